@@ -1,0 +1,3 @@
+// File-type registration.
+#include "app/file_types.h"
+void RegisterAllFileTypes() {}

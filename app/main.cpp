@@ -1,0 +1,154 @@
+// Entry point: DLL search limits, the log, the single-instance rule with the
+// hand-off of files to a running instance, window creation and the message loop.
+#include "app/file_types.h"
+#include "app/hotkeys.h"
+#include "app/l10n.h"
+#include "app/log.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/playback_state.h"
+#include "app/settings.h"
+#include "online/youtube/youtube.h"
+#include "playback/media_gathering.h"
+#include "playback/player.h"
+#include "playback/playlist_files.h"
+#include "resources/resource.h"
+#include <shellapi.h>
+#include <vector>
+
+namespace {
+
+const DWORD kHandoffTimeoutMs = 5000;
+
+std::vector<WString> CommandLineArguments()
+{
+    std::vector<WString> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
+    LocalFree(argv);
+    return args;
+}
+
+// Sends each existing argument to the running instance; a relative path is sent
+// in full, since the receiver resolves it against its own folder.
+void HandFilesOver(HWND target, const std::vector<WString>& args)
+{
+    ULONG_PTR kind = HANDOFF_FIRST_FILE;
+    for (const WString& arg : args) {
+        if (!PathExists(arg)) continue;
+        WString full = GetFullPath(arg);
+        COPYDATASTRUCT record;
+        record.dwData = kind;
+        record.cbData = static_cast<DWORD>((full.size() + 1) * sizeof(WCHAR));
+        record.lpData = const_cast<WCHAR*>(full.c_str());
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG,
+                            kHandoffTimeoutMs, &result);
+        kind = HANDOFF_MORE_FILE;
+    }
+}
+
+void AddFilesToPlaylist(const std::vector<WString>& args)
+{
+    for (const WString& arg : args) {
+        if (!PathExists(arg)) continue;
+        if (IsPlaylistFile(arg)) {
+            std::vector<WString> entries = ReadPlaylistFile(arg);
+            g_player.playlist.insert(g_player.playlist.end(), entries.begin(), entries.end());
+        } else {
+            g_player.playlist.push_back(arg);
+        }
+    }
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
+    wc.lpszClassName = kMainWindowClass;
+    return RegisterClassExW(&wc) != 0;
+}
+
+int RunMessageLoop(HACCEL accelerators, HWND window)
+{
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        HWND youtube = GetYouTubeDialog();
+        if (youtube) {
+            if (IsDialogMessageW(youtube, &msg)) continue;
+            HWND focus = GetFocus();
+            if (GetForegroundWindow() == youtube || (focus && IsChild(youtube, focus))) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                continue;
+            }
+        }
+        if (accelerators && TranslateAcceleratorW(window, accelerators, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+
+void AddCommandLineFilesToPlaylist() { AddFilesToPlaylist(CommandLineArguments()); }
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
+                             LOAD_LIBRARY_SEARCH_SYSTEM32);
+    InitLog();
+    SetDllDirectoryW(JoinPath(GetExeDirectory(), TEXT("lib")).c_str());
+    ResolveIniPath();
+    bool allowMultiple = IniReadInt(TEXT("Playback"), TEXT("AllowMultipleInstances"), 0) != 0;
+
+    std::vector<WString> args = CommandLineArguments();
+    bool anyExists = false;
+    for (const WString& arg : args) anyExists = anyExists || PathExists(arg);
+
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
+    if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
+        HWND running = FindWindowW(kMainWindowClass, nullptr);
+        if (running) {
+            HandFilesOver(running, args);
+            if (mutex) CloseHandle(mutex);
+            return 0;
+        }
+    }
+
+    RegisterTranslations();
+    LoadSettings();
+    if (g_settings.registerFileTypes) RegisterAllFileTypes();
+    LoadHotkeys();
+    ResetYouTubeState();
+    AddFilesToPlaylist(args);
+
+    if (!RegisterMainWindowClass(instance)) {
+        MessageBoxW(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
+        return 1;
+    }
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HWND window = CreateWindowExW(0, kMainWindowClass, TEXT("Quorvelline"), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
+    if (!window) {
+        MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
+        return 1;
+    }
+    LocalizeMenu(GetMenu(window));
+    DrawMenuBar(window);
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    if (g_player.playlist.empty()) RestorePlaybackState();
+    return RunMessageLoop(accelerators, window);
+}

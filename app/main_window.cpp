@@ -1,0 +1,294 @@
+// MainWndProc: creation and destruction order, timers, the hand-off batch and
+// the messages posted by worker threads.
+#include "app/main_window.h"
+#include "app/commands.h"
+#include "app/hotkeys.h"
+#include "app/l10n.h"
+#include "app/log.h"
+#include "app/messages.h"
+#include "app/paths.h"
+#include "app/playback_state.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "app/status_bar.h"
+#include "app/tray.h"
+#include "online/downloads.h"
+#include "online/youtube/youtube.h"
+#include "playback/audio_engine.h"
+#include "playback/effects.h"
+#include "playback/media_gathering.h"
+#include "playback/player.h"
+#include "playback/playlist_files.h"
+#include "playback/recording.h"
+#include "playback/scheduler.h"
+#include "playback/transport.h"
+#include "playback/video.h"
+#include "resources/resource.h"
+#include "storage/database.h"
+#include "updates/release_check.h"
+#include "updates/update_install.h"
+#include "updates/ytdlp_updater.h"
+#include <commctrl.h>
+#include <memory>
+#include <vector>
+
+const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
+
+static HWND g_mainWindow;
+static DWORD g_windowCreatedTick;
+static std::vector<WString> g_handoffBatch;
+
+HWND GetMainWindow() { return g_mainWindow; }
+
+WString ReadHandoffRecord(const COPYDATASTRUCT* record)
+{
+    if (!record || (record->dwData != HANDOFF_FIRST_FILE && record->dwData != HANDOFF_MORE_FILE)) return WString();
+    if (!record->lpData || record->cbData < 2 * sizeof(WCHAR) || record->cbData > kMaxHandoffBytes ||
+        record->cbData % sizeof(WCHAR) != 0)
+        return WString();
+    const WCHAR* text = static_cast<const WCHAR*>(record->lpData);
+    size_t chars = record->cbData / sizeof(WCHAR);
+    size_t length = 0;
+    while (length < chars && text[length] != 0) ++length;
+    if (length == chars || length == 0) return WString();   // no terminator inside, or empty
+    return WString(text, length);
+}
+
+// A playlist file stands for its entries; anything else for itself.
+static void AppendExpanded(const WString& path, std::vector<WString>& list)
+{
+    if (IsPlaylistFile(path)) {
+        std::vector<WString> entries = ReadPlaylistFile(path);
+        list.insert(list.end(), entries.begin(), entries.end());
+    } else {
+        list.push_back(path);
+    }
+}
+
+static void OnCopyData(const COPYDATASTRUCT* record)
+{
+    WString path = ReadHandoffRecord(record);
+    if (path.empty() || !PathExists(path)) return;
+    DWORD elapsed = GetTickCount() - g_windowCreatedTick;
+    if (!g_settings.disableBatchDelay && elapsed < 300 && !g_player.playlist.empty()) {
+        AppendExpanded(path, g_player.playlist);
+        return;
+    }
+    AppendExpanded(path, g_handoffBatch);
+    SetTimer(g_mainWindow, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
+}
+
+static void PlayHandoffBatch(HWND window)
+{
+    KillTimer(window, TIMER_HANDOFF_BATCH);
+    if (g_handoffBatch.empty()) return;
+    int start = 0;
+    if (g_settings.loadFolder && g_handoffBatch.size() == 1) {
+        start = LoadSiblingFiles(g_handoffBatch.front(), g_player.playlist);
+        g_handoffBatch.clear();
+    } else {
+        g_player.playlist.swap(g_handoffBatch);
+        g_handoffBatch.clear();
+    }
+    g_player.currentIndex = -1;
+    PlayPlaylistItem(start, true);
+    if (g_settings.bringToFront) {
+        if (!IsWindowVisible(window)) {
+            RestoreFromTray(window);
+        } else {
+            SetForegroundWindow(window);
+            if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+        }
+    }
+}
+
+static LRESULT OnCreate(HWND window)
+{
+    g_mainWindow = window;
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    CreateStatusBar(window);
+    g_player.videoHost = CreateWindowExW(0, TEXT("STATIC"), nullptr, WS_CHILD | WS_CLIPSIBLINGS | SS_BLACKRECT, 0, 0,
+                                         100, 100, window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!InitAudio(window)) return -1;
+    OpenDatabase();
+    InitEffectDefaults();
+    LoadDspEffectsAndRecentFiles();
+    InitSpeechQueue();
+    RegisterAllHotkeys();
+    HMENU menu = GetMenu(window);
+    CheckMenuItem(menu, IDM_SHUFFLE, MF_BYCOMMAND | (g_settings.shuffle ? MF_CHECKED : MF_UNCHECKED));
+    LocalizeMenu(menu);
+    DrawMenuBar(window);
+    SetTimer(window, TIMER_STATUS_REFRESH, 250, nullptr);
+    SetTimer(window, TIMER_SCHEDULER, 60000, nullptr);
+    g_windowCreatedTick = GetTickCount();
+    if (!g_player.playlist.empty()) {
+        int start = 0;
+        if (g_settings.loadFolder && g_player.playlist.size() == 1)
+            start = LoadSiblingFiles(WString(g_player.playlist.front()), g_player.playlist);
+        PlayPlaylistItem(start, true);
+    }
+    UpdateStatusBar();
+    StartStartupUpdateCheck();
+    StartYtdlpUpdater();
+    return 0;
+}
+
+static void OnDestroy(HWND window)
+{
+    KillTimer(window, TIMER_STATUS_REFRESH);
+    KillTimer(window, TIMER_SCHEDULER);
+    KillTimer(window, TIMER_SCHEDULE_END);
+    RemoveTrayIcon();
+    UnregisterAllHotkeys();
+    StopRecording();
+    int index = g_player.currentIndex;
+    if (g_player.outputStream && index >= 0 && index < static_cast<int>(g_player.playlist.size()))
+        SaveRememberedPosition(g_player.playlist[static_cast<size_t>(index)]);
+    SavePlaybackState();
+    SaveSettings();
+    ResetYouTubeState();
+    CloseDatabase();
+    ShutdownMpv();
+    ShutdownLog();
+    ShutdownAudio();
+    ShutdownSpeechQueue();
+    PostQuitMessage(0);
+}
+
+static void OnSize(HWND window, WPARAM kind)
+{
+    HWND status = GetStatusBar();
+    if (status) SendMessageW(status, WM_SIZE, 0, 0);
+    if (kind == SIZE_MINIMIZED && g_settings.minimizeToTray) {
+        HideToTray(window);
+        return;
+    }
+    if (!g_player.videoHost) return;
+    RECT client;
+    GetClientRect(window, &client);
+    int statusHeight = 0;
+    if (status && IsWindowVisible(status)) {
+        RECT r;
+        GetWindowRect(status, &r);
+        statusHeight = r.bottom - r.top;
+    }
+    MoveWindow(g_player.videoHost, 0, 0, client.right, client.bottom - statusHeight, TRUE);
+}
+
+static void ShowCursorUntil(bool show)
+{
+    if (show) {
+        while (ShowCursor(TRUE) < 0) {}
+    } else {
+        while (ShowCursor(FALSE) >= 0) {}
+    }
+}
+
+static void OnTimer(HWND window, UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_STATUS_REFRESH: UpdateStatusBar(); break;
+    case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
+    case TIMER_SCHEDULER: RunDueScheduledEvents(); break;
+    case TIMER_SCHEDULE_END:
+        KillTimer(window, TIMER_SCHEDULE_END);
+        EndScheduledEvent();
+        break;
+    case TIMER_HIDE_CURSOR: {
+        KillTimer(window, TIMER_HIDE_CURSOR);
+        POINT p;
+        RECT r;
+        if (IsFullscreen() && GetCursorPos(&p) && GetWindowRect(window, &r) && PtInRect(&r, p)) ShowCursorUntil(false);
+        break;
+    }
+    default: break;
+    }
+}
+
+static void ShowVideoContextMenu(HWND window)
+{
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, IDM_FULLSCREEN, TEXT("Fullscreen\tF11"));
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_CYCLE_SUBTITLES, TEXT("Cycle Subtitles"));
+    AppendMenuW(popup, MF_STRING, IDM_LOAD_SUBTITLE, TEXT("Load Subtitle File..."));
+    AppendMenuW(popup, MF_STRING, IDM_CYCLE_AUDIO, TEXT("Cycle Audio Track"));
+    AppendMenuW(popup, MF_STRING, IDM_CYCLE_ASPECT, TEXT("Cycle Aspect Ratio"));
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_SCREENSHOT, TEXT("Take Screenshot"));
+    POINT p;
+    GetCursorPos(&p);
+    TrackPopupMenu(popup, TPM_LEFTBUTTON, p.x, p.y, 0, window, nullptr);
+    DestroyMenu(popup);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: OnDestroy(window); return 0;
+    case WM_SIZE: OnSize(window, wParam); return 0;
+    case WM_COPYDATA: OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)); return TRUE;
+    case WM_TIMER: OnTimer(window, wParam); return 0;
+    case WM_COMMAND: return HandleCommand(window, LOWORD(wParam), lParam);
+    case WM_KEYDOWN:
+        if ((wParam == VK_F11 && g_player.videoVisible) || (wParam == VK_ESCAPE && IsFullscreen())) {
+            PostMessageW(window, WM_COMMAND, IDM_FULLSCREEN, 0);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (IsFullscreen()) {
+            ShowCursorUntil(true);
+            SetTimer(window, TIMER_HIDE_CURSOR, 3000, nullptr);
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (g_player.videoVisible) {
+            PostMessageW(window, WM_COMMAND, IDM_FULLSCREEN, 0);
+            return 0;
+        }
+        break;
+    case WM_RBUTTONUP:
+        if (g_player.videoVisible) {
+            ShowVideoContextMenu(window);
+            return 0;
+        }
+        break;
+    case WM_HOTKEY: {
+        int command = CommandForHotkey(static_cast<int>(wParam));
+        if (command) PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        return 0;
+    }
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lParam) == 0) RebuildRecentFilesMenu(GetMenu(window));
+        break;
+    case WM_APP_SPEECH_QUEUED: FlushSpeechQueue(); return 0;
+    case WM_APP_STREAM_META:
+        OnStreamTitleChanged();
+        UpdateWindowTitle();
+        return 0;
+    case WM_APP_YOUTUBE_CACHE_READY:
+        if (lParam) {
+            std::unique_ptr<WString> videoId(reinterpret_cast<WString*>(lParam));
+            OnYouTubeCacheReady(*videoId);
+        }
+        return 0;
+    case WM_APP_TRAY_NOTIFY:
+        if (lParam == WM_LBUTTONDBLCLK) RestoreFromTray(window);
+        else if (lParam == WM_RBUTTONUP) ShowTrayMenu(window);
+        return 0;
+    case WM_APP_DOWNLOAD_FINISHED: OnDownloadFinished(static_cast<int>(wParam), lParam != 0); return 0;
+    case WM_APP_UPDATE_CHECK_RESULT:
+        if (lParam) {
+            std::unique_ptr<UpdateCheckResult> result(reinterpret_cast<UpdateCheckResult*>(lParam));
+            OnUpdateCheckResult(window, *result, result->silent);
+        }
+        return 0;
+    case WM_APP_UPDATE_READY: ApplyUpdate(); return 0;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

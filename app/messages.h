@@ -1,0 +1,21 @@
+// Private window messages and main-window timer ids.
+#pragma once
+#include <windows.h>
+
+#define WM_APP_SPEECH_QUEUED        (WM_USER + 1)
+#define WM_APP_STREAM_META          (WM_USER + 3)
+#define WM_APP_PLAYLIST_CHANGED     (WM_USER + 4)
+#define WM_APP_YOUTUBE_CACHE_READY  (WM_USER + 5)
+#define WM_APP_YOUTUBE_MORE         (WM_USER + 6)
+#define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
+#define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
+#define WM_APP_UPDATE_CHECK_RESULT  (WM_USER + 200)
+#define WM_APP_UPDATE_READY         (WM_USER + 201)
+
+enum MainWindowTimer : UINT_PTR {
+    TIMER_STATUS_REFRESH = 400,
+    TIMER_HANDOFF_BATCH = 401,
+    TIMER_SCHEDULER = 402,
+    TIMER_SCHEDULE_END = 403,
+    TIMER_HIDE_CURSOR = 410,
+};

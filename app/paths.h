@@ -1,0 +1,14 @@
+// Paths of the program itself and the one conversion from Windows paths to the
+// Unix paths that native libraries (SQLite, FFmpeg and the like) open.
+#pragma once
+#include "app/text.h"
+
+WString GetExePath();        // full path of the running executable
+WString GetExeDirectory();   // its folder without the trailing separator; "." when there is none
+WString JoinPath(const WString& folder, const WString& name);  // joined with '\'
+bool PathExists(const WString& path);   // a file or a folder
+bool IsDirectoryPath(const WString& path);
+WString GetFullPath(const WString& path);
+
+// The Unix form of a Windows path, UTF-8, for native libraries; empty when it cannot be mapped.
+std::string ToUnixPath(const WString& windowsPath);

@@ -1,0 +1,70 @@
+// The last run's playlist, current item and position in [State] and [Playlist];
+// remembered positions and the recent-files list.
+#include "app/playback_state.h"
+#include "app/settings.h"
+#include "playback/player.h"
+#include "playback/transport.h"
+#include <cstdlib>
+
+namespace {
+const WCHAR kState[] = TEXT("State");
+const WCHAR kPlaylist[] = TEXT("Playlist");
+// A damaged file must not make start-up read keys for minutes.
+const int kMaxSavedTracks = 100000;
+}
+
+void SavePlaybackState()
+{
+    IniClearSection(kPlaylist);
+    if (!g_settings.rememberState) {
+        IniWriteString(kState, TEXT("LastFile"), WString());
+        IniWriteString(kState, TEXT("LastPosition"), TEXT("0"));
+        IniWriteString(kState, TEXT("TrackCount"), TEXT("0"));
+        IniWriteString(kState, TEXT("CurrentTrack"), TEXT("0"));
+        return;
+    }
+    const std::vector<WString>& list = g_player.playlist;
+    IniWriteInt(kState, TEXT("TrackCount"), static_cast<int>(list.size()));
+    for (size_t i = 0; i < list.size(); ++i)
+        IniWriteString(kPlaylist, WStrPrintf("Track%zu", i).c_str(), list[i]);
+    int current = g_player.currentIndex;
+    IniWriteInt(kState, TEXT("CurrentTrack"), current);
+    if (current >= 0 && current < static_cast<int>(list.size())) {
+        IniWriteString(kState, TEXT("LastFile"), list[static_cast<size_t>(current)]);
+        IniWriteString(kState, TEXT("LastPosition"), WStrPrintf("%.2f", GetPlaybackPosition()));
+    } else {
+        IniWriteString(kState, TEXT("LastFile"), WString());
+        IniWriteString(kState, TEXT("LastPosition"), TEXT("0"));
+    }
+}
+
+void RestorePlaybackState()
+{
+    if (!g_settings.rememberState) return;
+    int count = IniReadInt(kState, TEXT("TrackCount"), 0);
+    int current = IniReadInt(kState, TEXT("CurrentTrack"), 0);
+    if (count > kMaxSavedTracks) count = kMaxSavedTracks;
+    std::vector<WString>& list = g_player.playlist;
+    list.clear();
+    for (int i = 0; i < count; ++i) {
+        WString item = IniReadString(kPlaylist, WStrPrintf("Track%d", i).c_str(), TEXT(""), 2048);
+        if (!item.empty()) list.push_back(item);
+    }
+    if (!list.empty()) {
+        if (current < 0 || current >= static_cast<int>(list.size())) current = 0;
+        g_player.currentIndex = current;
+    } else {
+        WString last = IniReadString(kState, TEXT("LastFile"), TEXT(""), 2048);
+        if (last.empty()) return;
+        list.assign(1, last);
+        g_player.currentIndex = 0;
+    }
+    if (!OpenAndPlayFile(list[static_cast<size_t>(g_player.currentIndex)]) || g_player.isLive) return;
+    std::string position = WideToUtf8(IniReadString(kState, TEXT("LastPosition"), TEXT("0"), 32));
+    double seconds = strtod(position.c_str(), nullptr);
+    if (seconds > 0) SeekTo(seconds);
+}
+
+void SaveRememberedPosition(const WString&) {}
+void AddRecentFile(const WString&) {}
+void RebuildRecentFilesMenu(HMENU) {}

@@ -1,0 +1,92 @@
+// UTF-8/UTF-16 conversion, clock time, file names and number formatting.
+#include "app/text.h"
+#include "app/main_window.h"
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+WString Utf8ToWide(const char* utf8)
+{
+    if (!utf8 || !*utf8) return WString();
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    if (n <= 1) return WString();
+    WString out(static_cast<size_t>(n), 0);
+    n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
+    if (n <= 1) return WString();
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+WString Utf8ToWide(const std::string& utf8) { return Utf8ToWide(utf8.c_str()); }
+
+std::string WideToUtf8(const WCHAR* wide)
+{
+    if (!wide || !*wide) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], n, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+std::string WideToUtf8(const WString& wide) { return WideToUtf8(wide.c_str()); }
+
+WString FormatClockTime(double seconds)
+{
+    if (!(seconds > 0)) seconds = 0;
+    if (seconds > 2147483647.0) seconds = 2147483647.0;
+    int total = static_cast<int>(seconds);
+    int h = total / 3600, m = (total / 60) % 60, s = total % 60;
+    char buf[32];
+    if (h == 0)
+        snprintf(buf, sizeof buf, "%d:%02d", total / 60, s);
+    else
+        snprintf(buf, sizeof buf, "%d:%02d:%02d", h, m, s);
+    return Utf8ToWide(buf);
+}
+
+WString FileNameFromPath(const WString& path)
+{
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    return cut == WString::npos ? path : path.substr(cut + 1);
+}
+
+static std::string VStrPrintf(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    char stackBuf[256];
+    int n = vsnprintf(stackBuf, sizeof stackBuf, format, copy);
+    va_end(copy);
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < sizeof stackBuf) return std::string(stackBuf, static_cast<size_t>(n));
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    vsnprintf(big.data(), big.size(), format, args);
+    return std::string(big.data(), static_cast<size_t>(n));
+}
+
+std::string StrPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string s = VStrPrintf(format, args);
+    va_end(args);
+    return s;
+}
+
+WString WStrPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string s = VStrPrintf(format, args);
+    va_end(args);
+    return Utf8ToWide(s);
+}
+
+HWND GetMessageBoxOwner()
+{
+    HWND active = GetActiveWindow();
+    return active ? active : GetMainWindow();
+}

@@ -1,0 +1,27 @@
+// Text helpers shared by every component: the UTF-16 string type, UTF-8/UTF-16
+// conversion, clock-time and file-name formatting, and the message-box owner.
+#pragma once
+#include <windows.h>
+#include <string>
+
+// The program's one UTF-16 string type (WCHAR is char16_t here, wchar_t on Windows).
+using WString = std::basic_string<WCHAR>;
+
+WString Utf8ToWide(const char* utf8);
+WString Utf8ToWide(const std::string& utf8);
+std::string WideToUtf8(const WCHAR* wide);
+std::string WideToUtf8(const WString& wide);
+
+// "m:ss" below one hour, "h:mm:ss" from one hour on; negative counts as 0.
+WString FormatClockTime(double seconds);
+
+// The text after the last '\' or '/', or the whole input when there is neither.
+WString FileNameFromPath(const WString& path);
+
+// printf-style formatting into a UTF-8 string (numbers are formatted in the "C" locale).
+std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, converted to UTF-16 for the user interface.
+WString WStrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Owner for error message boxes: the thread's active window, else the main window.
+HWND GetMessageBoxOwner();

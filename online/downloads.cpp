@@ -1,0 +1,3 @@
+// Download manager.
+#include "online/downloads.h"
+void OnDownloadFinished(int, bool) {}

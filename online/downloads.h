@@ -1,0 +1,3 @@
+// The background download manager.
+#pragma once
+void OnDownloadFinished(int id, bool success);

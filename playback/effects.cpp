@@ -1,0 +1,3 @@
+// Effects engine.
+#include "playback/effects.h"
+void InitEffectDefaults() {}

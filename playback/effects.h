@@ -1,0 +1,3 @@
+// The effects engine: parameter table, state and the DSP chain.
+#pragma once
+void InitEffectDefaults();

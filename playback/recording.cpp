@@ -1,0 +1,3 @@
+// Recording.
+#include "playback/recording.h"
+void StopRecording() {}

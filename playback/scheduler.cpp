@@ -1,0 +1,4 @@
+// Scheduler.
+#include "playback/scheduler.h"
+void RunDueScheduledEvents() {}
+void EndScheduledEvent() {}

@@ -1,0 +1,4 @@
+// Scheduled playback and recording events.
+#pragma once
+void RunDueScheduledEvents();
+void EndScheduledEvent();

@@ -1,0 +1,4 @@
+// Video engine.
+#include "playback/video.h"
+void ShutdownMpv() {}
+bool IsFullscreen() { return false; }

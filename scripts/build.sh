@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the program, the tests and the benchmarks.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUORVELLINE_BUILD_DIR:-$top/build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" -- --no-print-directory "$@"

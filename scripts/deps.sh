@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, when missing.
+set -euo pipefail
+packages=(
+  wine wine64 wine64-tools xvfb fonts-wine cmake make pkg-config g++
+  libgtest-dev libbenchmark-dev libsqlite3-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libsoundtouch-dev libfluidsynth-dev libmp3lame-dev libvorbis-dev libflac-dev
+  libspeechd-dev speech-dispatcher timgm6mb-soundfont
+  imagemagick xdotool x11-utils sox
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}" >&2
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >/dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,35 @@
+# Sourced by the test command: a private Xvfb display, wine prefix and persistent
+# wineserver for one test run, stopped again by end_test_session.
+start_test_session() {
+  TEST_ROOT=$(mktemp -d /tmp/quorvelline-test.XXXXXX)
+  export WINEPREFIX=$TEST_ROOT/prefix
+  export TZ=UTC LC_ALL=C.UTF-8
+  source "$top/scripts/wine_env.sh"
+  # One null ALSA device, so wine has an output even without a sound card.
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$TEST_ROOT/asound.conf"
+  export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$TEST_ROOT/asound.conf
+  local n=90
+  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=:$n
+  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  mkdir -p "$fonts"
+  for f in tahoma tahomabd marlett; do
+    [ -f /usr/share/wine/fonts/$f.ttf ] && cp /usr/share/wine/fonts/$f.ttf "$fonts/"
+  done
+  return 0
+}
+
+end_test_session() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "${TEST_ROOT:-}" ] && [ -z "${QUORVELLINE_KEEP_TEST_FILES:-}" ] && rm -rf "$TEST_ROOT"
+  return 0
+}

@@ -1,0 +1,4 @@
+// Database.
+#include "storage/database.h"
+bool OpenDatabase() { return false; }
+void CloseDatabase() {}

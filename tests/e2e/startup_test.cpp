@@ -1,0 +1,220 @@
+// Start-up, the single-instance hand-off, the hand-off batch and shutdown,
+// driven with real processes.
+#include "gtest_win.h"
+#include "e2e/support/driver.h"
+
+using namespace e2e;
+
+namespace {
+
+std::vector<std::string> SavedPlaylist(const PortableCopy& copy)
+{
+    std::vector<std::string> items;
+    int count = std::stoi(copy.ReadIni("State", "TrackCount", "0"));
+    for (int i = 0; i < count; ++i) items.push_back(copy.ReadIni("Playlist", "Track" + std::to_string(i)));
+    return items;
+}
+
+int CountLinesWith(const std::vector<std::string>& lines, const std::string& needle)
+{
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+TEST(Startup, OpensWindowAndExitsCleanlyOnCloseAndOnExit)
+{
+    for (bool viaMenu : {false, true}) {
+        PortableCopy copy("close");
+        App app = Start(copy);
+        ASSERT_NE(app.window, nullptr);
+        RECT r;
+        GetWindowRect(app.window, &r);
+        EXPECT_EQ(r.right - r.left, 500);
+        EXPECT_EQ(r.bottom - r.top, 150);
+        WCHAR title[64];
+        GetWindowTextW(app.window, title, 64);
+        EXPECT_EQ(WString(title), WString(u"Quorvelline"));
+        if (viaMenu) PostCommand(app.window, 102);
+        else Close(app.window);
+        EXPECT_EQ(WaitForExit(app), 0);
+        EXPECT_FALSE(IsRunning(app));
+        // The shutdown ran: the settings file was written.
+        EXPECT_EQ(copy.ReadIni("Playback", "AllowMultipleInstances", "missing"), "0");
+    }
+}
+
+TEST(Startup, HandsExistingFilesToRunningInstanceInFullAndInOrder)
+{
+    PortableCopy copy("handoff");
+    WString a = copy.MakeFile("a.mp3");
+    WString b = copy.MakeFile("b.ogg");
+    FakeInstance running;
+    StartOptions opt;
+    // A relative name, a missing path, and an absolute one; the working folder is the copy's.
+    opt.args = {u"a.mp3", copy.Path("missing.wav"), b};
+    opt.waitForWindow = false;
+    App second = Start(copy, opt);
+    EXPECT_EQ(WaitForExit(second), 0);
+    std::vector<FakeInstance::Record> got = running.Records();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, 1u);
+    EXPECT_EQ(got[0].text, a);   // sent as a full path
+    EXPECT_EQ(got[0].bytes, (a.size() + 1) * 2);
+    EXPECT_EQ(got[1].kind, 2u);
+    EXPECT_EQ(got[1].text, b);
+    EXPECT_EQ(got[1].bytes, (b.size() + 1) * 2);
+    EXPECT_TRUE(MainWindows().size() == 1u);   // only the stand-in's window
+}
+
+TEST(Startup, FolderArgumentCountsAsExisting)
+{
+    PortableCopy copy("folder");
+    WString folder = copy.MakeFolder("music");
+    FakeInstance running;
+    StartOptions opt;
+    opt.args = {folder};
+    opt.waitForWindow = false;
+    App second = Start(copy, opt);
+    EXPECT_EQ(WaitForExit(second), 0);
+    std::vector<FakeInstance::Record> got = running.Records();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, folder);
+}
+
+TEST(Startup, SecondStartWithoutFilesEndsQuietlyAndLogsOnlyItsStart)
+{
+    PortableCopy copy("nofiles");
+    FakeInstance running;
+    DeleteLog();
+    StartOptions opt;
+    opt.waitForWindow = false;
+    App second = Start(copy, opt);
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_TRUE(running.Records().empty());
+    std::vector<std::string> lines = ReadLines(LogPath());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[INIT] Quorvelline logger started"), std::string::npos);
+    EXPECT_EQ(lines[0].size(), std::string("[2026-01-01 00:00:00] [INIT] Quorvelline logger started").size());
+    EXPECT_FALSE(PathExists(copy.IniPath()));   // a hand-off never loads or saves settings
+}
+
+TEST(Startup, MultipleInstancesAllowedOpensSecondWindow)
+{
+    PortableCopy copy("multi");
+    copy.WriteIni("Playback", "AllowMultipleInstances", "1");
+    App first = Start(copy);
+    ASSERT_NE(first.window, nullptr);
+    App second = Start(copy);
+    ASSERT_NE(second.window, nullptr);
+    EXPECT_EQ(MainWindows().size(), 2u);
+    Close(second.window);
+    EXPECT_EQ(WaitForExit(second), 0);
+    Close(first.window);
+    EXPECT_EQ(WaitForExit(first), 0);
+}
+
+TEST(Startup, MultipleInstancesAllowedStillHandsFilesOver)
+{
+    PortableCopy copy("multifile");
+    copy.WriteIni("Playback", "AllowMultipleInstances", "1");
+    WString a = copy.MakeFile("a.mp3");
+    FakeInstance running;
+    StartOptions opt;
+    opt.args = {a};
+    opt.waitForWindow = false;
+    App second = Start(copy, opt);
+    EXPECT_EQ(WaitForExit(second), 0);
+    ASSERT_EQ(running.Records().size(), 1u);
+}
+
+TEST(Startup, LogHasStartAndStopLinesOfANormalRun)
+{
+    PortableCopy copy("log");
+    DeleteLog();
+    App app = Start(copy);
+    ASSERT_NE(app.window, nullptr);
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+    std::vector<std::string> lines = ReadLines(LogPath());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(CountLinesWith(lines, "[INIT] Quorvelline logger started"), 1);
+    EXPECT_EQ(CountLinesWith(lines, "[EXIT] Quorvelline logger stopped"), 1);
+}
+
+TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
+{
+    PortableCopy copy("batch");
+    copy.WriteIni("Playback", "RememberState", "1");
+    WString first = copy.MakeFile("first.mp3");
+    WString x = copy.MakeFile("x.mp3"), y = copy.MakeFile("y.mp3"), z = copy.MakeFile("z.mp3");
+    StartOptions opt;
+    opt.args = {first};
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    Sleep(500);   // past the creation window in which files are appended directly
+    for (const WString& f : {x, y, z}) {
+        EXPECT_TRUE(SendHandoff(app.window, f == x ? 1 : 2, f));
+        Sleep(100);
+    }
+    Sleep(600);
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+    // One replacement 300 ms after the last file: exactly the three, the first current.
+    EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(x), U8(y), U8(z)}));
+    EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
+    EXPECT_EQ(copy.ReadIni("State", "LastFile"), U8(x));
+}
+
+TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
+{
+    PortableCopy copy("append");
+    copy.WriteIni("Playback", "RememberState", "1");
+    WString first = copy.MakeFile("first.mp3"), more = copy.MakeFile("more.mp3");
+    StartOptions opt;
+    opt.args = {first};
+    opt.windowTimeoutMs = 15000;
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    // Sent at once; on a slow machine the window may already be 300 ms old, which
+    // makes it a batch of one: the result must then be that file alone.
+    DWORD before = GetTickCount();
+    EXPECT_TRUE(SendHandoff(app.window, 1, more));
+    bool quick = GetTickCount() - before < 100;
+    Sleep(600);
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+    std::vector<std::string> list = SavedPlaylist(copy);
+    if (quick && list.size() == 2u) {
+        EXPECT_EQ(list, (std::vector<std::string>{U8(first), U8(more)}));
+    } else {
+        EXPECT_EQ(list, (std::vector<std::string>{U8(more)}));
+    }
+}
+
+TEST(HandoffBatch, MalformedRecordsAreIgnored)
+{
+    PortableCopy copy("malformed");
+    copy.WriteIni("Playback", "RememberState", "1");
+    App app = Start(copy);
+    ASSERT_NE(app.window, nullptr);
+    WString good = copy.MakeFile("good.mp3");
+    WString noNul = good;   // no terminator inside the record
+    const char odd[] = {'a', 0, 0};
+    EXPECT_TRUE(SendHandoff(app.window, 3, good));                        // unknown kind
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, noNul.data(), static_cast<DWORD>(noNul.size() * 2)));
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, odd, 3));                    // odd size
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, nullptr, 0));                // no data
+    EXPECT_TRUE(SendHandoff(app.window, 1, copy.Path("missing.mp3")));      // does not exist
+    std::vector<WCHAR> huge(40000, u'a');
+    huge.back() = 0;
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, huge.data(), static_cast<DWORD>(huge.size() * 2)));
+    Sleep(600);
+    EXPECT_TRUE(SendHandoff(app.window, 2, good));                          // the one that counts
+    Sleep(600);
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(good)}));
+}

@@ -1,0 +1,112 @@
+// The end-to-end driver: a fresh portable copy of the program, starting it with
+// arguments and environment, finding its window, sending it commands, keys and
+// hand-off records, dismissing its message boxes, and reading what it left.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using WString = std::basic_string<WCHAR>;
+
+WString W(const std::string& utf8);
+std::string U8(const WString& wide);
+
+// The folder of the built program (the parent of the tests folder).
+WString BuildDirectory();
+
+// A new, empty folder holding a copy of the program: a portable copy, so its
+// settings file and database live beside it.
+class PortableCopy {
+public:
+    explicit PortableCopy(const std::string& name);
+    ~PortableCopy();
+    const WString& Dir() const { return dir_; }
+    WString Exe() const;
+    WString Path(const std::string& name) const;   // a file inside the folder
+    WString IniPath() const { return Path("Quorvelline.ini"); }
+    void WriteIni(const std::string& section, const std::string& key, const std::string& value) const;
+    std::string ReadIni(const std::string& section, const std::string& key, const std::string& fallback = "") const;
+    WString MakeFile(const std::string& name, const std::string& content = "x") const;   // returns its path
+    WString MakeFolder(const std::string& name) const;
+
+private:
+    WString dir_;
+};
+
+struct App {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    HWND window = nullptr;
+    ~App();
+    App() = default;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    App(App&& other) noexcept;
+};
+
+struct StartOptions {
+    std::vector<WString> args;
+    std::map<std::string, std::string> env;   // added to the driver's own environment
+    WString workingDir;                       // default: the copy's folder
+    bool waitForWindow = true;
+    DWORD windowTimeoutMs = 15000;
+};
+
+// Starts the program of `copy`. With waitForWindow, waits until its main window exists.
+App Start(const PortableCopy& copy, const StartOptions& options = StartOptions());
+HWND WaitForWindow(DWORD pid, DWORD timeoutMs);
+std::vector<HWND> MainWindows();   // every window of class "QuorvellineWindow"
+// Exit code, or -1 after the time-out (the process is then killed).
+int WaitForExit(App& app, DWORD timeoutMs = 15000);
+bool IsRunning(const App& app);
+
+void PostCommand(HWND window, int id, LPARAM lParam = 0);
+void SendKey(HWND window, WORD virtualKey, bool ctrl = false, bool shift = false);
+bool SendHandoff(HWND window, ULONG_PTR kind, const WString& path);
+bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes);
+void Close(HWND window);   // WM_CLOSE
+
+// Message boxes and dialogs (class #32770) of a process: their texts, and pressing
+// the button with `buttonId` (IDOK by default) on each one found.
+std::vector<std::string> DismissDialogs(DWORD pid, int buttonId = IDOK);
+std::vector<std::string> WaitAndDismissDialog(DWORD pid, DWORD timeoutMs, int buttonId = IDOK);
+
+// Files the program leaves.
+std::string ReadFileBytes(const WString& path);
+std::vector<std::string> ReadLines(const WString& path);   // split at CR LF or LF
+WString LogPath();
+void DeleteLog();
+bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);   // polls every 20 ms
+bool PathExists(const WString& path);
+
+// A stand-in for a running instance: owns the single-instance mutex and a window
+// of the program's class, and records every WM_COPYDATA it receives.
+class FakeInstance {
+public:
+    struct Record {
+        ULONG_PTR kind;
+        DWORD bytes;
+        WString text;   // the UTF-16 data up to its first NUL
+    };
+    FakeInstance();
+    ~FakeInstance();
+    std::vector<Record> Records();
+    HWND Window() const { return window_; }
+
+private:
+    static DWORD WINAPI Thread(void* self);
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    HANDLE thread_ = nullptr;
+    HANDLE ready_ = nullptr;
+    HANDLE mutex_ = nullptr;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+    CRITICAL_SECTION lock_;
+    std::vector<Record> records_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,49 @@
+// Clock times, file names and the UTF-8/UTF-16 conversions.
+#include "gtest_win.h"
+#include "app/paths.h"
+#include "app/text.h"
+
+TEST(FormatClockTime, Table)
+{
+    struct Case { double seconds; const char16_t* text; } cases[] = {
+        {-3, u"0:00"}, {0, u"0:00"}, {5, u"0:05"}, {59.9, u"0:59"}, {60, u"1:00"}, {3599, u"59:59"},
+        {3600, u"1:00:00"}, {90061, u"25:01:01"}, {1e12, u"596523:14:07"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatClockTime(c.seconds), WString(c.text)) << c.seconds;
+}
+
+TEST(FileNameFromPath, Table)
+{
+    struct Case { const char16_t* path; const char16_t* name; } cases[] = {
+        {u"C:\\Music\\a.mp3", u"a.mp3"}, {u"http://host/x/y.mp3", u"y.mp3"}, {u"bare.ogg", u"bare.ogg"},
+        {u"C:\\Music\\", u""}, {u"C:\\mixed/dir\\z.flac", u"z.flac"}, {u"C:/a\\b/c", u"c"}, {u"", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), WString(c.name));
+}
+
+TEST(TextConversion, RoundTripsAndEdges)
+{
+    struct Case { const char* utf8; const char16_t* wide; } cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"\xC3\xA9", u"\u00E9"},                      // one accented letter: one UTF-16 unit
+        {"\xF0\x9F\x8E\xB5 note", u"\U0001F3B5 note"}, // outside the BMP: a surrogate pair
+        {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToWide(c.utf8), WString(c.wide)) << c.utf8;
+        EXPECT_EQ(WideToUtf8(WString(c.wide)), std::string(c.utf8)) << c.utf8;
+    }
+    EXPECT_EQ(Utf8ToWide(std::string("ab\0cd", 5)), WString(u"ab"));   // stops at the first NUL
+    EXPECT_EQ(WString(u"\U0001F3B5").size(), 2u);
+    EXPECT_EQ(Utf8ToWide(static_cast<const char*>(nullptr)), WString());
+    EXPECT_FALSE(Utf8ToWide("\xFF\xFE bad").empty());                  // replaced, not rejected
+}
+
+TEST(Paths, JoinAndUnixForm)
+{
+    EXPECT_EQ(JoinPath(u"C:\\a", u"b.ini"), WString(u"C:\\a\\b.ini"));
+    EXPECT_EQ(JoinPath(u"C:\\a\\", u"b.ini"), WString(u"C:\\a\\b.ini"));
+    EXPECT_EQ(ToUnixPath(u"Z:\\tmp\\x y.db"), std::string("/tmp/x y.db"));
+    EXPECT_EQ(StrPrintf("%.2f|%d", 1.5, 7), std::string("1.50|7"));
+}

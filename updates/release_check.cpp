@@ -1,0 +1,4 @@
+// Release check.
+#include "updates/release_check.h"
+void StartStartupUpdateCheck() {}
+void OnUpdateCheckResult(HWND, const UpdateCheckResult&, bool) {}

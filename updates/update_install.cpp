@@ -1,0 +1,3 @@
+// Update installation.
+#include "updates/update_install.h"
+void ApplyUpdate() {}

@@ -1,0 +1,3 @@
+// Downloading and installing a new release.
+#pragma once
+void ApplyUpdate();

@@ -1,0 +1,3 @@
+// yt-dlp updater.
+#include "updates/ytdlp_updater.h"
+void StartYtdlpUpdater() {}
