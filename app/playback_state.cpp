@@ -66,5 +66,7 @@ void RestorePlaybackState()
 }
 
 void SaveRememberedPosition(const WString&) {}
+static std::vector<WString> g_recentFiles;
+std::vector<WString>& RecentFiles() { return g_recentFiles; }
 void AddRecentFile(const WString&) {}
 void RebuildRecentFilesMenu(HMENU) {}

@@ -3,3 +3,6 @@
 void ResetYouTubeState() {}
 HWND GetYouTubeDialog() { return nullptr; }
 void OnYouTubeCacheReady(const WString&) {}
+static bool g_videoMode;
+void SetYouTubeVideoMode(bool video) { g_videoMode = video; }
+bool GetYouTubeVideoMode() { return g_videoMode; }

@@ -4,3 +4,5 @@
 void ResetYouTubeState();
 HWND GetYouTubeDialog();
 void OnYouTubeCacheReady(const WString& videoId);
+void SetYouTubeVideoMode(bool video);
+bool GetYouTubeVideoMode();

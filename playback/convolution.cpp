@@ -1,0 +1,3 @@
+// Convolution reverb.
+#include "playback/convolution.h"
+bool LoadImpulseResponse(const WString&) { return false; }
