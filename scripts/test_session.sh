@@ -8,12 +8,11 @@ start_test_session() {
   # One null ALSA device, so wine has an output even without a sound card.
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$TEST_ROOT/asound.conf"
   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$TEST_ROOT/asound.conf
-  local n=90
-  while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and reports its number.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TEST_ROOT/display" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=:$n
-  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$TEST_ROOT/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(head -n1 "$TEST_ROOT/display")
   mkdir -p "$WINEPREFIX"
   wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1
