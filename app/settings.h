@@ -2,6 +2,7 @@
 // where it lives, loading every key with its default and range, and saving.
 #pragma once
 #include "app/text.h"
+#include "app/relaxed_atomic.h"
 
 struct AppSettings {
     WString iniPath;
@@ -14,9 +15,21 @@ struct AppSettings {
     bool registerFileTypes = false;
     bool shuffle = false;
     bool allowMultipleInstances = false;
+    bool allowAmplify = false;
+    RelaxedAtomic<float> volume = 1.0f;   // factor; read by the volume DSP on the mixing thread
+    float pitch = 0.0f;                   // semitones
+    float tempo = 0.0f;                   // percent change
+    float rate = 1.0f;                    // factor
 
     // [Advanced]
     bool disableBatchDelay = false;
+    RelaxedAtomic<bool> legacyVolume = false;   // read by the volume DSP on the mixing thread
+    float eqBassFreq = 50.0f;
+    float eqMidFreq = 1000.0f;
+    float eqTrebleFreq = 12000.0f;
+
+    // [Effects]
+    int reverbAlgorithm = 0;   // 0 off, 1 Freeverb, 2 DX8 Reverb, 3 I3DL2 Reverb
 };
 
 extern AppSettings g_settings;

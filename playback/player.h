@@ -2,6 +2,7 @@
 // synchronisation callbacks of the audio library.
 #pragma once
 #include "app/text.h"
+#include "app/relaxed_atomic.h"
 #include <vector>
 
 enum class PlaybackMode { None = 0, Audio = 1, Video = 2 };
@@ -18,6 +19,8 @@ struct PlayerState {
     bool isLive = false;
     HWND videoHost = nullptr;
     bool videoVisible = false;
+    RelaxedAtomic<bool> muted = false;   // read by the volume DSP on the mixing thread
+    float sourceFrequency = 44100.0f;    // sample rate of the source at open
     std::vector<Chapter> chapters;
     std::vector<WString> playlist;
     int currentIndex = -1;

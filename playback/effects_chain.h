@@ -1,0 +1,17 @@
+// The effects engine's hold on the output stream, shared by its own files:
+// the library calls behind setting one value and switching one group.
+#pragma once
+
+// Legacy volume: the VOL attribute of the output = 0 when muted, else volume squared.
+void ApplyLegacyVolumeAttribute();
+// Pitch, tempo and rate of the playing stream (ids 1 to 3).
+void ApplyPitchToStream(float semitones);
+void ApplyTempoToStream(float percent);
+void ApplyRateToStream(float factor);
+// Read-modify-write of the attached library effect that carries id (4 to 25).
+void UpdateAttachedEffectParams(int id);
+// Detach the effects of one group (0 reverb .. 7 3D audio) and zero their handles.
+void RemoveGroupEffects(int group);
+// The 3D engine's mode and rear-speaker flag (ids 33 and 34).
+void ApplySpatialMode(bool surround);
+void ApplySpatialRearSpeaker(bool on);
