@@ -1,9 +1,41 @@
-// Collecting media: extension tests, folder scans, the files beside an opened file.
+// Collecting media for the playlist: the audio and playlist extension tests, the
+// recursive folder scan, the files beside an opened file, the clipboard reader,
+// and the Open and Add Folder commands.
 #pragma once
 #include "app/text.h"
 #include <vector>
 
+// One gather (a folder scan, or every folder of one playlist) stops once the list
+// it fills holds this many entries.
+const size_t kMaxGatheredFiles = 100000;
+
+// `extension` is the text from a path's last '.', dot included; case is ignored.
+bool IsSupportedAudioFile(const WString& extension);
 bool IsPlaylistFile(const WString& path);   // ".m3u", ".m3u8" or ".pls"
-// Replaces `playlist` with the supported files of the folder of `path`; returns
-// the index of `path` among them.
-int LoadSiblingFiles(const WString& path, std::vector<WString>& playlist);
+
+// Appends the supported audio files under `folder` in listing order, entering
+// subfolders where they are listed, 32 levels deep at most; links are skipped.
+void ScanFolderRecursive(const WString& folder, std::vector<WString>& out, int depth);
+// Replaces `out` with the supported audio files of the folder of `path`; returns
+// the index of `path` among them (0 when it is not one of them).
+int LoadSiblingFiles(const WString& path, std::vector<WString>& out);
+// Files, folder contents and stream URLs on the clipboard.
+std::vector<WString> GetFilesFromClipboard();
+
+// True once since a gather stopped at kMaxGatheredFiles; AnnounceGatherLimit
+// speaks the notice then.
+bool TakeGatherLimitReached();
+void AnnounceGatherLimit();
+
+void OpenFolderAsPlaylist();   // Add Folder: replaces the playlist with a folder's files
+void OpenFilesDialog();        // Open: replaces the playlist with the chosen files
+
+// The two dialogs behind the commands, replaceable so that tests need no modal loop.
+// The file picker returns the dialog's buffer: one full path, or the folder and
+// then each name, each ended by NUL.
+using OpenFilePicker = bool (*)(HWND owner, std::vector<WCHAR>& selection);
+using FolderPicker = bool (*)(HWND owner, WString& folder);
+void SetOpenFilePicker(OpenFilePicker picker);   // null restores the dialog
+void SetFolderPicker(FolderPicker picker);
+// The paths a selection buffer names (several files: folder joined with each name).
+std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection);

@@ -1,4 +1,205 @@
-// Playlist file reading and writing.
+// Reading M3U/M3U8 line by line and PLS through the profile reader, turning each
+// entry text into a playlist entry, and writing M3U files.
 #include "playback/playlist_files.h"
+#include "app/log.h"
+#include "app/paths.h"
+#include "playback/media_gathering.h"
+#include <cstring>
 
-std::vector<WString> ReadPlaylistFile(const WString&) { return {}; }
+namespace {
+
+// A line longer than any path can be is not an entry: it is dropped whole and
+// the next line is read as usual.
+const size_t kMaxLineBytes = 65536;
+const int kMaxPlsEntries = 1000;
+const DWORD kPlsValueChars = 4096;
+
+WString LowerExtension(const WString& path)
+{
+    size_t dot = path.find_last_of('.');
+    if (dot == WString::npos) return WString();
+    WString ext = path.substr(dot);
+    if (!ext.empty()) CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
+    return ext;
+}
+
+WString BaseFolder(const WString& playlistPath)
+{
+    size_t cut = playlistPath.find_last_of(TEXT("\\/"));
+    return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
+}
+
+bool StartsWithNoCase(const WString& text, const WCHAR* prefix)
+{
+    int n = lstrlenW(prefix);
+    if (text.size() < static_cast<size_t>(n)) return false;
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), n, prefix, n) == CSTR_EQUAL;
+}
+
+bool IsUrlEntry(const WString& text)
+{
+    return StartsWithNoCase(text, TEXT("http://")) || StartsWithNoCase(text, TEXT("https://")) ||
+           StartsWithNoCase(text, TEXT("ftp://"));
+}
+
+// One entry text of a playlist file: URLs and drive-letter paths stay, anything
+// else is taken relative to the playlist's folder; a folder expands to its files.
+void AddEntry(const WString& text, const WString& base, std::vector<WString>& out)
+{
+    if (IsUrlEntry(text)) {
+        out.push_back(text);
+        return;
+    }
+    WString entry = (text.size() >= 3 && text[1] == ':') ? text : base + text;
+    if (IsDirectoryPath(entry)) ScanFolderRecursive(entry, out, 0);
+    else out.push_back(entry);
+}
+
+WString DecodeLine(const char* bytes, size_t length)
+{
+    UINT codePage = IsValidUtf8(bytes, length) ? CP_UTF8 : CP_ACP;
+    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), nullptr, 0);
+    if (n <= 0) return WString();
+    WString text(static_cast<size_t>(n), 0);
+    n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), &text[0], n);
+    if (n <= 0) return WString();
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void ReadM3uLine(const std::string& line, const WString& base, std::vector<WString>& out)
+{
+    size_t begin = 0, end = line.size();
+    while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+    while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r' ||
+                           line[end - 1] == '\n'))
+        --end;
+    if (begin == end || line[begin] == '#') return;
+    // A NUL cannot be part of a path: such a line is damage, not an entry.
+    if (memchr(line.data() + begin, 0, end - begin)) return;
+    WString text = DecodeLine(line.data() + begin, end - begin);
+    if (!text.empty()) AddEntry(text, base, out);
+}
+
+}  // namespace
+
+bool IsValidUtf8(const char* bytes, size_t length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    while (i < length) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned int value;
+        if (c >= 0xC2 && c <= 0xDF) extra = 1, value = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) extra = 2, value = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) extra = 3, value = c & 0x07;
+        else return false;
+        if (length - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (p[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (extra == 3 && (value < 0x10000 || value > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<WString> ReadPlaylistFile(const WString& path)
+{
+    WString ext = LowerExtension(path);
+    if (ext.empty()) return {};
+    if (ext == TEXT(".pls")) return ReadPls(path);
+    return ReadM3u(path);
+}
+
+std::vector<WString> ReadM3u(const WString& path)
+{
+    std::vector<WString> out;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return out;
+    WString base = BaseFolder(path);
+    std::string line;
+    bool overlong = false, first = true;
+    static const size_t kChunk = 65536;
+    std::string chunk(kChunk, '\0');
+    DWORD got = 0;
+    size_t skippedLong = 0;
+    while (ReadFile(file, &chunk[0], static_cast<DWORD>(kChunk), &got, nullptr) && got > 0) {
+        size_t pos = 0;
+        if (first) {
+            first = false;
+            if (got >= 3 && memcmp(chunk.data(), "\xEF\xBB\xBF", 3) == 0) pos = 3;
+        }
+        while (pos < got) {
+            const char* start = chunk.data() + pos;
+            const char* newline = static_cast<const char*>(memchr(start, '\n', got - pos));
+            size_t take = newline ? static_cast<size_t>(newline - start) : got - pos;
+            if (!overlong) {
+                if (line.size() + take > kMaxLineBytes) {
+                    overlong = true;
+                    line.clear();
+                } else {
+                    line.append(start, take);
+                }
+            }
+            pos += take;
+            if (newline) {
+                ++pos;
+                if (overlong) ++skippedLong;
+                else ReadM3uLine(line, base, out);
+                line.clear();
+                overlong = false;
+            }
+        }
+    }
+    if (overlong) ++skippedLong;
+    else if (!line.empty()) ReadM3uLine(line, base, out);   // the last line may lack its newline
+    CloseHandle(file);
+    if (skippedLong) LogWriteF("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
+    return out;
+}
+
+std::vector<WString> ReadPls(const WString& path)
+{
+    std::vector<WString> out;
+    WString base = BaseFolder(path);
+    std::vector<WCHAR> value(kPlsValueChars);
+    for (int n = 1; n <= kMaxPlsEntries; ++n) {
+        WString key = WStrPrintf("File%d", n);
+        DWORD got = GetPrivateProfileStringW(TEXT("playlist"), key.c_str(), TEXT(""), value.data(), kPlsValueChars,
+                                             path.c_str());
+        if (got == 0) break;
+        AddEntry(WString(value.data(), got), base, out);
+    }
+    return out;
+}
+
+bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries)
+{
+    std::string body = "\xEF\xBB\xBF#EXTM3U\r\n";
+    for (const WString& entry : entries) {
+        body += WideToUtf8(entry);
+        body += "\r\n";
+    }
+    // Written beside the target and moved over it, so a failed write (a full disk)
+    // leaves the file that was there before.
+    WString temp = path + TEXT(".tmp");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr) &&
+              written == body.size();
+    ok = CloseHandle(file) && ok;
+    if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}

@@ -1,6 +1,18 @@
-// Playlist files: M3U, M3U8 and PLS read, M3U written.
+// Playlist files: M3U, M3U8 and PLS read into playlist entries, and the playlist
+// written as an M3U file.
 #pragma once
 #include "app/text.h"
 #include <vector>
 
+// ".pls" files go to ReadPls, every other extension to ReadM3u; a path without
+// '.' gives an empty list. Folders named in the file expand to their audio files.
 std::vector<WString> ReadPlaylistFile(const WString& path);
+std::vector<WString> ReadM3u(const WString& path);
+std::vector<WString> ReadPls(const WString& path);
+
+// Writes the byte-order mark, "#EXTM3U" and one entry per line (UTF-8, CR LF).
+// False when the file cannot be written; an existing file is then left as it was.
+bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries);
+
+// Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF.
+bool IsValidUtf8(const char* bytes, size_t length);

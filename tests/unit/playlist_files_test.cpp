@@ -1,0 +1,143 @@
+// Reading M3U, M3U8 and PLS files (a table of files and the entries they give)
+// and the exact bytes of a written M3U file.
+#include "gtest_win.h"
+#include "playback/playlist_files.h"
+#include "app/paths.h"
+#include "unit/temp_tree.h"
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// In expected entries a leading "@" stands for the temporary folder and a backslash.
+std::vector<WString> Expand(const TempTree& tree, const std::vector<std::string>& items)
+{
+    std::vector<WString> out;
+    for (const std::string& item : items) {
+        if (!item.empty() && item[0] == '@') out.push_back(tree.Root() + TEXT("\\") + Utf8ToWide(item.substr(1)));
+        else out.push_back(Utf8ToWide(item));
+    }
+    return out;
+}
+
+struct ReadCase {
+    const char* name;      // file name of the playlist
+    std::string bytes;     // its content
+    std::vector<std::string> expected;
+};
+
+}  // namespace
+
+TEST(ReadPlaylistFile, TableOfFiles)
+{
+    const std::string longName(70000, 'a');
+    const std::string withNul = std::string("one.mp3\nbad", 11) + std::string(1, '\0') + "line.mp3\ntwo.mp3\n";
+    const ReadCase cases[] = {
+        {"plain.m3u", "#EXTM3U\n#EXTINF:12,Artist - Title\nC:\\Music\\a.mp3\nhttp://radio.example/live\n",
+         {"C:\\Music\\a.mp3", "http://radio.example/live"}},
+        // A byte-order mark and CR LF read exactly as no mark and LF.
+        {"bom.m3u8", "\xEF\xBB\xBF#EXTM3U\r\nC:\\Music\\a.mp3\r\nC:\\Music\\b.mp3\r\n", {"C:\\Music\\a.mp3", "C:\\Music\\b.mp3"}},
+        {"nobom.m3u8", "#EXTM3U\nC:\\Music\\a.mp3\nC:\\Music\\b.mp3\n", {"C:\\Music\\a.mp3", "C:\\Music\\b.mp3"}},
+        // Only a mark at the very start is one; elsewhere its bytes are text.
+        {"latebom.m3u", "\n\xEF\xBB\xBF" "C:\\x.mp3\n", {"@\xEF\xBB\xBF" "C:\\x.mp3"}},
+        // Blanks around lines, blank lines, comments after blanks.
+        {"blanks.m3u", "  \t C:\\a.mp3 \t\r\n\n   \n   # comment\n\t#EXTINF:1,x\nC:\\b.mp3", {"C:\\a.mp3", "C:\\b.mp3"}},
+        // UTF-8 and a one-byte Latin-1 letter in the same file.
+        {"mixed.m3u", "C:\\Caf\xC3\xA9.mp3\nC:\\Caf\xE9.mp3\n", {"C:\\Caf\xC3\xA9.mp3", "C:\\Caf\xC3\xA9.mp3"}},
+        // Relative lines are put under the playlist's folder; URLs in capitals stay.
+        {"rel.m3u", "music\\a.mp3\nsub/b.ogg\nHTTPS://Host/Stream\nFTP://h/f.mp3\nD:\\x.mp3\n",
+         {"@music\\a.mp3", "@sub/b.ogg", "HTTPS://Host/Stream", "FTP://h/f.mp3", "D:\\x.mp3"}},
+        // UNC, mms and rtsp lines are not taken as absolute.
+        {"unc.m3u", "\\\\server\\share\\a.mp3\nmms://host/a\nrtsp://host/b\n",
+         {"@\\\\server\\share\\a.mp3", "@mms://host/a", "@rtsp://host/b"}},
+        // A line longer than any path is dropped whole; its neighbours stay.
+        {"long.m3u", "C:\\first.mp3\n" + longName + "\nC:\\next.mp3\n", {"C:\\first.mp3", "C:\\next.mp3"}},
+        // A 5000-byte line is one entry, not two.
+        {"wide.m3u", "C:\\" + std::string(5000, 'b') + ".mp3\nC:\\next.mp3\n",
+         {"C:\\" + std::string(5000, 'b') + ".mp3", "C:\\next.mp3"}},
+        // A NUL byte spoils only its own line.
+        {"zerobyte.m3u", withNul, {"@one.mp3", "@two.mp3"}},
+        // Broken UTF-8 is read in the ANSI code page, each line on its own.
+        {"broken.m3u", "C:\\a\xC3(.mp3\nC:\\\xF0\x9F\x8E.mp3\nC:\\\x81.mp3\nC:\\ok.mp3\n",
+         {"C:\\a\xC3\x83(.mp3", "C:\\\xC3\xB0\xC5\xB8\xC5\xBD.mp3", "C:\\\xC2\x81.mp3", "C:\\ok.mp3"}},
+        {"empty.m3u", "", {}},
+        {"onlybom.m3u", "\xEF\xBB\xBF", {}},
+        // PLS: entries count from 1 and stop at the first gap; titles are not entries.
+        {"list.pls", "[playlist]\nFile1=C:\\a.mp3\nTitle1=A\nFile2=rel\\b.mp3\nFile4=C:\\d.mp3\nNumberOfEntries=3\n",
+         {"C:\\a.mp3", "@rel\\b.mp3"}},
+        {"case.pls", "[PlayList]\nfile1=http://host/stream\n", {"http://host/stream"}},
+        {"nosection.pls", "[other]\nFile1=C:\\a.mp3\n", {}},
+        {"noext", "C:\\a.mp3\n", {}},
+    };
+    TempTree tree;
+    for (const ReadCase& c : cases) {
+        WString path = tree.File(c.name, c.bytes);
+        EXPECT_EQ(ReadPlaylistFile(path), Expand(tree, c.expected)) << c.name;
+    }
+}
+
+TEST(ReadPlaylistFile, FolderLinesExpandAndMissingFilesFail)
+{
+    TempTree tree;
+    tree.File("music/one.mp3");
+    tree.File("music/cover.jpg");
+    tree.File("music/deep/two.flac");
+    WString list = tree.File("list.m3u", "music\nmissing.mp3\n");
+    std::vector<WString> got = ReadPlaylistFile(list);
+    ASSERT_EQ(got.size(), 3u);
+    // Listing order is the file system's: check membership, then the plain entry.
+    std::vector<WString> scanned(got.begin(), got.begin() + 2);
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_EQ(scanned[0], tree.Path("music/deep/two.flac"));
+    EXPECT_EQ(scanned[1], tree.Path("music/one.mp3"));
+    EXPECT_EQ(got[2], tree.Path("missing.mp3"));
+    EXPECT_TRUE(ReadPlaylistFile(tree.Path("nothing.m3u")).empty());
+    EXPECT_TRUE(ReadPlaylistFile(tree.Path("nothing.pls")).empty());
+}
+
+TEST(ReadPlaylistFile, PlsStopsAfterEntry1000)
+{
+    TempTree tree;
+    std::string body = "[playlist]\n";
+    for (int n = 1; n <= 1001; ++n) body += "File" + std::to_string(n) + "=C:\\" + std::to_string(n) + ".mp3\n";
+    std::vector<WString> got = ReadPlaylistFile(tree.File("big.pls", body));
+    ASSERT_EQ(got.size(), 1000u);
+    EXPECT_EQ(got.back(), WString(u"C:\\1000.mp3"));
+}
+
+TEST(WriteM3uPlaylist, BytesAndReadBack)
+{
+    TempTree tree;
+    std::vector<WString> entries = {u"C:\\Music\\Caf\u00E9.mp3", u"https://host/a b", u"D:\\\U0001F3B5.flac"};
+    WString path = tree.Path("out.m3u");
+    ASSERT_TRUE(WriteM3uPlaylist(path, entries));
+    EXPECT_EQ(TempTree::ReadBytes(path),
+              "\xEF\xBB\xBF#EXTM3U\r\nC:\\Music\\Caf\xC3\xA9.mp3\r\nhttps://host/a b\r\nD:\\\xF0\x9F\x8E\xB5.flac\r\n");
+    EXPECT_EQ(ReadPlaylistFile(path), entries);
+    // Writing again replaces the file; an empty list leaves the header only.
+    ASSERT_TRUE(WriteM3uPlaylist(path, {}));
+    EXPECT_EQ(TempTree::ReadBytes(path), "\xEF\xBB\xBF#EXTM3U\r\n");
+    EXPECT_FALSE(PathExists(path + TEXT(".tmp")));
+}
+
+TEST(WriteM3uPlaylist, FailureLeavesNothingAndKeepsOldFile)
+{
+    TempTree tree;
+    EXPECT_FALSE(WriteM3uPlaylist(tree.Path("no/such/folder/x.m3u"), {u"C:\\a.mp3"}));
+    EXPECT_FALSE(PathExists(tree.Path("no/such/folder/x.m3u")));
+    // A target that cannot be replaced (a folder of that name) keeps what was there.
+    WString blocked = tree.Folder("taken.m3u");
+    EXPECT_FALSE(WriteM3uPlaylist(blocked, {u"C:\\a.mp3"}));
+    EXPECT_TRUE(IsDirectoryPath(blocked));
+    EXPECT_FALSE(PathExists(blocked + TEXT(".tmp")));
+}
+
+TEST(IsValidUtf8, StrictForms)
+{
+    struct Case { std::string bytes; bool valid; } cases[] = {
+        {"", true}, {"abc", true}, {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x8E\xB5", true},
+        {"\xC3", false}, {"\xC0\xAF", false}, {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xF8\x88\x80\x80\x80", false}, {"\x80", false}, {"\xE2\x82", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
+}
