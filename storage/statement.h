@@ -1,0 +1,55 @@
+// The database connection as the statement functions see it, and a prepared
+// statement that lives for one call: prepared, bound, stepped and finalised there.
+#pragma once
+#include "app/text.h"
+#include <sqlite3.h>
+#include <cstdint>
+#include <vector>
+
+sqlite3* DatabaseConnection();   // null when no database is open
+
+// Unix seconds now, in 64 bits.
+int64_t NowSeconds();
+
+// sqlite3_exec of a fixed text without parameters; false without a connection.
+bool ExecSql(const char* sql);
+
+// Runs an "UPDATE ... SET sort_order = ? WHERE id = ?" statement once per id,
+// giving the ids the orders 1 .. n. False when it cannot be prepared or a row
+// fails; rows before a failed one keep their new order.
+bool SaveSortOrders(const char* sql, const std::vector<int>& ids);
+
+class Statement {
+public:
+    explicit Statement(const char* sql);   // prepares on the connection
+    ~Statement();                          // finalises
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+
+    // Parameters count from 1. Texts are bound as UTF-8 copies; a bind that
+    // fails makes the next step fail instead of running with a missing value.
+    void BindText(int index, const WString& text);
+    void BindUtf8(int index, const std::string& text);
+    void BindInt(int index, int value);
+    void BindInt64(int index, int64_t value);
+    void BindDouble(int index, double value);
+
+    int Step();            // SQLITE_ROW, SQLITE_DONE or an error code
+    bool StepDone() { return Step() == SQLITE_DONE; }
+    // Steps an insert: the new row's id, or -1.
+    int Insert();
+    void Reset();          // ready to bind and step again
+
+    WString ColumnText(int column);        // NULL gives an empty text
+    std::string ColumnUtf8(int column);
+    int ColumnInt(int column);
+    int64_t ColumnInt64(int column);
+    double ColumnDouble(int column);
+
+private:
+    void Check(int rc);
+    sqlite3_stmt* stmt_ = nullptr;
+    bool bindFailed_ = false;
+};
