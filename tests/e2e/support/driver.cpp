@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <memory>
 
+extern "C" char* CDECL wine_get_unix_file_name(const WCHAR* dos);
+
 namespace e2e {
 
 WString W(const std::string& utf8)
@@ -423,4 +425,13 @@ DWORD WINAPI FakeInstance::Thread(void* param)
 
 namespace e2e {
 bool PathExists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string UnixPath(const WString& path)
+{
+    char* unixPath = path.empty() ? nullptr : wine_get_unix_file_name(path.c_str());
+    if (!unixPath) return std::string();
+    std::string out(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return out;
+}
 }  // namespace e2e

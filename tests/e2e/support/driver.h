@@ -82,6 +82,9 @@ WString LogPath();
 void DeleteLog();
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);   // polls every 20 ms
 bool PathExists(const WString& path);
+// The Unix form of a Windows path (UTF-8), for reading the program's files with
+// native libraries such as SQLite; empty when it cannot be mapped.
+std::string UnixPath(const WString& path);
 
 // A stand-in for a running instance: owns the single-instance mutex and a window
 // of the program's class, and records every WM_COPYDATA it receives.
