@@ -19,8 +19,9 @@ CRITICAL_SECTION* LogLock()
     return lock;
 }
 std::atomic<bool> g_logEnabled{false};
-WString g_logPath;
-const DWORD kRotateSize = 1048576;
+// Kept like the lock, past the static destructors, for a writer that comes late.
+WString& g_logPath = *new WString;
+const LONGLONG kRotateSize = 1048576;   // a log this big or bigger moves to ".old"
 }
 
 WString GetLogFilePath()
@@ -41,9 +42,10 @@ static void RotateIfFull()
     BOOL ok = GetFileSizeEx(f, &size);
     CloseHandle(f);
     if (!ok || size.QuadPart < kRotateSize) return;
+    // One replacing move: a ".old" that cannot be deleted now only delays the
+    // rotation to a later line instead of stopping it.
     WString old = g_logPath + TEXT(".old");
-    DeleteFileW(old.c_str());
-    MoveFileW(g_logPath.c_str(), old.c_str());
+    MoveFileExW(g_logPath.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 void LogWrite(const char* tag, const char* message)
@@ -66,7 +68,9 @@ void LogWrite(const char* tag, const char* message)
     LeaveCriticalSection(LogLock());
 }
 
-void LogWriteF(const char* tag, const char* format, ...)
+void LogWide(const char* tag, const WString& message) { LogWrite(tag, WideToUtf8(message).c_str()); }
+
+void LogFormat(const char* tag, const char* format, ...)
 {
     char buf[2048];
     va_list args;
@@ -78,10 +82,11 @@ void LogWriteF(const char* tag, const char* format, ...)
 
 void InitLog()
 {
+    WString path = GetLogFilePath();
     EnterCriticalSection(LogLock());
-    g_logPath = GetLogFilePath();
+    g_logPath = path;
     LeaveCriticalSection(LogLock());
-    g_logEnabled = !g_logPath.empty();
+    g_logEnabled = !path.empty();
     LogWrite("INIT", "Quorvelline logger started");
 }
 

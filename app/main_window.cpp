@@ -39,6 +39,7 @@ static DWORD g_windowCreatedTick;
 static std::vector<WString> g_handoffBatch;
 
 HWND GetMainWindow() { return g_mainWindow; }
+void SetMainWindow(HWND window) { g_mainWindow = window; }
 
 WString ReadHandoffRecord(const COPYDATASTRUCT* record)
 {

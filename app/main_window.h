@@ -6,6 +6,8 @@ extern const WCHAR kMainWindowClass[];   // "QuorvellineWindow"
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HWND GetMainWindow();
+// Set first thing in WM_CREATE; unit tests that need a main window set their own.
+void SetMainWindow(HWND window);
 
 // The hand-off record one instance sends another with WM_COPYDATA.
 enum FileHandoffKind : ULONG_PTR { HANDOFF_FIRST_FILE = 1, HANDOFF_MORE_FILE = 2 };

@@ -8,6 +8,9 @@ start_test_session() {
   # One null ALSA device, so wine has an output even without a sound card.
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$TEST_ROOT/asound.conf"
   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$TEST_ROOT/asound.conf
+  # No speech server: tests hear the program through its speech transcript only,
+  # and never speak aloud through a speech-dispatcher the machine may run.
+  export SPEECHD_ADDRESS=unix_socket:$TEST_ROOT/no-speech-server.sock
   # Xvfb picks a free display itself and reports its number.
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TEST_ROOT/display" >/dev/null 2>&1 &
   XVFB_PID=$!

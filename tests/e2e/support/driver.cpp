@@ -345,6 +345,35 @@ void DeleteLog()
     DeleteFileW((LogPath() + u".old").c_str());
 }
 
+const char kSpeechLogVariable[] = "QUORVELLINE_SPEECH_LOG";
+
+void SpeechEnv(StartOptions& options, const WString& transcriptPath)
+{
+    options.env[kSpeechLogVariable] = U8(transcriptPath);
+}
+
+std::vector<std::string> ReadSpeech(const WString& transcriptPath) { return ReadLines(transcriptPath); }
+
+std::vector<std::string> SpokenTexts(const WString& transcriptPath, size_t fromLine)
+{
+    std::vector<std::string> texts;
+    std::vector<std::string> lines = ReadSpeech(transcriptPath);
+    for (size_t i = fromLine; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.compare(0, 6, "SPEAK\t") == 0 && line.size() >= 8) texts.push_back(line.substr(8));
+    }
+    return texts;
+}
+
+bool WaitForSpeech(const WString& transcriptPath, const std::string& text, DWORD timeoutMs, size_t fromLine)
+{
+    return WaitUntil(timeoutMs, [&] {
+        for (const std::string& spoken : SpokenTexts(transcriptPath, fromLine))
+            if (spoken == text) return true;
+        return false;
+    });
+}
+
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition)
 {
     DWORD start = GetTickCount();

@@ -80,6 +80,20 @@ std::string ReadFileBytes(const WString& path);
 std::vector<std::string> ReadLines(const WString& path);   // split at CR LF or LF
 WString LogPath();
 void DeleteLog();
+
+// What the program said: start it with StartOptions.env[kSpeechLogVariable] set to
+// a file (SpeechEnv does that) and it appends one UTF-8 line per call to its
+// screen reader: "SPEAK\t1\ttext" (interrupting) or "SPEAK\t0\ttext", and "STOP".
+// One delivery joins the announcements queued since the last one with ", ", and
+// a line break inside a text is written as one blank.
+extern const char kSpeechLogVariable[];   // "QUORVELLINE_SPEECH_LOG"
+void SpeechEnv(StartOptions& options, const WString& transcriptPath);
+std::vector<std::string> ReadSpeech(const WString& transcriptPath);   // every line, in order
+// The texts of the SPEAK lines from line `fromLine` on.
+std::vector<std::string> SpokenTexts(const WString& transcriptPath, size_t fromLine = 0);
+// Waits until a SPEAK line from `fromLine` on has exactly this text.
+bool WaitForSpeech(const WString& transcriptPath, const std::string& text, DWORD timeoutMs = 5000,
+                   size_t fromLine = 0);
 bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition);   // polls every 20 ms
 bool PathExists(const WString& path);
 // The Unix form of a Windows path (UTF-8), for reading the program's files with

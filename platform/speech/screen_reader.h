@@ -1,0 +1,10 @@
+// The screen-reader output the speech queue speaks through: speak with an
+// interrupt flag, and stop. Called on the user-interface thread only.
+#pragma once
+#include <windows.h>
+
+// Hands the text (up to its first NUL) to every active output; with interrupt,
+// current speech is cut off first. True when some output took it.
+bool ScreenReaderSpeak(const WCHAR* text, bool interrupt);
+// Silences every active output. True when some output took it.
+bool ScreenReaderStop();
