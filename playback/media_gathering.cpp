@@ -43,7 +43,7 @@ bool SupportedPath(const WString& path)
 bool GatherFull(const std::vector<WString>& out)
 {
     if (out.size() < kMaxGatheredFiles) return false;
-    if (!g_gatherLimitReached) LogWriteF("Gather", "stopped at %zu files", kMaxGatheredFiles);
+    if (!g_gatherLimitReached) LogFormat("Gather", "stopped at %zu files", kMaxGatheredFiles);
     g_gatherLimitReached = true;
     return true;
 }
@@ -258,7 +258,7 @@ bool TakeGatherLimitReached()
 void AnnounceGatherLimit()
 {
     if (!TakeGatherLimitReached()) return;
-    SpeakUtf8(StrPrintf("%s %zu", TranslateUtf8("File limit reached, files taken:"), kMaxGatheredFiles), false);
+    Speak(StrPrintf("%s %zu", TranslateUtf8("File limit reached, files taken:"), kMaxGatheredFiles), false);
 }
 
 void SetOpenFilePicker(OpenFilePicker picker) { g_openFilePicker = picker ? picker : ShowOpenFileDialog; }
@@ -295,7 +295,7 @@ void OpenFolderAsPlaylist()
     g_player.playlist.swap(list);
     g_player.currentIndex = -1;
     PlayPlaylistItem(0, true);
-    SpeakUtf8(StrPrintf("%zu %s", g_player.playlist.size(), TranslateUtf8("files loaded")), true);
+    Speak(StrPrintf("%zu %s", g_player.playlist.size(), TranslateUtf8("files loaded")), true);
     AnnounceGatherLimit();
 }
 

@@ -164,7 +164,7 @@ std::vector<WString> ReadM3u(const WString& path)
     if (overlong) ++skippedLong;
     else if (!line.empty()) ReadM3uLine(line, base, out);   // the last line may lack its newline
     CloseHandle(file);
-    if (skippedLong) LogWriteF("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
+    if (skippedLong) LogFormat("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
     return out;
 }
 
