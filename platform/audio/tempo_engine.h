@@ -1,0 +1,66 @@
+// Tempo, pitch and rate change of a float frame source over SoundTouch, keeping a
+// timeline in output frames: its length is the source's divided by the speed, a seek
+// maps back to the source, and a speed change rescales the position.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace soundtouch { class SoundTouch; }
+
+struct TempoOptions {
+    bool aaFilter = true;
+    int aaFilterLength = 64;
+    bool quickAlgorithm = false;
+    int sequenceMs = 0;      // 0 = SoundTouch's automatic choice
+    int seekWindowMs = 0;
+    int overlapMs = 8;
+    bool preventClick = false;
+};
+
+class TempoEngine {
+public:
+    // Where the samples come from: `pull` fills up to `frames` frames and returns the
+    // frames written (0 at the end); `seek` moves the source to a frame.
+    struct Source {
+        size_t (*pull)(void* ctx, float* out, size_t frames);
+        bool (*seek)(void* ctx, uint64_t frame);
+        void* ctx;
+    };
+
+    TempoEngine(unsigned sampleRate, unsigned channels, Source source, int64_t sourceFrames);
+    ~TempoEngine();
+
+    void SetTempo(float percent);
+    void SetPitch(float semitones);
+    void SetRateFreq(float hz);          // the rate the source is read at; its own rate = unchanged
+    float Tempo() const { return tempo_; }
+    float Pitch() const { return pitch_; }
+    float RateFreq() const { return rateFreq_; }
+    TempoOptions& Options() { return options_; }
+    void ApplyOptions();
+
+    // Output frames; fewer than asked only at the end.
+    size_t Read(float* out, size_t frames);
+    // Length and position in output frames; -1 when the source length is unknown.
+    int64_t Length() const;
+    int64_t Position() const { return (int64_t)outPos_; }
+    bool Seek(int64_t outFrame);
+    double Speed() const;   // source frames per output frame
+
+private:
+    void Rescale(double oldSpeed);
+    unsigned rate_, channels_;
+    Source source_;
+    int64_t sourceFrames_;
+    std::unique_ptr<soundtouch::SoundTouch> st_;
+    std::vector<float> chunk_;
+    TempoOptions options_;
+    float tempo_ = 0.0f, pitch_ = 0.0f, rateFreq_;
+    double outPos_ = 0;        // output frames on the current timeline
+    bool sourceEnded_ = false;
+    bool flushed_ = false;
+    unsigned fadeLeft_ = 0;    // frames of fade-in still to apply after a seek
+    unsigned fadeLength_ = 0;
+};

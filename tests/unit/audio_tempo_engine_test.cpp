@@ -1,0 +1,163 @@
+// The tempo engine over generated frames: length, pitch, start and seeking.
+#include "gtest_win.h"
+#include <cmath>
+#include <vector>
+#include "platform/audio/tempo_engine.h"
+
+namespace {
+const unsigned kRate = 44100;
+
+struct Buffer {
+    std::vector<float> frames;   // stereo
+    size_t pos = 0;
+    static size_t Pull(void* ctx, float* out, size_t n) {
+        Buffer* b = (Buffer*)ctx;
+        size_t left = b->frames.size() / 2 - b->pos;
+        n = std::min(n, left);
+        std::copy(b->frames.begin() + b->pos * 2, b->frames.begin() + (b->pos + n) * 2, out);
+        b->pos += n;
+        return n;
+    }
+    static bool Seek(void* ctx, uint64_t frame) {
+        Buffer* b = (Buffer*)ctx;
+        if (frame > b->frames.size() / 2) return false;
+        b->pos = (size_t)frame;
+        return true;
+    }
+    TempoEngine::Source Source() { return {Pull, Seek, this}; }
+    int64_t Frames() const { return (int64_t)(frames.size() / 2); }
+};
+
+// Sines of the given frequencies, one second each (0 = silence).
+Buffer Tones(std::initializer_list<double> hz) {
+    Buffer b;
+    for (double f : hz)
+        for (unsigned i = 0; i < kRate; i++) {
+            float v = (float)(0.5 * std::sin(2 * M_PI * f * i / kRate));
+            b.frames.push_back(v);
+            b.frames.push_back(v);
+        }
+    return b;
+}
+
+std::vector<float> ReadAll(TempoEngine& e) {
+    std::vector<float> out, block(1000 * 2);
+    for (;;) {
+        size_t n = e.Read(block.data(), 1000);
+        out.insert(out.end(), block.begin(), block.begin() + n * 2);
+        if (n < 1000) break;
+    }
+    return out;
+}
+
+// Frequency of channel 0 from its rising zero crossings between two frames.
+double Frequency(const std::vector<float>& s, size_t from, size_t to) {
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = from + 1; i < to && i < s.size() / 2; i++)
+        if (s[2 * (i - 1)] < 0 && s[2 * i] >= 0) {
+            if (!crossings) first = i;
+            last = i;
+            crossings++;
+        }
+    return crossings < 2 ? 0 : (crossings - 1) * (double)kRate / (last - first);
+}
+double Rms(const std::vector<float>& s, size_t from, size_t to) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = from; i < to && i < s.size() / 2; i++, n++) sum += s[2 * i] * s[2 * i];
+    return n ? std::sqrt(sum / n) : 0;
+}
+}  // namespace
+
+TEST(TempoEngine, DoubleTempoHalvesTheLengthAndKeepsTheFrequency)
+{
+    Buffer src = Tones({440, 440, 440, 440});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetTempo(100);
+    EXPECT_EQ(e.Length(), src.Frames() / 2);
+    auto out = ReadAll(e);
+    EXPECT_NEAR(out.size() / 2.0, src.Frames() / 2.0, kRate * 0.02);
+    EXPECT_NEAR(Frequency(out, kRate / 4, kRate * 7 / 4), 440, 3);
+    EXPECT_EQ(e.Position(), (int64_t)(out.size() / 2));
+}
+
+TEST(TempoEngine, PitchUpAnOctaveDoublesTheFrequencyAtTheSameLength)
+{
+    Buffer src = Tones({440, 440, 440});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetPitch(12);
+    EXPECT_EQ(e.Length(), src.Frames());
+    auto out = ReadAll(e);
+    EXPECT_NEAR(out.size() / 2.0, (double)src.Frames(), kRate * 0.02);
+    EXPECT_NEAR(Frequency(out, kRate / 2, kRate * 5 / 2), 880, 5);
+}
+
+TEST(TempoEngine, RateChangesSpeedAndPitchTogether)
+{
+    Buffer src = Tones({440, 440});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetRateFreq(kRate * 1.5f);
+    EXPECT_EQ(e.Length(), (int64_t)std::floor(src.Frames() / 1.5 + 0.5));
+    auto out = ReadAll(e);
+    EXPECT_NEAR(Frequency(out, kRate / 4, kRate), 660, 4);
+}
+
+TEST(TempoEngine, SettingsMadeBeforeTheStartApplyFromTheFirstSample)
+{
+    // Half a second of tone, then silence: at +100 % the tone lasts a quarter second.
+    Buffer src = Tones({440, 0});
+    std::fill(src.frames.begin() + kRate, src.frames.begin() + kRate * 2, 0.0f);
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetTempo(100);
+    e.SetPitch(12);
+    auto out = ReadAll(e);
+    EXPECT_GT(Rms(out, 0, kRate / 50), 0.1);                         // sound from the start
+    EXPECT_NEAR(Frequency(out, 0, kRate / 5), 880, 10);              // already shifted
+    EXPECT_GT(Rms(out, kRate / 5, kRate * 23 / 100), 0.1);           // still sounding at 0.2 s
+    EXPECT_LT(Rms(out, kRate * 3 / 10, kRate * 4 / 10), 0.01);       // silent by 0.3 s
+}
+
+TEST(TempoEngine, SeekLandsOnTheTempoTimeline)
+{
+    Buffer src = Tones({300, 600, 900, 1200});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetTempo(100);   // 4 s of source -> 2 s
+    struct Case { double outSeconds; double hz; } cases[] = {{1.25, 900}, {0.1, 300}, {1.6, 1200}, {0.6, 600}};
+    std::vector<float> block(kRate / 5 * 2);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(e.Seek((int64_t)(c.outSeconds * kRate)));
+        EXPECT_EQ(e.Position(), (int64_t)(c.outSeconds * kRate));
+        EXPECT_EQ(src.pos, (size_t)(c.outSeconds * 2 * kRate));
+        size_t n = e.Read(block.data(), kRate / 5);
+        ASSERT_EQ(n, kRate / 5);
+        std::vector<float> got(block.begin(), block.end());
+        EXPECT_NEAR(Frequency(got, kRate / 20, kRate / 5), c.hz, c.hz * 0.02) << c.outSeconds;
+    }
+    // A seek past the end lands at the end, and reading there ends at once.
+    ASSERT_TRUE(e.Seek(10 * kRate));
+    EXPECT_EQ(e.Position(), e.Length());
+    EXPECT_EQ(e.Read(block.data(), 100), 0u);
+}
+
+TEST(TempoEngine, ATempoChangeRescalesThePosition)
+{
+    Buffer src = Tones({440, 440, 440, 440});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    std::vector<float> block(kRate * 2);
+    e.Read(block.data(), kRate);         // one second at the original tempo
+    EXPECT_EQ(e.Position(), (int64_t)kRate);
+    e.SetTempo(100);
+    EXPECT_EQ(e.Length(), src.Frames() / 2);
+    EXPECT_EQ(e.Position(), (int64_t)kRate / 2);   // same place in the music
+}
+
+TEST(TempoEngine, UnknownSourceLengthGivesUnknownLength)
+{
+    Buffer src = Tones({440});
+    TempoEngine e(kRate, 2, src.Source(), -1);
+    e.SetTempo(50);
+    EXPECT_EQ(e.Length(), -1);
+    auto out = ReadAll(e);
+    EXPECT_NEAR(out.size() / 2.0, kRate / 1.5, kRate * 0.05);
+}
