@@ -20,6 +20,7 @@ public:
     void SetParams(const CompressorParams& p) { box_.Post(p); }
     CompressorParams Params() { return box_.Last(); }
     void Process(float* samples, unsigned frames);
+    void Reset() { peakState_ = smoothState_ = 0.0f; }
 
 private:
     void Apply(const CompressorParams& p);

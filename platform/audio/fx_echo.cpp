@@ -18,6 +18,10 @@ void Echo::Apply(const EchoParams& p) {
     p_.feedback = std::min(0.999f, std::max(-0.999f, p.feedback));
 }
 
+void Echo::Reset() {
+    std::fill(line_.begin(), line_.end(), 0.0f);
+}
+
 void Echo::Process(float* s, unsigned frames) {
     EchoParams np;
     if (box_.Take(np)) Apply(np);

@@ -22,6 +22,7 @@ public:
     void SetParams(const EchoParams& p) { box_.Post(p); }
     EchoParams Params() { return box_.Last(); }
     void Process(float* samples, unsigned frames);
+    void Reset();
 
 private:
     void Apply(const EchoParams& p);

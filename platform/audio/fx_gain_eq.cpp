@@ -63,6 +63,11 @@ void PeakEq::Apply(const Config& c) {
     }
 }
 
+void PeakEq::Reset() {
+    for (int k = 0; k < kMaxBands; k++)
+        for (unsigned j = 0; j < kMaxChannels; j++) z1_[k][j] = z2_[k][j] = 0.0f;
+}
+
 void PeakEq::Process(float* s, unsigned frames) {
     Config nc;
     if (box_.Take(nc)) Apply(nc);

@@ -41,6 +41,7 @@ public:
     // The band named by band.band, or band 0 when that one was never set.
     PeakEqBand Band(int band);
     void Process(float* samples, unsigned frames);
+    void Reset();
 
 private:
     struct Config { PeakEqBand bands[kMaxBands]; bool used[kMaxBands]; };

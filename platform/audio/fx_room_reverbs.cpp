@@ -93,6 +93,12 @@ void I3dl2Reverb::Apply(const I3dl2ReverbParams& p) {
     fdn_.Configure(s);
 }
 
+void I3dl2Reverb::Reset() {
+    fdn_.Reset();
+    std::fill(pre_.begin(), pre_.end(), 0.0f);
+    hfState_ = 0.0f;
+}
+
 void I3dl2Reverb::Process(float* s, unsigned frames) {
     I3dl2ReverbParams np;
     if (box_.Take(np)) Apply(np);

@@ -22,6 +22,7 @@ public:
     void SetParams(const Dx8ReverbParams& p) { box_.Post(p); }
     Dx8ReverbParams Params() { return box_.Last(); }
     void Process(float* samples, unsigned frames);
+    void Reset() { fdn_.Reset(); }
 
 private:
     void Apply(const Dx8ReverbParams& p);
@@ -52,6 +53,7 @@ public:
     void SetParams(const I3dl2ReverbParams& p) { box_.Post(p); }
     I3dl2ReverbParams Params() { return box_.Last(); }
     void Process(float* samples, unsigned frames);
+    void Reset();
 
 private:
     void Apply(const I3dl2ReverbParams& p);
