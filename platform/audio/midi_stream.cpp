@@ -1,0 +1,209 @@
+// MIDI streams and SoundFonts: a custom stream over the MIDI renderer, the font
+// table and the default fonts, and the opener that lets BASS_StreamCreateFile
+// play MIDI files once the MIDI add-on is loaded.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "platform/audio/midi_renderer.h"
+#include "platform/audio/midi_song.h"
+#include "platform/audio/bass_extend.h"
+#include "platform/audio/bassmidi.h"
+#include "platform/audio/midi_stream.h"
+
+namespace {
+
+std::mutex g_lock;   // the font table and the defaults
+std::map<HSOUNDFONT, std::string> g_fonts;   // handle -> Unix path
+std::vector<BASS_MIDI_FONT> g_defaults;
+DWORD g_nextFont = 0x7D000001;
+
+struct MidiStream {
+    std::unique_ptr<MidiRenderer> renderer;
+};
+
+DWORD Read(void* impl, float* buffer, DWORD bytes) {
+    MidiStream* m = (MidiStream*)impl;
+    size_t want = bytes / 8;
+    size_t got = m->renderer->Render(buffer, want);
+    DWORD result = (DWORD)(got * 8);
+    if (got < want) result |= BASS_STREAMPROC_END;
+    return result;
+}
+QWORD GetLength(void* impl) { return (QWORD)((MidiStream*)impl)->renderer->Length() * 8; }
+bool SetPosition(void* impl, QWORD pos, DWORD) {
+    MidiStream* m = (MidiStream*)impl;
+    if ((int64_t)(pos / 8) > m->renderer->Length()) {
+        BassSetError(BASS_ERROR_POSITION);
+        return false;
+    }
+    m->renderer->Seek((int64_t)(pos / 8));
+    return true;
+}
+void Free(void* impl) { delete (MidiStream*)impl; }
+
+const BassStreamOps kMidiOps = {Read, GetLength, SetPosition, nullptr, nullptr, nullptr, Free};
+
+// The paths of a font list; false when a handle is not a loaded font.
+bool FontPaths(const BASS_MIDI_FONT* fonts, DWORD count, std::vector<std::string>* paths) {
+    for (DWORD i = 0; i < count; i++) {
+        auto it = g_fonts.find(fonts[i].font);
+        if (it == g_fonts.end()) return false;
+        paths->push_back(it->second);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& unixPath, QWORD offset, QWORD length, std::vector<unsigned char>* out) {
+    FILE* f = fopen(unixPath.c_str(), "rb");
+    if (!f) return false;
+    const size_t kMax = 64u << 20;   // no MIDI file comes near this
+    unsigned char buf[65536];
+    if (offset && fseek(f, (long)offset, SEEK_SET) != 0) { fclose(f); return false; }
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && out->size() < kMax) out->insert(out->end(), buf, buf + n);
+    fclose(f);
+    if (length && out->size() > length) out->resize((size_t)length);
+    return true;
+}
+
+HSTREAM Create(const unsigned char* data, size_t size, DWORD flags, DWORD freq) {
+    unsigned rate = freq ? freq : 44100;
+    MidiSong song;
+    std::string error;
+    if (!ParseMidiSong(data, size, rate, &song, &error)) {
+        BassSetError(error == "format" ? BASS_ERROR_FILEFORM : BASS_ERROR_FORMAT);
+        return 0;
+    }
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        FontPaths(g_defaults.data(), (DWORD)g_defaults.size(), &paths);
+    }
+    if (paths.empty()) {
+        BassSetError(BASS_ERROR_CODEC);   // nothing to sound the notes with
+        return 0;
+    }
+    int voices = (int)BASS_GetConfig(BASS_CONFIG_MIDI_VOICES);
+    if (voices <= 0 || voices > 1000) voices = 128;
+    auto* m = new MidiStream();
+    m->renderer.reset(new MidiRenderer(std::move(song), rate, voices, (flags & BASS_MIDI_SINCINTER) != 0));
+    if (!m->renderer->Ok() || !m->renderer->SetFonts(paths)) {
+        delete m;
+        BassSetError(BASS_ERROR_CODEC);
+        return 0;
+    }
+    DWORD own = BASS_SAMPLE_FLOAT | (flags & BASS_STREAM_DECODE);
+    HSTREAM h = BassCreateCustomStream(rate, 2, own, BASS_CTYPE_STREAM_MIDI, 0, &kMidiOps, m);
+    if (!h) {
+        delete m;
+        return 0;
+    }
+    BassSetError(BASS_OK);
+    return h;
+}
+
+HSTREAM OpenMidiFile(const char* unixPath, DWORD flags) {
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(unixPath, 0, 0, &data)) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    if (!LooksLikeMidi(data.data(), data.size())) {
+        BassSetError(BASS_ERROR_FILEFORM);
+        return 0;
+    }
+    return Create(data.data(), data.size(), flags, 0);
+}
+
+}  // namespace
+
+void RegisterMidiOpener() { BassRegisterAddonOpener("bassmidi.dll", OpenMidiFile); }
+
+HSTREAM BASS_MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags, DWORD freq) {
+    if (!file) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    if (mem) return Create((const unsigned char*)file + offset, (size_t)length, flags, freq);
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(BassFileNameToUnix(file, flags), offset, length, &data)) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    return Create(data.data(), data.size(), flags, freq);
+}
+
+HSOUNDFONT BASS_MIDI_FontInit(const void* file, DWORD flags) {
+    if (!file) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    std::string path = BassFileNameToUnix(file, flags);
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    unsigned char head[12] = {};
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (n < 12 || memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "sfbk", 4) != 0) {
+        BassSetError(BASS_ERROR_FILEFORM);
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    HSOUNDFONT h = g_nextFont++;
+    g_fonts[h] = path;
+    BassSetError(BASS_OK);
+    return h;
+}
+
+BOOL BASS_MIDI_FontFree(HSOUNDFONT handle) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_fonts.erase(handle)) {
+        BassSetError(BASS_ERROR_HANDLE);
+        return FALSE;
+    }
+    // Streams keep the copy their synthesiser loaded; new ones no longer get it.
+    g_defaults.erase(std::remove_if(g_defaults.begin(), g_defaults.end(),
+                                    [&](const BASS_MIDI_FONT& f) { return f.font == handle; }),
+                     g_defaults.end());
+    BassSetError(BASS_OK);
+    return TRUE;
+}
+
+BOOL BASS_MIDI_StreamSetFonts(HSTREAM handle, const BASS_MIDI_FONT* fonts, DWORD count) {
+    if (count && !fonts) {
+        BassSetError(BASS_ERROR_ILLPARAM);
+        return FALSE;
+    }
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (!FontPaths(fonts, count, &paths)) {
+            BassSetError(BASS_ERROR_HANDLE);
+            return FALSE;
+        }
+        if (handle == 0) {
+            g_defaults.assign(fonts, fonts + count);
+            BassSetError(BASS_OK);
+            return TRUE;
+        }
+    }
+    MidiStream* m = (MidiStream*)BassGetCustomStream(handle, &kMidiOps);
+    if (!m) {
+        BassSetError(BASS_ERROR_HANDLE);
+        return FALSE;
+    }
+    if (!paths.empty() && !m->renderer->SetFonts(paths)) {
+        BassSetError(BASS_ERROR_FILEFORM);
+        return FALSE;
+    }
+    BassSetError(BASS_OK);
+    return TRUE;
+}

@@ -1,0 +1,4 @@
+// Lets BASS_StreamCreateFile open MIDI files once the MIDI add-on is loaded.
+#pragma once
+
+void RegisterMidiOpener();
