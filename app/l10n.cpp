@@ -1,16 +1,166 @@
-// Translation maps and the lookup; menus and dialogs translated in place.
+// The English and French translation maps, the lookup with its fall-backs, the
+// interface language, and menus and dialogs translated in place.
 #include "app/l10n.h"
+#include "app/translations.h"
+#include <atomic>
+#include <cstring>
 
-void RegisterTranslations() {}
+namespace {
+
+// Filled once on the user-interface thread before other threads exist, then read-only.
+TranslationMap g_translationsEn;
+TranslationMap g_translationsFr;
+// The UTF-8 forms of the same texts, so TranslateUtf8 can hand out stable pointers.
+std::unordered_map<std::string, std::string> g_utf8En;
+std::unordered_map<std::string, std::string> g_utf8Fr;
+
+// Written on the user-interface thread, read by Translate on any thread.
+std::atomic<bool> g_uiFrench{false};
+
+const size_t kFallbackUnits = 512;
+const int kUtf8KeyBytes = 1024;
+const int kMenuTextUnits = 256;
+const int kWindowTextUnits = 512;
+const int kMaxMenuDepth = 32;
+
+thread_local WCHAR t_fallback[kFallbackUnits];
+thread_local char t_fallbackUtf8[kFallbackUnits * 3 + 1];
+
+void RegisterTable(const TranslationTable& table)
+{
+    for (size_t i = 0; i < table.count; ++i) {
+        const TranslationRow& row = table.rows[i];
+        AddTranslation("en", row.key, row.en);
+        AddTranslation("fr", row.key, row.fr);
+    }
+}
+
+const WString* Lookup(const TranslationMap& map, const char* key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+// The key as UTF-8 in `out`; false when it is empty or does not fit.
+bool KeyFromText(const WCHAR* text, char* out, int outBytes)
+{
+    if (!text || !*text) return false;
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, outBytes, nullptr, nullptr);
+    return n > 1;
+}
+
+void LocalizeMenuLevel(HMENU menu, int depth)
+{
+    if (!menu || depth > kMaxMenuDepth) return;
+    int count = GetMenuItemCount(menu);
+    for (int pos = 0; pos < count; ++pos) {
+        WCHAR text[kMenuTextUnits] = {0};
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = nullptr;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &info)) continue;
+        bool fits = info.cch < static_cast<UINT>(kMenuTextUnits);
+        if (fits && info.cch > 0) {
+            info.dwTypeData = text;
+            info.cch = kMenuTextUnits;
+            if (!GetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &info)) continue;
+            char key[kUtf8KeyBytes];
+            if (KeyFromText(text, key, sizeof key)) {
+                const WCHAR* translated = Translate(key);
+                if (WString(translated) != text) {
+                    MENUITEMINFOW set = {};
+                    set.cbSize = sizeof set;
+                    set.fMask = MIIM_STRING;
+                    set.dwTypeData = const_cast<WCHAR*>(translated);
+                    SetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &set);
+                }
+            }
+        }
+        if (info.hSubMenu) LocalizeMenuLevel(info.hSubMenu, depth + 1);
+    }
+}
+
+void LocalizeWindowText(HWND window)
+{
+    int length = GetWindowTextLengthW(window);
+    if (length <= 0 || length >= kWindowTextUnits) return;
+    WCHAR text[kWindowTextUnits] = {0};
+    if (GetWindowTextW(window, text, kWindowTextUnits) <= 0) return;
+    char key[kUtf8KeyBytes];
+    if (!KeyFromText(text, key, sizeof key)) return;
+    const WCHAR* translated = Translate(key);
+    if (WString(translated) != text) SetWindowTextW(window, translated);
+}
+
+}  // namespace
+
+void AddTranslation(const char* language, const char* key, const WCHAR* text)
+{
+    if (!language || !key || !text) return;
+    bool french = strcmp(language, "fr") == 0;
+    if (!french && strcmp(language, "en") != 0) return;
+    (french ? g_translationsFr : g_translationsEn)[key] = text;
+    (french ? g_utf8Fr : g_utf8En)[key] = WideToUtf8(text);
+}
+
+void RegisterTranslations()
+{
+    RegisterTable(MessageTranslations());
+    RegisterTable(DialogTranslations());
+    RegisterTable(MenuTranslations());
+}
+
+const char* DetectUiLanguage()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_FRENCH ? "fr" : "en";
+}
+
+void SetLanguage(const char* code)
+{
+    if (!code) return;
+    g_uiFrench.store(strcmp(code, "fr") == 0);
+}
+
+const char* GetUiLanguage() { return g_uiFrench.load() ? "fr" : "en"; }
 
 const WCHAR* Translate(const char* english)
 {
-    thread_local WString buffer;
-    buffer = Utf8ToWide(english);
-    return buffer.c_str();
+    if (!english) return TEXT("");
+    bool french = g_uiFrench.load();
+    const TranslationMap& first = french ? g_translationsFr : g_translationsEn;
+    const TranslationMap& other = french ? g_translationsEn : g_translationsFr;
+    if (const WString* text = Lookup(first, english)) return text->c_str();
+    if (const WString* text = Lookup(other, english)) return text->c_str();
+    int n = MultiByteToWideChar(CP_UTF8, 0, english, -1, t_fallback, static_cast<int>(kFallbackUnits));
+    if (n <= 0) t_fallback[0] = 0;
+    return t_fallback;
 }
 
-const char* TranslateUtf8(const char* english) { return english ? english : ""; }
+const char* TranslateUtf8(const char* english)
+{
+    if (!english) return "";
+    bool french = g_uiFrench.load();
+    const auto& first = french ? g_utf8Fr : g_utf8En;
+    const auto& other = french ? g_utf8En : g_utf8Fr;
+    auto it = first.find(english);
+    if (it != first.end()) return it->second.c_str();
+    it = other.find(english);
+    if (it != other.end()) return it->second.c_str();
+    const WCHAR* wide = Translate(english);
+    if (!*wide) return "";
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, t_fallbackUtf8, sizeof t_fallbackUtf8, nullptr, nullptr);
+    if (n <= 1) return "";
+    // A key that converts back unchanged is its own text and outlives the buffer.
+    return strcmp(t_fallbackUtf8, english) == 0 ? english : t_fallbackUtf8;
+}
 
-void LocalizeMenu(HMENU) {}
-void LocalizeDialog(HWND) {}
+void LocalizeMenu(HMENU menu) { LocalizeMenuLevel(menu, 0); }
+
+void LocalizeDialog(HWND dialog)
+{
+    if (!dialog) return;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        LocalizeWindowText(child);
+    LocalizeWindowText(dialog);
+}
