@@ -291,7 +291,7 @@ TEST_F(SettingsFile, LoadedValuesInMemory)
 {
     LoadFrom("[Playback]\nVolume=250\nAllowAmplify=1\nVolumeStep=5\nRate=0.5\n[General]\nLanguage=de\n"
              "[Movement]\nSeek1s=1\nSeek5s=0\nCurrentSeek=9\n");
-    EXPECT_FLOAT_EQ(g_settings.volume, 2.5f);
+    EXPECT_FLOAT_EQ(float(g_settings.volume), 2.5f);
     EXPECT_FLOAT_EQ(g_settings.volumeStep, 0.05f);
     EXPECT_FLOAT_EQ(g_settings.rate, 0.5f);
     EXPECT_EQ(g_settings.language, "de");
@@ -434,7 +434,7 @@ TEST_F(SettingsFile, PortableAndInstalledLocationsAreIndependent)
     LoadSettings();
     EXPECT_EQ(g_settings.iniPath, roamingIni);
     EXPECT_TRUE(IsDirectoryPath(JoinPath(roaming, TEXT("Quorvelline"))));
-    EXPECT_FLOAT_EQ(g_settings.volume, 1.0f);   // the roaming file is a different one
+    EXPECT_FLOAT_EQ(float(g_settings.volume), 1.0f);   // the roaming file is a different one
     g_settings.volume = 0.7f;
     SaveSettings();
     EXPECT_EQ(ValueOf(ParseIni(ReadBytes(roamingIni)), "Playback", "Volume"), "70");
@@ -443,7 +443,7 @@ TEST_F(SettingsFile, PortableAndInstalledLocationsAreIndependent)
     g_settings = AppSettings();
     LoadSettings();
     EXPECT_EQ(g_settings.iniPath, ini_);
-    EXPECT_FLOAT_EQ(g_settings.volume, 0.3f);
+    EXPECT_FLOAT_EQ(float(g_settings.volume), 0.3f);
     RemoveIni(roamingIni);
 }
 

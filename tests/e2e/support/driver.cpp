@@ -225,6 +225,10 @@ void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift)
 {
     // Accelerators are checked by the program's message loop, so the key must be
     // posted to its queue, with the modifier state it reads from GetKeyState.
+    // First wait until the program is idle (a save in progress would otherwise
+    // outlast the modifier state set here).
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
     BYTE state[256];
     GetKeyboardState(state);
     if (ctrl) state[VK_CONTROL] = 0x80;
