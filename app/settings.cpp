@@ -9,10 +9,8 @@
 #include "playback/effects.h"
 #include <shlobj.h>
 #include <wincrypt.h>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <locale.h>
 #include <vector>
 
