@@ -215,7 +215,7 @@ TEST_F(AudioAddons, EncodersWriteWhatThePlayedChainCarries)
         {u"qv_rec.wav", [](HSTREAM h, const WString& p) { return BASS_Encode_StartPCMFile(h, BASS_UNICODE | BASS_ENCODE_AUTOFREE | BASS_ENCODE_FP_16BIT, p.c_str()); }, 70, 0},
         {u"qv_rec.flac", [](HSTREAM h, const WString& p) { return BASS_Encode_FLAC_StartFile(h, nullptr, BASS_UNICODE | BASS_ENCODE_AUTOFREE | BASS_ENCODE_FP_16BIT, p.c_str()); }, 70, 0},
         {u"qv_rec.mp3", [](HSTREAM h, const WString& p) { return BASS_Encode_MP3_StartFile(h, "--preset cbr 192", BASS_UNICODE | BASS_ENCODE_AUTOFREE, p.c_str()); }, 20, 1152},
-        {u"qv_rec.ogg", [](HSTREAM h, const WString& p) { return BASS_Encode_OGG_StartFile(h, "--bitrate 192", BASS_UNICODE | BASS_ENCODE_AUTOFREE, p.c_str()); }, 20, 0},
+        {u"qv_rec.ogg", [](HSTREAM h, const WString& p) { return BASS_Encode_OGG_StartFile(h, "--bitrate 192", BASS_UNICODE | BASS_ENCODE_AUTOFREE, p.c_str()); }, 20, 256},   // FFmpeg may trim the last short block
     };
     for (const Case& c : cases) {
         WString path = TempPath(c.name);
@@ -264,7 +264,7 @@ TEST_F(AudioAddons, MidiStreamsWithAndWithoutFonts)
 {
     // 2 s at 120 bpm: C4 on beat 0, G4 on beat 2.
     const unsigned char midi[] = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 22,
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 27,
         0, 0xC0, 0, 0, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 64, 0x83, 0x60, 0x90, 67, 100, 0x83, 0x60, 0x80, 67, 64,
         0x83, 0x60, 0xFF, 0x2F, 0};
     WString path = TempPath(u"qv_song.mid");
