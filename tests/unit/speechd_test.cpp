@@ -1,12 +1,18 @@
 // The speech-dispatcher client against a small SSIP server run by the test, which
 // answers like speech-dispatcher and records what it receives: text, interrupt
-// (cancel before speak), stop, no server, and a server that goes away and comes back.
+// (cancel before speak), stop, no server, and a server that goes away and comes
+// back; and against speech-dispatcher itself, with its dummy output module.
 #include "gtest_win.h"
 #include "platform/speech/speechd_client.h"
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -230,4 +236,49 @@ TEST_F(SpeechdTest, ServerThatDiesAndComesBackIsReachedAgain)
     ASSERT_TRUE(third.Listening());
     EXPECT_TRUE(SpeechdSpeak("three", true));
     EXPECT_EQ(EventsWhenCount(third, 2), (std::vector<std::string>{"cancel", "say:three"}));
+}
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) return;
+    fputs(text.c_str(), f);
+    fclose(f);
+}
+}  // namespace
+
+TEST_F(SpeechdTest, RealSpeechDispatcherTakesTextAndStop)
+{
+    const char* server = "/usr/bin/speech-dispatcher";
+    if (access(server, X_OK) != 0) GTEST_SKIP() << "speech-dispatcher is not installed";
+    // Its own configuration: the dummy output module only, no user settings.
+    std::string dir = path_ + ".d";
+    mkdir(dir.c_str(), 0700);
+    mkdir((dir + "/modules").c_str(), 0700);
+    WriteText(dir + "/speechd.conf", "AudioOutputMethod \"alsa\"\nAddModule \"dummy\" \"sd_dummy\" \"\"\n"
+                                     "DefaultModule dummy\n");
+    WriteText(dir + "/modules/dummy.conf", "");
+    std::vector<std::string> args = {server, "-s", "-S", path_, "-C", dir, "-L", dir, "-P", dir + "/pid", "-t", "30"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, server, nullptr, nullptr, argv.data(), environ), 0);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        up = access(path_.c_str(), F_OK) == 0;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (up) {
+        EXPECT_TRUE(SpeechdSpeak("Shuffle on", false));
+        EXPECT_TRUE(SpeechdSpeak("Caf\xC3\xA9, interrupting", true));
+        EXPECT_TRUE(SpeechdStop());
+    }
+    SpeechdDisconnect();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(up) << "speech-dispatcher did not open its socket";
 }
