@@ -146,26 +146,37 @@ TEST(Startup, LogHasStartAndStopLinesOfANormalRun)
 
 TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
 {
-    PortableCopy copy("batch");
-    copy.WriteIni("Playback", "RememberState", "1");
-    WString first = copy.MakeFile("first.mp3");
-    WString x = copy.MakeFile("x.mp3"), y = copy.MakeFile("y.mp3"), z = copy.MakeFile("z.mp3");
-    StartOptions opt;
-    opt.args = {first};
-    App app = Start(copy, opt);
-    ASSERT_NE(app.window, nullptr);
-    Sleep(500);   // past the creation window in which files are appended directly
-    for (const WString& f : {x, y, z}) {
-        EXPECT_TRUE(SendHandoff(app.window, f == x ? 1 : 2, f));
-        Sleep(100);
+    // The batch is played 300 ms after the last file; under heavy load the sender
+    // itself can stall that long between files, so a run whose gaps came near the
+    // delay proves nothing and is repeated.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PortableCopy copy("batch");
+        copy.WriteIni("Playback", "RememberState", "1");
+        WString first = copy.MakeFile("first.mp3");
+        WString x = copy.MakeFile("x.mp3"), y = copy.MakeFile("y.mp3"), z = copy.MakeFile("z.mp3");
+        StartOptions opt;
+        opt.args = {first};
+        App app = Start(copy, opt);
+        ASSERT_NE(app.window, nullptr);
+        Sleep(500);   // past the creation window in which files are appended directly
+        DWORD longestGap = 0, last = 0;
+        for (const WString& f : {x, y, z}) {
+            EXPECT_TRUE(SendHandoff(app.window, f == x ? 1 : 2, f));
+            DWORD now = GetTickCount();
+            if (last && now - last > longestGap) longestGap = now - last;
+            last = now;
+            Sleep(100);
+        }
+        Sleep(600);
+        Close(app.window);
+        ASSERT_EQ(WaitForExit(app), 0);
+        if (longestGap >= 250 && attempt < 2) continue;
+        // One replacement 300 ms after the last file: exactly the three, the first current.
+        EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(x), U8(y), U8(z)})) << longestGap;
+        EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
+        EXPECT_EQ(copy.ReadIni("State", "LastFile"), U8(x));
+        return;
     }
-    Sleep(600);
-    Close(app.window);
-    ASSERT_EQ(WaitForExit(app), 0);
-    // One replacement 300 ms after the last file: exactly the three, the first current.
-    EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(x), U8(y), U8(z)}));
-    EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
-    EXPECT_EQ(copy.ReadIni("State", "LastFile"), U8(x));
 }
 
 TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
@@ -175,22 +186,28 @@ TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
     WString first = copy.MakeFile("first.mp3"), more = copy.MakeFile("more.mp3");
     StartOptions opt;
     opt.args = {first};
-    opt.windowTimeoutMs = 15000;
     App app = Start(copy, opt);
     ASSERT_NE(app.window, nullptr);
-    // Sent at once; on a slow machine the window may already be 300 ms old, which
-    // makes it a batch of one: the result must then be that file alone.
-    DWORD before = GetTickCount();
     EXPECT_TRUE(SendHandoff(app.window, 1, more));
-    bool quick = GetTickCount() - before < 100;
+    // The window is younger than its process: when the process itself is not yet
+    // 300 ms old, the file must have been appended. A slower start may make it a
+    // batch of one instead; nothing else is valid.
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(app.process, &created, &exited, &kernel, &user);
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG age100ns = (ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart -
+                          ULARGE_INTEGER{{created.dwLowDateTime, created.dwHighDateTime}}.QuadPart);
+    bool mustAppend = age100ns < 300 * 10000ULL;
     Sleep(600);
     Close(app.window);
     ASSERT_EQ(WaitForExit(app), 0);
     std::vector<std::string> list = SavedPlaylist(copy);
-    if (quick && list.size() == 2u) {
-        EXPECT_EQ(list, (std::vector<std::string>{U8(first), U8(more)}));
-    } else {
-        EXPECT_EQ(list, (std::vector<std::string>{U8(more)}));
+    std::vector<std::string> appended{U8(first), U8(more)}, batch{U8(more)};
+    if (mustAppend) EXPECT_EQ(list, appended);
+    else EXPECT_TRUE(list == appended || list == batch) << list.size();
+    // Appending never restarts playback: the first file stays current.
+    if (list == appended) {
+        EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
     }
 }
 
