@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 #include "platform/audio/tempo_engine.h"
+#include "platform/audio/bass_fx.h"
+#include "platform/audio/bass_modules.h"
 
 extern char** environ;
 
@@ -103,6 +105,40 @@ double RunOurs(const char* in, const char* out) {
     return t;
 }
 
+// The library path: the core decodes the WAV, a tempo stream changes it, GetData
+// pulls it (the same work the player's tempo stream does), written as a WAV.
+double RunLibrary(const char* in, const char* out) {
+    double t0 = Now();
+    HSTREAM src = BASS_StreamCreateFile(FALSE, in, 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    if (!src) return -1;
+    HSTREAM t = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE);
+    if (!t) return -1;
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, 50);
+    FILE* o = fopen(out, "wb");
+    char header[44] = {};
+    fwrite(header, 1, 44, o);
+    std::vector<float> buf(4096 * 2);
+    std::vector<int16_t> pcm(4096 * 2);
+    size_t total = 0;
+    for (;;) {
+        DWORD got = BASS_ChannelGetData(t, buf.data(), 4096 * 8 | BASS_DATA_FLOAT);
+        if (got == (DWORD)-1) break;
+        size_t n = got / 8;
+        for (size_t i = 0; i < n * 2; i++) {
+            float v = buf[i] * 32768.0f;
+            pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+        }
+        fwrite(pcm.data(), 4, n, o);
+        total += n;
+        if (n < 4096) break;
+    }
+    fclose(o);
+    BASS_StreamFree(t);
+    double elapsed = Now() - t0;
+    printf("  library path: %.3f s (%.1f s of output)\n", elapsed, total / (double)kRate);
+    return elapsed;
+}
+
 double RunSoundstretch(const char* in, const char* out) {
     const char* argv[] = {"soundstretch", in, out, "-tempo=50", nullptr};
     double t0 = Now();
@@ -129,14 +165,25 @@ int main() {
     std::string in = std::string(dir) + "/in.wav", a = std::string(dir) + "/a.wav", b = std::string(dir) + "/b.wav";
     if (!WriteTestWav(in.c_str())) return 1;
     printf("%.0f s of 44.1 kHz stereo at +50 %% tempo, best of 3 each:\n", kSeconds);
-    double ours = 1e9, theirs = 1e9;
+    bool library = BASS_Init(0, kRate, 0, nullptr, nullptr) != FALSE;
+    BassInitModules();
+    double ours = 1e9, theirs = 1e9, lib = 1e9;
     for (int i = 0; i < 3; i++) {
+        if (library) {
+            double l = RunLibrary(in.c_str(), a.c_str());
+            if (l < 0) library = false;
+            else lib = (std::min)(lib, l);
+        }
         double s = RunSoundstretch(in.c_str(), b.c_str());
         if (s < 0) { printf("soundstretch could not be run\n"); return 1; }
-        theirs = std::min(theirs, s);
-        ours = std::min(ours, RunOurs(in.c_str(), a.c_str()));
+        theirs = (std::min)(theirs, s);
+        ours = (std::min)(ours, RunOurs(in.c_str(), a.c_str()));
     }
     printf("soundstretch %.3f s, ours %.3f s: ours runs at %.2f of soundstretch's speed\n", theirs, ours, theirs / ours);
+    if (library)
+        printf("through the library (decode + tempo stream + GetData) %.3f s: %.2f of soundstretch's speed\n", lib, theirs / lib);
+    else
+        printf("(the library path was not available)\n");
     unlink(in.c_str()); unlink(a.c_str()); unlink(b.c_str()); rmdir(dir);
     return 0;
 }
