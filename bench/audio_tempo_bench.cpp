@@ -185,7 +185,7 @@ int main() {
     if (library)
         printf("through the library (decode + tempo stream + GetData) %.3f s: %.2f of soundstretch's speed\n", lib, theirs / lib);
     else
-        printf("(the library path was not available)\n");
+        printf("(the library path was not available: error %d)\n", BASS_ErrorGetCode());
     unlink(in.c_str()); unlink(a.c_str()); unlink(b.c_str()); rmdir(dir);
     return 0;
 }
