@@ -109,9 +109,9 @@ double RunOurs(const char* in, const char* out) {
 // pulls it (the same work the player's tempo stream does), written as a WAV.
 double RunLibrary(const char* in, const char* out) {
     double t0 = Now();
-    std::string windowsPath = std::string("Z:") + in;   // the library takes Windows paths
-    for (char& c : windowsPath) if (c == '/') c = '\\';
-    HSTREAM src = BASS_StreamCreateFile(FALSE, windowsPath.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    std::u16string windowsPath = u"Z:";   // the library takes Windows paths
+    for (const char* c = in; *c; c++) windowsPath += *c == '/' ? u'\\' : (char16_t)*c;
+    HSTREAM src = BASS_StreamCreateFile(FALSE, windowsPath.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     if (!src) return -1;
     HSTREAM t = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE);
     if (!t) return -1;
