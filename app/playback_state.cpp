@@ -70,3 +70,19 @@ static std::vector<WString> g_recentFiles;
 std::vector<WString>& RecentFiles() { return g_recentFiles; }
 void AddRecentFile(const WString&) {}
 void RebuildRecentFilesMenu(HMENU) {}
+
+const SeekStep g_seekSteps[kSeekStepCount] = {
+    {1, "1 second", 510, false},     {5, "5 seconds", 511, false},   {10, "10 seconds", 512, false},
+    {30, "30 seconds", 513, false},  {60, "1 minute", 514, false},   {300, "5 minutes", 515, false},
+    {600, "10 minutes", 516, false}, {1800, "30 minutes", 545, false}, {3600, "1 hour", 546, false},
+    {1, "1 track", 517, true},       {5, "5 tracks", 518, true},     {10, "10 tracks", 519, true},
+};
+
+double GetSeekStepAmount()
+{
+    int current = g_settings.currentSeek;
+    return current >= 0 && current < kSeekStepCount ? g_seekSteps[current].amount : 5.0;
+}
+
+void CycleSeekStep(int) {}
+void SpeakSeekStep() {}

@@ -11,3 +11,19 @@ void RebuildRecentFilesMenu(HMENU menuBar);
 
 // The recent files, newest first, at most 10 (loaded and saved with the settings).
 std::vector<WString>& RecentFiles();
+
+// The seek steps that Left and Right move by: twelve rows of time or tracks, and
+// step 12, one chapter. [Movement] enables rows; the current one is g_settings.currentSeek.
+struct SeekStep {
+    double amount;       // seconds, or tracks
+    const char* label;   // English, translated when spoken
+    int controlId;       // its check box on the Options dialog's Movement page
+    bool isTrack;
+};
+const int kSeekStepCount = 12;
+const int kChapterSeekStep = 12;
+extern const SeekStep g_seekSteps[kSeekStepCount];
+
+void CycleSeekStep(int direction);   // -1 comma, +1 period
+double GetSeekStepAmount();          // the current row's amount; 5 for the chapter step
+void SpeakSeekStep();

@@ -1,3 +1,4 @@
 // Recording.
 #include "playback/recording.h"
 void StopRecording() {}
+void ToggleRecording() {}

@@ -1,3 +1,4 @@
 // Recording what is played to WAV, MP3, OGG or FLAC.
 #pragma once
 void StopRecording();
+void ToggleRecording();

@@ -2,3 +2,4 @@
 #include "playback/scheduler.h"
 void RunDueScheduledEvents() {}
 void EndScheduledEvent() {}
+void ShowSchedulerDialog() {}

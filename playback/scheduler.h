@@ -2,3 +2,4 @@
 #pragma once
 void RunDueScheduledEvents();
 void EndScheduledEvent();
+void ShowSchedulerDialog();

@@ -9,4 +9,19 @@ bool PlayPlaylistItem(int index, bool)
     return true;
 }
 
+void PlayNextTrack(bool) {}
+void PlayPreviousTrack() {}
+void MoveByTracks(int) {}
+void StartPlayback() {}
+void TogglePlayPause() {}
+void PausePlayback() {}
+void StopPlayback() {}
+void SeekBy(double) {}
 void SeekTo(double) {}
+void SetVolume(float) {}
+void ToggleMute() {}
+void CycleRepeatMode() {}
+void SpeakElapsedTime() {}
+void SpeakRemainingTime() {}
+void SpeakTotalTime() {}
+void SeedShuffle(unsigned int) {}

@@ -1,8 +1,32 @@
-// Playlist navigation and transport: play, pause, stop, seek, volume.
+// Playlist navigation and transport: play, pause, stop, next and previous with
+// repeat and shuffle, seeks, volume, mute and the spoken times.
 #pragma once
 #include "app/text.h"
 
-// Opens playlist item `index` (trying the following items when it fails) and plays
-// it, or only loads it when `play` is false.
-bool PlayPlaylistItem(int index, bool play);
+enum RepeatMode { REPEAT_OFF = 0, REPEAT_TRACK = 1, REPEAT_ALL = 2 };
+
+// Opens playlist item `index` and plays it, or only loads it paused when `play` is
+// false; when it fails the following items are tried, 10 opens in all.
+bool PlayPlaylistItem(int index, bool play);   // true when an item opened
+void PlayNextTrack(bool play);
+void PlayPreviousTrack();
+void MoveByTracks(int delta);
+
+void StartPlayback();
+void TogglePlayPause();
+void PausePlayback();
+void StopPlayback();
+
+void SeekBy(double seconds);   // negative goes back
 void SeekTo(double seconds);
+
+void SetVolume(float volume);
+void ToggleMute();
+void CycleRepeatMode();
+
+void SpeakElapsedTime();
+void SpeakRemainingTime();
+void SpeakTotalTime();
+
+// The draws of shuffle come from this seed from now on (tests fix it).
+void SeedShuffle(unsigned int seed);

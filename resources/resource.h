@@ -24,23 +24,104 @@
 #define IDM_TEST_YOUTUBE    118
 #define IDM_CLEAR_YT_CACHE  119
 #define IDM_LAYOUT_AUDIT    120
+#define IDM_PODCASTS        940
+#define IDM_SONG_HISTORY    990
 
 /* Playback */
 #define IDM_PLAY_PAUSE      201
 #define IDM_STOP            202
 #define IDM_PREV_TRACK      203
 #define IDM_NEXT_TRACK      204
+#define IDM_SEEK_BACK       205
+#define IDM_SEEK_FORWARD    206
+#define IDM_VOLUME_UP       207
+#define IDM_VOLUME_DOWN     208
+#define IDM_SPEAK_ELAPSED   209
+#define IDM_SPEAK_REMAINING 210
+#define IDM_SPEAK_TOTAL     211
+#define IDM_PLAY            212
+#define IDM_PAUSE           213
+#define IDM_SPEAK_NOW_PLAYING 214
 #define IDM_SHUFFLE         215
+#define IDM_BEGINNING       216
+#define IDM_JUMP_TO_TIME    217
+#define IDM_MUTE            218
+#define IDM_REPEAT          219
+#define IDM_SEEK_STEP_DOWN  220
+#define IDM_SEEK_STEP_UP    221
+
+/* Effects */
+#define IDM_EFFECT_PREV     230
+#define IDM_EFFECT_NEXT     231
+#define IDM_EFFECT_UP       232
+#define IDM_EFFECT_DOWN     233
+#define IDM_EFFECT_RESET    234
+#define IDM_EFFECT_MIN      235
+#define IDM_EFFECT_MAX      236
+#define IDM_DEVICE_MENU     237
+#define IDM_PRESET_MENU     238
+#define IDM_TOGGLE_VOLUME   240   /* 240 .. 243: volume, pitch, tempo, rate */
+#define IDM_TOGGLE_PITCH    241
+#define IDM_TOGGLE_TEMPO    242
+#define IDM_TOGGLE_RATE     243
+#define IDM_TOGGLE_REVERB   244   /* 244 .. 249: effect groups 0 .. 5 */
+#define IDM_TOGGLE_ECHO     245
+#define IDM_TOGGLE_EQ       246
+#define IDM_TOGGLE_COMPRESSOR 247
+#define IDM_TOGGLE_STEREO_WIDTH 248
+#define IDM_TOGGLE_CENTER_CANCEL 249
+#define IDM_SPEAK_SEEK_STEP 250
+#define IDM_TOGGLE_SPATIAL  251
+#define IDM_TOGGLE_CONVOLUTION 252
+
+/* Track information: spoken (260 .. 269) and shown (270 .. 279) */
+#define IDM_SPEAK_FILENAME  260
+#define IDM_SPEAK_TITLE     261
+#define IDM_SPEAK_ARTIST    262
+#define IDM_SPEAK_ALBUM     263
+#define IDM_SPEAK_YEAR      264
+#define IDM_SPEAK_TRACK     265
+#define IDM_SPEAK_GENRE     266
+#define IDM_SPEAK_COMMENT   267
+#define IDM_SPEAK_STREAM_INFO 268
+#define IDM_SPEAK_DURATION  269
+#define IDM_SHOW_TITLE      270
+#define IDM_SHOW_ARTIST     271
+#define IDM_SHOW_ALBUM      272
+#define IDM_SHOW_YEAR       273
+#define IDM_SHOW_TRACK      274
+#define IDM_SHOW_GENRE      275
+#define IDM_SHOW_COMMENT    276
+#define IDM_SHOW_BITRATE    277
+#define IDM_SHOW_DURATION   278
+#define IDM_SHOW_FILENAME   279
 
 /* Tray menu */
 #define IDM_TRAY_RESTORE    700
 #define IDM_TRAY_EXIT       701
 #define IDM_TOGGLE_WINDOW   702
 
+/* Bookmarks and recording */
+#define IDM_ADD_BOOKMARK    800
+#define IDM_BOOKMARKS       801
+#define IDM_RECORD          820
+
 /* Video */
 #define IDM_FULLSCREEN      1200
 #define IDM_CYCLE_SUBTITLES 1201
 #define IDM_LOAD_SUBTITLE   1202
+#define IDM_SUBTITLES_OFF   1203
 #define IDM_CYCLE_AUDIO     1240
 #define IDM_CYCLE_ASPECT    1270
 #define IDM_SCREENSHOT      1280
+
+/* Ids made at run time */
+#define IDM_DEVICE_FIRST    5000   /* 5000 .. 5099: output devices */
+#define IDM_DEVICE_LAST     5099
+#define IDM_RECENT_FIRST    6000   /* 6000 .. 6009: recent files */
+#define IDM_RECENT_LAST     6009
+#define IDM_PRESET_LOAD_FIRST 7000 /* 7000 .. 7099: load effect preset n */
+#define IDM_PRESET_LOAD_LAST  7099
+#define IDM_PRESET_DELETE_FIRST 7100 /* 7100 .. 7199: delete effect preset n */
+#define IDM_PRESET_DELETE_LAST  7199
+#define IDM_PRESET_SAVE     7200

@@ -15,3 +15,5 @@ struct UpdateCheckResult {
 
 void StartStartupUpdateCheck();
 void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool silent);
+// The check asked for from the Help menu (silent false) or at start-up.
+void StartUpdateCheck(HWND mainWindow, bool silent);

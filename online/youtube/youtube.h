@@ -6,3 +6,7 @@ HWND GetYouTubeDialog();
 void OnYouTubeCacheReady(const WString& videoId);
 void SetYouTubeVideoMode(bool video);
 bool GetYouTubeVideoMode();
+void ShowYouTubeDialog(HWND mainWindow);
+void TestYouTubePlayback();
+unsigned long long GetYouTubeCacheSize();   // bytes
+int ClearYouTubeCache();                    // files removed

@@ -1,0 +1,5 @@
+// The Song History dialog.
+#pragma once
+#include <windows.h>
+
+void ShowSongHistoryDialog();

@@ -1,0 +1,5 @@
+// The read-only text viewer dialog.
+#pragma once
+#include "app/text.h"
+
+void ShowTextViewer(const WString& title, const WString& text);

@@ -1,0 +1,5 @@
+// The Podcasts dialog.
+#pragma once
+#include <windows.h>
+
+void ShowPodcastsDialog();

@@ -1,0 +1,6 @@
+// The internet radio dialog and the favourites.
+#pragma once
+#include <windows.h>
+
+void ShowRadioDialog();
+void AddCurrentStreamToFavorites();

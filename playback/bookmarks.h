@@ -1,0 +1,5 @@
+// The Bookmarks dialog.
+#pragma once
+#include <windows.h>
+
+void ShowBookmarksDialog();

@@ -1,0 +1,107 @@
+// Keys and commands driven through the real window: every accelerator reaches
+// its command's table entry, and the commands that act here do what they say.
+#include "gtest_win.h"
+#include "e2e/support/driver.h"
+
+using namespace e2e;
+
+namespace {
+
+struct KeyCase {
+    WORD key;
+    bool ctrl;
+    bool shift;
+    int command;
+};
+
+// The accelerator table as the user meets it; Ctrl+O and Ctrl+Shift+O open
+// dialogs and Ctrl+H hides the window, so they are driven on their own.
+const KeyCase kKeys[] = {
+    {VK_OEM_COMMA, true, false, 103}, {'U', true, false, 104}, {'Y', true, false, 105},
+    {'R', true, false, 107}, {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
+    {VK_SPACE, false, false, 201}, {'V', false, false, 202}, {'Z', false, false, 203}, {'B', false, false, 204},
+    {VK_LEFT, false, false, 205}, {VK_RIGHT, false, false, 206}, {VK_UP, true, false, 207},
+    {VK_DOWN, true, false, 208}, {'E', true, true, 209}, {'R', true, true, 210}, {'T', true, true, 211},
+    {'X', false, false, 212}, {'C', false, false, 213}, {'H', false, false, 215}, {VK_HOME, false, false, 216},
+    {'J', false, false, 217}, {'U', false, false, 218}, {'E', false, false, 219}, {VK_OEM_COMMA, false, false, 220},
+    {VK_OEM_PERIOD, false, false, 221}, {VK_OEM_4, false, false, 230}, {VK_OEM_6, false, false, 231},
+    {VK_UP, false, false, 232}, {VK_DOWN, false, false, 233}, {VK_BACK, false, false, 234},
+    {VK_HOME, true, false, 235}, {VK_END, true, false, 236}, {'A', false, false, 237}, {'P', false, false, 238},
+    {'1', true, false, 240}, {'2', true, false, 241}, {'3', true, false, 242}, {'4', true, false, 243},
+    {'5', true, false, 244}, {'6', true, false, 245}, {'7', true, false, 246}, {'8', true, false, 247},
+    {'9', true, false, 248}, {'0', true, false, 249}, {VK_OEM_PLUS, true, false, 251},
+    {VK_OEM_MINUS, true, false, 252}, {'0', false, false, 260}, {'1', false, false, 261}, {'2', false, false, 262},
+    {'3', false, false, 263}, {'4', false, false, 264}, {'5', false, false, 265}, {'6', false, false, 266},
+    {'7', false, false, 267}, {'8', false, false, 268}, {'9', false, false, 269}, {'1', false, true, 270},
+    {'2', false, true, 271}, {'3', false, true, 272}, {'4', false, true, 273}, {'5', false, true, 274},
+    {'6', false, true, 275}, {'7', false, true, 276}, {'8', false, true, 277}, {'9', false, true, 278},
+    {'0', false, true, 279}, {'M', false, false, 800}, {'M', true, false, 801}, {'R', false, false, 820},
+    {'P', true, true, 940}, {'H', true, true, 990}, {VK_F11, false, false, 1200}, {'A', true, true, 1240},
+    {'S', true, true, 1280},
+};
+
+std::vector<int> Trace(const WString& path)
+{
+    std::vector<int> ids;
+    for (const std::string& line : ReadLines(path))
+        if (!line.empty()) ids.push_back(std::stoi(line));
+    return ids;
+}
+
+StartOptions TraceOptions(const PortableCopy& copy)
+{
+    StartOptions opt;
+    opt.env["QUORVELLINE_COMMAND_TRACE"] = U8(copy.Path("trace.txt"));
+    return opt;
+}
+
+}  // namespace
+
+TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
+{
+    PortableCopy copy("keys");
+    App app = Start(copy, TraceOptions(copy));
+    ASSERT_NE(app.window, nullptr);
+    WString trace = copy.Path("trace.txt");
+    std::vector<int> expected;
+
+    // Open and Add Folder show their dialogs; Cancel leaves everything as it was.
+    for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110}}) {
+        SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
+        expected.push_back(dialogKey.command);
+        EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;
+        EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); }));
+        EXPECT_EQ(Trace(trace), expected) << dialogKey.command;
+    }
+
+    for (const KeyCase& k : kKeys) {
+        SendKey(app.window, k.key, k.ctrl, k.shift);
+        expected.push_back(k.command);
+    }
+    // Ctrl+H last: it hides the window to the tray.
+    SendKey(app.window, 'H', true, false);
+    expected.push_back(106);
+    EXPECT_TRUE(WaitUntil(10000, [&] { return Trace(trace).size() >= expected.size(); }));
+    std::vector<int> got = Trace(trace);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(app.window); }));
+    EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");   // H toggled shuffle once
+
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+}
+
+TEST(CommandKeys, UnknownAndOutOfRangeIdsAreIgnored)
+{
+    PortableCopy copy("ranges");
+    App app = Start(copy, TraceOptions(copy));
+    ASSERT_NE(app.window, nullptr);
+    // No recent files: 6003 finds its range but does nothing; 999 and 9000 are no commands.
+    for (int id : {999, 6003, 9000, 1201, 215}) PostCommand(app.window, id);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Trace(copy.Path("trace.txt")).size() >= 3; }));
+    EXPECT_EQ(Trace(copy.Path("trace.txt")), (std::vector<int>{6003, 1201, 215}));
+    EXPECT_TRUE(IsWindow(app.window));
+    PostCommand(app.window, 102);   // File > Exit runs the same shutdown as closing
+    EXPECT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
+}
