@@ -52,6 +52,7 @@ StartOptions TraceOptions(const PortableCopy& copy)
 {
     StartOptions opt;
     opt.env["QUORVELLINE_COMMAND_TRACE"] = U8(copy.Path("trace.txt"));
+    SpeechEnv(opt, copy.Path("speech.txt"));
     return opt;
 }
 
@@ -86,6 +87,7 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(app.window); }));
     EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");   // H toggled shuffle once
+    EXPECT_TRUE(WaitForSpeech(copy.Path("speech.txt"), "Shuffle on"));
 
     Close(app.window);
     EXPECT_EQ(WaitForExit(app), 0);
@@ -100,6 +102,8 @@ TEST(CommandKeys, UnknownAndOutOfRangeIdsAreIgnored)
     for (int id : {999, 6003, 9000, 1201, 215}) PostCommand(app.window, id);
     EXPECT_TRUE(WaitUntil(5000, [&] { return Trace(copy.Path("trace.txt")).size() >= 3; }));
     EXPECT_EQ(Trace(copy.Path("trace.txt")), (std::vector<int>{6003, 1201, 215}));
+    EXPECT_TRUE(WaitForSpeech(copy.Path("speech.txt"), "Shuffle on"));
+    EXPECT_EQ(SpokenTexts(copy.Path("speech.txt")), std::vector<std::string>{"Shuffle on"});
     EXPECT_TRUE(IsWindow(app.window));
     PostCommand(app.window, 102);   // File > Exit runs the same shutdown as closing
     EXPECT_EQ(WaitForExit(app), 0);
