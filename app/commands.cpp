@@ -164,7 +164,7 @@ void LoadPresetAt(HWND, int offset, LPARAM)
     std::vector<WString> names = LoadPresetNames();
     if (offset < 0 || offset >= static_cast<int>(names.size())) return;
     const WString& name = names[static_cast<size_t>(offset)];
-    if (LoadEffectPreset(name)) SpeakUtf8("Loaded preset " + WideToUtf8(name), true);
+    if (LoadEffectPreset(name)) Speak("Loaded preset " + WideToUtf8(name), true);
 }
 
 void DeletePresetAt(HWND, int offset, LPARAM)
@@ -172,7 +172,7 @@ void DeletePresetAt(HWND, int offset, LPARAM)
     std::vector<WString> names = LoadPresetNames();
     if (offset < 0 || offset >= static_cast<int>(names.size())) return;
     const WString& name = names[static_cast<size_t>(offset)];
-    if (DeleteEffectPreset(name)) SpeakUtf8("Deleted preset " + WideToUtf8(name), true);
+    if (DeleteEffectPreset(name)) Speak("Deleted preset " + WideToUtf8(name), true);
 }
 
 #define ONE(id, body) {id, id, [](HWND window, int offset, LPARAM lParam) { body; }}

@@ -93,6 +93,7 @@ static void PlayHandoffBatch(HWND window)
     }
     g_player.currentIndex = -1;
     PlayPlaylistItem(start, true);
+    AnnounceGatherLimit();
     if (g_settings.bringToFront) {
         if (!IsWindowVisible(window)) {
             RestoreFromTray(window);
@@ -129,6 +130,7 @@ static LRESULT OnCreate(HWND window)
         if (g_settings.loadFolder && g_player.playlist.size() == 1)
             start = LoadSiblingFiles(WString(g_player.playlist.front()), g_player.playlist);
         PlayPlaylistItem(start, true);
+        AnnounceGatherLimit();
     }
     UpdateStatusBar();
     StartStartupUpdateCheck();
