@@ -303,8 +303,6 @@ void TraceCommand(int id)
 
 }  // namespace
 
-bool IsKnownCommand(int id) { return FindCommand(id) != nullptr; }
-
 LRESULT HandleCommand(HWND window, int id, LPARAM lParam)
 {
     if (const CommandEntry* entry = FindCommand(id)) {

@@ -4,5 +4,3 @@
 
 // Carries out command `id` (the low word of wParam); returns 0 as WM_COMMAND does.
 LRESULT HandleCommand(HWND window, int id, LPARAM lParam);
-// True when `id` has an entry in the command table (a single id or a run-time range).
-bool IsKnownCommand(int id);
