@@ -61,11 +61,12 @@ bool WriteTestWav(const char* path) {
 struct WavSource {
     FILE* f = nullptr;
     std::vector<int16_t> raw;
-    static size_t Pull(void* ctx, float* out, size_t frames) {
+    static size_t Pull(void* ctx, float* out, size_t frames, bool* ended) {
         WavSource* s = (WavSource*)ctx;
         if (s->raw.size() < frames * 2) s->raw.resize(frames * 2);
         size_t n = fread(s->raw.data(), 4, frames, s->f);
         for (size_t i = 0; i < n * 2; i++) out[i] = s->raw[i] * (1.0f / 32768.0f);
+        *ended = n == 0;
         return n;
     }
     static bool Seek(void* ctx, uint64_t frame) {

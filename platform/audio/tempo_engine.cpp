@@ -82,6 +82,7 @@ bool TempoEngine::Seek(int64_t outFrame) {
     outPos_ = (double)outFrame;
     sourceEnded_ = false;
     flushed_ = false;
+    atEnd_ = false;
     if (options_.preventClick) {
         fadeLength_ = fadeLeft_ = rate_ / 200;   // 5 ms
     }
@@ -96,7 +97,7 @@ size_t TempoEngine::Read(float* out, size_t frames) {
         size_t want = frames - done;
         if (sourceEnded_ && len >= 0) {
             double left = (double)len - outPos_;
-            if (left < 1.0) break;
+            if (left < 1.0) { atEnd_ = true; break; }
             want = std::min(want, (size_t)left);
         }
         unsigned got = st_->receiveSamples(out + done * channels_, (unsigned)want);
@@ -105,9 +106,11 @@ size_t TempoEngine::Read(float* out, size_t frames) {
             outPos_ += got;
             continue;
         }
-        if (flushed_) break;
-        size_t n = source_.pull(source_.ctx, chunk_.data(), kChunkFrames);
+        if (flushed_) { atEnd_ = true; break; }
+        bool ended = false;
+        size_t n = source_.pull(source_.ctx, chunk_.data(), kChunkFrames, &ended);
         if (n == 0) {
+            if (!ended) break;   // nothing ready yet: the caller comes back later
             sourceEnded_ = true;
             flushed_ = true;
             st_->flush();

@@ -22,9 +22,10 @@ struct TempoOptions {
 class TempoEngine {
 public:
     // Where the samples come from: `pull` fills up to `frames` frames and returns the
-    // frames written (0 at the end); `seek` moves the source to a frame.
+    // frames written; 0 with *ended set at the end, 0 without it when nothing is ready
+    // yet (a network source waiting for data). `seek` moves the source to a frame.
     struct Source {
-        size_t (*pull)(void* ctx, float* out, size_t frames);
+        size_t (*pull)(void* ctx, float* out, size_t frames, bool* ended);
         bool (*seek)(void* ctx, uint64_t frame);
         void* ctx;
     };
@@ -41,8 +42,10 @@ public:
     TempoOptions& Options() { return options_; }
     void ApplyOptions();
 
-    // Output frames; fewer than asked only at the end.
+    // Output frames; fewer than asked at the end (AtEnd), or while the source has
+    // nothing ready.
     size_t Read(float* out, size_t frames);
+    bool AtEnd() const { return atEnd_; }
     // Length and position in output frames; -1 when the source length is unknown.
     int64_t Length() const;
     int64_t Position() const { return (int64_t)outPos_; }
@@ -61,6 +64,7 @@ private:
     double outPos_ = 0;        // output frames on the current timeline
     bool sourceEnded_ = false;
     bool flushed_ = false;
+    bool atEnd_ = false;
     unsigned fadeLeft_ = 0;    // frames of fade-in still to apply after a seek
     unsigned fadeLength_ = 0;
 };

@@ -16,10 +16,13 @@ struct TempoStream {
     std::unique_ptr<TempoEngine> engine;
 };
 
-size_t PullSource(void* ctx, float* out, size_t frames) {
+size_t PullSource(void* ctx, float* out, size_t frames, bool* ended) {
     TempoStream* t = (TempoStream*)ctx;
     DWORD got = BASS_ChannelGetData(t->source, out, (DWORD)(frames * t->chans * 4) | BASS_DATA_FLOAT);
-    if (got == (DWORD)-1) return 0;
+    if (got == (DWORD)-1) {   // ended (or freed); 0 bytes only means a network source is waiting
+        *ended = true;
+        return 0;
+    }
     return got / (t->chans * 4);
 }
 
@@ -33,7 +36,7 @@ DWORD Read(void* impl, float* buffer, DWORD bytes) {
     size_t want = bytes / (t->chans * 4);
     size_t got = t->engine->Read(buffer, want);
     DWORD result = (DWORD)(got * t->chans * 4);
-    if (got < want) result |= BASS_STREAMPROC_END;
+    if (got < want && t->engine->AtEnd()) result |= BASS_STREAMPROC_END;
     return result;
 }
 

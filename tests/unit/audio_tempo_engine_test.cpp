@@ -10,9 +10,13 @@ const unsigned kRate = 44100;
 struct Buffer {
     std::vector<float> frames;   // stereo
     size_t pos = 0;
-    static size_t Pull(void* ctx, float* out, size_t n) {
+    int starveAt = -1;   // the pull with this number has nothing ready
+    int pulls = 0;
+    static size_t Pull(void* ctx, float* out, size_t n, bool* ended) {
         Buffer* b = (Buffer*)ctx;
+        if (b->pulls++ == b->starveAt) return 0;
         size_t left = b->frames.size() / 2 - b->pos;
+        *ended = left == 0;
         n = std::min(n, left);
         std::copy(b->frames.begin() + b->pos * 2, b->frames.begin() + (b->pos + n) * 2, out);
         b->pos += n;
@@ -45,7 +49,7 @@ std::vector<float> ReadAll(TempoEngine& e) {
     for (;;) {
         size_t n = e.Read(block.data(), 1000);
         out.insert(out.end(), block.begin(), block.begin() + n * 2);
-        if (n < 1000) break;
+        if (n < 1000 && e.AtEnd()) break;
     }
     return out;
 }
@@ -160,4 +164,20 @@ TEST(TempoEngine, UnknownSourceLengthGivesUnknownLength)
     EXPECT_EQ(e.Length(), -1);
     auto out = ReadAll(e);
     EXPECT_NEAR(out.size() / 2.0, kRate / 1.5, kRate * 0.05);
+}
+
+TEST(TempoEngine, ASourceWithNothingReadyIsNotTheEnd)
+{
+    Buffer src = Tones({440, 440});
+    src.starveAt = 3;
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetTempo(100);
+    std::vector<float> block(kRate * 2);
+    size_t first = 0;
+    while (first == 0 || !src.pulls) first = e.Read(block.data(), kRate);
+    EXPECT_LT(first, (size_t)kRate);   // stopped short where the source starved...
+    EXPECT_FALSE(e.AtEnd());           // ...without ending
+    auto rest = ReadAll(e);
+    EXPECT_NEAR(first + rest.size() / 2.0, (double)kRate, kRate * 0.02);
+    EXPECT_TRUE(e.AtEnd());
 }
