@@ -22,7 +22,7 @@ void Volume::Process(float* s, unsigned frames) {
 
 PeakEq::PeakEq(unsigned sampleRate, unsigned channels)
     : rate_(sampleRate ? sampleRate : 44100),
-      channels_(std::min(kMaxChannels, channels ? channels : 1u)) {}
+      channels_(channels ? channels : 1u) {}
 
 bool PeakEq::SetBand(const PeakEqBand& b) {
     if (b.band < 0 || b.band >= kMaxBands) return false;
@@ -73,11 +73,12 @@ void PeakEq::Process(float* s, unsigned frames) {
     if (box_.Take(nc)) Apply(nc);
     DenormalGuard guard;
     const unsigned ch = channels_;
+    const unsigned filtered = std::min(ch, kMaxChannels);
     for (int n = 0; n < activeCount_; n++) {
         int k = active_[n];
         const Coef c = coef_[k];
         int mask = live_.bands[k].channels;
-        for (unsigned j = 0; j < ch; j++) {
+        for (unsigned j = 0; j < filtered; j++) {
             if (!ChannelSelected(mask, j)) continue;
             // Transposed direct form II.
             float z1 = z1_[k][j], z2 = z2_[k][j];

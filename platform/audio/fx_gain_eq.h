@@ -47,7 +47,7 @@ private:
     struct Config { PeakEqBand bands[kMaxBands]; bool used[kMaxBands]; };
     struct Coef { float b0, b1, b2, a1, a2; };
     void Apply(const Config& c);
-    unsigned rate_, channels_;
+    unsigned rate_, channels_;   // channels_: the stride; the first kMaxChannels are filtered
     Config config_ = {};       // control side
     Config live_ = {};         // audio side
     Coef coef_[kMaxBands] = {};
