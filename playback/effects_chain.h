@@ -1,6 +1,7 @@
 // The effects engine's hold on the output stream, shared by its own files:
 // the library calls behind setting one value and switching one group.
 #pragma once
+#include "platform/audio/bass.h"
 
 // Legacy volume: the VOL attribute of the output = 0 when muted, else volume squared.
 void ApplyLegacyVolumeAttribute();
@@ -15,3 +16,10 @@ void RemoveGroupEffects(int group);
 // The 3D engine's mode and rear-speaker flag (ids 33 and 34).
 void ApplySpatialMode(bool surround);
 void ApplySpatialRearSpeaker(bool on);
+
+// The attachment handles on the current output stream (0 = not attached).
+struct EffectChainHandles {
+    HFX reverb, echo, eqPreamp, eqBass, eqMid, eqTreble, compressor;
+    HDSP stereoWidth, centerCancel, convolution, spatialAudio, volume;
+};
+EffectChainHandles GetEffectChainHandles();
