@@ -102,6 +102,8 @@ std::vector<DWORD> Attached(const EffectChainHandles& h)
 
 TEST_F(EffectsChain, EveryGroupInItsOrderWithItsParameters)
 {
+    // Everything is switched on before the stream exists, as the settings file does at start-up.
+    g_player.outputStream = 0;
     SetReverbAlgorithm(REVERB_FREEVERB);
     SetEffectParam(EFFECT_REVERB_MIX, 40);
     SetEffectParam(EFFECT_REVERB_ROOM, 70);
@@ -121,8 +123,6 @@ TEST_F(EffectsChain, EveryGroupInItsOrderWithItsParameters)
     SetEffectParam(EFFECT_COMP_ATTACK, 5);
     SetEffectParam(EFFECT_COMP_RELEASE, 300);
     SetEffectParam(EFFECT_COMP_GAIN, 3);
-    // Switched on without a stream, as the settings file does at start-up.
-    g_player.outputStream = 0;
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, true);
     EXPECT_EQ(Attached(GetEffectChainHandles()).size(), 0u);
     g_player.outputStream = stream;
