@@ -18,6 +18,7 @@
 #include "playback/effects_chain.h"
 #include "playback/player.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/bass_modules.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ DWORD CALLBACK Tones(HSTREAM, void* buffer, DWORD length, void* user)
 // One chain: `reverb` is the algorithm; groups 1 to 7 all on or all off.
 void RunChain(benchmark::State& state, int reverb, bool allGroups)
 {
+    static bool modules = (BassInitModules(), true);
+    (void)modules;
     if (!BASS_Init(0, kRate, 0, nullptr, nullptr) && BASS_ErrorGetCode() != BASS_ERROR_ALREADY) {
         state.SkipWithError("the audio library did not start");
         return;
