@@ -273,6 +273,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnStreamTitleChanged();
         UpdateWindowTitle();
         return 0;
+    case WM_APP_STREAM_DOWNLOADED: OnStreamDownloaded(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_YOUTUBE_CACHE_READY:
         if (lParam) {
             std::unique_ptr<WString> videoId(reinterpret_cast<WString*>(lParam));

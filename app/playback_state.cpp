@@ -66,6 +66,7 @@ void RestorePlaybackState()
 }
 
 void SaveRememberedPosition(const WString&) {}
+double GetRememberedPosition(const WString&) { return 0.0; }   // positions come with the database
 static std::vector<WString> g_recentFiles;
 std::vector<WString>& RecentFiles() { return g_recentFiles; }
 void AddRecentFile(const WString&) {}

@@ -6,6 +6,8 @@
 void SavePlaybackState();
 void RestorePlaybackState();
 void SaveRememberedPosition(const WString& path);
+// Where a long enough file was left last time, in seconds; 0 for none.
+double GetRememberedPosition(const WString& path);
 void AddRecentFile(const WString& path);
 void RebuildRecentFilesMenu(HMENU menuBar);
 

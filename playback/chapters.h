@@ -4,3 +4,5 @@
 
 void GoToPreviousChapter();
 void GoToNextChapter();
+// Fills the player's chapter list from the tags of `channel` (the item's info channel).
+void BuildChapterList(DWORD channel);

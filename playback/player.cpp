@@ -1,8 +1,405 @@
-// Player state and opening files and streams.
+// Player state and opening files and streams: the chain decoding source ->
+// tempo processor -> played stream with effects and the end sync, the video
+// hand-over, and the three sync callbacks of the audio library.
 #include "playback/player.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/playback_state.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "app/status_bar.h"
+#include "platform/audio/bass.h"
+#include "platform/audio/bass_aac.h"
+#include "platform/audio/bassmidi.h"
+#include "playback/chapters.h"
+#include "playback/effects.h"
+#include "playback/tags.h"
+#include "playback/tempo/tempo_processor.h"
+#include "playback/video.h"
+#include "resources/resource.h"
 
 PlayerState g_player;
 
-bool OpenAndPlayFile(const WString&) { return false; }
-double GetPlaybackPosition() { return 0.0; }
+namespace {
+
+const WCHAR kCaption[] = TEXT("Quorvelline");
+
+// Flags of the decoding streams.
+const DWORD kFileStreamFlags = BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;   // 0x80200100
+const DWORD kMidiStreamFlags = BASS_UNICODE | BASS_STREAM_DECODE | BASS_MIDI_SINCINTER | BASS_SAMPLE_FLOAT;   // 0x80a00100
+const DWORD kUrlStreamFlags = BASS_STREAM_DECODE | BASS_STREAM_STATUS | BASS_SAMPLE_FLOAT;   // 0xa00100
+const DWORD kDownloadOnce = BASS_SYNC_DOWNLOAD | BASS_SYNC_ONETIME;   // 0x80000007
+
+// Extensions of video files, for the refusal shown when the video engine is missing.
+const WCHAR* const kVideoExtensions[] = {
+    TEXT(".mkv"), TEXT(".avi"), TEXT(".mov"), TEXT(".webm"), TEXT(".flv"), TEXT(".ts"), TEXT(".m2ts"), TEXT(".vob"),
+    TEXT(".ogv"), TEXT(".3gp"), TEXT(".mpg"), TEXT(".mpeg"), TEXT(".m4v"), TEXT(".divx"), TEXT(".rmvb"),
+};
+const WCHAR* const kMidiExtensions[] = {TEXT(".mid"), TEXT(".midi"), TEXT(".kar"), TEXT(".rmi")};
+
+WCHAR LowerAscii(WCHAR c) { return (c >= 'A' && c <= 'Z') ? static_cast<WCHAR>(c - 'A' + 'a') : c; }
+
+bool StartsWithIgnoreCase(const WCHAR* text, const char* prefix)
+{
+    if (!text) return false;
+    for (; *prefix; ++prefix, ++text) {
+        if (!*text || LowerAscii(*text) != static_cast<WCHAR>(*prefix)) return false;
+    }
+    return true;
+}
+
+// The text from the last '.', empty when there is none.
+WString Extension(const WString& path)
+{
+    size_t dot = path.rfind('.');
+    return dot == WString::npos ? WString() : path.substr(dot);
+}
+
+template <size_t N>
+bool ExtensionIn(const WString& path, const WCHAR* const (&list)[N])
+{
+    WString ext = Extension(path);
+    if (ext.empty()) return false;
+    for (const WCHAR* candidate : list) {
+        if (lstrcmpiW(ext.c_str(), candidate) == 0) return true;
+    }
+    return false;
+}
+
+WString T(const char* english) { return Translate(english); }
+
+void ShowBox(const WString& text, UINT icon)
+{
+    MessageBoxW(GetMessageBoxOwner(), text.c_str(), kCaption, MB_OK | icon);
+}
+
+const char* FileErrorText(int code)
+{
+    switch (code) {
+    case BASS_ERROR_MEM: return "Out of memory.";
+    case BASS_ERROR_FILEOPEN: return "Could not open the file.";
+    case BASS_ERROR_FORMAT: return "Unsupported sample format.";
+    case BASS_ERROR_NO3D: return "3D sound is not available.";
+    case BASS_ERROR_FILEFORM: return "Unsupported file format.";
+    case BASS_ERROR_CODEC: return "Required codec is not available.";
+    default: return "Unknown error.";
+    }
+}
+
+const char* UrlErrorText(int code)
+{
+    switch (code) {
+    case BASS_ERROR_FILEOPEN: return "Could not connect to URL.";
+    case BASS_ERROR_FORMAT: return "Unsupported sample format.";
+    case BASS_ERROR_SSL: return "SSL/HTTPS not supported.";
+    case BASS_ERROR_NONET: return "No internet connection.";
+    case BASS_ERROR_TIMEOUT: return "Connection timed out.";
+    case BASS_ERROR_FILEFORM: return "Unsupported stream format. Check bass_aac.dll is in lib folder.";
+    case BASS_ERROR_CODEC: return "Required codec is not available.";
+    default: return "Could not open stream.";
+    }
+}
+
+void ResizeMainWindow(int width, int height)
+{
+    HWND main = GetMainWindow();
+    if (main) SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Drops the streams of the current item: effects first, then the output, then a
+// source the output does not own. Every handle is zeroed.
+void DropStreams()
+{
+    PlayerState& p = g_player;
+    if (p.outputStream) {
+        if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
+        p.endSync = 0;
+        RemoveAllEffects();
+        BASS_ChannelStop(p.outputStream);
+        BASS_StreamFree(p.outputStream);
+        p.outputStream = 0;
+    }
+    if (p.sourceStream) {
+        if (p.metaSync) BASS_ChannelRemoveSync(p.sourceStream, p.metaSync);
+        if (p.downloadSync) BASS_ChannelRemoveSync(p.sourceStream, p.downloadSync);
+        BASS_StreamFree(p.sourceStream);
+        p.sourceStream = 0;
+    }
+    // A source owned by the output went with it, and its syncs too.
+    p.metaSync = 0;
+    p.downloadSync = 0;
+    p.infoChannel = 0;
+    p.sourceBitrate = 0;
+}
+
+// The source's rate, and the channel asked for tags and bitrate.
+void TakeSource(DWORD source)
+{
+    PlayerState& p = g_player;
+    p.sourceStream = source;
+    p.infoChannel = source;
+    BASS_CHANNELINFO info;
+    if (BASS_ChannelGetInfo(source, &info)) p.sourceFrequency = static_cast<float>(info.freq);
+    float bitrate = 0;
+    p.sourceBitrate = BASS_ChannelGetAttribute(source, BASS_ATTRIB_BITRATE, &bitrate) ? static_cast<int>(bitrate) : 0;
+}
+
+// After a failure once the source exists: it is freed and no handle survives.
+void FreeSource()
+{
+    PlayerState& p = g_player;
+    if (p.sourceStream) BASS_StreamFree(p.sourceStream);
+    p.sourceStream = 0;
+    p.infoChannel = 0;
+    p.metaSync = 0;
+    p.sourceBitrate = 0;
+    p.isLoading = false;
+}
+
+// The played stream is in place: audio mode, the video host hidden.
+void EnterAudioMode()
+{
+    PlayerState& p = g_player;
+    p.mode = PlaybackMode::Audio;
+    p.videoVisible = false;
+    if (p.videoHost && IsWindowVisible(p.videoHost)) {
+        ShowWindow(p.videoHost, SW_HIDE);
+        ResizeMainWindow(500, 150);
+    }
+}
+
+void ApplyRate(DWORD output)
+{
+    if (g_settings.rate != 1.0f)
+        BASS_ChannelSetAttribute(output, BASS_ATTRIB_FREQ, g_settings.rate * g_player.sourceFrequency);
+}
+
+bool IsYouTubeUrl(const WString& url)
+{
+    return url.find(TEXT("youtube.com/watch")) != WString::npos || url.find(TEXT("youtu.be/")) != WString::npos ||
+           url.find(TEXT("youtube.com/playlist")) != WString::npos;
+}
+
+}  // namespace
+
+bool IsNetworkUrl(const WCHAR* text)
+{
+    return StartsWithIgnoreCase(text, "http://") || StartsWithIgnoreCase(text, "https://") ||
+           StartsWithIgnoreCase(text, "ftp://");
+}
+
+bool OpenAndPlayFile(const WString& path)
+{
+    PlayerState& p = g_player;
+    if (IsNetworkUrl(path.c_str())) return OpenAndPlayUrl(path, false);
+    if (IsVideoFile(path)) return PlayVideoFile(path);
+    if (ExtensionIn(path, kVideoExtensions)) {
+        WString text = T("Cannot play video file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") +
+                       T("The video playback engine could not be loaded. Please reinstall Quorvelline.");
+        WString detail = GetMpvLoadError();
+        if (!detail.empty()) text += TEXT("\n\n(Technical detail: ") + detail + TEXT(")");
+        ShowBox(text, MB_ICONWARNING);
+        return false;
+    }
+
+    p.isLoading = true;
+    p.isLive = false;
+    DropStreams();
+
+    DWORD source;
+    if (ExtensionIn(path, kMidiExtensions) && g_settings.midiSincInterp) {
+        source = BASS_MIDI_StreamCreateFile(FALSE, path.c_str(), 0, 0, kMidiStreamFlags, 0);
+        if (source && p.soundFont) {
+            BASS_MIDI_FONT font = {p.soundFont, -1, 0};
+            BASS_MIDI_StreamSetFonts(source, &font, 1);
+        }
+    } else {
+        source = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, kFileStreamFlags);
+    }
+    if (!source) {
+        int code = BASS_ErrorGetCode();
+        p.isLoading = false;
+        if (p.playlist.size() <= 1)
+            ShowBox(T("Cannot play file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") + T(FileErrorText(code)),
+                    MB_ICONERROR);
+        return false;
+    }
+    TakeSource(source);
+
+    DWORD output = CreateTempoOutput(g_settings.tempoAlgorithm, source, p.sourceFrequency, g_settings.tempo,
+                                     g_settings.pitch);
+    if (!output) {
+        FreeSource();
+        if (p.playlist.size() <= 1) ShowBox(T("Failed to create tempo stream."), MB_ICONERROR);
+        return false;
+    }
+    TempoProcessor* processor = GetTempoProcessor();
+    p.outputStream = output;
+    if (processor->GetType() == TempoProcessorSoundTouch) p.sourceStream = 0;   // the output frees it
+    ApplyRate(output);
+    ApplyEffectsToChannel();
+    p.endSync = BASS_ChannelSetSync(output, BASS_SYNC_END, 0, OnStreamEndSync, nullptr);
+    double position = GetRememberedPosition(path);
+    if (position > 0) processor->SetPosition(position);
+    BASS_ChannelPlay(output, FALSE);
+    BuildChapterList(p.infoChannel);
+    EnterAudioMode();
+    p.isLoading = false;
+    UpdateWindowTitle();
+    UpdateStatusBar();
+    return true;
+}
+
+bool OpenAndPlayUrl(const WString& url, bool quiet)
+{
+    PlayerState& p = g_player;
+    if (!StartsWithIgnoreCase(url.c_str(), "http://") && !StartsWithIgnoreCase(url.c_str(), "https://")) {
+        ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
+        return false;
+    }
+    if (IsMpvAvailable() && IsYouTubeUrl(url)) return PlayVideoUrl(url);
+
+    p.isLoading = true;
+    DropStreams();
+
+    std::string utf8 = WideToUtf8(url);
+    DWORD source = 0;
+    for (DWORD flags : {kUrlStreamFlags, kUrlStreamFlags | BASS_STREAM_BLOCK}) {
+        source = BASS_AAC_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
+        if (!source) source = BASS_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
+        if (source) break;
+    }
+    if (!source) {
+        int code = BASS_ErrorGetCode();
+        p.isLoading = false;
+        if (!quiet) {
+            WString shown = url.size() > 100 ? url.substr(0, 100) + TEXT("...") : url;
+            ShowBox(T("Cannot play URL:") + TEXT("\n") + shown + TEXT("\n\n") + T("Error: ") + T(UrlErrorText(code)) +
+                        TEXT(" (") + T("code ") + WStrPrintf("%d", code) + TEXT(")"),
+                    MB_ICONERROR);
+        }
+        return false;
+    }
+    TakeSource(source);
+    p.metaSync = BASS_ChannelSetSync(source, BASS_SYNC_META, 0, OnStreamMetaSync, nullptr);
+
+    SetTempoAlgorithm(TempoProcessorSoundTouch);   // stream URLs always use SoundTouch
+    QWORD length = BASS_ChannelGetLength(source, BASS_POS_BYTE);
+    p.isLive = length == 0 || length == static_cast<QWORD>(-1);
+
+    DestroyTempoProcessor();
+    TempoProcessor* processor = GetTempoProcessor();
+    if (!processor) {
+        FreeSource();
+        if (!quiet) ShowBox(T("Failed to create tempo processor."), MB_ICONERROR);
+        return false;
+    }
+    if (!p.isLive) processor->SetTempo(g_settings.tempo);
+    processor->SetPitch(g_settings.pitch);
+    DWORD output = processor->Create(source, p.sourceFrequency);
+    if (!output) {
+        FreeSource();
+        if (!quiet) ShowBox(T("Failed to create tempo stream for URL."), MB_ICONERROR);
+        return false;
+    }
+    p.outputStream = output;
+    if (processor->GetType() == TempoProcessorSoundTouch) p.sourceStream = 0;
+    if (!p.isLive) ApplyRate(output);
+    BASS_ChannelSetAttribute(output, BASS_ATTRIB_BUFFER, 1.0f);
+    ApplyEffectsToChannel();
+    p.endSync = BASS_ChannelSetSync(output, BASS_SYNC_END, 0, OnStreamEndSync, nullptr);
+    if (!p.isLive && p.infoChannel) {
+        BuildChapterList(p.infoChannel);
+        p.downloadSync = BASS_ChannelSetSync(p.infoChannel, kDownloadOnce, 0, OnStreamDownloadComplete, nullptr);
+    }
+    BASS_ChannelPlay(output, FALSE);
+    EnterAudioMode();
+    p.isLoading = false;
+    UpdateWindowTitle();
+    UpdateStatusBar();
+    return true;
+}
+
+static bool PlayVideo(const WString& target, bool isUrl)
+{
+    PlayerState& p = g_player;
+    p.isLoading = true;
+    DropStreams();
+    DestroyTempoProcessor();
+    if (!IsMpvCreated() && !InitMpv(p.videoHost)) {
+        Speak(TranslateUtf8("Failed to initialize video engine"), true);
+        p.isLoading = false;
+        return false;
+    }
+    if (p.videoHost) ShowWindow(p.videoHost, SW_SHOW);
+    RECT r;
+    HWND main = GetMainWindow();
+    if (main && GetWindowRect(main, &r) && (r.right - r.left < 640 || r.bottom - r.top < 400))
+        ResizeMainWindow(854, 530);
+    if (!(isUrl ? LoadMpvUrl(target) : LoadMpvFile(target))) {
+        Speak(TranslateUtf8(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
+        p.isLoading = false;
+        return false;
+    }
+    SetMpvVolume(g_settings.volume);
+    SetMpvMute(p.muted);
+    p.mode = PlaybackMode::Video;
+    p.videoVisible = true;
+    p.isLive = false;
+    p.isLoading = false;
+    UpdateWindowTitle();
+    UpdateStatusBar();
+    return true;
+}
+
+bool PlayVideoFile(const WString& path) { return PlayVideo(path, false); }
+bool PlayVideoUrl(const WString& url) { return PlayVideo(url, true); }
+
+void CALLBACK OnStreamEndSync(DWORD, DWORD, DWORD, void*)
+{
+    // Without auto-advance and repeat the next item is only loaded, left paused.
+    LPARAM loadOnly = (!g_settings.autoAdvance && g_settings.repeatMode == 0) ? 1 : 0;
+    PostMessageW(GetMainWindow(), WM_COMMAND, IDM_NEXT_TRACK, loadOnly);
+}
+
+void CALLBACK OnStreamMetaSync(DWORD, DWORD, DWORD, void*)
+{
+    PostMessageW(GetMainWindow(), WM_APP_STREAM_META, 0, 0);
+}
+
+// The chapter list belongs to the window's thread: the rebuild is handed over there.
+void CALLBACK OnStreamDownloadComplete(DWORD, DWORD channel, DWORD, void*)
+{
+    PostMessageW(GetMainWindow(), WM_APP_STREAM_DOWNLOADED, channel, 0);
+}
+
+void OnStreamDownloaded(DWORD channel)
+{
+    // A message about an item that has since been replaced is ignored.
+    if (channel && channel == g_player.infoChannel && g_player.chapters.empty()) BuildChapterList(g_player.infoChannel);
+}
+
+int GetCurrentBitrate()
+{
+    const PlayerState& p = g_player;
+    float value = 0;
+    if (p.infoChannel && BASS_ChannelGetAttribute(p.infoChannel, BASS_ATTRIB_BITRATE, &value) && value > 0)
+        return static_cast<int>(value);
+    if (p.sourceBitrate > 0) return p.sourceBitrate;
+    if (p.infoChannel) {
+        int icy = GetIcyBitrate(p.infoChannel);
+        if (icy > 0) return icy;
+    }
+    return 0;
+}
+
+double GetPlaybackPosition()
+{
+    if (g_player.mode == PlaybackMode::Video) return GetMpvTimePos();
+    if (!g_player.outputStream) return 0.0;
+    TempoProcessor* processor = GetTempoProcessor();
+    return processor && processor->IsActive() ? processor->GetPosition() : 0.0;
+}
+
 void OnStreamTitleChanged() {}

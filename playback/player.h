@@ -5,29 +5,63 @@
 #include "app/relaxed_atomic.h"
 #include <vector>
 
-enum class PlaybackMode { None = 0, Audio = 1, Video = 2 };
+// What drives output. Every transport, seek, volume, mute and position operation
+// tests for Video first.
+enum class PlaybackMode : int { None = 0, Audio = 1, Video = 2 };
 
 struct Chapter {
-    double start = 0;
-    WString title;
+    double startSeconds = 0;   // from the start of the item
+    WString title;             // may be empty
 };
 
 struct PlayerState {
     PlaybackMode mode = PlaybackMode::None;
-    DWORD sourceStream = 0;   // decoding stream
-    DWORD outputStream = 0;   // played stream
-    bool isLive = false;
-    HWND videoHost = nullptr;
-    bool videoVisible = false;
+    bool videoVisible = false;   // the video host window is shown
     RelaxedAtomic<bool> muted = false;   // read by the volume DSP on the mixing thread
-    float sourceFrequency = 44100.0f;    // sample rate of the source at open
+    HWND videoHost = nullptr;    // child window that hosts video
+    DWORD sourceStream = 0;      // decoding stream; 0 when none or when the output owns it
+    DWORD outputStream = 0;      // the played stream (the tempo processor's output)
+    DWORD infoChannel = 0;       // asked for tags, bitrate and headers; kept when sourceStream is cleared
+    DWORD endSync = 0;           // END on the output
+    DWORD metaSync = 0;          // META on the source (URLs)
+    DWORD downloadSync = 0;      // DOWNLOAD on the source (URLs)
+    bool isLive = false;         // the current URL stream has no length
+    bool isLoading = false;      // an open is in progress
+    bool isSwitchingItem = false;
+    int sourceBitrate = 0;       // kbps read at open, 0 when unavailable
+    bool isRecording = false;
+    DWORD encoder = 0;
     std::vector<Chapter> chapters;
-    std::vector<WString> playlist;
+    std::vector<WString> playlist;   // paths and URLs
+    std::vector<WString> loadedPlugins;
+    std::vector<WString> failedPlugins;
+    DWORD soundFont = 0;
+    bool externalChaptersSet = false;
+    float sourceFrequency = 44100.0f;   // sample rate of the source at open
     int currentIndex = -1;
+    int deviceIndex = -1;               // output device, -1 = the default device
 };
 
 extern PlayerState g_player;
 
-bool OpenAndPlayFile(const WString& pathOrUrl);
-double GetPlaybackPosition();
+// True when the text starts with "http://", "https://" or "ftp://", letter case ignored.
+bool IsNetworkUrl(const WCHAR* text);
+// Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
+bool OpenAndPlayFile(const WString& path);
+// Opens and starts a stream URL; quiet suppresses the failure message boxes.
+bool OpenAndPlayUrl(const WString& url, bool quiet);
+bool PlayVideoFile(const WString& path);
+bool PlayVideoUrl(const WString& url);
+
+// Sync callbacks, called on a library thread; they only post to the main window.
+void CALLBACK OnStreamEndSync(DWORD sync, DWORD channel, DWORD data, void* user);
+void CALLBACK OnStreamMetaSync(DWORD sync, DWORD channel, DWORD data, void* user);
+void CALLBACK OnStreamDownloadComplete(DWORD sync, DWORD channel, DWORD data, void* user);
+// On the window's thread, for the message the download callback posts (wParam:
+// the channel): reads the chapters of a file whose download has finished.
+void OnStreamDownloaded(DWORD channel);
+
+int GetCurrentBitrate();        // kbps, 0 when unknown
+double GetPlaybackPosition();   // seconds
+
 void OnStreamTitleChanged();

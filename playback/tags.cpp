@@ -13,3 +13,4 @@ WString GetCommentText() { return {}; }
 WString GetStreamInfoText() { return {}; }
 WString GetDurationText() { return {}; }
 WString GetFileNameText() { return {}; }
+int GetIcyBitrate(DWORD) { return 0; }

@@ -16,3 +16,5 @@ WString GetCommentText();
 WString GetStreamInfoText();
 WString GetDurationText();
 WString GetFileNameText();
+// The "icy-br" header of a network stream, 0 when absent.
+int GetIcyBitrate(DWORD channel);

@@ -1,5 +1,15 @@
 // The video engine over libmpv and full screen.
 #pragma once
-#include <windows.h>
+#include "app/text.h"
 void ShutdownMpv();
 bool IsFullscreen();
+bool IsMpvAvailable();                 // libmpv could be loaded
+bool IsVideoFile(const WString& path); // available, and the extension is a video one
+WString GetMpvLoadError();             // why libmpv could not be loaded; empty when unknown
+bool IsMpvCreated();
+bool InitMpv(HWND host);
+bool LoadMpvFile(const WString& path);
+bool LoadMpvUrl(const WString& url);
+void SetMpvVolume(float level);        // 1.0 is 100 %
+void SetMpvMute(bool muted);
+double GetMpvTimePos();

@@ -1,0 +1,37 @@
+// The Signalsmith processor, for music: time stretch and pitch shift through the
+// stretch kit, which is not part of this build yet, so it cannot start and
+// the player falls back to the SoundTouch processor.
+#pragma once
+#include "playback/tempo/tempo_processor.h"
+#include <mutex>
+
+class SignalsmithProcessor : public TempoProcessor {
+public:
+    ~SignalsmithProcessor() override;
+    DWORD Create(DWORD source, float sampleRate) override;
+    void Free() override;
+    void SetTempo(float percent) override;
+    void SetPitch(float semitones) override;
+    void SetRate(float factor) override;
+    float GetTempo() override;
+    float GetPitch() override;
+    float GetRate() override;
+    bool IsActive() override;
+    TempoProcessorType GetType() override { return TempoProcessorSignalsmith; }
+    double GetLength() override;     // of the source
+    double GetPosition() override;   // of the source
+    void SetPosition(double seconds) override;
+    DWORD GetSourceChannel() override;
+
+private:
+    void FreeLocked();
+
+    float sampleRate_ = 44100.0f;
+    int channels_ = 2;
+    float tempo_ = 0.0f;
+    float pitch_ = 0.0f;
+    float rate_ = 1.0f;
+    int preset_ = 0;
+    int tonalityLimit_ = 0;   // Hz, 0 = none
+    std::mutex mutex_;
+};
