@@ -9,6 +9,7 @@
 #include "playback/spatial.h"
 #include "app/l10n.h"
 #include "playback/player.h"
+#include "playback/tempo/tempo_processor.h"
 #include "app/settings.h"
 #include "platform/audio/bass_fx.h"
 #include <cmath>
@@ -316,8 +317,17 @@ void ApplyRateToStream(float factor)
     if (Output()) BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_FREQ, factor * g_player.sourceFrequency);
 }
 
-void ApplyPitchToStream(float) {}
-void ApplyTempoToStream(float) {}
+void ApplyPitchToStream(float semitones)
+{
+    TempoProcessor* processor = GetTempoProcessor();
+    if (processor && processor->IsActive()) processor->SetPitch(semitones);
+}
+
+void ApplyTempoToStream(float percent)
+{
+    TempoProcessor* processor = GetTempoProcessor();
+    if (processor && processor->IsActive()) processor->SetTempo(percent);
+}
 
 void ApplySpatialMode(bool surround)
 {
