@@ -1,0 +1,339 @@
+// Opening files and streams, driven with the real program and a test audio
+// device: what the device's WAV holds for each format, tempo, pitch and rate
+// from the settings file, the failure messages, and streams from a local server.
+#include "gtest_win.h"
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include "e2e/support/driver.h"
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace e2e;
+
+namespace {
+
+const int kDeviceRate = 44100;
+const char kSpeed[] = "4";   // the test device plays four times faster than real time
+
+pid_t Spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    return pid;
+}
+
+int RunNative(const std::vector<std::string>& args)
+{
+    pid_t pid = Spawn(args);
+    if (!pid) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The left channel of a 32-bit float WAV (the test device's format).
+std::vector<float> ReadDeviceWav(const WString& path)
+{
+    std::string bytes = ReadFileBytes(path);
+    std::vector<float> left;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return left;
+    size_t at = 12;
+    uint16_t channels = 2;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size;
+        memcpy(&size, bytes.data() + at + 4, 4);
+        std::string id = bytes.substr(at, 4);
+        if (id == "fmt " && at + 12 <= bytes.size()) memcpy(&channels, bytes.data() + at + 10, 2);
+        if (id == "data") {
+            size_t start = at + 8;
+            size_t end = bytes.size() < start + size ? bytes.size() : start + size;
+            size_t frame = 4u * channels;
+            for (size_t i = start; i + frame <= end; i += frame) {
+                float v;
+                memcpy(&v, bytes.data() + i, 4);
+                left.push_back(v);
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return left;
+}
+
+struct Sound {
+    bool found = false;
+    size_t start = 0, end = 0;   // first and last sample above the threshold
+    double Seconds() const { return static_cast<double>(end - start) / kDeviceRate; }
+};
+
+Sound FindSound(const std::vector<float>& s, float threshold = 0.05f)
+{
+    Sound sound;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (std::fabs(s[i]) > threshold) {
+            if (!sound.found) sound.start = i;
+            sound.found = true;
+            sound.end = i;
+        }
+    }
+    return sound;
+}
+
+// The frequency between two times (seconds after `from`), from upward zero crossings.
+double FrequencyBetween(const std::vector<float>& s, size_t from, double t0, double t1)
+{
+    size_t a = from + static_cast<size_t>(t0 * kDeviceRate), b = from + static_cast<size_t>(t1 * kDeviceRate);
+    if (b > s.size()) return 0;
+    size_t first = 0, last = 0;
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i) {
+        if (s[i - 1] <= 0 && s[i] > 0) {
+            if (!crossings) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return (crossings - 1) * static_cast<double>(kDeviceRate) / static_cast<double>(last - first);
+}
+
+// Waits until the device's WAV holds a sound followed by half a second of silence.
+std::vector<float> WaitForSound(const WString& wav, DWORD timeoutMs = 20000)
+{
+    std::vector<float> s;
+    WaitUntil(timeoutMs, [&] {
+        s = ReadDeviceWav(wav);
+        Sound sound = FindSound(s);
+        return sound.found && s.size() > sound.end + kDeviceRate / 2;
+    });
+    return s;
+}
+
+// A program copy whose settings make it reopen `item` at start-up, as after a
+// restart with the playback state remembered, playing into one test device.
+struct Player {
+    PortableCopy copy;
+    WString wav;
+    std::unique_ptr<App> app;
+    explicit Player(const std::string& name) : copy(name), wav(copy.Path("device.wav")) {}
+    void Setting(const std::string& section, const std::string& key, const std::string& value)
+    {
+        copy.WriteIni(section, key, value);
+    }
+    void Start(const WString& item)
+    {
+        Setting("Playback", "RememberState", "1");
+        Setting("State", "TrackCount", "1");
+        Setting("State", "CurrentTrack", "0");
+        Setting("Playlist", "Track0", U8(item));
+        StartOptions options;
+        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(wav);
+        options.env["QUORVELLINE_AUDIO_SPEED"] = kSpeed;
+        app.reset(new App(e2e::Start(copy, options)));
+    }
+    // The test device writes its file from the moment the audio library starts.
+    bool DeviceWorks() const
+    {
+        return WaitUntil(5000, [&] { return PathExists(wav); });
+    }
+    ~Player()
+    {
+        if (app && app->window) {
+            DismissDialogs(app->pid);
+            Close(app->window);
+            WaitForExit(*app);
+        }
+    }
+};
+
+// 0.5 s of 440 Hz, then 0.5 s of 880 Hz, at half scale, made with sox.
+WString MakeTwoTones(const PortableCopy& copy, const std::string& name, int rate)
+{
+    WString path = copy.Path(name);
+    int rc = RunNative({"sox", "-n", "-r", std::to_string(rate), "-c", "2", UnixPath(path), "synth", "0.5", "sine",
+                        "440", "gain", "-6", ":", "synth", "0.5", "sine", "880", "gain", "-6"});
+    EXPECT_EQ(rc, 0) << name;
+    return path;
+}
+
+WString MakeTone(const PortableCopy& copy, const std::string& name, double seconds, int frequency)
+{
+    WString path = copy.Path(name);
+    EXPECT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(path), "synth", std::to_string(seconds),
+                         "sine", std::to_string(frequency), "gain", "-6"}),
+              0);
+    return path;
+}
+
+void ExpectTwoTones(const std::vector<float>& s, const std::string& what)
+{
+    Sound sound = FindSound(s);
+    ASSERT_TRUE(sound.found) << what;
+    EXPECT_NEAR(sound.Seconds(), 1.0, 0.06) << what;
+    EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.05, 0.45), 440, 9) << what;
+    EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.55, 0.95), 880, 18) << what;
+}
+
+}  // namespace
+
+TEST(Player, EachFormatPlaysItsSignalFromTheStartAtTheRightRate)
+{
+    struct Case { const char* name; int rate; } cases[] = {
+        {"tones.wav", 48000}, {"tones.mp3", 44100}, {"tones.ogg", 22050}, {"tones.flac", 32000},
+    };
+    for (const Case& c : cases) {
+        Player player(std::string("format_") + c.name);
+        WString file = MakeTwoTones(player.copy, c.name, c.rate);
+        player.Start(file);
+        ASSERT_NE(player.app->window, nullptr);
+        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ExpectTwoTones(WaitForSound(player.wav), c.name);
+        EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.name;
+    }
+}
+
+TEST(Player, TempoPitchAndRateFromTheSettingsFileApply)
+{
+    struct Case { const char* tempo; const char* pitch; const char* rate; double seconds; double frequency; } cases[] = {
+        {"100", "0", "1.0", 0.5, 440},
+        {"0", "12", "1.0", 1.0, 880},
+        {"-50", "-12", "1.0", 2.0, 220},
+        {"0", "0", "2.0", 0.5, 880},
+    };
+    for (const Case& c : cases) {
+        std::string what = std::string("tempo ") + c.tempo + " pitch " + c.pitch + " rate " + c.rate;
+        Player player("tempo");
+        WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
+        player.Setting("Playback", "Tempo", c.tempo);
+        player.Setting("Playback", "Pitch", c.pitch);
+        player.Setting("Playback", "Rate", c.rate);
+        player.Start(tone);
+        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        std::vector<float> s = WaitForSound(player.wav);
+        Sound sound = FindSound(s);
+        ASSERT_TRUE(sound.found) << what;
+        EXPECT_NEAR(sound.Seconds(), c.seconds, 0.06 * c.seconds + 0.02) << what;
+        EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.1 * c.seconds, 0.9 * c.seconds), c.frequency,
+                    0.02 * c.frequency)
+            << what;
+    }
+}
+
+TEST(Player, SpeedyAndSignalsmithSettingsPlayThroughSoundTouchWithoutAMessage)
+{
+    for (const char* algorithm : {"1", "2", "5"}) {
+        Player player(std::string("algorithm") + algorithm);
+        WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
+        player.Setting("Advanced", "TempoAlgorithm", algorithm);
+        player.Setting("Playback", "Tempo", "100");
+        player.Start(tone);
+        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        std::vector<float> s = WaitForSound(player.wav);
+        Sound sound = FindSound(s);
+        ASSERT_TRUE(sound.found) << algorithm;
+        EXPECT_NEAR(sound.Seconds(), 0.5, 0.05) << algorithm;
+        EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << algorithm;
+        Close(player.app->window);
+        EXPECT_EQ(WaitForExit(*player.app), 0);
+        player.app->window = nullptr;
+        EXPECT_EQ(player.copy.ReadIni("Advanced", "TempoAlgorithm"), algorithm[0] == '5' ? "0" : algorithm);
+    }
+}
+
+TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
+{
+    struct Case { const char* item; const char* message; } cases[] = {
+        {"notes.txt", "Cannot play file:\nnotes.txt\n\nUnsupported file format."},
+        {"missing.mp3", "Cannot play file:\nmissing.mp3\n\nCould not open the file."},
+        {"ftp://127.0.0.1/a.mp3", "Only http:// and https:// URLs are supported."},
+        {"clip.mkv",
+         "Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. Please reinstall "
+         "Quorvelline."},
+    };
+    for (const Case& c : cases) {
+        Player player("failure");
+        player.copy.MakeFile("notes.txt", "These are notes, not sound.\r\n");
+        player.copy.MakeFile("clip.mkv", "not really a video");
+        std::string item = c.item;
+        player.Start(item.find("://") != std::string::npos ? W(item) : player.copy.Path(item));
+        ASSERT_NE(player.app->window, nullptr) << c.item;
+        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 10000);
+        ASSERT_EQ(boxes.size(), 1u) << c.item;
+        EXPECT_EQ(boxes[0], std::string("Quorvelline|") + c.message);
+        Sleep(200);
+        EXPECT_TRUE(IsRunning(*player.app)) << c.item;
+        EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.item;
+    }
+}
+
+// The local server of the stream tests, stopped with the test.
+class StreamServer {
+public:
+    StreamServer(const PortableCopy& copy, const WString& audio)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/')) + "/support/stream_server.py";
+        WString portFile = copy.Path("port.txt");
+        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
+        WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
+        port_ = ReadFileBytes(portFile);
+    }
+    ~StreamServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WString Url(const std::string& path) const { return W("http://127.0.0.1:" + port_ + path); }
+    bool Running() const { return pid_ > 0 && !port_.empty(); }
+
+private:
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+TEST(Player, DISABLED_HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndDoesNot)
+{
+    struct Case { const char* path; double seconds; } cases[] = {{"/file", 0.5}, {"/live", 1.0}};
+    for (const Case& c : cases) {
+        Player player("stream");
+        WString mp3 = MakeTwoTones(player.copy, "tones.mp3", 44100);
+        StreamServer server(player.copy, mp3);
+        ASSERT_TRUE(server.Running());
+        player.Setting("Playback", "Tempo", "100");
+        player.Setting("Playback", "Pitch", "12");
+        player.Start(server.Url(c.path));
+        std::vector<float> s = WaitForSound(player.wav);
+        Sound sound = FindSound(s);
+        ASSERT_TRUE(sound.found) << c.path;
+        EXPECT_NEAR(sound.Seconds(), c.seconds, 0.06) << c.path;
+        // The pitch applies to both.
+        EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.1 * c.seconds, 0.4 * c.seconds), 880, 18) << c.path;
+        EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.path;
+    }
+}
+
+TEST(Player, DeadUrlShowsTheReasonWithItsCode)
+{
+    Player player("deadurl");
+    player.Start(W("http://127.0.0.1:9/nothing.mp3"));
+    if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+    std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 40000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Quorvelline|Cannot play URL:\nhttp://127.0.0.1:9/nothing.mp3\n\nError: ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find(" (code "), std::string::npos) << boxes[0];
+}
