@@ -14,6 +14,7 @@
 #include "online/podcasts/podcasts_dialog.h"
 #include "online/radio/radio_dialog.h"
 #include "online/youtube/youtube.h"
+#include "playback/audio_engine.h"
 #include "playback/bookmarks.h"
 #include "playback/chapters.h"
 #include "playback/effect_commands.h"
@@ -188,7 +189,7 @@ const CommandEntry kCommands[] = {
     ONE(IDM_HIDE_TO_TRAY, HideToTray(window)),
     ONE(IDM_RADIO, ShowRadioDialog()),
     ONE(IDM_SCHEDULE, ShowSchedulerDialog()),
-    ONE(IDM_LOADED_PLUGINS, (void)0),   // the add-on list belongs to the audio engine
+    ONE(IDM_LOADED_PLUGINS, ShowLoadedPlugins(window)),
     ONE(IDM_ADD_FOLDER, OpenFolderAsPlaylist()),
     ONE(IDM_PLAYLIST, ShowPlaylistManager()),
     ONE(IDM_CHECK_UPDATES, StartUpdateCheck(window, false)),
@@ -229,7 +230,7 @@ const CommandEntry kCommands[] = {
     ONE(IDM_EFFECT_RESET, ResetCurrentEffectParam()),
     ONE(IDM_EFFECT_MIN, SetCurrentEffectParamToMin()),
     ONE(IDM_EFFECT_MAX, SetCurrentEffectParamToMax()),
-    ONE(IDM_DEVICE_MENU, (void)0),   // the output device menu belongs to the audio engine
+    ONE(IDM_DEVICE_MENU, ShowOutputDeviceMenu(window)),
     ONE(IDM_PRESET_MENU, ShowEffectPresetMenu(window)),
     RANGE(IDM_TOGGLE_VOLUME, IDM_TOGGLE_RATE, ToggleStreamEffect(offset)),
     RANGE(IDM_TOGGLE_REVERB, IDM_TOGGLE_CENTER_CANCEL, ToggleEffectGroup(offset)),
@@ -265,7 +266,7 @@ const CommandEntry kCommands[] = {
     ONE(IDM_CYCLE_ASPECT, if (InVideoMode()) CycleAspectRatio()),
     ONE(IDM_SCREENSHOT, if (InVideoMode()) TakeScreenshot()),
     // Ids made at run time
-    RANGE(IDM_DEVICE_FIRST, IDM_DEVICE_LAST, (void)0),   // output devices: the audio engine's
+    RANGE(IDM_DEVICE_FIRST, IDM_DEVICE_LAST, SwitchOutputDevice(offset)),
     {IDM_RECENT_FIRST, IDM_RECENT_LAST, PlayRecentFile},
     {IDM_PRESET_LOAD_FIRST, IDM_PRESET_LOAD_LAST, LoadPresetAt},
     {IDM_PRESET_DELETE_FIRST, IDM_PRESET_DELETE_LAST, DeletePresetAt},

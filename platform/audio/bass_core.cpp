@@ -197,7 +197,7 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
     std::lock_guard<std::mutex> hold(g_configLock);
     switch (option) {
     case BASS_CONFIG_BUFFER: value = std::max<DWORD>(10, std::min<DWORD>(value, 5000)); break;
-    case BASS_CONFIG_UPDATEPERIOD: value = std::max<DWORD>(5, std::min<DWORD>(value, 100)); break;
+    case BASS_CONFIG_UPDATEPERIOD: value = std::max<DWORD>(5, std::min<DWORD>(value, 500)); break;
     case BASS_CONFIG_CURVE_VOL: value = value ? 1 : 0; break;
     case BASS_CONFIG_NET_TIMEOUT: case BASS_CONFIG_NET_BUFFER: break;
     case BASS_CONFIG_NET_PREBUF: value = std::min<DWORD>(value, 100); break;

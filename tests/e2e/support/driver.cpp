@@ -65,6 +65,18 @@ PortableCopy::PortableCopy(const std::string& name)
     DeleteTree(dir_);
     CreateDirectoryW(dir_.c_str(), nullptr);
     CopyFileW((BuildDirectory() + u"\\Quorvelline.exe.so").c_str(), Exe().c_str(), FALSE);
+    // The add-on files of the audio library.
+    WString lib = dir_ + u"\\lib";
+    CreateDirectoryW(lib.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((BuildDirectory() + u"\\lib\\*.dll").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            CopyFileW((BuildDirectory() + u"\\lib\\" + found.cFileName).c_str(),
+                      (lib + u"\\" + found.cFileName).c_str(), FALSE);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
 }
 
 PortableCopy::~PortableCopy()

@@ -1,0 +1,148 @@
+// The audio engine end to end with two test devices: the device named in the
+// settings (or the default when it is absent), switching devices, the device menu,
+// and the Loaded Plugins box with and without the add-on files.
+#include "gtest_win.h"
+#include "support/driver.h"
+#include <cstdio>
+
+using namespace e2e;
+
+namespace {
+
+const int kLoadedPlugins = 109;
+const int kDeviceMenu = 237;
+
+struct Devices {
+    PortableCopy& copy;
+    WString speakers, headphones;
+    explicit Devices(PortableCopy& c) : copy(c), speakers(c.Path("speakers.wav")), headphones(c.Path("headphones.wav")) {}
+    StartOptions Options(const WString& transcript) const {
+        StartOptions o;
+        o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(speakers) + ";Headphones=" + UnixPath(headphones);
+        SpeechEnv(o, transcript);
+        return o;
+    }
+};
+
+// Bytes of audio a test device has written so far (its header's data size).
+long DataBytes(const WString& wav) {
+    std::string f = ReadFileBytes(wav);
+    if (f.size() < 44 || f.compare(0, 4, "RIFF") != 0) return -1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(f.data()) + 40;
+    return (long)(p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned long)p[3] << 24));
+}
+
+bool Grows(const WString& wav) {
+    long before = DataBytes(wav);
+    return WaitUntil(3000, [&] { return DataBytes(wav) > before && before >= 0; });
+}
+
+std::string BoxText(const std::vector<std::string>& texts) {
+    std::string all;
+    for (auto& t : texts) all += t + "|";
+    return all;
+}
+
+}  // namespace
+
+TEST(AudioDevices, AnAbsentOrBrokenNamedDeviceStartsOnTheDefault)
+{
+    PortableCopy copy("absent-device");
+    Devices d(copy);
+    // Absent: the default device plays and the name is kept for when it comes back.
+    copy.WriteIni("Playback", "DeviceName", "Gone Card");
+    WString transcript = copy.Path("speech.txt");
+    App app = Start(copy, d.Options(transcript));
+    ASSERT_NE(app.window, nullptr);
+    EXPECT_TRUE(Grows(d.speakers));            // the first device is the default
+    EXPECT_FALSE(PathExists(d.headphones));
+    PostCommand(app.window, 215);              // toggling shuffle saves the settings
+    ASSERT_TRUE(WaitForSpeech(transcript, "Shuffle on"));
+    EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "Gone Card");
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+
+    // Present but failing to start: the default device plays and the name is forgotten.
+    copy.WriteIni("Playback", "DeviceName", "Headphones");
+    StartOptions o = d.Options(copy.Path("speech2.txt"));
+    o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(d.speakers) + ";Headphones=/nonexistent/folder/h.wav";
+    App second = Start(copy, o);
+    ASSERT_NE(second.window, nullptr);
+    EXPECT_TRUE(Grows(d.speakers));
+    PostCommand(second.window, 215);
+    ASSERT_TRUE(WaitForSpeech(copy.Path("speech2.txt"), "Shuffle off"));
+    EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "");
+    Close(second.window);
+    ASSERT_EQ(WaitForExit(second), 0);
+}
+
+TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
+{
+    PortableCopy copy("switch-device");
+    Devices d(copy);
+    copy.WriteIni("Playback", "DeviceName", "Headphones");
+    WString transcript = copy.Path("speech.txt");
+    App app = Start(copy, d.Options(transcript));
+    ASSERT_NE(app.window, nullptr);
+    EXPECT_TRUE(Grows(d.headphones));
+    EXPECT_FALSE(PathExists(d.speakers));
+
+    // The device menu opens (its items are checked by the unit test); Escape closes it.
+    PostCommand(app.window, kDeviceMenu);
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitUntil(5000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) != nullptr; }));
+    PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FindWindowW(u"#32768", nullptr) == nullptr || !IsWindowVisible(popup); }));
+
+    size_t seen = ReadSpeech(transcript).size();
+    PostCommand(app.window, 5001);
+    ASSERT_TRUE(WaitForSpeech(transcript, "Switched to Speakers", 5000, seen));
+    EXPECT_TRUE(Grows(d.speakers));
+    long headphones = DataBytes(d.headphones);
+    Sleep(300);
+    EXPECT_EQ(DataBytes(d.headphones), headphones);   // the old device is closed
+    EXPECT_EQ(copy.ReadIni("Playback", "DeviceName"), "Speakers");   // saved at once
+    // Ids of devices that do not exist say so and change nothing.
+    seen = ReadSpeech(transcript).size();
+    PostCommand(app.window, 5009);
+    ASSERT_TRUE(WaitForSpeech(transcript, "Failed to switch audio device", 5000, seen));
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+}
+
+TEST(AudioDevices, LoadedPluginsTellsWhichAddonsLoaded)
+{
+    PortableCopy copy("plugins");
+    Devices d(copy);
+    App app = Start(copy, d.Options(copy.Path("speech.txt")));
+    ASSERT_NE(app.window, nullptr);
+    PostCommand(app.window, kLoadedPlugins);
+    std::string box = BoxText(WaitAndDismissDialog(app.pid, 5000));
+    EXPECT_NE(box.find("Loaded: bassflac.dll, bassopus.dll, basswma.dll, basswv.dll, bassape.dll, bassalac.dll, "
+                       "bassmidi.dll, basscd.dll, bassdsd.dll, basshls.dll, bassmix.dll, bass_aac.dll"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find("Failed: (none)"), std::string::npos) << box;
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+
+    // An empty lib folder, and a file that is not an add-on beside the program.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((copy.Dir() + u"\\lib\\*.dll").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do DeleteFileW((copy.Dir() + u"\\lib\\" + found.cFileName).c_str());
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    copy.MakeFile("bassflac.dll", "MZ not one of ours");
+    App second = Start(copy, d.Options(copy.Path("speech2.txt")));
+    ASSERT_NE(second.window, nullptr);
+    PostCommand(second.window, kLoadedPlugins);
+    box = BoxText(WaitAndDismissDialog(second.pid, 5000));
+    EXPECT_NE(box.find("Loaded: (none)"), std::string::npos) << box;
+    EXPECT_NE(box.find("Failed: bassflac.dll, bassopus.dll, basswma.dll, basswv.dll, bassape.dll, bassalac.dll, "
+                       "bassmidi.dll, basscd.dll, bassdsd.dll, basshls.dll, bassmix.dll, bass_aac.dll"),
+              std::string::npos)
+        << box;
+    Close(second.window);
+    ASSERT_EQ(WaitForExit(second), 0);
+}
