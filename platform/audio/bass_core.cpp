@@ -239,19 +239,43 @@ const void* BASS_GetConfigPtr(DWORD option) {
 
 // ---- Devices ----
 
-BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* reserved) {
-    if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
-    RefreshDevices();
+namespace {
+
+struct InitRequest {
+    int device;
+    int error = BASS_OK;
+};
+
+// Enumerating and opening the system's devices may pump the calling thread's
+// messages; it runs on a thread of its own so that the caller's window sees nothing.
+DWORD WINAPI InitOnWorker(void* param) {
+    InitRequest* request = static_cast<InitRequest*>(param);
+    RefreshDevices();   // (on a further worker; cheap)
     const auto& devices = Devices();
+    int device = request->device;
     if (device == -1) {
         device = 0;
         for (size_t i = 0; i < devices.size(); ++i)
             if (devices[i].flags & BASS_DEVICE_DEFAULT) { device = (int)i + 1; break; }
         if (device == 0 && !devices.empty()) device = 1;
     }
-    if (device < 0 || device > (int)devices.size()) return Fail(BASS_ERROR_DEVICE);
-    if (device > 0 && !(devices[device - 1].flags & BASS_DEVICE_ENABLED)) return Fail(BASS_ERROR_DEVICE);
-    if (!StartOutput(device)) return FALSE;
+    if (device < 0 || device > (int)devices.size()) { request->error = BASS_ERROR_DEVICE; return 0; }
+    if (device > 0 && !(devices[device - 1].flags & BASS_DEVICE_ENABLED)) { request->error = BASS_ERROR_DEVICE; return 0; }
+    if (!StartOutput(device)) request->error = BASS_ErrorGetCode();
+    return 0;
+}
+
+}  // namespace
+
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* reserved) {
+    if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
+    InitRequest request;
+    request.device = device;
+    HANDLE worker = CreateThread(nullptr, 0, InitOnWorker, &request, 0, nullptr);
+    if (!worker) return Fail(BASS_ERROR_MEM);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    if (request.error != BASS_OK) return Fail(request.error);
     return Ok();
 }
 

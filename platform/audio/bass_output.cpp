@@ -23,7 +23,7 @@ static std::string EnvText(const char* name) {
     return std::string(buffer, n);
 }
 
-void RefreshDevices() {
+static void RefreshDevicesNow() {
     g_devices.clear();
     g_devicesRead = true;
     std::string speed = EnvText("QUORVELLINE_AUDIO_SPEED");
@@ -65,6 +65,20 @@ void RefreshDevices() {
         d.flags = BASS_DEVICE_ENABLED | BASS_DEVICE_DEFAULT;
         g_devices.push_back(d);
     }
+}
+
+// The system's device functions may pump the calling thread's messages: they run on
+// a thread of their own.
+static DWORD WINAPI RefreshOnWorker(void*) {
+    RefreshDevicesNow();
+    return 0;
+}
+
+void RefreshDevices() {
+    HANDLE worker = CreateThread(nullptr, 0, RefreshOnWorker, nullptr, 0, nullptr);
+    if (!worker) { RefreshDevicesNow(); return; }
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
 }
 
 const std::vector<DeviceDesc>& Devices() {
@@ -322,6 +336,7 @@ static DWORD WINAPI MixerThread(void*) {
         for (auto& channel : PlayingChannels()) MixChannel(*channel, mix.data(), frames, latency);
         g_sink->Write(mix.data(), frames);
     }
+    g_sink.reset();   // closed on this thread, like it was fed
     return 0;
 }
 
@@ -353,7 +368,6 @@ void StopOutput() {
     WaitForSingleObject(g_mixer, INFINITE);
     CloseHandle(g_mixer);
     g_mixer = nullptr;
-    g_sink.reset();
     g_running = false;
 }
 

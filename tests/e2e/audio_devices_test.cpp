@@ -33,8 +33,9 @@ long DataBytes(const WString& wav) {
 }
 
 bool Grows(const WString& wav) {
-    long before = DataBytes(wav);
-    return WaitUntil(3000, [&] { return DataBytes(wav) > before && before >= 0; });
+    long before = -1;
+    if (!WaitUntil(5000, [&] { return (before = DataBytes(wav)) >= 0; })) return false;
+    return WaitUntil(3000, [&] { return DataBytes(wav) > before; });
 }
 
 std::string BoxText(const std::vector<std::string>& texts) {

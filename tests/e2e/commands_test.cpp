@@ -15,7 +15,8 @@ struct KeyCase {
 };
 
 // The accelerator table as the user meets it; Ctrl+O and Ctrl+Shift+O open
-// dialogs and Ctrl+H hides the window, so they are driven on their own.
+// dialogs, A opens the device menu and Ctrl+H hides the window, so they are driven
+// on their own.
 const KeyCase kKeys[] = {
     {VK_OEM_COMMA, true, false, 103}, {'U', true, false, 104}, {'Y', true, false, 105},
     {'R', true, false, 107}, {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
@@ -26,7 +27,7 @@ const KeyCase kKeys[] = {
     {'J', false, false, 217}, {'U', false, false, 218}, {'E', false, false, 219}, {VK_OEM_COMMA, false, false, 220},
     {VK_OEM_PERIOD, false, false, 221}, {VK_OEM_4, false, false, 230}, {VK_OEM_6, false, false, 231},
     {VK_UP, false, false, 232}, {VK_DOWN, false, false, 233}, {VK_BACK, false, false, 234},
-    {VK_HOME, true, false, 235}, {VK_END, true, false, 236}, {'A', false, false, 237}, {'P', false, false, 238},
+    {VK_HOME, true, false, 235}, {VK_END, true, false, 236}, {'P', false, false, 238},
     {'1', true, false, 240}, {'2', true, false, 241}, {'3', true, false, 242}, {'4', true, false, 243},
     {'5', true, false, 244}, {'6', true, false, 245}, {'7', true, false, 246}, {'8', true, false, 247},
     {'9', true, false, 248}, {'0', true, false, 249}, {VK_OEM_PLUS, true, false, 251},
@@ -74,6 +75,15 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); }));
         EXPECT_EQ(Trace(trace), expected) << dialogKey.command;
     }
+
+    // A: the output device menu; Escape closes it.
+    SendKey(app.window, 'A');
+    expected.push_back(237);
+    HWND popup = nullptr;
+    EXPECT_TRUE(WaitUntil(10000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); }));
+    if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !(popup = FindWindowW(u"#32768", nullptr)) || !IsWindowVisible(popup); }));
+    EXPECT_EQ(Trace(trace), expected);
 
     for (const KeyCase& k : kKeys) {
         SendKey(app.window, k.key, k.ctrl, k.shift);
