@@ -1,27 +1,381 @@
-// Transport.
+// Moving through the playlist and driving the current item. Everything runs on
+// the window's thread; the video engine takes the requests in video mode.
 #include "playback/transport.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/playback_state.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "app/status_bar.h"
+#include "platform/audio/bass.h"
+#include "playback/effects.h"
 #include "playback/player.h"
+#include "playback/playlist_manager.h"
+#include "playback/tags.h"
+#include "playback/tempo/tempo_processor.h"
+#include "playback/video.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
 
-bool PlayPlaylistItem(int index, bool)
+namespace {
+
+const int kMaxOpenTries = 10;
+const double kPreviousRestartSeconds = 3.0;
+
+std::minstd_rand& ShuffleRandom()
 {
-    if (index < 0 || index >= static_cast<int>(g_player.playlist.size())) return false;
-    g_player.currentIndex = index;
+    static std::minstd_rand random(GetTickCount());
+    return random;
+}
+
+bool InVideoMode() { return g_player.mode == PlaybackMode::Video; }
+int PlaylistCount() { return static_cast<int>(g_player.playlist.size()); }
+bool ValidIndex(int index) { return index >= 0 && index < PlaylistCount(); }
+
+// The tempo processor when it exists and has a working output; null otherwise.
+TempoProcessor* ActiveProcessor()
+{
+    TempoProcessor* processor = GetTempoProcessor();
+    return processor && processor->IsActive() ? processor : nullptr;
+}
+
+void SpeakTranslated(const char* english) { Speak(TranslateUtf8(english), true); }
+
+bool IsOutputPlaying()
+{
+    return g_player.outputStream && BASS_ChannelIsActive(g_player.outputStream) == BASS_ACTIVE_PLAYING;
+}
+
+// One field of an ID3v1 block: up to 30 bytes, ended by the first zero byte,
+// trailing blanks removed.
+std::string Id3v1Field(const char* block, size_t offset)
+{
+    const char* field = block + offset;
+    size_t length = 0;
+    while (length < 30 && field[length]) ++length;
+    while (length > 0 && field[length - 1] == ' ') --length;
+    return std::string(field, length);
+}
+
+void AnnounceTrack(DWORD channel)
+{
+    std::string streamTitle = GetStreamTitle(channel);
+    if (!streamTitle.empty()) {
+        Speak(streamTitle, true);
+        return;
+    }
+    std::string title = GetTagValue(channel, "TITLE");
+    std::string artist = GetTagValue(channel, "ARTIST");
+    if (title.empty()) {
+        const char* id3 = BASS_ChannelGetTags(channel, BASS_TAG_ID3);
+        if (id3 && memcmp(id3, "TAG", 3) == 0) {
+            title = Id3v1Field(id3, 3);
+            if (artist.empty()) artist = Id3v1Field(id3, 33);
+        }
+    }
+    if (!title.empty() && !artist.empty()) {
+        Speak(artist + " - " + title, true);
+    } else if (!title.empty()) {
+        Speak(title, true);
+    } else if (ValidIndex(g_player.currentIndex)) {
+        Speak(WideToUtf8(FileNameFromPath(g_player.playlist[static_cast<size_t>(g_player.currentIndex)])), true);
+    }
+}
+
+// Without a stream: the current item is opened again directly (no recent-file
+// entry, no announcement); with no current item the first one plays.
+void ReopenCurrentItem()
+{
+    int index = g_player.currentIndex;
+    if (ValidIndex(index)) {
+        const WString& item = g_player.playlist[static_cast<size_t>(index)];
+        if (IsNetworkUrl(item.c_str())) OpenAndPlayUrl(item, false);
+        else OpenAndPlayFile(item);
+        if (g_player.outputStream) {
+            BASS_ChannelPlay(g_player.outputStream, FALSE);
+            UpdateWindowTitle();
+        }
+    } else if (PlaylistCount() > 0) {
+        PlayPlaylistItem(0, true);
+    }
+}
+
+// The output's VOL attribute under the legacy volume mode.
+void ApplyLegacyVolume()
+{
+    if (!g_settings.legacyVolume || !g_player.outputStream) return;
+    float volume = g_settings.volume;
+    BASS_ChannelSetAttribute(g_player.outputStream, BASS_ATTRIB_VOL, g_player.muted ? 0.0f : volume * volume);
+}
+
+void SpeakTime(double seconds)
+{
+    Speak(WideToUtf8(FormatClockTime(seconds)), true);
+}
+
+}  // namespace
+
+void SeedShuffle(unsigned int seed) { ShuffleRandom().seed(seed); }
+
+bool PlayPlaylistItem(int index, bool play)
+{
+    PlayerState& p = g_player;
+    if (p.isSwitchingItem || !ValidIndex(index)) return false;
+    p.isSwitchingItem = true;
+    if (p.outputStream && ValidIndex(p.currentIndex))
+        SaveRememberedPosition(p.playlist[static_cast<size_t>(p.currentIndex)]);
+    bool opened = false;
+    for (int tries = 0; tries < kMaxOpenTries; ++tries) {
+        p.currentIndex = index;
+        if (OpenAndPlayFile(p.playlist[static_cast<size_t>(index)])) {
+            opened = true;
+            break;
+        }
+        if (PlaylistCount() < 2 || index + 1 >= PlaylistCount()) break;
+        ++index;
+    }
+    if (!opened) {
+        p.isSwitchingItem = false;
+        return false;
+    }
+    AddRecentFile(p.playlist[static_cast<size_t>(index)]);
+    if (!play && p.outputStream) BASS_ChannelPause(p.outputStream);
+    NotifyPlaylistDialog();
+    if (g_settings.speakTrackChange) {
+        DWORD channel = p.sourceStream ? p.sourceStream : p.outputStream;
+        if (channel) AnnounceTrack(channel);
+    }
+    p.isSwitchingItem = false;
     return true;
 }
 
-void PlayNextTrack(bool) {}
-void PlayPreviousTrack() {}
-void MoveByTracks(int) {}
-void StartPlayback() {}
-void TogglePlayPause() {}
-void PausePlayback() {}
-void StopPlayback() {}
-void SeekBy(double) {}
-void SeekTo(double) {}
-void SetVolume(float) {}
-void ToggleMute() {}
-void CycleRepeatMode() {}
-void SpeakElapsedTime() {}
-void SpeakRemainingTime() {}
-void SpeakTotalTime() {}
-void SeedShuffle(unsigned int) {}
+void PlayNextTrack(bool play)
+{
+    PlayerState& p = g_player;
+    if (p.playlist.empty() || p.isSwitchingItem) return;
+    if (g_settings.repeatMode == REPEAT_TRACK && ValidIndex(p.currentIndex)) {
+        PlayPlaylistItem(p.currentIndex, play);
+        return;
+    }
+    int count = PlaylistCount();
+    if (g_settings.shuffle && count >= 2) {
+        int next;
+        do {
+            next = static_cast<int>(ShuffleRandom()() % static_cast<unsigned>(count));
+        } while (next == p.currentIndex);
+        PlayPlaylistItem(next, play);
+        return;
+    }
+    int next = ValidIndex(p.currentIndex) ? p.currentIndex + 1 : 0;
+    if (next < count) PlayPlaylistItem(next, play);
+    else if (g_settings.repeatMode == REPEAT_ALL) PlayPlaylistItem(0, play);
+    else StopPlayback();
+}
+
+void PlayPreviousTrack()
+{
+    PlayerState& p = g_player;
+    if (p.playlist.empty() || p.isSwitchingItem) return;
+    TempoProcessor* processor = p.outputStream ? ActiveProcessor() : nullptr;
+    if (processor && processor->GetPosition() > kPreviousRestartSeconds) {
+        processor->SetPosition(0);
+        UpdateStatusBar();
+        return;
+    }
+    PlayPlaylistItem(std::max(p.currentIndex - 1, 0), true);
+}
+
+void MoveByTracks(int delta)
+{
+    PlayerState& p = g_player;
+    if (p.playlist.empty() || p.isSwitchingItem) return;
+    long target = static_cast<long>(p.currentIndex) + delta;
+    target = std::min<long>(std::max<long>(target, 0), PlaylistCount() - 1);
+    if (target != p.currentIndex) PlayPlaylistItem(static_cast<int>(target), true);
+}
+
+void StartPlayback()
+{
+    if (InVideoMode()) {
+        ResumeMpv();
+    } else if (g_player.outputStream) {
+        if (IsOutputPlaying()) {
+            if (TempoProcessor* processor = ActiveProcessor()) processor->SetPosition(0);
+        }
+        BASS_ChannelPlay(g_player.outputStream, FALSE);
+        UpdateWindowTitle();
+    } else {
+        int before = g_player.currentIndex;
+        if (!ValidIndex(before) && PlaylistCount() > 0) {
+            PlayPlaylistItem(0, true);
+            return;
+        }
+        ReopenCurrentItem();
+    }
+    UpdateStatusBar();
+}
+
+void TogglePlayPause()
+{
+    if (InVideoMode()) {
+        ToggleMpvPause();
+    } else if (g_player.outputStream) {
+        if (IsOutputPlaying()) {
+            if (g_player.isLive) StopPlayback();
+            else PausePlayback();
+        } else {
+            BASS_ChannelPlay(g_player.outputStream, FALSE);
+            UpdateWindowTitle();
+        }
+    } else {
+        if (!ValidIndex(g_player.currentIndex) && PlaylistCount() > 0) {
+            PlayPlaylistItem(0, true);
+            return;
+        }
+        ReopenCurrentItem();
+    }
+    UpdateStatusBar();
+}
+
+void PausePlayback()
+{
+    if (InVideoMode()) {
+        PauseMpv();
+        UpdateStatusBar();
+        return;
+    }
+    if (!g_player.outputStream) return;
+    if (g_player.isLive) {
+        SpeakTranslated("Cannot pause live stream");
+        return;
+    }
+    BASS_ChannelPause(g_player.outputStream);
+    if (g_settings.rewindOnPauseMs > 0) SeekBy(-g_settings.rewindOnPauseMs / 1000.0);
+    UpdateWindowTitle();
+    UpdateStatusBar();
+}
+
+void StopPlayback()
+{
+    PlayerState& p = g_player;
+    if (InVideoMode()) {
+        StopMpv();
+        if (p.videoHost) ShowWindow(p.videoHost, SW_HIDE);
+        p.mode = PlaybackMode::None;
+        p.videoVisible = false;
+        if (HWND main = GetMainWindow())
+            SetWindowPos(main, nullptr, 0, 0, 500, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (p.isLive && p.outputStream) {
+        if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
+        p.endSync = 0;
+        RemoveAllEffects();
+        BASS_ChannelStop(p.outputStream);
+        BASS_StreamFree(p.outputStream);
+        p.outputStream = 0;
+        if (p.sourceStream) {
+            if (p.metaSync) BASS_ChannelRemoveSync(p.sourceStream, p.metaSync);
+            if (p.downloadSync) BASS_ChannelRemoveSync(p.sourceStream, p.downloadSync);
+            BASS_StreamFree(p.sourceStream);
+            p.sourceStream = 0;
+        }
+        p.metaSync = 0;
+        p.downloadSync = 0;
+        p.infoChannel = 0;
+        p.isLive = false;
+        p.sourceBitrate = 0;
+        DestroyTempoProcessor();
+    } else if (p.outputStream) {
+        BASS_ChannelStop(p.outputStream);
+        if (TempoProcessor* processor = ActiveProcessor()) processor->SetPosition(0);
+    }
+    UpdateWindowTitle();
+    UpdateStatusBar();
+}
+
+void SeekBy(double seconds)
+{
+    PlayerState& p = g_player;
+    if (InVideoMode()) {
+        SeekMpvRelative(seconds);
+        UpdateStatusBar();
+        return;
+    }
+    if (!p.outputStream || p.isSwitchingItem || p.isLoading) return;
+    if (BASS_ChannelIsActive(p.outputStream) == BASS_ACTIVE_STOPPED && BASS_ErrorGetCode() == BASS_ERROR_HANDLE) {
+        p.outputStream = 0;
+        p.sourceStream = 0;
+        return;
+    }
+    TempoProcessor* processor = ActiveProcessor();
+    if (!processor) return;
+    double length = processor->GetLength();
+    if (!(length > 0)) return;
+    processor->SetPosition(std::min(length, std::max(0.0, processor->GetPosition() + seconds)));
+    UpdateStatusBar();
+}
+
+void SeekTo(double seconds)
+{
+    if (InVideoMode()) {
+        SeekMpvAbsolute(seconds);
+        UpdateStatusBar();
+        return;
+    }
+    if (!g_player.outputStream) return;
+    TempoProcessor* processor = ActiveProcessor();
+    if (!processor) return;
+    processor->SetPosition(std::min(processor->GetLength(), std::max(0.0, seconds)));
+    UpdateStatusBar();
+}
+
+void SetVolume(float volume)
+{
+    float top = g_settings.allowAmplify ? 4.0f : 1.0f;
+    if (!(volume >= 0.0f)) volume = 0.0f;   // NaN too
+    volume = std::min(volume, top);
+    g_settings.volume = volume;
+    if (InVideoMode()) SetMpvVolume(volume);
+    ApplyLegacyVolume();   // otherwise the volume DSP picks the value up by itself
+    if (g_settings.speakVolume)
+        Speak(StrPrintf(TranslateUtf8("Volume %d%%"), static_cast<int>(std::lround(volume * 100.0f))), true);
+    UpdateStatusBar();
+}
+
+void ToggleMute()
+{
+    g_player.muted = !g_player.muted;
+    if (InVideoMode()) SetMpvMute(g_player.muted);
+    ApplyLegacyVolume();
+    SpeakTranslated(g_player.muted ? "Muted" : "Unmuted");
+    UpdateStatusBar();
+}
+
+void CycleRepeatMode()
+{
+    g_settings.repeatMode = (g_settings.repeatMode + 1) % 3;
+    static const char* const kTexts[] = {"Repeat off", "Repeat track", "Repeat all"};
+    int mode = g_settings.repeatMode;
+    SpeakTranslated(kTexts[mode >= 0 && mode < 3 ? mode : 0]);
+    SaveSettings();
+}
+
+void SpeakElapsedTime()
+{
+    if (InVideoMode() || !g_player.outputStream) return;
+    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetPosition());
+}
+
+void SpeakRemainingTime()
+{
+    if (InVideoMode() || !g_player.outputStream) return;
+    if (TempoProcessor* processor = ActiveProcessor())
+        SpeakTime(std::max(0.0, processor->GetLength() - processor->GetPosition()));
+}
+
+void SpeakTotalTime()
+{
+    if (InVideoMode() || !g_player.outputStream) return;
+    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetLength());
+}

@@ -12,3 +12,9 @@ bool LoadMpvUrl(const WString&) { return false; }
 void SetMpvVolume(float) {}
 void SetMpvMute(bool) {}
 double GetMpvTimePos() { return 0.0; }
+void ResumeMpv() {}
+void PauseMpv() {}
+void ToggleMpvPause() {}
+void StopMpv() {}
+void SeekMpvRelative(double) {}
+void SeekMpvAbsolute(double) {}

@@ -13,3 +13,9 @@ bool LoadMpvUrl(const WString& url);
 void SetMpvVolume(float level);        // 1.0 is 100 %
 void SetMpvMute(bool muted);
 double GetMpvTimePos();
+void ResumeMpv();
+void PauseMpv();
+void ToggleMpvPause();
+void StopMpv();
+void SeekMpvRelative(double seconds);
+void SeekMpvAbsolute(double seconds);

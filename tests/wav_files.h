@@ -1,12 +1,14 @@
 // Test audio: tone files written as 16-bit PCM WAV, and WAV files read back as
 // float frames with a few measures (level, pitch by zero crossings).
+// Include it before windows.h (whose min and max macros break <cmath>).
 #pragma once
-#include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace wav {
 
@@ -79,7 +81,7 @@ inline Audio Read(const std::basic_string<WCHAR>& path)
             memcpy(&bits, bytes.data() + body + 14, 2);
             if (format == 0xFFFE && body + 26 <= bytes.size()) memcpy(&format, bytes.data() + body + 24, 2);
         } else if (id == "data" && channels) {
-            size_t available = std::min<size_t>(size, bytes.size() - body);
+            size_t available = (std::min<size_t>)(size, bytes.size() - body);
             size_t frameBytes = static_cast<size_t>(channels) * bits / 8;
             for (size_t at = body; frameBytes && at + frameBytes <= body + available; at += frameBytes) {
                 if (format == 3 && bits == 32) {
@@ -102,7 +104,7 @@ inline Audio Read(const std::basic_string<WCHAR>& path)
 // Root mean square of frames [from, to).
 inline double Rms(const Audio& a, size_t from, size_t to)
 {
-    to = std::min(to, a.Frames());
+    to = (std::min)(to, a.Frames());
     if (from >= to) return 0;
     double sum = 0;
     for (size_t i = from; i < to; ++i) sum += static_cast<double>(a.left[i]) * a.left[i];
@@ -112,7 +114,7 @@ inline double Rms(const Audio& a, size_t from, size_t to)
 // Pitch estimated from rising zero crossings of frames [from, to); 0 for silence.
 inline double PitchHz(const Audio& a, size_t from, size_t to)
 {
-    to = std::min(to, a.Frames());
+    to = (std::min)(to, a.Frames());
     if (from + 2 >= to || Rms(a, from, to) < 1e-3) return 0;
     int crossings = 0;
     for (size_t i = from + 1; i < to; ++i)

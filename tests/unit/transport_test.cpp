@@ -1,0 +1,238 @@
+// Playlist navigation and transport in-process on the silent output device:
+// the ten-tries rule, next and previous with repeat and shuffle, moving by
+// tracks, pause with rewind, stop, seeks and volume.
+#include "gtest_win.h"
+#include "wav_files.h"
+#include "app/settings.h"
+#include "platform/audio/bass.h"
+#include "playback/player.h"
+#include "playback/tempo/tempo_processor.h"
+#include "playback/transport.h"
+#include "unit/temp_tree.h"
+#include <set>
+
+namespace {
+
+class Transport : public testing::Test {
+protected:
+    static void SetUpTestSuite() { audio_ = BASS_Init(0, 44100, 0, nullptr, nullptr) != 0; }
+    static void TearDownTestSuite() { BASS_Free(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio_) << BASS_ErrorGetCode();
+        g_settings.repeatMode = REPEAT_OFF;
+        g_settings.shuffle = false;
+        g_settings.rewindOnPauseMs = 0;
+        g_settings.speakTrackChange = false;
+        g_settings.allowAmplify = false;
+        g_settings.volume = 1.0f;
+        g_settings.iniPath = tree.Path("test.ini");
+        g_player.playlist.clear();
+        g_player.currentIndex = -1;
+    }
+    void TearDown() override
+    {
+        StopAndFree();
+        g_player.playlist.clear();
+        g_player.currentIndex = -1;
+    }
+    static void StopAndFree()
+    {
+        if (g_player.outputStream) BASS_StreamFree(g_player.outputStream);
+        if (g_player.sourceStream) BASS_StreamFree(g_player.sourceStream);
+        g_player.outputStream = g_player.sourceStream = 0;
+        DestroyTempoProcessor();
+    }
+    // A playable tone file, or a file that no decoder accepts.
+    WString Good(const std::string& name, double seconds = 20)
+    {
+        WString path = tree.Path(name + ".wav");
+        wav::WriteTone(path, seconds, 440, 0.5);
+        HSTREAM probe = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        EXPECT_NE(probe, 0u) << BASS_ErrorGetCode();
+        BASS_StreamFree(probe);
+        return path;
+    }
+    WString Bad(const std::string& name) { return tree.File(name + ".mp3", "not audio at all"); }
+    double Position()
+    {
+        TempoProcessor* p = GetTempoProcessor();
+        return p && p->IsActive() ? p->GetPosition() : -1;
+    }
+    TempTree tree;
+    static bool audio_;
+};
+
+bool Transport::audio_ = false;
+
+}  // namespace
+
+TEST_F(Transport, TriesTenItemsAtMost)
+{
+    for (int i = 0; i < 15; ++i) g_player.playlist.push_back(Bad("bad" + std::to_string(i)));
+    EXPECT_FALSE(PlayPlaylistItem(0, true));
+    EXPECT_EQ(g_player.currentIndex, 9);   // items 0 to 9 were tried
+    EXPECT_EQ(g_player.outputStream, 0u);
+    EXPECT_FALSE(g_player.isSwitchingItem);
+    // Broken items between good ones are passed over to the next good one.
+    g_player.playlist = {Good("a"), Bad("b1"), Bad("b2"), Good("d")};
+    EXPECT_TRUE(PlayPlaylistItem(1, true));
+    EXPECT_EQ(g_player.currentIndex, 3);
+    EXPECT_NE(g_player.outputStream, 0u);
+    // No wrap-around past the end.
+    g_player.playlist = {Good("a"), Bad("b1"), Bad("b2")};
+    EXPECT_FALSE(PlayPlaylistItem(1, true));
+    EXPECT_EQ(g_player.currentIndex, 2);
+    EXPECT_FALSE(PlayPlaylistItem(3, true));
+    EXPECT_FALSE(PlayPlaylistItem(-1, true));
+}
+
+TEST_F(Transport, NextAtTheEndFollowsRepeatMode)
+{
+    g_player.playlist = {Good("a"), Good("b")};
+    ASSERT_TRUE(PlayPlaylistItem(1, true));
+    SeekTo(4);
+    PlayNextTrack(true);   // Off: stops, the item stays loaded at its beginning
+    EXPECT_EQ(g_player.currentIndex, 1);
+    ASSERT_NE(g_player.outputStream, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_NEAR(Position(), 0, 0.2);
+
+    g_settings.repeatMode = REPEAT_ALL;
+    PlayNextTrack(true);
+    EXPECT_EQ(g_player.currentIndex, 0);
+    g_settings.repeatMode = REPEAT_TRACK;
+    SeekTo(4);
+    PlayNextTrack(true);
+    EXPECT_EQ(g_player.currentIndex, 0);
+    EXPECT_NEAR(Position(), 0, 0.5);   // the same item from its start
+    g_settings.repeatMode = REPEAT_OFF;
+    PlayNextTrack(true);
+    EXPECT_EQ(g_player.currentIndex, 1);
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    // Only loading the next item leaves it paused.
+    g_player.currentIndex = 0;
+    PlayNextTrack(false);
+    EXPECT_EQ(g_player.currentIndex, 1);
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PAUSED));
+}
+
+TEST_F(Transport, ShuffleNeverRepeatsTheCurrentItemAndReachesEveryOne)
+{
+    g_settings.shuffle = true;
+    SeedShuffle(12345);
+    for (int i = 0; i < 5; ++i) g_player.playlist.push_back(Good("s" + std::to_string(i), 5));
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    std::set<int> seen = {0};
+    for (int step = 0; step < 40; ++step) {
+        int before = g_player.currentIndex;
+        PlayNextTrack(true);
+        EXPECT_NE(g_player.currentIndex, before);
+        seen.insert(g_player.currentIndex);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    // Two items alternate; one item is plain next (the end: stop).
+    g_player.playlist.resize(2);
+    for (int step = 0; step < 4; ++step) {
+        int before = g_player.currentIndex == 0 ? 0 : 1;
+        g_player.currentIndex = before;
+        PlayNextTrack(true);
+        EXPECT_EQ(g_player.currentIndex, 1 - before);
+    }
+    g_player.playlist.resize(1);
+    g_player.currentIndex = 0;
+    PlayNextTrack(true);
+    EXPECT_EQ(g_player.currentIndex, 0);
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+}
+
+TEST_F(Transport, PreviousRestartsOrGoesBack)
+{
+    g_player.playlist = {Good("a"), Good("b")};
+    ASSERT_TRUE(PlayPlaylistItem(1, true));
+    SeekTo(8);
+    PlayPreviousTrack();   // past 3 s: back to the start of the same item
+    EXPECT_EQ(g_player.currentIndex, 1);
+    EXPECT_LT(Position(), 1.0);
+    PlayPreviousTrack();   // within 3 s: the item before
+    EXPECT_EQ(g_player.currentIndex, 0);
+    PlayPreviousTrack();   // item 0 within 3 s: item 0 again
+    EXPECT_EQ(g_player.currentIndex, 0);
+    EXPECT_NE(g_player.outputStream, 0u);
+}
+
+TEST_F(Transport, MoveByTracksClampsToThePlaylist)
+{
+    for (int i = 0; i < 4; ++i) g_player.playlist.push_back(Good("m" + std::to_string(i), 5));
+    ASSERT_TRUE(PlayPlaylistItem(1, true));
+    MoveByTracks(10);
+    EXPECT_EQ(g_player.currentIndex, 3);
+    MoveByTracks(-5);
+    EXPECT_EQ(g_player.currentIndex, 0);
+    MoveByTracks(-1);
+    EXPECT_EQ(g_player.currentIndex, 0);
+}
+
+TEST_F(Transport, PauseRewindsStopKeepsTheItemPlayRestarts)
+{
+    g_player.playlist = {Good("a")};
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    g_settings.rewindOnPauseMs = 2000;
+    SeekTo(1.5);
+    PausePlayback();
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PAUSED));
+    EXPECT_NEAR(Position(), 0, 0.1);
+    SeekTo(10);
+    PausePlayback();
+    EXPECT_NEAR(Position(), 8, 0.2);
+    TogglePlayPause();
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    StartPlayback();   // Play while playing starts the item again
+    EXPECT_LT(Position(), 1.0);
+    SeekTo(6);
+    StopPlayback();
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_NEAR(Position(), 0, 0.1);
+    StartPlayback();
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+}
+
+TEST_F(Transport, SeeksStayInsideTheItem)
+{
+    g_player.playlist = {Good("a", 20)};
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    SeekTo(5);
+    SeekBy(-10);
+    EXPECT_NEAR(Position(), 0, 0.2);
+    SeekBy(12.5);
+    EXPECT_NEAR(Position(), 12.5, 0.3);
+    SeekTo(100);
+    EXPECT_NEAR(Position(), 20, 0.3);
+    SeekTo(-3);
+    EXPECT_NEAR(Position(), 0, 0.2);
+    // A stream freed behind the player's back: the handles are cleared.
+    BASS_StreamFree(g_player.outputStream);
+    SeekBy(1);
+    EXPECT_EQ(g_player.outputStream, 0u);
+    EXPECT_EQ(g_player.sourceStream, 0u);
+}
+
+TEST_F(Transport, VolumeClampsAndRepeatModeCycles)
+{
+    SetVolume(1.5f);
+    EXPECT_FLOAT_EQ(g_settings.volume, 1.0f);
+    g_settings.allowAmplify = true;
+    SetVolume(5.0f);
+    EXPECT_FLOAT_EQ(g_settings.volume, 4.0f);
+    SetVolume(-1.0f);
+    EXPECT_FLOAT_EQ(g_settings.volume, 0.0f);
+    bool muted = g_player.muted;
+    ToggleMute();
+    EXPECT_NE(static_cast<bool>(g_player.muted), muted);
+    ToggleMute();
+    for (int expected : {1, 2, 0, 1}) {
+        CycleRepeatMode();
+        EXPECT_EQ(g_settings.repeatMode, expected);
+    }
+}
