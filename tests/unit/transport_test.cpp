@@ -49,7 +49,7 @@ protected:
     {
         WString path = tree.Path(name + ".wav");
         wav::WriteTone(path, seconds, 440, 0.5);
-        HSTREAM probe = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        HSTREAM probe = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_UNICODE);
         EXPECT_NE(probe, 0u) << BASS_ErrorGetCode();
         BASS_StreamFree(probe);
         return path;
