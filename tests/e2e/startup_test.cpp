@@ -1,6 +1,7 @@
 // Start-up, the single-instance hand-off, the hand-off batch and shutdown,
 // driven with real processes.
 #include "gtest_win.h"
+#include "wav_files.h"
 #include "e2e/support/driver.h"
 
 using namespace e2e;
@@ -13,6 +14,14 @@ std::vector<std::string> SavedPlaylist(const PortableCopy& copy)
     int count = std::stoi(copy.ReadIni("State", "TrackCount", "0"));
     for (int i = 0; i < count; ++i) items.push_back(copy.ReadIni("Playlist", "Track" + std::to_string(i)));
     return items;
+}
+
+// A short playable file: the hand-off tests play what they send.
+WString Tone(const PortableCopy& copy, const std::string& name)
+{
+    WString path = copy.Path(name);
+    wav::WriteTone(path, 30.0, 440.0, 0.3);
+    return path;
 }
 
 int CountLinesWith(const std::vector<std::string>& lines, const std::string& needle)
@@ -152,8 +161,8 @@ TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
     for (int attempt = 0; attempt < 3; ++attempt) {
         PortableCopy copy("batch");
         copy.WriteIni("Playback", "RememberState", "1");
-        WString first = copy.MakeFile("first.mp3");
-        WString x = copy.MakeFile("x.mp3"), y = copy.MakeFile("y.mp3"), z = copy.MakeFile("z.mp3");
+        WString first = Tone(copy, "first.wav");
+        WString x = Tone(copy, "x.wav"), y = Tone(copy, "y.wav"), z = Tone(copy, "z.wav");
         StartOptions opt;
         opt.args = {first};
         App app = Start(copy, opt);
@@ -183,7 +192,7 @@ TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
 {
     PortableCopy copy("append");
     copy.WriteIni("Playback", "RememberState", "1");
-    WString first = copy.MakeFile("first.mp3"), more = copy.MakeFile("more.mp3");
+    WString first = Tone(copy, "first.wav"), more = Tone(copy, "more.wav");
     StartOptions opt;
     opt.args = {first};
     App app = Start(copy, opt);
@@ -217,7 +226,7 @@ TEST(HandoffBatch, MalformedRecordsAreIgnored)
     copy.WriteIni("Playback", "RememberState", "1");
     App app = Start(copy);
     ASSERT_NE(app.window, nullptr);
-    WString good = copy.MakeFile("good.mp3");
+    WString good = Tone(copy, "good.wav");
     WString noNul = good;   // no terminator inside the record
     const char odd[] = {'a', 0, 0};
     EXPECT_TRUE(SendHandoff(app.window, 3, good));                        // unknown kind
