@@ -101,37 +101,6 @@ const char* UrlErrorText(int code)
     }
 }
 
-void ResizeMainWindow(int width, int height)
-{
-    HWND main = GetMainWindow();
-    if (main) SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Drops the streams of the current item: effects first, then the output, then a
-// source the output does not own. Every handle is zeroed.
-void DropStreams()
-{
-    PlayerState& p = g_player;
-    if (p.outputStream) {
-        if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
-        p.endSync = 0;
-        RemoveAllEffects();
-        BASS_ChannelStop(p.outputStream);
-        BASS_StreamFree(p.outputStream);
-        p.outputStream = 0;
-    }
-    if (p.sourceStream) {
-        if (p.metaSync) BASS_ChannelRemoveSync(p.sourceStream, p.metaSync);
-        if (p.downloadSync) BASS_ChannelRemoveSync(p.sourceStream, p.downloadSync);
-        BASS_StreamFree(p.sourceStream);
-        p.sourceStream = 0;
-    }
-    // A source owned by the output went with it, and its syncs too.
-    p.metaSync = 0;
-    p.downloadSync = 0;
-    p.infoChannel = 0;
-    p.sourceBitrate = 0;
-}
 
 // The source's rate, and the channel asked for tags and bitrate.
 void TakeSource(DWORD source)
@@ -182,6 +151,38 @@ bool IsYouTubeUrl(const WString& url)
 }
 
 }  // namespace
+
+void ResizeMainWindow(int width, int height)
+{
+    HWND main = GetMainWindow();
+    if (main) SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Drops the streams of the current item: effects first, then the output, then a
+// source the output does not own. Every handle is zeroed.
+void DropStreams()
+{
+    PlayerState& p = g_player;
+    if (p.outputStream) {
+        if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
+        p.endSync = 0;
+        RemoveAllEffects();
+        BASS_ChannelStop(p.outputStream);
+        BASS_StreamFree(p.outputStream);
+        p.outputStream = 0;
+    }
+    if (p.sourceStream) {
+        if (p.metaSync) BASS_ChannelRemoveSync(p.sourceStream, p.metaSync);
+        if (p.downloadSync) BASS_ChannelRemoveSync(p.sourceStream, p.downloadSync);
+        BASS_StreamFree(p.sourceStream);
+        p.sourceStream = 0;
+    }
+    // A source owned by the output went with it, and its syncs too.
+    p.metaSync = 0;
+    p.downloadSync = 0;
+    p.infoChannel = 0;
+    p.sourceBitrate = 0;
+}
 
 bool IsNetworkUrl(const WCHAR* text)
 {

@@ -48,6 +48,11 @@ extern PlayerState g_player;
 bool IsNetworkUrl(const WCHAR* text);
 // Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
 bool OpenAndPlayFile(const WString& path);
+// Frees the current item's streams (effects, syncs, output, then a source the
+// output does not own) and zeroes every handle.
+void DropStreams();
+// Sets the main window's outer size, leaving its position.
+void ResizeMainWindow(int width, int height);
 // Opens and starts a stream URL; quiet suppresses the failure message boxes.
 bool OpenAndPlayUrl(const WString& url, bool quiet);
 bool PlayVideoFile(const WString& path);

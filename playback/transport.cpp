@@ -265,26 +265,10 @@ void StopPlayback()
         if (p.videoHost) ShowWindow(p.videoHost, SW_HIDE);
         p.mode = PlaybackMode::None;
         p.videoVisible = false;
-        if (HWND main = GetMainWindow())
-            SetWindowPos(main, nullptr, 0, 0, 500, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ResizeMainWindow(500, 150);
     } else if (p.isLive && p.outputStream) {
-        if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
-        p.endSync = 0;
-        RemoveAllEffects();
-        BASS_ChannelStop(p.outputStream);
-        BASS_StreamFree(p.outputStream);
-        p.outputStream = 0;
-        if (p.sourceStream) {
-            if (p.metaSync) BASS_ChannelRemoveSync(p.sourceStream, p.metaSync);
-            if (p.downloadSync) BASS_ChannelRemoveSync(p.sourceStream, p.downloadSync);
-            BASS_StreamFree(p.sourceStream);
-            p.sourceStream = 0;
-        }
-        p.metaSync = 0;
-        p.downloadSync = 0;
-        p.infoChannel = 0;
+        DropStreams();
         p.isLive = false;
-        p.sourceBitrate = 0;
         DestroyTempoProcessor();
     } else if (p.outputStream) {
         BASS_ChannelStop(p.outputStream);
