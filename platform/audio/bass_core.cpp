@@ -749,23 +749,30 @@ static void InsertEntry(Channel& channel, std::shared_ptr<ChainEntry> entry) {
     chain.insert(at, entry);
 }
 
+// Gives a new DSP or effect entry its handle, puts it in the chain in priority
+// order and records which channel owns it.
+static DWORD AddChainEntry(Channel& channel, DWORD owner, const std::shared_ptr<ChainEntry>& entry, int priority) {
+    entry->handle = NewHandle();
+    entry->priority = priority;
+    std::lock_guard<std::recursive_mutex> hold(channel.lock);
+    InsertEntry(channel, entry);
+    {
+        std::lock_guard<std::mutex> table(g_table);
+        g_owner[entry->handle] = owner;
+        if (entry->fx) g_fxEntries[entry->handle] = entry;
+    }
+    Ok();
+    return entry->handle;
+}
+
 HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC* proc, void* user, int priority) {
     if (!proc) return Fail(BASS_ERROR_ILLPARAM);
     auto channel = FindChannel(handle);
     if (!channel) return 0;
     auto entry = std::make_shared<ChainEntry>();
-    entry->handle = NewHandle();
-    entry->priority = priority;
     entry->proc = proc;
     entry->user = user;
-    std::lock_guard<std::recursive_mutex> hold(channel->lock);
-    InsertEntry(*channel, entry);
-    {
-        std::lock_guard<std::mutex> table(g_table);
-        g_owner[entry->handle] = handle;
-    }
-    Ok();
-    return entry->handle;
+    return AddChainEntry(*channel, handle, entry, priority);
 }
 
 static BOOL RemoveEntry(DWORD handle, DWORD entryHandle, bool fx) {
@@ -812,19 +819,9 @@ HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority) {
     void* state = ops->create(channel->freq, channel->chans);
     if (!state) return Fail(BASS_ERROR_MEM);
     auto entry = std::make_shared<ChainEntry>();
-    entry->handle = NewHandle();
-    entry->priority = priority;
     entry->fx = ops;
     entry->fxState = state;
-    std::lock_guard<std::recursive_mutex> hold(channel->lock);
-    InsertEntry(*channel, entry);
-    {
-        std::lock_guard<std::mutex> table(g_table);
-        g_owner[entry->handle] = handle;
-        g_fxEntries[entry->handle] = entry;
-    }
-    Ok();
-    return entry->handle;
+    return AddChainEntry(*channel, handle, entry, priority);
 }
 
 // An effect's entry and its channel (locked by the caller through the returned channel).
