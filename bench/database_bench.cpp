@@ -1,15 +1,6 @@
 // Database timings: 10,000 position saves and loads, and listing 1,000 bookmarks.
 // Run: build/bench/database_bench.exe.so under wine (the test session's prefix or any other).
-#pragma push_macro("_WIN32")
-#pragma push_macro("WIN32")
-#pragma push_macro("_WIN64")
-#undef _WIN32
-#undef WIN32
-#undef _WIN64
-#include <benchmark/benchmark.h>
-#pragma pop_macro("_WIN64")
-#pragma pop_macro("WIN32")
-#pragma pop_macro("_WIN32")
+#include "bench/benchmark_win.h"
 #include "app/paths.h"
 #include "storage/database.h"
 

@@ -1,16 +1,7 @@
 // The whole effects chain on a 44.1 kHz stereo stream with every group switched on:
 // how many times faster than real time one core runs it.
 // Run: build/bench/effects_chain_bench.exe.so under wine (the ./run environment).
-#pragma push_macro("_WIN32")
-#pragma push_macro("WIN32")
-#pragma push_macro("_WIN64")
-#undef _WIN32
-#undef WIN32
-#undef _WIN64
-#include <benchmark/benchmark.h>
-#pragma pop_macro("_WIN64")
-#pragma pop_macro("WIN32")
-#pragma pop_macro("_WIN32")
+#include "bench/benchmark_win.h"
 #include <cmath>
 #include <vector>
 #include "app/settings.h"

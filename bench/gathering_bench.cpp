@@ -1,15 +1,6 @@
 // Gathering a 10,000-file folder tree, and reading and writing a 10,000-entry M3U.
 // Run: build/bench/gathering_bench.exe.so under wine (the ./run environment).
-#pragma push_macro("_WIN32")
-#pragma push_macro("WIN32")
-#pragma push_macro("_WIN64")
-#undef _WIN32
-#undef WIN32
-#undef _WIN64
-#include <benchmark/benchmark.h>
-#pragma pop_macro("_WIN64")
-#pragma pop_macro("WIN32")
-#pragma pop_macro("_WIN32")
+#include "bench/benchmark_win.h"
 #include "app/paths.h"
 #include "playback/media_gathering.h"
 #include "playback/playlist_files.h"
