@@ -2,6 +2,7 @@
 // control, attributes, the DSP/effect chain, syncs and their thread, custom streams.
 #include "platform/audio/bass_internal.h"
 #include "platform/audio/bass_aac.h"
+#include "platform/audio/bass_modules.h"
 #include "app/paths.h"
 #include <algorithm>
 #include <cmath>
@@ -268,6 +269,7 @@ DWORD WINAPI InitOnWorker(void* param) {
 }  // namespace
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* reserved) {
+    BassInitModules();  // effect types and the MIDI opener; registering twice is harmless
     if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
     InitRequest request;
     request.device = device;

@@ -2,6 +2,7 @@
 // device: what the device's WAV holds for each format, tempo, pitch and rate
 // from the settings file, the failure messages, and streams from a local server.
 #include "gtest_win.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -227,6 +228,32 @@ TEST(Player, TempoPitchAndRateFromTheSettingsFileApply)
         EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.1 * c.seconds, 0.9 * c.seconds), c.frequency,
                     0.02 * c.frequency)
             << what;
+    }
+}
+
+// The effect types live in the audio library's own modules: an effect group enabled
+// in the settings file must change what the device plays, not just the settings.
+TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
+{
+    struct Case { const char* eq; const char* preamp; double peak; } cases[] = {
+        {"0", "-12", 0.5},     // the group off: the preamp is not applied
+        {"1", "-12", 0.125},   // -12 dB is a quarter of the level
+    };
+    for (const Case& c : cases) {
+        std::string what = std::string("EQ ") + c.eq + " preamp " + c.preamp;
+        Player player("effects");
+        WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
+        player.Setting("DSPEffects", "EQ", c.eq);
+        player.Setting("DSPParams", "EQPreamp", c.preamp);
+        player.Start(tone);
+        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        std::vector<float> s = WaitForSound(player.wav);
+        Sound sound = FindSound(s, 0.02f);
+        ASSERT_TRUE(sound.found) << what;
+        float peak = 0;
+        for (size_t i = sound.start + kDeviceRate / 4; i < sound.start + 3 * kDeviceRate / 4 && i < s.size(); ++i)
+            peak = (std::max)(peak, std::fabs(s[i]));
+        EXPECT_NEAR(peak, c.peak, 0.1 * c.peak) << what;
     }
 }
 

@@ -167,6 +167,9 @@ TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
         opt.args = {first};
         App app = Start(copy, opt);
         ASSERT_NE(app.window, nullptr);
+        // The window is listed from its creation on; under load its creation can still
+        // be running, so wait until it takes input before timing the creation window.
+        WaitForInputIdle(app.process, 10000);
         Sleep(500);   // past the creation window in which files are appended directly
         DWORD longestGap = 0, last = 0;
         for (const WString& f : {x, y, z}) {
