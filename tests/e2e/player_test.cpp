@@ -257,6 +257,35 @@ TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
     }
 }
 
+// A MIDI file with the SoundFont named in the settings file is rendered and heard:
+// one A4 note held for one second at 120 beats a minute.
+TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
+{
+    const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!PathExists(W(std::string("Z:") + font))) GTEST_SKIP() << "no SoundFont on this machine";
+    Player player("midi");
+    const unsigned char smf[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+        'M', 'T', 'r', 'k', 0, 0, 0, 15,
+        0x00, 0xC0, 19,                 // church organ: holds its level
+        0x00, 0x90, 69, 100,            // A4 on
+        0x81, 0x40, 0x80, 69, 0,        // off after 192 ticks (1 s)
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    WString song = player.copy.MakeFile("note.mid", std::string(reinterpret_cast<const char*>(smf), sizeof smf));
+    std::string fontPath = font;
+    for (char& ch : fontPath) if (ch == '/') ch = '\\';
+    player.Setting("MIDI", "SoundFont", "Z:" + fontPath);
+    player.Start(song);
+    if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+    std::vector<float> s = WaitForSound(player.wav);
+    Sound sound = FindSound(s, 0.01f);
+    ASSERT_TRUE(sound.found);
+    EXPECT_GT(sound.Seconds(), 0.9);
+    EXPECT_LT(sound.Seconds(), 1.8);
+    EXPECT_TRUE(DismissDialogs(player.app->pid).empty());
+}
+
 TEST(Player, SpeedyAndSignalsmithSettingsPlayThroughSoundTouchWithoutAMessage)
 {
     for (const char* algorithm : {"1", "2", "5"}) {
