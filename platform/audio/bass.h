@@ -175,14 +175,16 @@ DWORD BASS_GetDevice();   // the device in use, (DWORD)-1 with BASS_ERROR_INIT b
 int BASS_ErrorGetCode();  // the error of the calling thread's last call (BASS_OK after success)
 
 // ---- Add-ons ----
-// Loads an add-on file (BASS_UNICODE: `file` is WCHAR text); 0 when it is missing or
-// not one of ours. Its formats then open with BASS_StreamCreateFile/URL.
+// Loads an add-on file (BASS_UNICODE: `file` is WCHAR text, else 8-bit text in the ANSI
+// code page); 0 when it is missing or not one of ours. Its formats then open with
+// BASS_StreamCreateFile/URL.
 HPLUGIN BASS_PluginLoad(const void* file, DWORD flags);
 BOOL BASS_PluginFree(HPLUGIN plugin);
 
 // ---- Streams ----
-// A file (mem FALSE; BASS_UNICODE: `file` is WCHAR text, else UTF-8) or a memory block
-// (mem TRUE; `file` points at `length` bytes that must stay valid while the stream lives).
+// A file (mem FALSE; BASS_UNICODE: `file` is WCHAR text, else 8-bit text in the ANSI code
+// page) or a memory block (mem TRUE; `file` points at `length` bytes that must stay valid
+// while the stream lives).
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 // An HTTP, HTTPS, Shoutcast/Icecast or HLS stream; `url` is UTF-8.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);

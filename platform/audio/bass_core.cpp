@@ -399,8 +399,18 @@ void* BassGetCustomStream(HSTREAM handle, const BassStreamOps* ops) {
 
 std::string BassFileNameToUnix(const void* file, DWORD flags) {
     if (!file) return std::string();
-    if (!(flags & BASS_UNICODE)) return static_cast<const char*>(file);
+    WString ansiName;
     const WCHAR* wide = static_cast<const WCHAR*>(file);
+    if (!(flags & BASS_UNICODE)) {
+        // 8-bit names are in the ANSI code page, as the Win32 "A" functions take them.
+        const char* name = static_cast<const char*>(file);
+        int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+        if (n <= 0) return std::string();
+        ansiName.resize(n);
+        MultiByteToWideChar(CP_ACP, 0, name, -1, &ansiName[0], n);
+        ansiName.resize(n - 1);
+        wide = ansiName.c_str();
+    }
     // A path with a drive letter or a UNC path goes through Wine's mapping; anything
     // else is taken as a native path already.
     bool windowsPath = (wide[0] && wide[1] == ':') || (wide[0] == '\\' && wide[1] == '\\');

@@ -67,5 +67,6 @@ bool BassIsAddonLoaded(const char* addonName);
 
 // ---- Paths ----
 // The native (Unix) form of the file name BASS_StreamCreateFile would open:
-// `file` is WCHAR text with BASS_UNICODE in `flags`, else UTF-8.
+// `file` is WCHAR text with BASS_UNICODE in `flags`, else 8-bit text in the ANSI code page.
+// Names with a drive letter or UNC names are mapped by Wine; others are taken as native.
 std::string BassFileNameToUnix(const void* file, DWORD flags);

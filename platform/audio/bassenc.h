@@ -14,7 +14,8 @@ typedef DWORD HENCODE;   // an encoder
 // player's volume DSP.
 #define BASS_ENCODE_PRIORITY  (-1000)
 
-// A WAV file of what `handle` plays. `file` is UTF-16 with BASS_UNICODE, else UTF-8.
+// A WAV file of what `handle` plays. `file` is UTF-16 with BASS_UNICODE, else
+// 8-bit text in the ANSI code page.
 HENCODE BASS_Encode_StartPCMFile(DWORD handle, DWORD flags, const void* file);
 // Stops an encoder (or every encoder of a channel) and finishes its file.
 BOOL BASS_Encode_Stop(DWORD handle);

@@ -17,11 +17,11 @@ struct BASS_MIDI_FONT {
     int bank;
 };
 
-// A MIDI file (mem FALSE: `file` is UTF-16 text with BASS_UNICODE, else UTF-8; mem
+// A MIDI file (mem FALSE: `file` is UTF-16 text with BASS_UNICODE, else ANSI; mem
 // TRUE: `length` bytes at `file`). freq 0 = 44100 Hz. Fails with BASS_ERROR_CODEC
 // when neither the stream nor the default has a SoundFont.
 HSTREAM BASS_MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags, DWORD freq);
-// Loads a SF2 SoundFont (BASS_UNICODE: `file` is UTF-16 text).
+// Loads a SF2 SoundFont (BASS_UNICODE: `file` is UTF-16 text, else ANSI).
 HSOUNDFONT BASS_MIDI_FontInit(const void* file, DWORD flags);
 BOOL BASS_MIDI_FontFree(HSOUNDFONT handle);
 // The fonts of a stream, or with handle 0 the default of the MIDI streams created

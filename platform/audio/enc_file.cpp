@@ -14,11 +14,11 @@ bool EncoderFile::Create(const void* name, bool wide) {
     if (wide) {
         path = (const char16_t*)name;
     } else {
-        const char* utf8 = (const char*)name;
-        int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+        const char* ansi = (const char*)name;   // the ANSI code page, as CreateFileA takes it
+        int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
         if (n <= 0) return false;
         path.resize(n);
-        MultiByteToWideChar(CP_UTF8, 0, utf8, -1, (WCHAR*)&path[0], n);
+        MultiByteToWideChar(CP_ACP, 0, ansi, -1, (WCHAR*)&path[0], n);
         path.resize(n - 1);
     }
     HANDLE h = CreateFileW((const WCHAR*)path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

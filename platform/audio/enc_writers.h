@@ -11,7 +11,7 @@
 class EncoderFile {
 public:
     ~EncoderFile();
-    // `name` is UTF-16 when `wide`, else UTF-8. False when it cannot be created.
+    // `name` is UTF-16 when `wide`, else 8-bit text in the ANSI code page. False when it cannot be created.
     bool Create(const void* name, bool wide);
     bool Write(const void* data, size_t bytes);
     bool Seek(uint64_t pos);

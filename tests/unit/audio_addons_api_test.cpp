@@ -251,6 +251,16 @@ TEST_F(AudioAddons, EncodersWriteWhatThePlayedChainCarries)
     EXPECT_FALSE(BASS_Encode_Stop(enc));
     ReadFrames(h, kRate / 2);
     EXPECT_EQ(DecodeAudioFile(ToUnixPath(path)).Frames(), (size_t)kRate / 2);
+    // Without BASS_UNICODE the name is 8-bit text in the ANSI code page.
+    WString ansiTarget = TempPath(u"qv_rec_caf\u00e9.wav");
+    char ansi[MAX_PATH * 3];
+    ASSERT_TRUE(WideCharToMultiByte(CP_ACP, 0, ansiTarget.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr));
+    enc = BASS_Encode_StartPCMFile(h, 0, ansi);
+    ASSERT_TRUE(enc) << BASS_ErrorGetCode();
+    ReadFrames(h, kRate / 4);
+    EXPECT_TRUE(BASS_Encode_Stop(enc));
+    EXPECT_EQ(DecodeAudioFile(ToUnixPath(ansiTarget)).Frames(), (size_t)kRate / 4);
+    DeleteFileW(ansiTarget.c_str());
     WString bad = u"C:\\no such folder\\deeper\\x.mp3";
     EXPECT_EQ(BASS_Encode_MP3_StartFile(h, "--preset cbr 128", BASS_UNICODE | BASS_ENCODE_AUTOFREE, bad.c_str()), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);

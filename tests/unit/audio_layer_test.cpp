@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <strings.h>
 #include <algorithm>
+#include "app/text.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_extend.h"
 #include <atomic>
@@ -212,7 +213,12 @@ TEST_F(AudioLayer, MissingAddonMakesItsFormatFail) {
     HSTREAM mp3 = Open("tone.mp3");
     EXPECT_NE(mp3, 0u);
     BASS_StreamFree(mp3);
-    for (const char* name : kAddons) BASS_PluginLoad((TempDir() + "/" + name).c_str(), 0);
+    // Loaded again by their ANSI Windows names.
+    for (const char* name : kAddons) {
+        std::string windowsName = "Z:" + TempDir() + "/" + name;
+        std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+        EXPECT_NE(BASS_PluginLoad(windowsName.c_str(), 0), 0u) << name << " " << BASS_ErrorGetCode();
+    }
     HSTREAM flac = Open("tone.flac");
     EXPECT_NE(flac, 0u);
     BASS_StreamFree(flac);
@@ -254,16 +260,65 @@ TEST_F(AudioLayer, BrokenFilesFailWithTheRightError) {
     BASS_StreamFree(h);
 }
 
-TEST_F(AudioLayer, UnicodeFileNamesOpen) {
-    std::string wave = ReadAll(FixtureDir() + "tone.wav");
-    std::string path = TempDir() + "/caf\xc3\xa9 \xe2\x99\xab.wav";
-    WriteText(path, wave);
+// The same name in ANSI form (the calling process's code page); empty when the code page
+// cannot hold it.
+std::string ToAnsi(const WString& wide) {
+    char ansi[MAX_PATH * 3];
+    if (!WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr)) return std::string();
+    WCHAR back[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, ansi, -1, back, MAX_PATH) || WString(back) != wide) return std::string();
+    return ansi;
+}
+
+WString WindowsName(const std::string& unixPath) {
     WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_UTF8, 0, ("Z:" + path).c_str(), -1, wide, MAX_PATH);
+    MultiByteToWideChar(CP_UTF8, 0, ("Z:" + unixPath).c_str(), -1, wide, MAX_PATH);
     for (WCHAR* p = wide; *p; ++p) if (*p == '/') *p = '\\';
-    HSTREAM h = BASS_StreamCreateFile(FALSE, wide, 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
-    BASS_StreamFree(h);
+    return wide;
+}
+
+WString NativeName(const std::string& unixPath) {
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_UTF8, 0, unixPath.c_str(), -1, wide, MAX_PATH);
+    return wide;
+}
+
+TEST_F(AudioLayer, FileNamesOpenInEveryForm) {
+    // UTF-16 names with BASS_UNICODE, 8-bit names in the ANSI code page without it; each
+    // a Windows name (mapped by Wine) or a native one.
+    std::string wave = ReadAll(FixtureDir() + "tone.wav");
+    std::string wideFile = TempDir() + "/caf\xc3\xa9 \xe2\x99\xab.wav";   // not in an ANSI code page
+    std::string ansiFile = TempDir() + "/caf\xc3\xa9.wav";
+    WriteText(wideFile, wave);
+    WriteText(ansiFile, wave);
+    WString ansiWide = WindowsName(ansiFile);
+    std::string ansiWindows = ToAnsi(ansiWide);
+    std::string ansiNative = ToAnsi(NativeName(ansiFile));
+    ASSERT_FALSE(ansiWindows.empty()) << "the ANSI code page holds no e with acute";
+    struct Case { const char* form; WString wide; std::string ansi; };
+    const Case cases[] = {
+        {"UTF-16 Windows name", WindowsName(wideFile), ""},
+        {"UTF-16 native name", NativeName(wideFile), ""},
+        {"ANSI Windows name", u"", ansiWindows},
+        {"ANSI native name", u"", ansiNative},
+        {"ANSI Windows name, plain ASCII", u"", ToAnsi(WindowsName(FixtureDir() + "tone.wav"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        bool wide = !c.wide.empty();
+        const void* name = wide ? (const void*)c.wide.c_str() : (const void*)c.ansi.c_str();
+        HSTREAM h = BASS_StreamCreateFile(FALSE, name, 0, 0, (wide ? BASS_UNICODE : 0) | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 44100u * 8);
+        BASS_StreamFree(h);
+    }
+    // An 8-bit name is not taken as UTF-8.
+    std::string utf8Windows = "Z:" + ansiFile;
+    std::replace(utf8Windows.begin(), utf8Windows.end(), '/', '\\');
+    if (utf8Windows != ansiWindows) {
+        EXPECT_EQ(BASS_StreamCreateFile(FALSE, utf8Windows.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    }
 }
 
 void CALLBACK IgnoreSync(HSYNC, DWORD, DWORD, void*) {}
