@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bass {
 
@@ -130,16 +133,30 @@ struct NullSink : Sink {
 };
 
 // A test device: a growing 44100 Hz stereo float WAV file whose header stays valid.
+// Each block costs two positioned writes (the samples, then the header), so that even
+// an unpaced device spends its time mixing rather than in the file system.
 struct WavSink : Sink {
     std::string path;
-    FILE* file = nullptr;
+    int fd = -1;
     QWORD dataBytes = 0;
     Pacer pacer;
     double speed;
     WavSink(const std::string& p, double s) : path(p), speed(s) {}
-    ~WavSink() override { if (file) fclose(file); }
+    ~WavSink() override { if (fd >= 0) close(fd); }
     static void Put32(unsigned char* p, DWORD v) {
         p[0] = v & 0xff; p[1] = (v >> 8) & 0xff; p[2] = (v >> 16) & 0xff; p[3] = (v >> 24) & 0xff;
+    }
+    bool WriteAt(const void* data, size_t bytes, QWORD offset) {
+        const char* p = static_cast<const char*>(data);
+        while (bytes > 0) {
+            ssize_t n = pwrite(fd, p, bytes, (off_t)offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            bytes -= (size_t)n;
+            offset += (QWORD)n;
+        }
+        return true;
     }
     void WriteHeader() {
         unsigned char h[44];
@@ -156,23 +173,18 @@ struct WavSink : Sink {
         h[34] = 32; h[35] = 0;  // bits
         memcpy(h + 36, "data", 4);
         Put32(h + 40, data);
-        fseek(file, 0, SEEK_SET);
-        fwrite(h, 1, 44, file);
-        fseek(file, 0, SEEK_END);
+        WriteAt(h, sizeof h, 0);
     }
     bool Open() override {
-        file = fopen(path.c_str(), "wb");
-        if (!file) return false;
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
         WriteHeader();
-        fflush(file);
         pacer.Begin(speed);
         return true;
     }
     void Write(const float* stereo, DWORD frames) override {
-        fwrite(stereo, sizeof(float) * 2, frames, file);
-        dataBytes += (QWORD)frames * 8;
+        if (WriteAt(stereo, (size_t)frames * 8, 44 + dataBytes)) dataBytes += (QWORD)frames * 8;
         WriteHeader();
-        fflush(file);
         pacer.Advance(frames);
     }
 };
@@ -300,6 +312,21 @@ static void MixChannel(Channel& ch, float* mix, DWORD frames, DWORD sinkLatency)
     const float* p = ch.pending.data();
     DWORD produced = 0;
     double pos = ch.resamplePhase;
+    if (ratio == 1.0 && pos == 0.0) {
+        // At the device's own rate every frame passes unchanged (what the interpolation
+        // below gives at a fraction of 0), without the per-frame arithmetic.
+        produced = have > 1 ? (DWORD)std::min<size_t>(frames, have - 1) : 0;
+        if (chans == 2) {
+            for (DWORD k = 0; k < produced * 2; ++k) mix[k] += p[k] * gain;
+        } else {
+            for (DWORD k = 0; k < produced; ++k) {
+                const float* a = p + (size_t)k * chans;
+                mix[k * 2] += a[0] * gain;
+                mix[k * 2 + 1] += (chans > 1 ? a[1] : a[0]) * gain;
+            }
+        }
+        pos = produced;
+    }
     for (; produced < frames; ++produced, pos += ratio) {
         size_t i = (size_t)pos;
         if (i + 1 >= have) break;

@@ -1,0 +1,148 @@
+// From BASS_ChannelPlay of a new local-file stream to its first sample in the test
+// device's WAV (real time), median of 20, for a WAV and an MP3 tone made with sox.
+// A watcher thread reads the growing device file and notes when the first sample
+// that is not silence (the device writes exact zeros while nothing plays) lands.
+// Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox)
+#include "bench/benchmark_win.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include "platform/audio/bass.h"
+
+extern char** environ;
+
+namespace {
+
+const int kRuns = 20;
+std::string g_dir;
+
+double Now()
+{
+    LARGE_INTEGER c, f;
+    QueryPerformanceCounter(&c);
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+bool Run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool MakeFiles()
+{
+    char pattern[] = "/tmp/quorvelline-playlatency.XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    g_dir = pattern;
+    for (const char* name : {"/tone.wav", "/tone.mp3"})
+        if (!Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + name, "synth", "3", "sine", "440", "gain", "-6"}))
+            return false;
+    return true;
+}
+
+LONGLONG FileSize(HANDLE f)
+{
+    LARGE_INTEGER size;
+    return GetFileSizeEx(f, &size) ? size.QuadPart : 0;
+}
+
+// The time the first sample that is not silence appears past byte `from`; 0 after 5 s.
+double WaitForSound(HANDLE wav, LONGLONG from)
+{
+    double deadline = Now() + 5;
+    LONGLONG at = from - (from - 44) % 8;
+    std::vector<float> block(8192);
+    while (Now() < deadline) {
+        LARGE_INTEGER pos;
+        pos.QuadPart = at;
+        SetFilePointerEx(wav, pos, nullptr, FILE_BEGIN);
+        DWORD got = 0;
+        if (!ReadFile(wav, block.data(), static_cast<DWORD>(block.size() * 4), &got, nullptr) || got < 8) continue;
+        got -= got % 8;
+        for (DWORD i = 0; i < got / 4; ++i)
+            if (block[i] != 0.0f) return Now();
+        at += got;
+    }
+    return 0;
+}
+
+void PlayLatency(benchmark::State& state, const std::string& file)
+{
+    std::string device = g_dir + "/device.wav";
+    SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", ("Bench=" + device).c_str());
+    SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "1");
+    if (!BASS_Init(1, 44100, 0, nullptr, nullptr)) {
+        state.SkipWithError("no test device");
+        return;
+    }
+    std::string windowsDevice = "Z:" + device;
+    std::replace(windowsDevice.begin(), windowsDevice.end(), '/', '\\');
+    HANDLE wav = CreateFileA(windowsDevice.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            HSTREAM stream = BASS_StreamCreateFile(FALSE, (g_dir + "/" + file).c_str(), 0, 0, BASS_SAMPLE_FLOAT);
+            if (!stream) {
+                state.SkipWithError("cannot open the file");
+                break;
+            }
+            Sleep(37 + 13 * (i % 3));   // play at different points of the device's block
+            LONGLONG from = FileSize(wav);
+            double start = Now();
+            BASS_ChannelPlay(stream, FALSE);
+            double heard = WaitForSound(wav, from);
+            BASS_StreamFree(stream);
+            if (heard == 0) {
+                state.SkipWithError("no sound at the device");
+                break;
+            }
+            ms.push_back((heard - start) * 1000);
+            Sleep(60);   // the device's file is silent again
+        }
+    }
+    CloseHandle(wav);
+    BASS_Free();
+    unlink(device.c_str());
+    if (ms.size() < (size_t)kRuns) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2;
+    state.counters["min_ms"] = ms.front();
+    state.counters["max_ms"] = ms.back();
+    printf("%s: BASS_ChannelPlay to first sample at the test device: median %.1f ms (min %.1f, max %.1f) of %d\n",
+           file.c_str(), (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!MakeFiles()) {
+        fprintf(stderr, "could not make the test files (sox is needed)\n");
+        return 1;
+    }
+    for (std::string file : {"tone.wav", "tone.mp3"})
+        benchmark::RegisterBenchmark(("PlayToFirstSample/" + file).c_str(),
+                                     [file](benchmark::State& s) { PlayLatency(s, file); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const char* name : {"/tone.wav", "/tone.mp3"}) unlink((g_dir + name).c_str());
+    rmdir(g_dir.c_str());
+    return 0;
+}
