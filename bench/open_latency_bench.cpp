@@ -1,12 +1,14 @@
-// From the open of a local MP3 to its first sample at the test device, median of 20.
-// Run through bench/open_latency.sh, which also times mpv on the same file.
+// From the open of a local MP3 (OpenAndPlayFile, the whole chain the open command
+// builds) to its first sample at the test device, median of 20. The device runs in real
+// time and writes exact zeros while nothing plays, so the first sample that is not zero
+// marks the start of the file's sound.
 // Arguments: the MP3's path and the device WAV's path (Windows form); the device is
 // set up by QUORVELLINE_AUDIO_DEVICES.
+// Run: bench/open_latency.sh, which makes the file, starts this and times mpv alike.
 #include "app/settings.h"
 #include "platform/audio/bass.h"
 #include "playback/player.h"
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -30,7 +32,7 @@ LONGLONG FileSize(HANDLE f)
 bool WaitForSound(HANDLE wav, LONGLONG from)
 {
     double deadline = Now() + 5;
-    LONGLONG at = from - from % 8;
+    LONGLONG at = from - (from - 44) % 8;   // a frame boundary after the 44-byte header
     std::vector<float> block(4096);
     while (Now() < deadline) {
         LARGE_INTEGER pos;
@@ -43,7 +45,7 @@ bool WaitForSound(HANDLE wav, LONGLONG from)
         }
         got -= got % 8;
         for (DWORD i = 0; i < got / 4; ++i)
-            if (std::fabs(block[i]) > 0.001f) return true;
+            if (block[i] != 0.0f) return true;
         at += got;
     }
     return false;
@@ -81,9 +83,11 @@ int main(int argc, char** args)
         }
         ms.push_back((Now() - start) * 1000);
     }
+    double first = ms.front();   // the first open in this process, before anything is warm
     std::sort(ms.begin(), ms.end());
-    printf("open to first sample at the test device: median %.1f ms (min %.1f, max %.1f) of 20\n",
-           (ms[9] + ms[10]) / 2, ms.front(), ms.back());
+    printf("player, open to first sample at the test device: median %.1f ms (min %.1f, max %.1f) of 20;"
+           " the first open %.1f ms\n",
+           (ms[9] + ms[10]) / 2, ms.front(), ms.back(), first);
     CloseHandle(wav);
     BASS_Free();
     return 0;

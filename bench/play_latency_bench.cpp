@@ -1,8 +1,9 @@
 // From BASS_ChannelPlay of a new local-file stream to its first sample in the test
-// device's WAV (real time), median of 20, for a WAV and an MP3 tone made with sox.
-// A watcher thread reads the growing device file and notes when the first sample
-// that is not silence (the device writes exact zeros while nothing plays) lands.
-// Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox)
+// device's WAV (real time), median of 20, for a WAV and an MP3 tone made with sox and
+// ffmpeg. Right after the play call this thread reads the growing device file and notes
+// when the first sample that is not silence lands (the device writes exact zeros while
+// nothing plays, and both files start with the tone).
+// Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
 #include <algorithm>
 #include <cmath>
@@ -47,10 +48,11 @@ bool MakeFiles()
     char pattern[] = "/tmp/quorvelline-playlatency.XXXXXX";
     if (!mkdtemp(pattern)) return false;
     g_dir = pattern;
-    for (const char* name : {"/tone.wav", "/tone.mp3"})
-        if (!Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + name, "synth", "3", "sine", "440", "gain", "-6"}))
-            return false;
-    return true;
+    // The MP3 comes from FFmpeg's LAME encoder, whose header carries the encoder delay,
+    // so that the decoded stream starts with the tone as the WAV does.
+    return Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + "/tone.wav", "synth", "3", "sine", "440", "gain", "-6"}) &&
+           Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/tone.wav", "-c:a", "libmp3lame", "-b:a",
+                "192k", "-y", g_dir + "/tone.mp3"});
 }
 
 LONGLONG FileSize(HANDLE f)
@@ -131,7 +133,7 @@ void PlayLatency(benchmark::State& state, const std::string& file)
 int main(int argc, char** argv)
 {
     if (!MakeFiles()) {
-        fprintf(stderr, "could not make the test files (sox is needed)\n");
+        fprintf(stderr, "could not make the test files (sox and ffmpeg are needed)\n");
         return 1;
     }
     for (std::string file : {"tone.wav", "tone.mp3"})
