@@ -1,18 +1,34 @@
-// From the open of a local MP3 (OpenAndPlayFile, the whole chain the open command
-// builds) to its first sample at the test device, median of 20. The device runs in real
-// time and writes exact zeros while nothing plays, so the first sample that is not zero
-// marks the start of the file's sound.
-// Arguments: the MP3's path and the device WAV's path (Windows form); the device is
-// set up by QUORVELLINE_AUDIO_DEVICES.
-// Run: bench/open_latency.sh, which makes the file, starts this and times mpv alike.
+// From the open of a local MP3 to its first sample, median of 20, against mpv on the same
+// file, in turns so that both meet the same load. The player: OpenAndPlayFile (the whole
+// chain the open command builds) to the first sample at the test device, which runs in
+// real time and writes exact zeros while nothing plays, so the first sample that is not
+// zero marks the start of the file's sound. mpv (--no-config --ao=null --no-video): its
+// own log, up to "starting audio playback", from its start (the log's 0) and from its
+// open of the file (the end of its start-up, "Done loading scripts."); the second is the
+// like-for-like figure, since the player is already running when a file is opened.
+// Arguments: the MP3's path and the device WAV's path (Windows form); the device is set
+// up by QUORVELLINE_AUDIO_DEVICES.
+// Run: bench/open_latency.sh, which makes the file and the device and starts this.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include "app/paths.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
 #include "playback/player.h"
-#include <algorithm>
-#include <cstdio>
-#include <vector>
+
+extern char** environ;
 
 namespace {
+
+const int kRuns = 20;
 
 double Now()
 {
@@ -28,7 +44,7 @@ LONGLONG FileSize(HANDLE f)
     return GetFileSizeEx(f, &size) ? size.QuadPart : 0;
 }
 
-// Waits until a sample above the threshold is appended past `from`; false after 5 s.
+// Waits until a sample that is not silence is appended past `from`; false after 5 s.
 bool WaitForSound(HANDLE wav, LONGLONG from)
 {
     double deadline = Now() + 5;
@@ -51,6 +67,71 @@ bool WaitForSound(HANDLE wav, LONGLONG from)
     return false;
 }
 
+// The seconds of the first log line holding `text` ("[   0.128][v][cplayer] ..."); -1 if none.
+double LogTime(const std::string& log, const char* text)
+{
+    size_t at = log.find(text);
+    if (at == std::string::npos) return -1;
+    size_t line = log.rfind('\n', at);
+    line = line == std::string::npos ? 0 : line + 1;
+    if (log[line] != '[') return -1;
+    return strtod(log.c_str() + line + 1, nullptr);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+// One mpv run on the file: false when it did not start its audio within 10 s.
+bool TimeMpv(const std::string& mp3, const std::string& log, double* fromStart, double* fromOpen)
+{
+    unlink(log.c_str());
+    std::string logOption = "--log-file=" + log;
+    std::vector<std::string> args = {"mpv", "--no-config", "--ao=null", "--no-video", logOption, mp3};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) return false;
+    double playing = -1, opened = -1;
+    for (int i = 0; i < 2000 && playing < 0; ++i) {
+        usleep(5000);
+        std::string text = ReadText(log);
+        playing = LogTime(text, "starting audio playback");
+        opened = LogTime(text, "Done loading scripts");
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    unlink(log.c_str());
+    if (playing < 0 || opened < 0) return false;
+    *fromStart = playing * 1000;
+    *fromOpen = (playing - opened) * 1000;
+    return true;
+}
+
+void PrintMedian(const char* what, std::vector<double> ms, const char* more = "")
+{
+    std::sort(ms.begin(), ms.end());
+    size_t n = ms.size();
+    printf("%s: median %.1f ms (min %.1f, max %.1f) of %zu%s\n", what, (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.front(),
+           ms.back(), n, more);
+}
+
 }  // namespace
 
 int main(int argc, char** args)
@@ -60,6 +141,8 @@ int main(int argc, char** args)
         return 2;
     }
     WString argv[3] = {WString(), Utf8ToWide(args[1]), Utf8ToWide(args[2])};
+    std::string mp3 = ToUnixPath(argv[1]);
+    std::string mpvLog = ToUnixPath(argv[2]) + ".mpv.log";
     if (!BASS_Init(1, 44100, 0, nullptr, nullptr)) {
         fprintf(stderr, "no test device (error %d)\n", BASS_ErrorGetCode());
         return 1;
@@ -71,23 +154,30 @@ int main(int argc, char** args)
         return 1;
     }
     g_player.playlist.assign(1, argv[1]);
-    std::vector<double> ms;
-    for (int i = 0; i < 20; ++i) {
+    std::vector<double> ours, mpvStart, mpvOpen;
+    for (int i = 0; i < kRuns; ++i) {
+        double fromStart, fromOpen;
+        if (!TimeMpv(mp3, mpvLog, &fromStart, &fromOpen)) {
+            fprintf(stderr, "run %d: mpv did not start its audio\n", i);
+            return 1;
+        }
+        mpvStart.push_back(fromStart);
+        mpvOpen.push_back(fromOpen);
         if (g_player.outputStream) BASS_ChannelStop(g_player.outputStream);
-        Sleep(600);   // the device's queue drains into silence
+        Sleep(100);   // the device's queue drains into silence
         LONGLONG from = FileSize(wav);
         double start = Now();
         if (!OpenAndPlayFile(argv[1]) || !WaitForSound(wav, from)) {
             fprintf(stderr, "run %d: no sound\n", i);
             return 1;
         }
-        ms.push_back((Now() - start) * 1000);
+        ours.push_back((Now() - start) * 1000);
     }
-    double first = ms.front();   // the first open in this process, before anything is warm
-    std::sort(ms.begin(), ms.end());
-    printf("player, open to first sample at the test device: median %.1f ms (min %.1f, max %.1f) of 20;"
-           " the first open %.1f ms\n",
-           (ms[9] + ms[10]) / 2, ms.front(), ms.back(), first);
+    char first[64];
+    snprintf(first, sizeof first, "; the first open %.1f ms", ours.front());   // nothing warm yet in this process
+    PrintMedian("player, open to first sample at the test device", ours, first);
+    PrintMedian("mpv --no-config --ao=null --no-video, from the open of the file", mpvOpen);
+    PrintMedian("mpv --no-config --ao=null --no-video, from its start", mpvStart);
     CloseHandle(wav);
     BASS_Free();
     return 0;
