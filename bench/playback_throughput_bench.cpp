@@ -23,7 +23,7 @@ extern char** environ;
 namespace {
 
 const double kSeconds = 600;
-const int kRounds = 3;
+const int kRounds = 5;
 
 std::string g_dir;   // the temp folder (Unix path)
 std::map<std::string, std::vector<double>> g_times;   // case -> seconds of each round
