@@ -341,6 +341,11 @@ struct CustomSource : Source {
         return ops->setPosition(impl, pos, mode);
     }
     const char* Tags(DWORD type) override { return ops->getTags ? ops->getTags(impl, type) : nullptr; }
+    bool Position(QWORD* pos) override {
+        if (!ops->getPosition) return false;
+        *pos = ops->getPosition(impl);
+        return true;
+    }
     bool SetAttribute(DWORD attrib, float value) override {
         return ops->setAttribute && ops->setAttribute(impl, attrib, value);
     }
@@ -593,6 +598,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     if ((mode & 0xff) != BASS_POS_BYTE) { Fail(BASS_ERROR_NOTAVAIL); return (QWORD)-1; }
     std::lock_guard<std::recursive_mutex> hold(channel->lock);
     QWORD pos = channel->position;
+    if (channel->source) channel->source->Position(&pos);
     if (!channel->IsDecoding()) {
         QWORD latency = channel->latencyBytes.load();
         pos = pos > latency ? pos - latency : 0;

@@ -29,6 +29,11 @@ struct BassStreamOps {
     bool (*getAttribute)(void* impl, DWORD attrib, float* value);
     // Called once when the stream is freed, after the last `read` has returned.
     void (*free)(void* impl);
+    // Byte position on this stream's timeline of the end of what `read` has delivered,
+    // for streams whose timeline can change under them (a tempo change rescales it).
+    // The core reports it, minus the output latency of a played stream. Null: the core
+    // counts the bytes delivered since the last setPosition.
+    QWORD (*getPosition)(void* impl);
 };
 
 // Creates a stream of `freq` Hz and `chans` channels (flags: BASS_STREAM_DECODE,

@@ -24,6 +24,9 @@ struct Source {
     virtual bool SetAttribute(DWORD attrib, float value) { return false; }
     virtual bool GetAttribute(DWORD attrib, float* value) { return false; }
     virtual bool Stalled() { return false; }
+    // Sources that keep their own position on a timeline that can change under them
+    // (tempo streams) give it here; the others leave the counting to the channel.
+    virtual bool Position(QWORD* pos) { return false; }
     // Asked before the source is destroyed: stop background work, unblock reads.
     virtual void Cancel() {}
 };
@@ -68,7 +71,8 @@ struct Channel {
     // State of a played channel.
     std::atomic<int> state{BASS_ACTIVE_STOPPED};
     bool ended = false;        // the source reported its end (guarded by `lock`)
-    QWORD position = 0;        // bytes handed out after the chain (guarded by `lock`)
+    QWORD position = 0;        // bytes handed out after the chain (guarded by `lock`);
+                               // the source's own when it keeps one (Source::Position)
     std::atomic<QWORD> latencyBytes{0};   // played channels: handed out but not yet heard
     bool endSyncDue = false;   // played channels: end reached, END fires once heard
     bool paddedEnd = false;    // the resampler got its closing frame

@@ -46,7 +46,7 @@ bool SetPosition(void* impl, QWORD pos, DWORD) {
 }
 void Free(void* impl) { delete (MidiStream*)impl; }
 
-const BassStreamOps kMidiOps = {Read, GetLength, SetPosition, nullptr, nullptr, nullptr, Free};
+const BassStreamOps kMidiOps = {Read, GetLength, SetPosition, nullptr, nullptr, nullptr, Free, nullptr};
 
 // The paths of a font list; false when a handle is not a loaded font.
 bool FontPaths(const BASS_MIDI_FONT* fonts, DWORD count, std::vector<std::string>* paths) {

@@ -58,6 +58,15 @@ bool SetPosition(void* impl, QWORD pos, DWORD mode) {
     return true;
 }
 
+// Where the delivered samples end on the current timeline; a tempo change rescales it.
+QWORD GetPosition(void* impl) {
+    TempoStream* t = (TempoStream*)impl;
+    int64_t frame = t->engine->Position();
+    int64_t len = t->engine->Length();
+    if (len >= 0 && (frame > len || t->engine->AtEnd())) frame = len;
+    return (QWORD)frame * t->chans * 4;
+}
+
 const char* GetTags(void* impl, DWORD tags) {
     return BASS_ChannelGetTags(((TempoStream*)impl)->source, tags);
 }
@@ -115,7 +124,7 @@ void Free(void* impl) {
     delete t;
 }
 
-const BassStreamOps kTempoOps = {Read, GetLength, SetPosition, GetTags, SetAttribute, GetAttribute, Free};
+const BassStreamOps kTempoOps = {Read, GetLength, SetPosition, GetTags, SetAttribute, GetAttribute, Free, GetPosition};
 
 }  // namespace
 

@@ -144,6 +144,58 @@ TEST_F(AudioAddons, TempoStreamLengthPitchSeekAndSource)
     DeleteFileW(tones.c_str());
 }
 
+// A tempo change mid-play rescales the timeline: the position keeps its place in the
+// length (the same fraction before and after) and ends exactly at the length.
+TEST_F(AudioAddons, TempoChangeMidPlayKeepsThePositionInsideTheLength)
+{
+    WString tone = ToneFile(u"qv_tempo_change.wav", {440});
+    for (bool decoding : {true, false}) {
+        SCOPED_TRACE(decoding ? "decoding" : "played");
+        HSTREAM src = OpenDecoding(tone);
+        ASSERT_TRUE(src) << BASS_ErrorGetCode();
+        HSTREAM t = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | (decoding ? BASS_STREAM_DECODE : 0));
+        ASSERT_TRUE(t) << BASS_ErrorGetCode();
+        auto fraction = [t] {
+            return (double)BASS_ChannelGetPosition(t, BASS_POS_BYTE) / BASS_ChannelGetLength(t, BASS_POS_BYTE);
+        };
+        QWORD before = BASS_ChannelGetLength(t, BASS_POS_BYTE);
+        EXPECT_EQ(before, (QWORD)kRate * 8);
+        if (decoding) {
+            ReadFrames(t, kRate * 2 / 5);
+        } else {
+            ASSERT_TRUE(BASS_ChannelPlay(t, FALSE));
+            Sleep(400);
+        }
+        double at = fraction();
+        EXPECT_GT(at, 0.2);
+        EXPECT_LT(at, 0.7);
+        ASSERT_TRUE(BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, 100));
+        QWORD after = BASS_ChannelGetLength(t, BASS_POS_BYTE);
+        EXPECT_NEAR((double)after, before / 2.0, 8);
+        EXPECT_NEAR(fraction(), at, decoding ? 0.0001 : 0.05);   // a played one may move by a mixing block (20 ms)
+        // On to the end: the position never passes the length and ends on it.
+        double last = 0;
+        for (int i = 0; i < 400; i++) {
+            if (decoding) {
+                if (ReadFrames(t, kRate / 20).size() < kRate / 20 * 2) break;
+            } else {
+                if (BASS_ChannelIsActive(t) == BASS_ACTIVE_STOPPED) break;
+                Sleep(10);
+            }
+            double f = fraction();
+            if (f > 1.0 || f < last) {
+                ADD_FAILURE() << "the position moved from " << last << " to " << f << " of the length";
+                break;
+            }
+            last = f;
+        }
+        EXPECT_EQ(BASS_ChannelIsActive(t), (DWORD)BASS_ACTIVE_STOPPED);
+        EXPECT_EQ(BASS_ChannelGetPosition(t, BASS_POS_BYTE), BASS_ChannelGetLength(t, BASS_POS_BYTE));
+        BASS_StreamFree(t);
+    }
+    DeleteFileW(tone.c_str());
+}
+
 // Every effect type: parameters read back exactly as set, bad values refused, the
 // effect changes the sound, and removing it restores the dry signal.
 TEST_F(AudioAddons, EffectTypesReadBackAndRemoveCleanly)
