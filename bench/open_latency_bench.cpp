@@ -154,7 +154,7 @@ int main(int argc, char** args)
         return 1;
     }
     g_player.playlist.assign(1, argv[1]);
-    std::vector<double> ours, mpvStart, mpvOpen;
+    std::vector<double> ours, calls, mpvStart, mpvOpen;   // calls: OpenAndPlayFile alone
     for (int i = 0; i < kRuns; ++i) {
         double fromStart, fromOpen;
         if (!TimeMpv(mp3, mpvLog, &fromStart, &fromOpen)) {
@@ -167,7 +167,9 @@ int main(int argc, char** args)
         Sleep(100);   // the device's queue drains into silence
         LONGLONG from = FileSize(wav);
         double start = Now();
-        if (!OpenAndPlayFile(argv[1]) || !WaitForSound(wav, from)) {
+        bool opened = OpenAndPlayFile(argv[1]);
+        calls.push_back((Now() - start) * 1000);
+        if (!opened || !WaitForSound(wav, from)) {
             fprintf(stderr, "run %d: no sound\n", i);
             return 1;
         }
@@ -176,6 +178,7 @@ int main(int argc, char** args)
     char first[64];
     snprintf(first, sizeof first, "; the first open %.1f ms", ours.front());   // nothing warm yet in this process
     PrintMedian("player, open to first sample at the test device", ours, first);
+    PrintMedian("  of which OpenAndPlayFile itself (the rest waits for the device's next block)", calls);
     PrintMedian("mpv --no-config --ao=null --no-video, from the open of the file", mpvOpen);
     PrintMedian("mpv --no-config --ao=null --no-video, from its start", mpvStart);
     CloseHandle(wav);
