@@ -55,6 +55,21 @@ int MemRead(void* opaque, uint8_t* buf, int size) {
     return (int)n;
 }
 
+// The frames of a DSF file from its "fmt " chunk (1-bit samples per channel, eight to a
+// decoded frame); -1 when it cannot be read. FFmpeg only estimates the length there, from
+// the data size with the padding of the last block.
+int64_t DsfFrames(AVIOContext* pb) {
+    if (!pb || !(pb->seekable & AVIO_SEEKABLE_NORMAL)) return -1;
+    int64_t here = avio_tell(pb), frames = -1;
+    if (avio_seek(pb, 28, SEEK_SET) == 28 && avio_rl32(pb) == MKTAG('f', 'm', 't', ' ') &&
+        avio_seek(pb, 64, SEEK_SET) == 64) {
+        uint64_t samples = avio_rl64(pb);
+        if (samples > 0 && samples < ((uint64_t)1 << 62)) frames = (int64_t)(samples / 8);
+    }
+    avio_seek(pb, here, SEEK_SET);
+    return frames;
+}
+
 int64_t MemSeek(void* opaque, int64_t offset, int whence) {
     MemoryReaderHolder* m = static_cast<MemoryReaderHolder*>(opaque);
     if (whence & AVSEEK_SIZE) return m->size;
@@ -115,6 +130,10 @@ bool Decoder::OpenStreams() {
         lengthFrames = av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, rate});
     else
         lengthFrames = -1;
+    if (addon == "bassdsd.dll" && format->iformat && strcmp(format->iformat->name, "dsf") == 0) {
+        int64_t frames = DsfFrames(format->pb);
+        if (frames > 0) lengthFrames = frames;
+    }
     bitrate = par->bit_rate > 0 ? par->bit_rate / 1000.0f : format->bit_rate > 0 ? format->bit_rate / 1000.0f : 0;
     switch (par->codec_id) {
     case AV_CODEC_ID_VORBIS: case AV_CODEC_ID_OPUS: case AV_CODEC_ID_FLAC: case AV_CODEC_ID_ALAC:

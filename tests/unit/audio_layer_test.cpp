@@ -117,7 +117,7 @@ TEST_F(AudioLayer, EveryFormatDecodesToTheToneWithItsLength) {
     struct Case { const char* file; double seconds; double tolerance; };
     const Case cases[] = {
         {"tone.wav", 1.0, 0.0001}, {"tone.aiff", 0.25, 0.0001}, {"tone.flac", 1.0, 0.0001},
-        {"tone.wv", 1.0, 0.0001}, {"tone_alac.m4a", 1.0, 0.01}, {"tone.mp3", 1.0, 0.06},
+        {"tone.wv", 1.0, 0.0001}, {"tone.ape", 1.0, 0.0001}, {"tone_alac.m4a", 1.0, 0.01}, {"tone.mp3", 1.0, 0.06},
         {"tone.ogg", 1.0, 0.01}, {"tone.opus", 1.0, 0.03}, {"tone.m4a", 1.0, 0.06}, {"tone.wma", 1.0, 0.1},
     };
     for (const Case& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(AudioLayer, WaveSamplesAreExactAndASeekLandsOnTheFrame) {
 TEST_F(AudioLayer, SeeksInCompressedFilesLandWhereAsked) {
     // Ogg pages carry coarse timestamps: a seek there lands within a few milliseconds.
     struct Case { const char* file; double frames; };
-    for (const Case& c : {Case{"tone.mp3", 4}, Case{"tone.flac", 4}, Case{"tone.m4a", 4}, Case{"tone.ogg", 1200}}) {
+    for (const Case& c : {Case{"tone.mp3", 4}, Case{"tone.flac", 4}, Case{"tone.ape", 4}, Case{"tone.m4a", 4}, Case{"tone.ogg", 1200}}) {
         SCOPED_TRACE(c.file);
         HSTREAM h = Open(c.file);
         ASSERT_NE(h, 0u);
@@ -210,6 +210,8 @@ TEST_F(AudioLayer, MissingAddonMakesItsFormatFail) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
     EXPECT_EQ(Open("tone.m4a"), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_EQ(Open("tone.ape"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
     HSTREAM mp3 = Open("tone.mp3");
     EXPECT_NE(mp3, 0u);
     BASS_StreamFree(mp3);
@@ -222,6 +224,110 @@ TEST_F(AudioLayer, MissingAddonMakesItsFormatFail) {
     HSTREAM flac = Open("tone.flac");
     EXPECT_NE(flac, 0u);
     BASS_StreamFree(flac);
+}
+
+void PutLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back((char)((value >> (8 * i)) & 0xff));
+}
+
+// A stereo DSF file (DSD at 2.8224 MHz) of a tone: its 1-bit samples come from a
+// second-order sigma-delta modulator, least significant bit first, in blocks of 4096
+// bytes per channel, the last one padded with zeros.
+std::string MakeDsf(double hz, double amplitude, double seconds) {
+    const uint32_t rate = 2822400, block = 4096, chans = 2;
+    uint64_t samples = (uint64_t)(rate * seconds);
+    uint64_t blocks = ((samples + 7) / 8 + block - 1) / block;
+    std::string bits(blocks * block, '\0');
+    double v1 = 0, v2 = 0, y = -1;
+    for (uint64_t i = 0; i < samples; ++i) {
+        double x = amplitude * sin(2 * M_PI * hz * (double)i / rate);
+        v1 += x - y;
+        v2 += v1 - y;
+        y = v2 >= 0 ? 1 : -1;
+        if (y > 0) bits[i / 8] = (char)(bits[i / 8] | (1 << (i % 8)));
+    }
+    uint64_t dataBytes = blocks * block * chans;
+    std::string out = "DSD ";
+    PutLe(out, 28, 8);
+    PutLe(out, 28 + 52 + 12 + dataBytes, 8);
+    PutLe(out, 0, 8);                     // no metadata chunk
+    out += "fmt ";
+    PutLe(out, 52, 8);
+    PutLe(out, 1, 4);                     // format version
+    PutLe(out, 0, 4);                     // DSD raw
+    PutLe(out, 2, 4);                     // channel type: stereo
+    PutLe(out, chans, 4);
+    PutLe(out, rate, 4);
+    PutLe(out, 1, 4);                     // bits per sample: 1, LSB first
+    PutLe(out, samples, 8);               // per channel
+    PutLe(out, block, 4);
+    PutLe(out, 0, 4);
+    out += "data";
+    PutLe(out, 12 + dataBytes, 8);
+    for (uint64_t b = 0; b < blocks; ++b)
+        for (uint32_t c = 0; c < chans; ++c) out.append(bits, b * block, block);
+    return out;
+}
+
+// Upward crossings of the left channel through a band around zero per second: the
+// shaped noise of DSD would add crossings of its own at zero.
+double ToneFrequencyInNoise(const std::vector<float>& s, DWORD chans, DWORD rate, float band) {
+    size_t frames = s.size() / chans, from = frames / 10, to = frames * 9 / 10;
+    size_t first = 0, last = 0, crossings = 0;
+    bool low = false;
+    for (size_t i = from; i < to; ++i) {
+        float v = s[i * chans];
+        if (v < -band) low = true;
+        if (low && v > band) {
+            low = false;
+            if (!crossings++) first = i;
+            last = i;
+        }
+    }
+    return crossings < 2 ? 0 : (crossings - 1) * (double)rate / (last - first);
+}
+
+TEST_F(AudioLayer, DsdFileDecodesToItsToneWithItsAddon) {
+    std::string path = TempDir() + "/tone.dsf";
+    WriteText(path, MakeDsf(441, 0.5, 1.0));
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info;
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    EXPECT_EQ(info.chans, 2u);
+    EXPECT_GE(info.freq, 44100u);
+    EXPECT_TRUE(info.flags & BASS_SAMPLE_FLOAT);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetLength(h, BASS_POS_BYTE)), 1.0, 0.001);
+    std::vector<float> samples = DecodeAll(h);
+    EXPECT_NEAR((double)samples.size() / info.chans / info.freq, 1.0, 0.001);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), samples.size() * 4);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), samples.size() * 4);   // the padding is not part of it
+    EXPECT_NEAR(ToneFrequencyInNoise(samples, info.chans, info.freq, 0.2f), 441.0, 1.0);
+    double level = Rms(samples, samples.size() / 10, samples.size() * 9 / 10);
+    EXPECT_NEAR(level, 0.5 / sqrt(2.0), 0.02);
+    // A seek lands where asked; what follows is what a straight decode gave there.
+    QWORD target = BASS_ChannelSeconds2Bytes(h, 0.6);
+    ASSERT_TRUE(BASS_ChannelSetPosition(h, target, BASS_POS_BYTE | BASS_POS_FLUSH)) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), target);
+    std::vector<float> rest = DecodeAll(h);
+    EXPECT_EQ(rest.size(), samples.size() - target / 4);
+    double diff = 0;
+    for (size_t i = 0; i < 20000 && target / 4 + i < samples.size() && i < rest.size(); ++i)
+        diff = std::max(diff, fabs(rest[i] - samples[target / 4 + i]) * 1.0);
+    EXPECT_LT(diff, 0.05);
+    BASS_StreamFree(h);
+    // Without the DSD add-on the file is not a format the library knows.
+    BASS_PluginFree(0);
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    for (const char* name : kAddons)
+        if (strcmp(name, "bassdsd.dll") != 0) BASS_PluginLoad((TempDir() + "/" + name).c_str(), 0);
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_NE(BASS_PluginLoad((TempDir() + "/bassdsd.dll").c_str(), 0), 0u);
+    h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    EXPECT_NE(h, 0u);
+    BASS_StreamFree(h);
 }
 
 TEST_F(AudioLayer, BrokenFilesFailWithTheRightError) {
