@@ -101,7 +101,8 @@ static void QueueSyncLocked(Channel& channel, DWORD type, DWORD data) {
     bool any = false;
     for (size_t i = 0; i < channel.syncs.size();) {
         Sync& sync = channel.syncs[i];
-        if ((sync.type & ~BASS_SYNC_ONETIME) != type) { ++i; continue; }
+        if ((sync.type & ~BASS_SYNC_ONETIME) != type || sync.fired) { ++i; continue; }
+        if (type == BASS_SYNC_DOWNLOAD) sync.fired = true;
         g_syncQueue.push_back({channel.handle, sync.handle, data, sync.proc, sync.user});
         any = true;
         if (sync.type & BASS_SYNC_ONETIME) {
@@ -726,6 +727,10 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
     sync.user = user;
     it->second->syncs.push_back(sync);
     g_owner[sync.handle] = handle;
+    // A download that is already complete fires its sync at once.
+    Channel& channel = *it->second;
+    if (base == BASS_SYNC_DOWNLOAD && channel.source && channel.source->Downloaded())
+        QueueSyncLocked(channel, BASS_SYNC_DOWNLOAD, 0);
     t_error = BASS_OK;
     return sync.handle;
 }

@@ -27,6 +27,8 @@ struct Source {
     // Sources that keep their own position on a timeline that can change under them
     // (tempo streams) give it here; the others leave the counting to the channel.
     virtual bool Position(QWORD* pos) { return false; }
+    // Network: the whole stream has arrived (a DOWNLOAD sync set later fires at once).
+    virtual bool Downloaded() { return false; }
     // Asked before the source is destroyed: stop background work, unblock reads.
     virtual void Cancel() {}
 };
@@ -46,6 +48,7 @@ struct Sync {
     DWORD type = 0;   // with BASS_SYNC_ONETIME
     SYNCPROC* proc = nullptr;
     void* user = nullptr;
+    bool fired = false;   // DOWNLOAD syncs fire once
 };
 
 struct Channel {

@@ -1,19 +1,30 @@
 #!/usr/bin/env python3
-"""A local server for the playback tests, on 127.0.0.1 only.
+"""A local HTTP server for the stream tests, on 127.0.0.1 only.
 
 Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
-  /file  the file as a plain HTTP download with its length
-  /live  the same bytes as an ICY stream without a length; with "Icy-MetaData: 1"
-         an in-band StreamTitle block follows every 4096 bytes, the first title for
-         the first half of the file and the second one after it
-The chosen port is written to PORTFILE. The server stops when it is killed."""
+  /file   the file as a plain HTTP download with its length
+  /live   the same bytes as an ICY stream without a length. With "Icy-MetaData: 1"
+          a metadata block follows every 4096 bytes: the titles take equal shares of
+          the file, in order. A changed title comes after a pause of ?gap=SECONDS
+          (default 0); an unchanged one is sent as an empty block or repeated. The
+          first ?lead=BYTES (default 0) carry empty blocks only.
+  /slow   no length; ?head=BYTES are sent at once, then ?rate=BYTES per second for
+          ?for=SECONDS, then the rest at once
+  /hang   accepts the request and never answers
+The chosen port is written to PORTFILE (whole, by renaming). The server stops when it
+is killed, when the process that started it ends, or after ten minutes."""
 import http.server
+import os
 import socketserver
 import sys
+import threading
+import time
+import urllib.parse
 
 data = open(sys.argv[1], 'rb').read()
 titles = sys.argv[3:] or ['First title', 'Second title']
 METAINT = 4096
+LIFETIME = 600
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -23,46 +34,92 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        query = {k: v[0] for k, v in urllib.parse.parse_qs(url.query).items()}
         try:
-            if self.path.startswith('/file'):
+            if url.path == '/file':
                 self.send_response(200)
                 self.send_header('Content-Type', 'audio/mpeg')
                 self.send_header('Content-Length', str(len(data)))
                 self.end_headers()
                 self.wfile.write(data)
-            elif self.path.startswith('/live'):
-                self.live()
+            elif url.path == '/live':
+                self.live(float(query.get('gap', '0')), int(query.get('lead', '0')))
+            elif url.path == '/slow':
+                self.slow(int(query.get('head', '0')), float(query.get('rate', '1000')),
+                          float(query.get('for', '1')))
+            elif url.path == '/hang':
+                time.sleep(60)
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):
             pass
 
-    def live(self):
+    def live(self, gap, lead):
         meta = self.headers.get('Icy-MetaData') == '1'
         self.send_response(200)
         self.send_header('Content-Type', 'audio/mpeg')
         self.send_header('icy-name', 'Test Radio')
+        self.send_header('icy-genre', 'Tones')
         self.send_header('icy-br', '128')
         if meta:
             self.send_header('icy-metaint', str(METAINT))
         self.end_headers()
-        pos = 0
+        pos, sent, repeat = 0, None, False
         while pos < len(data):
             chunk = data[pos:pos + METAINT]
             self.wfile.write(chunk)
             pos += len(chunk)
-            if meta and len(chunk) == METAINT:
-                title = titles[0] if pos < len(data) // 2 else titles[-1]
-                block = ("StreamTitle='%s';" % title).encode()
-                blocks = (len(block) + 15) // 16
-                self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
+            if not meta or len(chunk) < METAINT:
+                continue
+            if pos <= lead:
+                self.wfile.write(b'\0')
+                continue
+            share = (pos - lead) * len(titles) // (len(data) - lead)
+            title = titles[min(len(titles) - 1, share)]
+            if title == sent:
+                repeat = not repeat
+                if not repeat:
+                    self.wfile.write(b'\0')
+                    continue
+            elif gap > 0:
+                self.wfile.flush()
+                time.sleep(gap)
+            sent = title
+            block = ("StreamTitle='%s';" % title).encode()
+            blocks = (len(block) + 15) // 16
+            self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
+
+    def slow(self, head, rate, seconds):
+        self.send_response(200)
+        self.send_header('Content-Type', 'audio/mpeg')
+        self.end_headers()
+        self.wfile.write(data[:head])
+        self.wfile.flush()
+        pos, start = head, time.monotonic()
+        while pos < len(data) and time.monotonic() - start < seconds:
+            step = max(1, int(rate / 20))
+            self.wfile.write(data[pos:pos + step])
+            self.wfile.flush()
+            pos += step
+            time.sleep(0.05)
+        self.wfile.write(data[pos:])
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
+def watch_parent(parent):
+    started = time.monotonic()
+    while os.getppid() == parent and time.monotonic() - started < LIFETIME:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 server = Server(('127.0.0.1', 0), Handler)
-with open(sys.argv[2], 'w') as f:
+threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
+with open(sys.argv[2] + '.tmp', 'w') as f:
     f.write(str(server.server_address[1]))
+os.rename(sys.argv[2] + '.tmp', sys.argv[2])
 server.serve_forever()
