@@ -78,6 +78,7 @@ struct Channel {
                                // the source's own when it keeps one (Source::Position)
     std::atomic<QWORD> latencyBytes{0};   // played channels: handed out but not yet heard
     bool endSyncDue = false;   // played channels: end reached, END fires once heard
+    QWORD endAtFrame = 0;      // the device frame count at which the end is heard
     bool paddedEnd = false;    // the resampler got its closing frame
     // Resampler of a played channel (mixer thread, under `lock`).
     std::vector<float> pending;   // pulled frames not yet resampled

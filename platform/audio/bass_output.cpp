@@ -98,26 +98,36 @@ struct Sink {
     virtual DWORD LatencyFrames() { return 0; }
 };
 
-// Keeps time: sleeps so that `frames` written stay at most one block ahead of the clock.
+// Keeps time: sleeps so that `frames` written stay at most one block (plus `lead`
+// seconds) ahead of the clock.
 struct Pacer {
     LARGE_INTEGER start{}, freq{};
     QWORD written = 0;
-    double speed = 1.0;
-    void Begin(double s) {
+    double speed = 1.0, lead = 0;
+    void Begin(double s, double leadSeconds = 0) {
         speed = s;
+        lead = leadSeconds;
         QueryPerformanceFrequency(&freq);
         QueryPerformanceCounter(&start);
         written = 0;
     }
+    double Elapsed() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return (double)(now.QuadPart - start.QuadPart) / freq.QuadPart;
+    }
+    // Frames written that the clock has not reached yet.
+    QWORD Ahead() const {
+        if (speed <= 0) return 0;
+        double played = Elapsed() * kRate * speed;
+        return (double)written > played ? (QWORD)((double)written - played) : 0;
+    }
     void Advance(DWORD frames) {
         written += frames;
         if (speed <= 0) return;
-        double due = (double)(written - frames) / (kRate * speed);   // one block ahead
+        double due = (double)(written - frames) / (kRate * speed) - lead;   // one block ahead
         for (;;) {
-            LARGE_INTEGER now;
-            QueryPerformanceCounter(&now);
-            double elapsed = (double)(now.QuadPart - start.QuadPart) / freq.QuadPart;
-            double wait = due - elapsed;
+            double wait = due - Elapsed();
             if (wait <= 0.0005) break;
             Sleep(wait > 0.002 ? (DWORD)(wait * 1000) - 1 : 0);
         }
@@ -189,8 +199,13 @@ struct WavSink : Sink {
     }
 };
 
+// A system device. Its queue holds BUFFER ms; the clock keeps it from running ahead
+// of real time where the device takes samples faster than it plays them (a null
+// device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
+// than ours still sets the pace itself and never runs dry.
 struct WaveOutSink : Sink {
     int id;
+    Pacer pacer;
     HWAVEOUT wave = nullptr;
     HANDLE done = nullptr;
     bool isFloat = true;
@@ -237,6 +252,7 @@ struct WaveOutSink : Sink {
             size_t count = std::max<size_t>(3, (size_t)(bufferMs * kRate / 1000 / std::max<DWORD>(frames, 1)));
             headers.resize(count);
             buffers.resize(count);
+            pacer.Begin(1.002, (double)(count - 1) * frames / kRate);
         }
         WAVEHDR& h = headers[next];
         while ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) WaitForSingleObject(done, 50);
@@ -258,12 +274,13 @@ struct WaveOutSink : Sink {
         waveOutPrepareHeader(wave, &h, sizeof h);
         waveOutWrite(wave, &h, sizeof h);
         next = (next + 1) % headers.size();
+        pacer.Advance(frames);
     }
     DWORD LatencyFrames() override {
         DWORD queued = 0;
         for (auto& h : headers)
             if ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) queued += blockFrames;
-        return queued;
+        return std::max<DWORD>(queued, (DWORD)std::min<QWORD>(pacer.Ahead(), 0x7fffffff));
     }
 };
 
@@ -274,6 +291,7 @@ static HANDLE g_mixer = nullptr;
 static std::atomic<bool> g_stop{false};
 static std::atomic<bool> g_running{false};
 static DWORD g_device = 0;
+static QWORD g_written = 0;   // frames the mixing thread gave the device
 
 bool OutputRunning() { return g_running.load(); }
 DWORD OutputDevice() { return g_device; }
@@ -345,11 +363,20 @@ static void MixChannel(Channel& ch, float* mix, DWORD frames, DWORD sinkLatency)
     QWORD latency = (QWORD)left * ch.FrameBytes() + (QWORD)(sinkLatency * ratio) * ch.FrameBytes();
     if (ch.paddedEnd && latency >= ch.FrameBytes()) latency -= ch.FrameBytes();
     ch.latencyBytes = latency;
-    if (ch.ended && left <= 1) {
+    if (ch.ended && left <= 1 && !ch.endSyncDue) {   // the last samples are in this block
         ch.pending.clear();
-        ch.latencyBytes = 0;
-        ch.state = BASS_ACTIVE_STOPPED;
-        QueueSync(ch, BASS_SYNC_END, 0);
+        ch.endSyncDue = true;
+        ch.endAtFrame = g_written + frames;
+    }
+    if (ch.endSyncDue) {   // the end counts once the device has played it
+        QWORD heard = g_written > sinkLatency ? g_written - sinkLatency : 0;
+        if (heard >= ch.endAtFrame) {
+            ch.latencyBytes = 0;
+            ch.state = BASS_ACTIVE_STOPPED;
+            QueueSync(ch, BASS_SYNC_END, 0);
+        } else {
+            ch.latencyBytes = (QWORD)((ch.endAtFrame - heard) * ratio) * ch.FrameBytes();
+        }
     }
 }
 
@@ -362,6 +389,7 @@ static DWORD WINAPI MixerThread(void*) {
         DWORD latency = g_sink->LatencyFrames();
         for (auto& channel : PlayingChannels()) MixChannel(*channel, mix.data(), frames, latency);
         g_sink->Write(mix.data(), frames);
+        g_written += frames;
     }
     g_sink.reset();   // closed on this thread, like it was fed
     return 0;
@@ -382,6 +410,7 @@ bool StartOutput(int device) {
     g_sink = std::move(sink);
     g_device = (DWORD)device;
     g_stop = false;
+    g_written = 0;
     g_mixer = CreateThread(nullptr, 0, MixerThread, nullptr, 0, nullptr);
     if (!g_mixer) { g_sink.reset(); BassSetError(BASS_ERROR_MEM); return false; }
     SetThreadPriority(g_mixer, THREAD_PRIORITY_HIGHEST);
