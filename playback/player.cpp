@@ -18,6 +18,7 @@
 #include "playback/tempo/tempo_processor.h"
 #include "playback/video.h"
 #include "resources/resource.h"
+#include "storage/database.h"
 
 PlayerState g_player;
 
@@ -403,4 +404,13 @@ double GetPlaybackPosition()
     return processor && processor->IsActive() ? processor->GetPosition() : 0.0;
 }
 
-void OnStreamTitleChanged() {}
+// A radio stream's new title goes to the song history and, when asked for, is spoken.
+void OnStreamTitleChanged()
+{
+    DWORD channel = g_player.sourceStream ? g_player.sourceStream : g_player.outputStream;
+    std::string title = GetStreamTitle(channel);
+    if (title.empty()) return;
+    WString wide = Utf8ToWide(title);
+    AddSongToHistory(wide);
+    if (g_settings.speakTrackChange) SpeakWide(wide, true);
+}

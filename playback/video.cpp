@@ -12,6 +12,7 @@ bool LoadMpvUrl(const WString&) { return false; }
 void SetMpvVolume(float) {}
 void SetMpvMute(bool) {}
 double GetMpvTimePos() { return 0.0; }
+WString GetMpvMediaTitle() { return WString(); }
 void ResumeMpv() {}
 void PauseMpv() {}
 void ToggleMpvPause() {}

@@ -127,6 +127,7 @@ struct Player {
     PortableCopy copy;
     WString wav;
     std::unique_ptr<App> app;
+    WString speech;   // the speech transcript, when one is wanted
     explicit Player(const std::string& name) : copy(name), wav(copy.Path("device.wav")) {}
     void Setting(const std::string& section, const std::string& key, const std::string& value)
     {
@@ -141,6 +142,7 @@ struct Player {
         StartOptions options;
         options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(wav);
         options.env["QUORVELLINE_AUDIO_SPEED"] = kSpeed;
+        if (!speech.empty()) SpeechEnv(options, speech);
         app.reset(new App(e2e::Start(copy, options)));
     }
     // The test device writes its file from the moment the audio library starts.
@@ -361,25 +363,93 @@ private:
     std::string port_;
 };
 
-TEST(Player, DISABLED_HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndDoesNot)
+// Seconds of sound in the device's WAV, silent stretches (10 ms windows) left out.
+double VoicedSeconds(const std::vector<float>& s, float threshold = 0.05f)
 {
-    struct Case { const char* path; double seconds; } cases[] = {{"/file", 0.5}, {"/live", 1.0}};
-    for (const Case& c : cases) {
-        Player player("stream");
+    const size_t window = kDeviceRate / 100;
+    size_t voiced = 0;
+    for (size_t at = 0; at + window <= s.size(); at += window) {
+        for (size_t i = at; i < at + window; ++i) {
+            if (std::fabs(s[i]) > threshold) {
+                ++voiced;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(voiced) / 100;
+}
+
+WString WindowTitle(HWND window)
+{
+    WCHAR text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+TEST(Player, HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndShowsItsTitle)
+{
+    // The progressive file: tempo and pitch apply.
+    {
+        Player player("httpfile");
         WString mp3 = MakeTwoTones(player.copy, "tones.mp3", 44100);
         StreamServer server(player.copy, mp3);
         ASSERT_TRUE(server.Running());
         player.Setting("Playback", "Tempo", "100");
         player.Setting("Playback", "Pitch", "12");
-        player.Start(server.Url(c.path));
+        player.Start(server.Url("/file"));
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
-        ASSERT_TRUE(sound.found) << c.path;
-        EXPECT_NEAR(sound.Seconds(), c.seconds, 0.06) << c.path;
-        // The pitch applies to both.
-        EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.1 * c.seconds, 0.4 * c.seconds), 880, 18) << c.path;
-        EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.path;
+        ASSERT_TRUE(sound.found);
+        EXPECT_NEAR(sound.Seconds(), 0.5, 0.04);
+        EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.05, 0.2), 880, 18);
+        EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.3, 0.45), 1760, 36);
+        EXPECT_EQ(WindowTitle(player.app->window), W("Quorvelline - file"));
+        EXPECT_TRUE(DismissDialogs(player.app->pid).empty());
     }
+    // The ICY stream has no length: it is live, gets the pitch but not the tempo, and
+    // its titles reach the window title and the speech. The titles come in the last
+    // quarter, each after a pause, so that they change while it plays.
+    Player player("icy");
+    WString mp3 = MakeTone(player.copy, "tone.mp3", 4.0, 440);
+    StreamServer server(player.copy, mp3);
+    ASSERT_TRUE(server.Running());
+    WString transcript = player.copy.Path("speech.txt");
+    player.speech = transcript;
+    player.Setting("Playback", "Tempo", "100");
+    player.Setting("Playback", "Pitch", "12");
+    player.Setting("Speech", "TrackChange", "1");
+    std::string size = std::to_string(ReadFileBytes(mp3).size() * 3 / 4);
+    player.Start(server.Url("/live?gap=0.1&lead=" + size));
+    // Announcements queued together are spoken joined by ", ".
+    auto announced = [&] {
+        std::vector<std::string> parts;
+        for (const std::string& text : SpokenTexts(transcript)) {
+            for (size_t at = 0;;) {
+                size_t comma = text.find(", ", at);
+                parts.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 2;
+            }
+        }
+        return parts;
+    };
+    EXPECT_TRUE(WaitUntil(20000, [&] {
+        std::vector<std::string> parts = announced();
+        return std::count(parts.begin(), parts.end(), "Second title") > 0;
+    })) << ::testing::PrintToString(ReadSpeech(transcript));
+    // While it plays, the window title names the stream's title.
+    EXPECT_TRUE(WaitUntil(2000, [&] { return WindowTitle(player.app->window) == W("Quorvelline - Second title"); }))
+        << U8(WindowTitle(player.app->window));
+    std::vector<float> s = WaitForSound(player.wav);
+    Sound sound = FindSound(s);
+    ASSERT_TRUE(sound.found);
+    EXPECT_NEAR(VoicedSeconds(s), 4.0, 0.08);
+    EXPECT_NEAR(FrequencyBetween(s, sound.start, 0.2, 1.0), 880, 18);
+    // Each change once.
+    std::vector<std::string> parts = announced();
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), "Second title"), 1);
+    EXPECT_LE(std::count(parts.begin(), parts.end(), "First title"), 1);
+    EXPECT_TRUE(DismissDialogs(player.app->pid).empty());
 }
 
 TEST(Player, DeadUrlShowsTheReasonWithItsCode)
