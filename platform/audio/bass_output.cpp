@@ -363,10 +363,12 @@ static void MixChannel(Channel& ch, float* mix, DWORD frames, DWORD sinkLatency)
     QWORD latency = (QWORD)left * ch.FrameBytes() + (QWORD)(sinkLatency * ratio) * ch.FrameBytes();
     if (ch.paddedEnd && latency >= ch.FrameBytes()) latency -= ch.FrameBytes();
     ch.latencyBytes = latency;
-    if (ch.ended && left <= 1 && !ch.endSyncDue) {   // the last samples are in this block
+    if (ch.ended && left <= 1 && !ch.endSyncDue) {
+        // The last samples are in this block, which (as for the position) counts as
+        // heard once the device's queue in front of it has played.
         ch.pending.clear();
         ch.endSyncDue = true;
-        ch.endAtFrame = g_written + frames;
+        ch.endAtFrame = g_written;
     }
     if (ch.endSyncDue) {   // the end counts once the device has played it
         QWORD heard = g_written > sinkLatency ? g_written - sinkLatency : 0;
