@@ -333,9 +333,15 @@ struct ProcSource : Source {
 struct CustomSource : Source {
     const BassStreamOps* ops;
     void* impl;
+    std::atomic<bool> waiting{false};   // the last read came short of the end (its source stalls)
     CustomSource(const BassStreamOps* o, void* i) : ops(o), impl(i) {}
     ~CustomSource() override { if (ops->free) ops->free(impl); }
-    DWORD Read(float* buffer, DWORD bytes) override { return ops->read(impl, buffer, bytes); }
+    DWORD Read(float* buffer, DWORD bytes) override {
+        DWORD r = ops->read(impl, buffer, bytes);
+        waiting = !(r & BASS_STREAMPROC_END) && (r & ~BASS_STREAMPROC_END) < bytes;
+        return r;
+    }
+    bool Stalled() override { return waiting.load(); }
     QWORD Length() override { return ops->getLength ? ops->getLength(impl) : (QWORD)-1; }
     bool Seek(QWORD pos, DWORD mode) override {
         if (!ops->setPosition) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }

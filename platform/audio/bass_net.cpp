@@ -8,6 +8,7 @@
 #include "platform/audio/bass_tags.h"
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -19,6 +20,9 @@ extern "C" {
 namespace bass {
 
 namespace {
+
+// The system's trusted certificate authorities.
+const char kCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -402,6 +406,12 @@ struct UrlSource : Source {
         av_dict_set(&options, "icy", "1", 0);
         av_dict_set(&options, "reconnect", "0", 0);
         av_dict_set(&options, "seekable", "0", 0);
+        // HTTPS: the server's certificate must chain to a trusted authority.
+        av_dict_set(&options, "tls_verify", "1", 0);
+        if (FILE* bundle = fopen(kCaBundle, "rb")) {
+            fclose(bundle);
+            av_dict_set(&options, "ca_file", kCaBundle, 0);
+        }
         AVIOInterruptCB callback = {Interrupt, this};
         deadline = NowMs() + timeoutMs;
         int rc = avio_open2(&net, url.c_str(), AVIO_FLAG_READ, &callback, &options);

@@ -1,10 +1,11 @@
 // Network streams of the audio library against a local server: a progressive MP3
-// over HTTP, an ICY stream whose title changes, a dead port and a silent server, and
-// a server too slow for real time.
+// over HTTP, an ICY stream whose title changes, a dead port and a silent server, an
+// HTTPS server with an untrusted certificate, and a server too slow for real time.
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
 #include "platform/audio/bass.h"
+#include "platform/audio/bass_fx.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+extern "C" {
+#pragma push_macro("_WIN32")
+#undef _WIN32
+#include <libavformat/avformat.h>
+#pragma pop_macro("_WIN32")
+}
+
 extern char** environ;
 
 namespace {
@@ -22,12 +30,16 @@ namespace {
 const char* const kTitles[] = {"Alpha - One", "Beta - Two", "Gamma - Three", "Delta - Four"};
 const double kSeconds = 4.0;   // the served tone: 441 Hz, 44100 Hz stereo MP3
 
-pid_t Spawn(const std::vector<std::string>& args) {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& extraEnv = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    if (!extraEnv.empty()) envp.push_back(const_cast<char*>(extraEnv.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
 int RunNative(const std::vector<std::string>& args) {
@@ -63,15 +75,17 @@ std::string TempDir() {
 // The local server (tests/e2e/support/stream_server.py), stopped with the test.
 class Server {
 public:
-    Server(const std::string& audio, const std::string& name) {
+    // With `tlsDir`, it serves HTTPS with a self-signed certificate made there.
+    Server(const std::string& audio, const std::string& name, const std::string& tlsDir = "")
+        : scheme_(tlsDir.empty() ? "http" : "https") {
         std::string here = __FILE__;
         std::string script = here.substr(0, here.rfind("/unit/")) + "/e2e/support/stream_server.py";
         std::string portFile = TempDir() + "/" + name + ".port";
         remove(portFile.c_str());
         std::vector<std::string> args = {"python3", script, audio, portFile};
         for (const char* t : kTitles) args.push_back(t);
-        pid_ = Spawn(args);
-        for (int i = 0; i < 200 && port_.empty(); ++i) {
+        pid_ = Spawn(args, tlsDir.empty() ? "" : "STREAM_SERVER_TLS_DIR=" + tlsDir);
+        for (int i = 0; i < 400 && port_.empty(); ++i) {
             port_ = ReadAll(portFile);
             if (port_.empty()) Sleep(25);
         }
@@ -83,10 +97,11 @@ public:
         waitpid(pid_, nullptr, 0);
         pid_ = 0;
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + port_ + path; }
+    std::string Url(const std::string& path) const { return scheme_ + "://127.0.0.1:" + port_ + path; }
     bool Running() const { return pid_ > 0 && !port_.empty(); }
 
 private:
+    std::string scheme_;
     pid_t pid_ = 0;
     std::string port_;
 };
@@ -284,30 +299,59 @@ TEST_F(AudioNetwork, DeadPortAndSilentServerFailWithinTheTimeOut) {
     BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, saved);
 }
 
+TEST_F(AudioNetwork, HttpsRefusesACertificateThatNoTrustedAuthorityVouchesFor) {
+    Server tls(mp3_, "tls", TempDir());
+    ASSERT_TRUE(tls.Running());
+    std::string url = tls.Url("/file");
+    // The server itself answers: FFmpeg reads from it when told not to check.
+    AVIOContext* io = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "tls_verify", "0", 0);
+    ASSERT_GE(avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options), 0);
+    av_dict_free(&options);
+    unsigned char head[16];
+    EXPECT_EQ(avio_read(io, head, sizeof head), (int)sizeof head);
+    avio_closep(&io);
+    HSTREAM h = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, nullptr, nullptr);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
+
 TEST_F(AudioNetwork, ServerSlowerThanRealTimeStallsThePlayedStreamUntilItCatchesUp) {
     DWORD savedBuffer = BASS_GetConfig(BASS_CONFIG_NET_BUFFER), savedPrebuf = BASS_GetConfig(BASS_CONFIG_NET_PREBUF);
     BASS_SetConfig(BASS_CONFIG_NET_BUFFER, 1000);
     BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 50);
-    // 1.2 s of sound at once, then a quarter of real time for 1.6 s, then the rest.
+    // 2.4 s of sound at once, then a tenth of real time for 3.2 s, then the rest.
     double perSecond = ReadAll(mp3_).size() / kSeconds;
     char query[128];
-    snprintf(query, sizeof query, "/slow?head=%d&rate=%d&for=1.6", (int)(perSecond * 1.2), (int)(perSecond / 4));
-    HSTREAM h = BASS_StreamCreateURL(server_->Url(query).c_str(), 0, BASS_SAMPLE_FLOAT, nullptr, nullptr);
-    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
-    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
-    std::vector<DWORD> states;   // each change of state
-    DWORD started = GetTickCount();
-    while (GetTickCount() - started < 15000) {
-        DWORD state = BASS_ChannelIsActive(h);
-        if (states.empty() || states.back() != state) states.push_back(state);
-        if (state == BASS_ACTIVE_STOPPED) break;
-        Sleep(20);
+    snprintf(query, sizeof query, "/slow?head=%d&rate=%d&for=3.2", (int)(perSecond * 2.4), (int)(perSecond / 10));
+    // Played directly, and through a tempo stream over the decoding stream (as the
+    // player does): the tempo stream stalls with its source.
+    for (bool tempo : {false, true}) {
+        SCOPED_TRACE(tempo ? "tempo stream" : "network stream");
+        HSTREAM h = BASS_StreamCreateURL(server_->Url(query).c_str(), 0,
+                                         BASS_SAMPLE_FLOAT | (tempo ? BASS_STREAM_DECODE : 0), nullptr, nullptr);
+        ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+        if (tempo) {
+            h = BASS_FX_TempoCreate(h, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE);
+            ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+        }
+        ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+        // It may be stalled for a moment before the first sound.
+        Sleep(300);
+        std::vector<DWORD> states;   // each change of state
+        DWORD started = GetTickCount();
+        while (GetTickCount() - started < 15000) {
+            DWORD state = BASS_ChannelIsActive(h);
+            if (states.empty() || states.back() != state) states.push_back(state);
+            if (state == BASS_ACTIVE_STOPPED) break;
+            Sleep(20);
+        }
+        std::vector<DWORD> expected = {BASS_ACTIVE_PLAYING, BASS_ACTIVE_STALLED, BASS_ACTIVE_PLAYING,
+                                       BASS_ACTIVE_STOPPED};
+        EXPECT_EQ(states, expected);
+        BASS_StreamFree(h);
     }
-    std::vector<DWORD> expected = {BASS_ACTIVE_PLAYING, BASS_ACTIVE_STALLED, BASS_ACTIVE_PLAYING, BASS_ACTIVE_STOPPED};
-    // It may be stalled for a moment before the first sound.
-    if (!states.empty() && states[0] == BASS_ACTIVE_STALLED) states.erase(states.begin());
-    EXPECT_EQ(states, expected);
-    BASS_StreamFree(h);
     BASS_SetConfig(BASS_CONFIG_NET_BUFFER, savedBuffer);
     BASS_SetConfig(BASS_CONFIG_NET_PREBUF, savedPrebuf);
 }

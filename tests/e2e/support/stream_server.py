@@ -11,8 +11,10 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
   /slow   no length; ?head=BYTES are sent at once, then ?rate=BYTES per second for
           ?for=SECONDS, then the rest at once
   /hang   accepts the request and never answers
-The chosen port is written to PORTFILE (whole, by renaming). The server stops when it
-is killed, when the process that started it ends, or after ten minutes."""
+The chosen port is written to PORTFILE (whole, by renaming). With the environment
+variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
+in that folder. The server stops when it is killed, when the process that started it
+ends, or after ten minutes."""
 import http.server
 import os
 import socketserver
@@ -118,6 +120,16 @@ def watch_parent(parent):
 
 
 server = Server(('127.0.0.1', 0), Handler)
+tls_dir = os.environ.get('STREAM_SERVER_TLS_DIR')
+if tls_dir:
+    import ssl
+    import subprocess
+    key, cert = os.path.join(tls_dir, 'key.pem'), os.path.join(tls_dir, 'cert.pem')
+    subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1',
+                    '-days', '1', '-keyout', key, '-out', cert], check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
 with open(sys.argv[2] + '.tmp', 'w') as f:
     f.write(str(server.server_address[1]))
