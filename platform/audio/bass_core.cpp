@@ -3,6 +3,7 @@
 #include "platform/audio/bass_internal.h"
 #include "platform/audio/bass_aac.h"
 #include "platform/audio/bass_modules.h"
+#include "platform/audio/bass_decoder.h"
 #include "app/paths.h"
 #include <algorithm>
 #include <cmath>
@@ -271,6 +272,7 @@ DWORD WINAPI InitOnWorker(void* param) {
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* reserved) {
     BassInitModules();  // effect types and the MIDI opener; registering twice is harmless
+    bass::QuietDecoderMessages();
     if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
     InitRequest request;
     request.device = device;

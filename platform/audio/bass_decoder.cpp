@@ -17,6 +17,8 @@ namespace bass {
 
 // Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
 // that no add-on of ours handles.
+void QuietDecoderMessages() { av_log_set_level(AV_LOG_QUIET); }
+
 std::string AddonForFormat(const char* demuxer, int codecId) {
     std::string d = demuxer ? demuxer : "";
     if (d == "hls") return "basshls.dll";

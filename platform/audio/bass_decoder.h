@@ -19,6 +19,10 @@ struct MemoryReaderHolder {
     int64_t pos;
 };
 
+// A library reports through its error codes, not on the console: FFmpeg's own
+// messages (estimated durations, refused connections) are silenced.
+void QuietDecoderMessages();
+
 // "" for the core's own formats, the add-on's file name, or "?" when none handles it.
 std::string AddonForFormat(const char* demuxer, int codecId);
 
