@@ -316,6 +316,7 @@ struct UrlSource : Source {
 
     bool Seek(QWORD pos, DWORD) override {
         if (!seekable || live) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }
+        if (!NearDownloaded(pos)) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }
         std::lock_guard<std::mutex> dec(decodeLock);
         if (!decoder.Seek(pos)) return false;
         std::lock_guard<std::mutex> hold(ringLock);
@@ -324,6 +325,17 @@ struct UrlSource : Source {
         buffering = true;
         ringWake.notify_all();
         return true;
+    }
+
+    // Whether the bytes around `pos` (estimated by its share of the length) have
+    // arrived, so that a seek does not wait for the download.
+    bool NearDownloaded(QWORD pos) {
+        if (direct || !keepAll) return true;
+        QWORD length = Length();
+        std::lock_guard<std::mutex> hold(storeLock);
+        if (downloaded || length == (QWORD)-1 || length == 0) return true;
+        double share = std::min(1.0, (double)pos / (double)length);
+        return (int64_t)(share * (double)total) + 16384 <= base + (int64_t)bytes.size();
     }
 
     const char* Tags(DWORD type) override { return tags.Get(type); }

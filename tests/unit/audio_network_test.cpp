@@ -237,6 +237,32 @@ TEST_F(AudioNetwork, ProgressiveFileHasItsLengthDecodesToTheToneSeeksAndSignalsI
     EXPECT_TRUE(BASS_StreamFree(h));
 }
 
+// A seek into the part of a file that has not arrived yet is refused at once rather
+// than waiting for the download; once everything is there it lands.
+TEST_F(AudioNetwork, SeekingAProgressiveFileDoesNotWaitForTheDownload) {
+    double perSecond = ReadAll(mp3_).size() / kSeconds;
+    char query[128];
+    snprintf(query, sizeof query, "/slow?length=1&head=%d&rate=%d&for=2", (int)(perSecond * 1.5), (int)(perSecond / 10));
+    HSTREAM h = BASS_StreamCreateURL(server_->Url(query).c_str(), 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, nullptr,
+                                     nullptr);
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    Recorder downloads;
+    ASSERT_NE(BASS_ChannelSetSync(h, BASS_SYNC_DOWNLOAD, 0, Count, &downloads), 0u);
+    DWORD started = GetTickCount();
+    EXPECT_FALSE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 3.5), BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    EXPECT_LT(GetTickCount() - started, 300u);
+    EXPECT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 0.2), BASS_POS_BYTE)) << BASS_ErrorGetCode();
+    for (int i = 0; i < 250 && Counted(downloads) == 0; ++i) Sleep(20);
+    EXPECT_EQ(Counted(downloads), 1);
+    QWORD target = BASS_ChannelSeconds2Bytes(h, 3.5);
+    EXPECT_TRUE(BASS_ChannelSetPosition(h, target, BASS_POS_BYTE)) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), target);
+    std::vector<float> rest = DecodeAll(h);
+    EXPECT_NEAR(rest.size() / 2 / 44100.0, 0.5, 0.06);
+    BASS_StreamFree(h);
+}
+
 TEST_F(AudioNetwork, IcyStreamIsLiveAndEachTitleChangeGivesOneMetaSyncAfterItsText) {
     HSTREAM h = BASS_StreamCreateURL(server_->Url("/live?gap=0.3&lead=24576").c_str(), 0,
                                      BASS_STREAM_DECODE | BASS_STREAM_STATUS | BASS_SAMPLE_FLOAT, nullptr, nullptr);

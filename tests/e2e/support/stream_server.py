@@ -8,8 +8,8 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
           the file, in order. A changed title comes after a pause of ?gap=SECONDS
           (default 0); an unchanged one is sent as an empty block or repeated. The
           first ?lead=BYTES (default 0) carry empty blocks only.
-  /slow   no length; ?head=BYTES are sent at once, then ?rate=BYTES per second for
-          ?for=SECONDS, then the rest at once
+  /slow   ?head=BYTES are sent at once, then ?rate=BYTES per second for ?for=SECONDS,
+          then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
 The chosen port is written to PORTFILE (whole, by renaming). With the environment
 variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
@@ -49,7 +49,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.live(float(query.get('gap', '0')), int(query.get('lead', '0')))
             elif url.path == '/slow':
                 self.slow(int(query.get('head', '0')), float(query.get('rate', '1000')),
-                          float(query.get('for', '1')))
+                          float(query.get('for', '1')), query.get('length') == '1')
             elif url.path == '/hang':
                 time.sleep(60)
             else:
@@ -92,9 +92,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
 
-    def slow(self, head, rate, seconds):
+    def slow(self, head, rate, seconds, length):
         self.send_response(200)
         self.send_header('Content-Type', 'audio/mpeg')
+        if length:
+            self.send_header('Content-Length', str(len(data)))
         self.end_headers()
         self.wfile.write(data[:head])
         self.wfile.flush()
