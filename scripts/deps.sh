@@ -7,7 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsoundtouch-dev libfluidsynth-dev libmp3lame-dev libvorbis-dev libflac-dev
   libspeechd-dev speech-dispatcher timgm6mb-soundfont
-  imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates
+  imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -372,7 +372,7 @@ struct UrlSource : Source {
         bool ok = decoder.OpenWithInput(format);
         deadline = 0;
         if (!ok && timedOut) BassSetError(BASS_ERROR_TIMEOUT);
-        if (ok) live = decoder.lengthFrames <= 0 || !(format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL));
+        if (ok) live = decoder.lengthFrames <= 0;   // a playlist without an end has no duration
         return ok;
     }
 
@@ -411,7 +411,8 @@ struct UrlSource : Source {
         return true;
     }
 
-    bool Open(const std::string& url, DWORD flags, bool aacOnly) {
+    // The options of a connection (each open consumes what it used).
+    static AVDictionary* NetOptions() {
         AVDictionary* options = nullptr;
         std::string agent = NetAgent();
         if (!agent.empty()) av_dict_set(&options, "user_agent", agent.c_str(), 0);
@@ -424,6 +425,11 @@ struct UrlSource : Source {
             fclose(bundle);
             av_dict_set(&options, "ca_file", kCaBundle, 0);
         }
+        return options;
+    }
+
+    bool Open(const std::string& url, DWORD flags, bool aacOnly) {
+        AVDictionary* options = NetOptions();
         AVIOInterruptCB callback = {Interrupt, this};
         deadline = NowMs() + timeoutMs;
         int rc = avio_open2(&net, url.c_str(), AVIO_FLAG_READ, &callback, &options);
@@ -434,21 +440,22 @@ struct UrlSource : Source {
             BassSetError(OpenFailure(rc));
             return false;
         }
+        av_dict_free(&options);
         std::string mime = OptText(net, "mime_type");
         std::string icy = OptText(net, "icy_metadata_headers");
         if (aacOnly && PlainlyNotAac(mime)) {
-            av_dict_free(&options);
             BassSetError(BASS_ERROR_FILEFORM);
             return false;
         }
         bool ok;
         if (IsPlaylistUrl(url, mime)) {
             avio_closep(&net);
+            options = NetOptions();
             ok = OpenDirect(url, &options);
+            av_dict_free(&options);
         } else {
             ok = OpenStored(url, flags, mime);
         }
-        av_dict_free(&options);
         if (!ok) return false;
         if (aacOnly && decoder.format->streams[decoder.stream]->codecpar->codec_id != AV_CODEC_ID_AAC) {
             BassSetError(BASS_ERROR_FILEFORM);

@@ -299,6 +299,33 @@ TEST_F(AudioNetwork, IcyStreamIsLiveAndEachTitleChangeGivesOneMetaSyncAfterItsTe
     EXPECT_TRUE(BASS_StreamFree(h));
 }
 
+TEST_F(AudioNetwork, HlsPlaylistPlaysItsSegmentsWithTheAddOn) {
+    std::string folder = TempDir() + "/hls";
+    CreateDirectoryA(("Z:" + folder).c_str(), nullptr);
+    ASSERT_EQ(RunNative({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", mp3_, "-c:a", "copy", "-f", "hls", "-hls_time", "1",
+                         "-hls_list_size", "0", "-hls_segment_filename", folder + "/part%d.ts", folder + "/list.m3u8"}),
+              0);
+    std::string url = server_->Url("/dir/hls/list.m3u8");
+    // Without the HLS add-on the format is refused.
+    EXPECT_EQ(BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, nullptr, nullptr), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    std::string addon = TempDir() + "/basshls.dll";
+    FILE* f = fopen(addon.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("QUORVELLINE-ADDON basshls.dll\n", f);
+    fclose(f);
+    HPLUGIN plugin = BASS_PluginLoad(addon.c_str(), 0);
+    ASSERT_NE(plugin, 0u) << BASS_ErrorGetCode();
+    HSTREAM h = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetLength(h, BASS_POS_BYTE)), kSeconds, 0.1);
+    std::vector<float> all = DecodeAll(h);
+    EXPECT_NEAR(all.size() / 2 / 44100.0, kSeconds, 0.1);
+    EXPECT_NEAR(ToneFrequency(all), 441, 3);
+    BASS_StreamFree(h);
+    BASS_PluginFree(plugin);
+}
+
 TEST_F(AudioNetwork, DeadPortAndSilentServerFailWithinTheTimeOut) {
     DWORD saved = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
     ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 1500));

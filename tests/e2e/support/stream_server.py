@@ -11,6 +11,7 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
   /slow   ?head=BYTES are sent at once, then ?rate=BYTES per second for ?for=SECONDS,
           then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
+  /dir/NAME  the file NAME from AUDIOFILE's folder (HLS playlists and segments)
 The chosen port is written to PORTFILE (whole, by renaming). With the environment
 variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
 in that folder. The server stops when it is killed, when the process that started it
@@ -52,6 +53,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                           float(query.get('for', '1')), query.get('length') == '1')
             elif url.path == '/hang':
                 time.sleep(60)
+            elif url.path.startswith('/dir/'):
+                self.folder_file(url.path[5:])
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):
@@ -91,6 +94,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             block = ("StreamTitle='%s';" % title).encode()
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
+
+    def folder_file(self, name):
+        folder = os.path.dirname(os.path.abspath(sys.argv[1]))
+        path = os.path.abspath(os.path.join(folder, name))
+        if not path.startswith(folder + os.sep) or not os.path.isfile(path):
+            self.send_error(404)
+            return
+        body = open(path, 'rb').read()
+        types = {'.m3u8': 'application/vnd.apple.mpegurl', '.ts': 'video/mp2t'}
+        self.send_response(200)
+        self.send_header('Content-Type', types.get(os.path.splitext(path)[1], 'application/octet-stream'))
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def slow(self, head, rate, seconds, length):
         self.send_response(200)
