@@ -302,8 +302,9 @@ TEST_F(AudioNetwork, IcyStreamIsLiveAndEachTitleChangeGivesOneMetaSyncAfterItsTe
 TEST_F(AudioNetwork, HlsPlaylistPlaysItsSegmentsWithTheAddOn) {
     std::string folder = TempDir() + "/hls";
     CreateDirectoryA(("Z:" + folder).c_str(), nullptr);
-    ASSERT_EQ(RunNative({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", mp3_, "-c:a", "copy", "-f", "hls", "-hls_time", "1",
-                         "-hls_list_size", "0", "-hls_segment_filename", folder + "/part%d.ts", folder + "/list.m3u8"}),
+    ASSERT_EQ(RunNative({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", mp3_, "-c:a", "copy", "-f", "hls",
+                         "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", folder + "/part%d.ts",
+                         folder + "/list.m3u8"}),
               0);
     std::string url = server_->Url("/dir/hls/list.m3u8");
     // Without the HLS add-on the format is refused.
