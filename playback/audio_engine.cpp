@@ -10,6 +10,7 @@
 #include "playback/effects.h"
 #include "playback/player.h"
 #include "playback/transport.h"
+#include "playback/tempo/tempo_processor.h"
 #include "platform/audio/bass.h"
 #if __has_include("platform/audio/bassmidi.h")
 #include "platform/audio/bassmidi.h"
@@ -158,6 +159,9 @@ bool ReinitOutputDevice(int device)
         if (g_player.currentIndex >= 0 && g_player.currentIndex < (int)g_player.playlist.size())
             path = g_player.playlist[g_player.currentIndex];
         RemoveAllEffects();
+        // The processor goes too: one left behind would still report the freed
+        // output as active when the item cannot be opened again.
+        DestroyTempoProcessor();
         FreeStreams();
     }
 

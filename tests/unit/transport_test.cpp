@@ -5,6 +5,7 @@
 #include "wav_files.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
+#include "playback/audio_engine.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
@@ -235,4 +236,23 @@ TEST_F(Transport, VolumeClampsAndRepeatModeCycles)
         CycleRepeatMode();
         EXPECT_EQ(g_settings.repeatMode, expected);
     }
+}
+
+TEST_F(Transport, RestartingTheOutputKeepsThePausedPlaceAndLeavesNoStaleProcessor)
+{
+    g_player.playlist = {Good("a"), Good("b")};
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    SeekTo(7);
+    PausePlayback();
+    ASSERT_TRUE(ReinitOutputDevice(0));
+    ASSERT_NE(g_player.outputStream, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(g_player.outputStream), static_cast<DWORD>(BASS_ACTIVE_PAUSED));
+    EXPECT_NEAR(Position(), 7, 0.1);
+    // The item is gone by the next restart: no stream, and no processor that
+    // still claims the freed one.
+    g_player.playlist[0] = tree.Path("gone.wav");
+    ASSERT_TRUE(ReinitOutputDevice(0));
+    EXPECT_EQ(g_player.outputStream, 0u);
+    EXPECT_FALSE(GetTempoProcessor()->IsActive());
+    EXPECT_EQ(GetPlaybackPosition(), 0.0);
 }
