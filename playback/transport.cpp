@@ -59,6 +59,23 @@ std::string Id3v1Field(const char* block, size_t offset)
     return std::string(field, length);
 }
 
+// The file name the track announcement speaks: the text after the item's last
+// '\', else after its last '/', else the whole item, as UTF-8 of at most 511
+// bytes (a longer name is cut at the last whole character that fits).
+std::string AnnouncedFileName(const WString& item)
+{
+    size_t cut = item.rfind('\\');
+    if (cut == WString::npos) cut = item.rfind('/');
+    std::string name = WideToUtf8(cut == WString::npos ? item : item.substr(cut + 1));
+    const size_t kMaxBytes = 511;
+    if (name.size() > kMaxBytes) {
+        size_t end = kMaxBytes;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+    }
+    return name;
+}
+
 void AnnounceTrack(DWORD channel)
 {
     std::string streamTitle = GetStreamTitle(channel);
@@ -80,7 +97,7 @@ void AnnounceTrack(DWORD channel)
     } else if (!title.empty()) {
         Speak(title, true);
     } else if (ValidIndex(g_player.currentIndex)) {
-        Speak(WideToUtf8(FileNameFromPath(g_player.playlist[static_cast<size_t>(g_player.currentIndex)])), true);
+        Speak(AnnouncedFileName(g_player.playlist[static_cast<size_t>(g_player.currentIndex)]), true);
     }
 }
 

@@ -1,0 +1,136 @@
+// A program run for the playback tests: a portable copy started on test audio
+// devices with the speech transcript and the command trace, keys sent as the
+// user presses them, the announcements each key gave, and what a device played
+// before and after a key.
+// Include it after gtest_win.h.
+#pragma once
+#include "e2e/support/heard.h"
+#include "e2e/support/driver.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Texts = std::vector<std::string>;
+
+struct Keystroke {
+    WORD key;
+    bool ctrl = false;
+    bool shift = false;
+};
+
+class PlaybackSession {
+public:
+    explicit PlaybackSession(const std::string& name)
+        : copy(name), wav(copy.Path("device.wav")), speech(copy.Path("speech.txt")), trace(copy.Path("trace.txt"))
+    {
+    }
+    ~PlaybackSession()
+    {
+        if (app && app->window) {
+            DismissDialogs(app->pid);
+            Close(app->window);
+            WaitForExit(*app);
+        }
+    }
+    // The test device `wav` (and more devices after it, "Name=UNIXPATH;..."),
+    // playing `speed` times faster than real time.
+    void Start(const std::vector<WString>& args, const std::string& speed, const std::string& moreDevices = "")
+    {
+        StartOptions options;
+        options.args = args;
+        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(wav) + moreDevices;
+        options.env["QUORVELLINE_AUDIO_SPEED"] = speed;
+        options.env["QUORVELLINE_COMMAND_TRACE"] = U8(trace);
+        SpeechEnv(options, speech);
+        app.reset(new App(e2e::Start(copy, options)));
+    }
+    HWND Window() const { return app ? app->window : nullptr; }
+    // For a failed start: whether the program is still running, or its exit code.
+    std::string State() const
+    {
+        if (!app || !app->process) return "not started";
+        DWORD code = 0;
+        if (!GetExitCodeProcess(app->process, &code)) return "unknown";
+        return code == STILL_ACTIVE ? "running without a window" : "exited with " + std::to_string(code);
+    }
+
+    // The announcements since the last call, once there are at least `count`
+    // (waiting up to 5 s for them).
+    Texts Said(size_t count)
+    {
+        Texts texts;
+        size_t lines = seenLines_;
+        WaitUntil(5000, [&] {
+            texts.clear();
+            // Whole lines only: the program may be writing the last one.
+            std::string all = ReadFileBytes(speech);
+            all.resize(all.rfind('\n') == std::string::npos ? 0 : all.rfind('\n') + 1);
+            lines = 0;
+            for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+                if (lines < seenLines_) continue;
+                std::string line = all.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.compare(0, 6, "SPEAK\t") == 0 && line.size() >= 8) texts.push_back(line.substr(8));
+            }
+            return texts.size() >= count;
+        });
+        seenLines_ = lines;
+        return texts;
+    }
+    Texts Press(Keystroke k, size_t announcements)
+    {
+        SendKey(Window(), k.key, k.ctrl, k.shift);
+        return Said(announcements);
+    }
+    // Ctrl+Shift+E: the elapsed time as spoken, in seconds (-1 when nothing was said).
+    // Also tells that every key sent before it has been carried out.
+    double Elapsed()
+    {
+        Texts t = Press({'E', true, true}, 1);
+        return t.size() == 1 ? ClockSeconds(t[0]) : -1;
+    }
+    static double ClockSeconds(const std::string& text)
+    {
+        int a = 0, b = 0, c = 0;
+        if (sscanf(text.c_str(), "%d:%d:%d", &a, &b, &c) == 3) return a * 3600 + b * 60 + c;
+        if (sscanf(text.c_str(), "%d:%d", &a, &b) == 2) return a * 60 + b;
+        return -1;
+    }
+
+    size_t Now() const { return heard::DeviceFrames(wav); }
+    // Waits until the device has written `frames` frames, and reads what it played.
+    wav::Audio Played(size_t frames) const
+    {
+        WaitUntil(20000, [&] { return Now() >= frames; });
+        return wav::Read(wav);
+    }
+    // What played just before frame `mark`, and from `kSettle` after it.
+    heard::Heard Before(size_t mark) const
+    {
+        return heard::Measure(Played(mark), mark - heard::kWindow);
+    }
+    heard::Heard After(size_t mark) const
+    {
+        size_t from = mark + heard::kSettle;
+        return heard::Measure(Played(from + heard::kWindow), from);
+    }
+    // The ids of the commands carried out so far.
+    std::vector<int> Commands() const
+    {
+        std::vector<int> ids;
+        for (const std::string& line : ReadLines(trace))
+            if (!line.empty()) ids.push_back(std::stoi(line));
+        return ids;
+    }
+
+    PortableCopy copy;
+    WString wav, speech, trace;
+    std::unique_ptr<App> app;
+
+private:
+    size_t seenLines_ = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,381 @@
+// Playlist navigation and transport driven by keys in the real program, heard in
+// the test device's WAV and read in the speech transcript: next and previous,
+// pause and play, stop, the seeks, volume and mute under both volume modes, the
+// spoken times; broken items passed over; repeat, shuffle and the end of items.
+#include "gtest_win.h"
+#include "e2e/support/session.h"
+#include <set>
+
+using namespace e2e;
+using heard::Heard;
+using heard::kRate;
+
+namespace {
+
+const double kTrackSeconds = 40;
+
+const Keystroke kNext{'B'}, kPrevious{'Z'}, kPlay{'X'}, kPause{'C'}, kPlayPause{VK_SPACE}, kStop{'V'};
+const Keystroke kForward{VK_RIGHT}, kBack{VK_LEFT}, kBeginning{VK_HOME}, kMute{'U'}, kRepeat{'E'}, kShuffle{'H'};
+const Keystroke kVolumeUp{VK_UP, true}, kVolumeDown{VK_DOWN, true};
+const Keystroke kTotal{'T', true, true}, kRemaining{'R', true, true};
+
+// The three sweeps in the copy's folder, in playlist order.
+std::vector<WString> MakeSweeps(const PortableCopy& copy, double seconds, double slope)
+{
+    std::vector<WString> files;
+    for (const heard::Track& t : heard::kTracks) {
+        files.push_back(copy.Path(t.name));
+        EXPECT_TRUE(heard::WriteSweep(files.back(), seconds, t.base, slope));
+    }
+    return files;
+}
+
+// The position moved on by the sound played between the two measures, plus `jump`.
+void ExpectMovedOn(const PlaybackSession& s, const Heard& before, const Heard& after, double jump, const char* what)
+{
+    wav::Audio a = s.Played(after.at);
+    double played = heard::SoundSeconds(a, before.at, after.at);
+    EXPECT_NEAR(after.position - before.position, played + jump, 0.12) << what;
+}
+
+double Ratio(const Heard& h, double reference) { return reference > 0 ? h.level / reference : 0; }
+
+}  // namespace
+
+TEST(Transport, EveryKeyDoesWhatItSaysToTheItemsHeard)
+{
+    PlaybackSession s("keys");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.Start(MakeSweeps(s.copy, kTrackSeconds, heard::kSlope), "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+
+    // The first item plays from its start.
+    ASSERT_EQ(s.Said(1), Texts{"one.wav"});
+    wav::Audio a = s.Played(kRate);
+    size_t start = heard::FirstSound(a, 0);
+    a = s.Played(start + kRate / 10 + heard::kWindow);
+    Heard h = heard::Measure(a, start + kRate / 10);
+    EXPECT_EQ(h.item, 0);
+    EXPECT_NEAR(h.position, 0.1 + heard::kWindow / 2.0 / kRate, 0.05);
+
+    // Next: the second item from its start.
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"two.wav"});
+    size_t mark = s.Now();
+    h = s.After(mark);
+    EXPECT_EQ(h.item, 1);
+    EXPECT_LT(h.position, 1.0);
+
+    // Previous more than 3 s into an item starts it again; within 3 s it goes back.
+    s.Played(mark + 4 * kRate);
+    Heard before = s.Before(s.Now());
+    EXPECT_EQ(before.item, 1);
+    EXPECT_GT(before.position, 3.0);
+    s.Press(kPrevious, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    h = s.After(s.Now());
+    EXPECT_EQ(h.item, 1);
+    EXPECT_LT(h.position, 1.0);
+    EXPECT_EQ(s.Press(kPrevious, 1), Texts{"one.wav"});
+    h = s.After(s.Now());
+    EXPECT_EQ(h.item, 0);
+    EXPECT_LT(h.position, 1.5);
+
+    // Pause (C) and Play (X), then Space twice: silence while paused, and the
+    // sound goes on from where it stopped.
+    for (Keystroke pause : {kPause, kPlayPause}) {
+        Keystroke resume = pause.key == 'C' ? kPlay : kPlayPause;
+        s.Played(s.Now() + kRate / 2);
+        before = s.Before(s.Now());
+        s.Press(pause, 0);
+        double elapsed = s.Elapsed();
+        Heard paused = s.After(s.Now());
+        EXPECT_TRUE(paused.Silent()) << paused.level;
+        EXPECT_NEAR(elapsed, before.position, 1.2);
+        s.Played(s.Now() + kRate / 2);
+        EXPECT_TRUE(s.Before(s.Now()).Silent());
+        s.Press(resume, 0);
+        s.Elapsed();
+        h = s.After(s.Now());
+        EXPECT_EQ(h.item, 0);
+        ExpectMovedOn(s, before, h, 0, pause.key == 'C' ? "pause and play" : "play/pause twice");
+    }
+
+    // Seek forward and back by the 5 s step, and to the beginning.
+    for (auto seek : {std::make_pair(kForward, 5.0), std::make_pair(kBack, -5.0)}) {
+        before = s.Before(s.Now());
+        s.Press(seek.first, 0);
+        s.Elapsed();
+        h = s.After(s.Now());
+        EXPECT_EQ(h.item, 0);
+        ExpectMovedOn(s, before, h, seek.second, seek.second > 0 ? "seek forward" : "seek back");
+    }
+    s.Press(kBeginning, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    EXPECT_LT(s.After(s.Now()).position, 1.0);
+
+    // Volume steps of 2 %: the volume effect multiplies the samples by the volume squared.
+    double full = s.Before(s.Now()).level;
+    struct Step { Keystroke key; const char* said; double volume; } steps[] = {
+        {kVolumeDown, "Volume 98%", 0.98}, {kVolumeDown, "Volume 96%", 0.96}, {kVolumeUp, "Volume 98%", 0.98},
+        {kVolumeUp, "Volume 100%", 1.0},   {kVolumeUp, "Volume 100%", 1.0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(s.Press(step.key, 1), Texts{step.said});
+        EXPECT_NEAR(Ratio(s.After(s.Now()), full), step.volume * step.volume, 0.006) << step.said;
+    }
+
+    // Mute: silence while the item goes on; a volume change while muted stays silent.
+    before = s.Before(s.Now());
+    EXPECT_EQ(s.Press(kMute, 1), Texts{"Muted"});
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_EQ(s.Press(kVolumeDown, 1), Texts{"Volume 98%"});
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_EQ(s.Press(kMute, 1), Texts{"Unmuted"});
+    h = s.After(s.Now());
+    EXPECT_NEAR(Ratio(h, full), 0.98 * 0.98, 0.006);
+    EXPECT_NEAR(h.position - before.position, static_cast<double>(h.at - before.at) / kRate, 0.12);
+    EXPECT_EQ(s.Press(kVolumeUp, 1), Texts{"Volume 100%"});
+
+    // The spoken total and remaining times.
+    EXPECT_EQ(s.Press(kTotal, 1), Texts{"0:40"});
+    double elapsed = s.Elapsed();
+    Texts remaining = s.Press(kRemaining, 1);
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_NEAR(PlaybackSession::ClockSeconds(remaining[0]), kTrackSeconds - elapsed, 1.5) << remaining[0];
+
+    // Play while playing starts the item again.
+    s.Played(s.Now() + kRate * 3 / 2);
+    s.Press(kPlay, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    EXPECT_LT(s.After(s.Now()).position, 1.0);
+
+    // Stop: silence, the item stays at its beginning, and Play starts it there.
+    s.Played(s.Now() + kRate * 3 / 2);
+    s.Press(kStop, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    s.Press(kPlay, 0);
+    s.Elapsed();
+    h = s.After(s.Now());
+    EXPECT_EQ(h.item, 0);
+    EXPECT_LT(h.position, 1.0);
+
+    // Next to the last item, and Next on it stops (repeat is off).
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"two.wav"});
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"three.wav"});
+    EXPECT_EQ(s.After(s.Now()).item, 2);
+    s.Played(s.Now() + kRate);
+    s.Press(kNext, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_EQ(s.Press(kTotal, 1), Texts{"0:40"});   // still loaded
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+TEST(Transport, LegacyVolumeSetsTheOutputLevelAndMuteWins)
+{
+    PlaybackSession s("legacy");
+    s.copy.WriteIni("Advanced", "LegacyVolume", "1");
+    std::vector<WString> files = MakeSweeps(s.copy, kTrackSeconds, heard::kSlope);
+    s.Start({files[0]}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    s.Played(kRate);
+    s.Elapsed();
+    double full = s.Before(s.Now()).level;
+    ASSERT_GT(full, 0.1);
+    // The output's volume attribute is the volume squared, heard through the
+    // library's logarithmic volume curve (10 ^ (5 (v - 1)) below 1).
+    EXPECT_EQ(s.Press(kVolumeDown, 1), Texts{"Volume 98%"});
+    EXPECT_NEAR(Ratio(s.After(s.Now()), full), std::pow(10.0, 5 * (0.98 * 0.98 - 1)), 0.01);
+    EXPECT_EQ(s.Press(kMute, 1), Texts{"Muted"});
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_EQ(s.Press(kVolumeUp, 1), Texts{"Volume 100%"});
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_EQ(s.Press(kMute, 1), Texts{"Unmuted"});
+    EXPECT_NEAR(Ratio(s.After(s.Now()), full), 1.0, 0.006);
+}
+
+TEST(Transport, BrokenItemsArePassedOverTenTriesAtATime)
+{
+    PlaybackSession s("tries");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    // Steady tones: good items 0, 3 and 14; between them files that cannot play.
+    // The last one is named with a '/' after the last '\': the announcement
+    // names what follows the last '\'.
+    s.copy.MakeFolder("sub");
+    std::vector<WString> good;
+    for (const heard::Track& t : heard::kTracks) {
+        std::string name = std::string(t.name == heard::kTracks[2].name ? "sub/" : "") + "good-" + t.name;
+        good.push_back(s.copy.Path(name));
+        ASSERT_TRUE(heard::WriteSweep(good.back(), 20, t.base + 100, 0));
+    }
+    std::vector<WString> items = {good[0], s.copy.MakeFile("notes.mp3", "not audio"), s.copy.Path("missing.wav"),
+                                  good[1]};
+    for (int i = 0; i < 10; ++i) {
+        std::string n = std::to_string(i);
+        switch (i % 4) {
+        case 0: items.push_back(s.copy.MakeFile("text" + n + ".mp3", "plain text\r\n")); break;
+        case 1: items.push_back(s.copy.Path("gone" + n + ".flac")); break;
+        case 2: items.push_back(s.copy.MakeFile("empty" + n + ".ogg", "")); break;
+        default: items.push_back(s.copy.MakeFile("cut" + n + ".wav", std::string("RIFF\x24\x10\0\0WAVEfmt ", 16))); break;
+        }
+    }
+    items.push_back(good[2]);
+    std::string list;
+    for (const WString& item : items) list += U8(item) + "\r\n";
+    s.Start({s.copy.MakeFile("list.m3u", list)}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+
+    ASSERT_EQ(s.Said(1), Texts{"good-one.wav"});
+    EXPECT_EQ(s.After(s.Now()).item, 0);
+    // Next: two broken items, then the second good one.
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"good-two.wav"});
+    EXPECT_EQ(s.After(s.Now()).item, 1);
+    // Next: ten broken items are tried, then the player stops trying, silent and
+    // saying nothing (the volume announcement shows the key was carried out).
+    s.Press(kNext, 0);
+    EXPECT_EQ(s.Press(kVolumeUp, 1), Texts{"Volume 100%"});
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    // It stands on the last item tried: the next one is the third good item.
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"sub/good-three.wav"});
+    EXPECT_EQ(s.After(s.Now()).item, 2);
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());   // no message for a longer playlist
+}
+
+TEST(Transport, EndsOfItemsFollowRepeatAndShuffle)
+{
+    // Items of 2 s at four times real time.
+    PlaybackSession s("repeat");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.Start(MakeSweeps(s.copy, 2, 0), "4");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    auto count204 = [&] {
+        std::vector<int> ids = s.Commands();
+        return std::count(ids.begin(), ids.end(), 204);
+    };
+    auto tracks = [](const Texts& texts) {
+        std::vector<int> out;
+        for (const std::string& t : texts)
+            for (int i = 0; i < heard::kTrackCount; ++i)
+                if (t == heard::kTracks[i].name) out.push_back(i);
+        return out;
+    };
+    // The items heard from `from` on, one entry for each time one played through.
+    auto plays = [&](size_t from) {
+        std::vector<int> out;
+        for (const heard::Stretch& st : heard::Stretches(s.Played(s.Now()), from))
+            if (st.item >= 0)
+                for (long n = std::lround(st.Seconds() / 2.0); n > 0; --n) out.push_back(st.item);
+        return out;
+    };
+    // Waits until the device has been silent for a second after some sound.
+    auto waitForStop = [&] {
+        return WaitUntil(30000, [&] {
+            wav::Audio a = wav::Read(s.wav);
+            size_t last = heard::LastSound(a, a.Frames());
+            return last > 0 && a.Frames() > last + kRate;
+        });
+    };
+
+    // Repeat off: each item once, then the end of the playlist stops; each end
+    // posted Next once.
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(plays(0), (std::vector<int>{0, 1, 2}));
+    Sleep(300);
+    EXPECT_EQ(count204(), 3);
+    EXPECT_EQ(tracks(s.Said(3)), (std::vector<int>{0, 1, 2}));
+
+    // Repeat track replays the last item; Repeat all then goes round the list;
+    // Repeat off lets it end after the last item.
+    EXPECT_EQ(s.Press(kRepeat, 1), Texts{"Repeat track"});
+    EXPECT_EQ(s.copy.ReadIni("Playback", "RepeatMode"), "1");
+    size_t mark = s.Now();
+    long ends = count204();
+    s.Press(kPlay, 0);
+    std::vector<int> announced;
+    auto collect = [&](const Texts& texts) {
+        std::vector<int> t = tracks(texts);
+        announced.insert(announced.end(), t.begin(), t.end());
+        return t;
+    };
+    WaitUntil(15000, [&] {
+        collect(s.Said(0));
+        return announced.size() >= 2;
+    });
+    Texts said = s.Press(kRepeat, 1);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Repeat all"), said.end());
+    collect(said);
+    EXPECT_TRUE(WaitUntil(15000, [&] {
+        std::vector<int> t = collect(s.Said(0));
+        return !t.empty() && t.back() == 0;
+    }));
+    said = s.Press(kRepeat, 1);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Repeat off"), said.end());
+    collect(said);
+    ASSERT_TRUE(waitForStop());
+    collect(s.Said(0));
+    std::vector<int> heardPlays = plays(mark);
+    ASSERT_GE(heardPlays.size(), 6u);
+    size_t repeats = 0;
+    while (repeats < heardPlays.size() && heardPlays[repeats] == 2) ++repeats;
+    EXPECT_GE(repeats, 3u);
+    for (size_t i = repeats; i < heardPlays.size(); ++i)
+        EXPECT_EQ(heardPlays[i], static_cast<int>((i - repeats) % 3)) << i;
+    EXPECT_EQ(heardPlays.back(), 2);
+    // Play is not announced; every item opened after it is.
+    EXPECT_EQ(announced, std::vector<int>(heardPlays.begin() + 1, heardPlays.end()));
+    EXPECT_EQ(count204() - ends, static_cast<long>(heardPlays.size()));
+    EXPECT_EQ(s.copy.ReadIni("Playback", "RepeatMode"), "0");
+
+    // Shuffle: Next never picks the item playing, reaches every item, never ends.
+    EXPECT_EQ(s.Press(kShuffle, 1), Texts{"Shuffle on"});
+    EXPECT_EQ(s.copy.ReadIni("Playback", "Shuffle"), "1");
+    std::vector<int> order;
+    for (int i = 0; i < 20; ++i) {
+        std::vector<int> t = tracks(s.Press(kNext, 1));
+        order.insert(order.end(), t.begin(), t.end());   // with the items whose end came meanwhile
+    }
+    ASSERT_GE(order.size(), 20u);
+    EXPECT_EQ(std::set<int>(order.begin(), order.end()).size(), 3u);
+    // Natural ends go on shuffling too: the device does not fall silent.
+    mark = s.Now();
+    wav::Audio a = s.Played(mark + 5 * kRate);
+    EXPECT_GT(heard::SoundSeconds(a, mark, mark + 5 * kRate), 4.8);
+    std::vector<int> shuffled = plays(mark);
+    EXPECT_GE(shuffled.size(), 2u);
+    for (size_t i = 1; i < shuffled.size(); ++i) EXPECT_NE(shuffled[i], shuffled[i - 1]) << i;
+    said = s.Press(kShuffle, 1);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Shuffle off"), said.end());
+    std::vector<int> t = tracks(said);   // the items whose end came meanwhile
+    order.insert(order.end(), t.begin(), t.end());
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << i;
+    EXPECT_TRUE(waitForStop());
+}
+
+TEST(Transport, WithoutAutoAdvanceTheEndLoadsTheNextItemPaused)
+{
+    PlaybackSession s("noadvance");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.copy.WriteIni("Playback", "AutoAdvance", "0");
+    std::vector<WString> files = MakeSweeps(s.copy, 2, 0);
+    s.Start({files[0], files[1]}, "4");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_EQ(s.Said(1), Texts{"one.wav"});
+    // The end of the first item loads the second, paused: announced, not heard.
+    EXPECT_EQ(s.Said(1), Texts{"two.wav"});
+    size_t mark = s.Now();
+    wav::Audio a = s.Played(mark + 2 * kRate);
+    EXPECT_EQ(heard::SoundSeconds(a, mark, mark + 2 * kRate), 0);
+    std::vector<heard::Stretch> st = heard::Stretches(a, heard::FirstSound(a, 0));
+    ASSERT_FALSE(st.empty());
+    EXPECT_EQ(st.front().item, 0);
+    EXPECT_NEAR(st.front().Seconds(), 2.0, 0.05);
+    EXPECT_EQ(s.Commands(), std::vector<int>{204});   // once, and only once
+    // Play: the second item from its start.
+    s.Press(kPlay, 0);
+    EXPECT_EQ(s.Elapsed(), 0);
+    Heard h = s.After(s.Now());
+    EXPECT_EQ(h.item, 1);
+    Sleep(1000);
+    EXPECT_EQ(s.Commands(), (std::vector<int>{204, 212, 209, 204}));
+}
