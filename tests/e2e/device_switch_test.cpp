@@ -19,7 +19,7 @@ TEST(DeviceSwitch, TheItemKeepsItsPlaceAndItsPauseOnTheOtherDevice)
 
     // Paused after about two seconds on the first device.
     s.Played(heard::FirstSound(s.Played(kRate), 0) + 2 * kRate);
-    SendKey(s.Window(), 'C');
+    s.Key({'C', false, false, 213});
     double elapsed = s.Elapsed();
     wav::Audio speakers = s.Played(s.Now() + heard::kSettle);
     size_t last = heard::LastSound(speakers, speakers.Frames());
@@ -42,7 +42,7 @@ TEST(DeviceSwitch, TheItemKeepsItsPlaceAndItsPauseOnTheOtherDevice)
     EXPECT_NEAR(s.Elapsed(), elapsed, 0.5);
 
     // Play: the sound goes on in the second device from where it paused.
-    SendKey(s.Window(), 'X');
+    s.Key({'X', false, false, 212});
     s.Elapsed();
     size_t resumed = 0;
     ASSERT_TRUE(WaitUntil(10000, [&] {

@@ -14,10 +14,13 @@ namespace {
 
 const double kTrackSeconds = 40;
 
-const Keystroke kNext{'B'}, kPrevious{'Z'}, kPlay{'X'}, kPause{'C'}, kPlayPause{VK_SPACE}, kStop{'V'};
-const Keystroke kForward{VK_RIGHT}, kBack{VK_LEFT}, kBeginning{VK_HOME}, kMute{'U'}, kRepeat{'E'}, kShuffle{'H'};
-const Keystroke kVolumeUp{VK_UP, true}, kVolumeDown{VK_DOWN, true};
-const Keystroke kTotal{'T', true, true}, kRemaining{'R', true, true};
+const Keystroke kNext{'B', false, false, 204}, kPrevious{'Z', false, false, 203}, kPlay{'X', false, false, 212};
+const Keystroke kPause{'C', false, false, 213}, kPlayPause{VK_SPACE, false, false, 201}, kStop{'V', false, false, 202};
+const Keystroke kForward{VK_RIGHT, false, false, 206}, kBack{VK_LEFT, false, false, 205};
+const Keystroke kBeginning{VK_HOME, false, false, 216}, kMute{'U', false, false, 218};
+const Keystroke kRepeat{'E', false, false, 219}, kShuffle{'H', false, false, 215};
+const Keystroke kVolumeUp{VK_UP, true, false, 207}, kVolumeDown{VK_DOWN, true, false, 208};
+const Keystroke kTotal{'T', true, true, 211}, kRemaining{'R', true, true, 210};
 
 // The three sweeps in the copy's folder, in playlist order.
 std::vector<WString> MakeSweeps(const PortableCopy& copy, double seconds, double slope)
@@ -172,10 +175,11 @@ TEST(Transport, EveryKeyDoesWhatItSaysToTheItemsHeard)
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
-TEST(Transport, LegacyVolumeSetsTheOutputLevelAndMuteWins)
+TEST(Transport, LegacyVolumeSetsTheOutputLevelMuteWinsAndPauseRewinds)
 {
     PlaybackSession s("legacy");
     s.copy.WriteIni("Advanced", "LegacyVolume", "1");
+    s.copy.WriteIni("Playback", "RewindOnPauseMs", "1000");
     std::vector<WString> files = MakeSweeps(s.copy, kTrackSeconds, heard::kSlope);
     s.Start({files[0]}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
@@ -193,6 +197,15 @@ TEST(Transport, LegacyVolumeSetsTheOutputLevelAndMuteWins)
     EXPECT_TRUE(s.After(s.Now()).Silent());
     EXPECT_EQ(s.Press(kMute, 1), Texts{"Unmuted"});
     EXPECT_NEAR(Ratio(s.After(s.Now()), full), 1.0, 0.006);
+
+    // With a rewind on pause, Play goes on a second before where Pause stopped.
+    Heard before = s.Before(s.Now());
+    s.Press(kPause, 0);
+    s.Elapsed();
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    s.Press(kPlay, 0);
+    s.Elapsed();
+    ExpectMovedOn(s, before, s.After(s.Now()), -1.0, "rewind on pause");
 }
 
 TEST(Transport, BrokenItemsArePassedOverTenTriesAtATime)
@@ -302,14 +315,14 @@ TEST(Transport, EndsOfItemsFollowRepeatAndShuffle)
         collect(s.Said(0));
         return announced.size() >= 2;
     });
-    Texts said = s.Press(kRepeat, 1);
+    Texts said = s.PressUntil(kRepeat, "Repeat all");
     EXPECT_NE(std::find(said.begin(), said.end(), "Repeat all"), said.end());
     collect(said);
     EXPECT_TRUE(WaitUntil(15000, [&] {
         std::vector<int> t = collect(s.Said(0));
         return !t.empty() && t.back() == 0;
     }));
-    said = s.Press(kRepeat, 1);
+    said = s.PressUntil(kRepeat, "Repeat off");
     EXPECT_NE(std::find(said.begin(), said.end(), "Repeat off"), said.end());
     collect(said);
     ASSERT_TRUE(waitForStop());
@@ -344,7 +357,7 @@ TEST(Transport, EndsOfItemsFollowRepeatAndShuffle)
     std::vector<int> shuffled = plays(mark);
     EXPECT_GE(shuffled.size(), 2u);
     for (size_t i = 1; i < shuffled.size(); ++i) EXPECT_NE(shuffled[i], shuffled[i - 1]) << i;
-    said = s.Press(kShuffle, 1);
+    said = s.PressUntil(kShuffle, "Shuffle off");
     EXPECT_NE(std::find(said.begin(), said.end(), "Shuffle off"), said.end());
     std::vector<int> t = tracks(said);   // the items whose end came meanwhile
     order.insert(order.end(), t.begin(), t.end());

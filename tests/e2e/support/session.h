@@ -6,6 +6,7 @@
 #pragma once
 #include "e2e/support/heard.h"
 #include "e2e/support/driver.h"
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@ namespace e2e {
 
 using Texts = std::vector<std::string>;
 
+// A key as the user presses it, and the command it gives.
 struct Keystroke {
     WORD key;
-    bool ctrl = false;
-    bool shift = false;
+    bool ctrl;
+    bool shift;
+    int command;
 };
 
 class PlaybackSession {
@@ -58,7 +61,9 @@ public:
 
     // The announcements since the last call, once there are at least `count`
     // (waiting up to 5 s for them).
-    Texts Said(size_t count)
+    Texts Said(size_t count) { return SaidUntil(count, ""); }
+    // The same, once `text` is among them too.
+    Texts SaidUntil(size_t count, const std::string& text)
     {
         Texts texts;
         size_t lines = seenLines_;
@@ -74,21 +79,56 @@ public:
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (line.compare(0, 6, "SPEAK\t") == 0 && line.size() >= 8) texts.push_back(line.substr(8));
             }
-            return texts.size() >= count;
+            if (texts.size() < count) return false;
+            return text.empty() || std::find(texts.begin(), texts.end(), text) != texts.end();
         });
         seenLines_ = lines;
         return texts;
     }
+    // Posts the key to the program's queue with the modifier state its accelerator
+    // check reads, and keeps that state until the key's command shows in the
+    // command trace: under load the program may take the key up much later.
+    void Key(Keystroke k)
+    {
+        size_t before = Commands().size();
+        HWND window = Window();
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = k.ctrl ? 0x80 : 0;
+        state[VK_SHIFT] = k.shift ? 0x80 : 0;
+        DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+        SetKeyboardState(state);
+        PostMessageW(window, WM_KEYDOWN, k.key, 1);
+        PostMessageW(window, WM_KEYUP, k.key, static_cast<LPARAM>(0xC0000001));
+        bool carried = WaitUntil(10000, [&] {
+            std::vector<int> ids = Commands();
+            for (size_t i = before; i < ids.size(); ++i)
+                if (ids[i] == k.command) return true;
+            return false;
+        });
+        state[VK_CONTROL] = 0;
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+        AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+        EXPECT_TRUE(carried) << "key " << k.key << " gave no command " << k.command;
+    }
     Texts Press(Keystroke k, size_t announcements)
     {
-        SendKey(Window(), k.key, k.ctrl, k.shift);
+        Key(k);
         return Said(announcements);
+    }
+    // A key whose announcement may come among others (items that end meanwhile).
+    Texts PressUntil(Keystroke k, const std::string& text)
+    {
+        Key(k);
+        return SaidUntil(1, text);
     }
     // Ctrl+Shift+E: the elapsed time as spoken, in seconds (-1 when nothing was said).
     // Also tells that every key sent before it has been carried out.
     double Elapsed()
     {
-        Texts t = Press({'E', true, true}, 1);
+        Texts t = Press({'E', true, true, 209}, 1);
         return t.size() == 1 ? ClockSeconds(t[0]) : -1;
     }
     static double ClockSeconds(const std::string& text)
