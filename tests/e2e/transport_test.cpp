@@ -5,6 +5,12 @@
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace e2e;
 using heard::Heard;
@@ -42,6 +48,59 @@ void ExpectMovedOn(const PlaybackSession& s, const Heard& before, const Heard& a
 }
 
 double Ratio(const Heard& h, double reference) { return reference > 0 ? h.level / reference : 0; }
+
+pid_t Spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+int RunNative(const std::vector<std::string>& args)
+{
+    pid_t pid = Spawn(args);
+    int status = 0;
+    if (!pid || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The local HTTP server of the stream tests (127.0.0.1 only), stopped with the test.
+class StreamServer {
+public:
+    StreamServer(const PortableCopy& copy, const WString& audio)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/')) + "/support/stream_server.py";
+        WString portFile = copy.Path("port.txt");
+        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
+        WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
+        port_ = ReadFileBytes(portFile);
+    }
+    ~StreamServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WString Url(const std::string& path) const { return W("http://127.0.0.1:" + port_ + path); }
+    bool Running() const { return pid_ > 0 && !port_.empty(); }
+
+private:
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+// The announcements other than the stream's own titles.
+Texts WithoutTitles(const Texts& texts)
+{
+    Texts out;
+    for (const std::string& t : texts)
+        if (t != "First title" && t != "Second title") out.push_back(t);
+    return out;
+}
 
 }  // namespace
 
@@ -391,4 +450,40 @@ TEST(Transport, WithoutAutoAdvanceTheEndLoadsTheNextItemPaused)
     EXPECT_EQ(h.item, 1);
     Sleep(1000);
     EXPECT_EQ(s.Commands(), (std::vector<int>{204, 212, 209, 204}));
+}
+
+TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
+{
+    PlaybackSession s("live");
+    WString mp3 = s.copy.Path("tone.mp3");
+    ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(mp3), "synth", "30", "sine", "440", "gain",
+                         "-6"}),
+              0);
+    StreamServer server(s.copy, mp3);
+    ASSERT_TRUE(server.Running());
+    s.Start({s.copy.MakeFile("radio.m3u", U8(server.Url("/live")) + "\r\n")}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    auto soundFrom = [&](size_t mark) {
+        return WaitUntil(20000, [&] {
+            wav::Audio a = wav::Read(s.wav);
+            return heard::SoundSeconds(a, mark, a.Frames()) > 0.5;
+        });
+    };
+    ASSERT_TRUE(soundFrom(0));
+
+    // Pause only says it cannot; the stream goes on.
+    EXPECT_EQ(WithoutTitles(s.PressUntil(kPause, "Cannot pause live stream")), Texts{"Cannot pause live stream"});
+    EXPECT_GT(s.After(s.Now()).level, 0.1);
+    // Play/Pause stops it and frees it: silence, and no time to speak.
+    s.Press(kPlayPause, 0);
+    EXPECT_TRUE(s.After(s.Now()).Silent());
+    s.Press(kTotal, 0);
+    EXPECT_EQ(WithoutTitles(s.PressUntil(kVolumeUp, "Volume 100%")), Texts{"Volume 100%"});
+    s.Played(s.Now() + kRate);
+    EXPECT_TRUE(s.Before(s.Now()).Silent());
+    // Play connects again.
+    size_t mark = s.Now();
+    s.Press(kPlay, 0);
+    EXPECT_TRUE(soundFrom(mark));
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
