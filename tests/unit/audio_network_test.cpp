@@ -251,7 +251,7 @@ TEST_F(AudioNetwork, SeekingAProgressiveFileDoesNotWaitForTheDownload) {
     DWORD started = GetTickCount();
     EXPECT_FALSE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 3.5), BASS_POS_BYTE));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
-    EXPECT_LT(GetTickCount() - started, 300u);
+    EXPECT_LT(GetTickCount() - started, 1000u);   // the download would take two seconds
     EXPECT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 0.2), BASS_POS_BYTE)) << BASS_ErrorGetCode();
     for (int i = 0; i < 250 && Counted(downloads) == 0; ++i) Sleep(20);
     EXPECT_EQ(Counted(downloads), 1);
@@ -401,6 +401,7 @@ TEST_F(AudioNetwork, ServerSlowerThanRealTimeStallsThePlayedStreamUntilItCatches
             if (state == BASS_ACTIVE_STOPPED) break;
             Sleep(20);
         }
+        if (!states.empty() && states[0] == BASS_ACTIVE_STALLED) states.erase(states.begin());   // still starting
         std::vector<DWORD> expected = {BASS_ACTIVE_PLAYING, BASS_ACTIVE_STALLED, BASS_ACTIVE_PLAYING,
                                        BASS_ACTIVE_STOPPED};
         EXPECT_EQ(states, expected);

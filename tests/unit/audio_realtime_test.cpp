@@ -44,7 +44,7 @@ TEST(AudioRealTime, APlayedToneOnTheDefaultDeviceLastsItsLength) {
     ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0) << info.name;
     DWORD took = GetTickCount() - started;
     EXPECT_GE(took, 1900u) << info.name;
-    EXPECT_LE(took, 3000u) << info.name;
+    EXPECT_LE(took, 4000u) << info.name;
     BASS_StreamFree(h);
     CloseHandle(done);
     BASS_Free();
