@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 
 extern "C" {
 #pragma push_macro("_WIN32")
@@ -61,13 +62,12 @@ std::string ReadAll(const std::string& path) {
     return out;
 }
 
+// A folder of this run's own (Windows process ids repeat across wine sessions).
 std::string TempDir() {
     static std::string dir;
     if (dir.empty()) {
-        char buf[64];
-        snprintf(buf, sizeof buf, "/tmp/qnet-test-%lu", (unsigned long)GetCurrentProcessId());
-        dir = buf;
-        CreateDirectoryA(("Z:" + dir).c_str(), nullptr);
+        char name[] = "/tmp/qnet-test-XXXXXX";
+        if (mkdtemp(name)) dir = name;
     }
     return dir;
 }
@@ -182,6 +182,7 @@ protected:
         delete server_;
         server_ = nullptr;
         BASS_Free();
+        if (!TempDir().empty()) RunNative({"rm", "-rf", TempDir()});
     }
 };
 
