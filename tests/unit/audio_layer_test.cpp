@@ -29,11 +29,9 @@ std::string FixtureDir() {
 std::string TempDir() {
     static std::string dir;
     if (dir.empty()) {
-        char buf[64];
-        snprintf(buf, sizeof buf, "/tmp/qaudio-test-%lu", (unsigned long)GetCurrentProcessId());
-        dir = buf;
-        std::string cmd = "mkdir -p " + dir;
-        CreateDirectoryA(("Z:" + dir).c_str(), nullptr);
+        // Windows process ids repeat across wine sessions: a folder of its own per run.
+        char buf[] = "/tmp/qaudio-test-XXXXXX";
+        if (mkdtemp(buf)) dir = buf;
     }
     return dir;
 }

@@ -95,10 +95,13 @@ void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) {
 class AudioOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        char buf[64];
-        snprintf(buf, sizeof buf, "/tmp/qaudio-out-%lu", (unsigned long)GetCurrentProcessId());
-        g_dir = buf;
-        CreateDirectoryA(("Z:" + g_dir).c_str(), nullptr);
+        // Windows process ids repeat across wine sessions: a folder of its own per run.
+        static std::string dir;
+        if (dir.empty()) {
+            char buf[] = "/tmp/qaudio-out-XXXXXX";
+            if (mkdtemp(buf)) dir = buf;
+        }
+        g_dir = dir;
         std::string devices = "Speakers=" + WavA() + ";Headphones=" + WavB();
         SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", devices.c_str());
         SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "4");
