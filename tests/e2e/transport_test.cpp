@@ -487,3 +487,41 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
     EXPECT_TRUE(soundFrom(mark));
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
+
+TEST(Transport, TheTrackAnnouncementNamesArtistAndTitleOrTheFile)
+{
+    PlaybackSession s("announce");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    auto sox = [&](const std::string& name, std::vector<std::string> comments) {
+        WString path = s.copy.Path(name);
+        std::vector<std::string> args = {"sox", "-n"};
+        for (size_t i = 0; i < comments.size(); ++i) {
+            args.push_back(i ? "--add-comment" : "--comment");
+            args.push_back(comments[i]);
+        }
+        for (const char* a : {"synth", "20", "sine", "440", "gain", "-6"}) args.push_back(a);
+        args.insert(args.end() - 6, UnixPath(path));
+        EXPECT_EQ(RunNative(args), 0) << name;
+        return path;
+    };
+    WString both = sox("both.ogg", {"TITLE=Song", "ARTIST=Band"});
+    WString titleOnly = sox("title.ogg", {"TITLE=Only a title"});
+    // An MP3 whose only tag is an ID3v1 block: a title padded with blanks and an
+    // artist padded with zero bytes.
+    WString old = sox("old.mp3", {});
+    std::string block = "TAG";
+    block += std::string("Old title") + std::string(21, ' ');
+    block += std::string("Old artist") + std::string(20, '\0');
+    block += std::string(30 + 4 + 30, '\0') + std::string(1, '\xff');
+    ASSERT_EQ(block.size(), 128u);
+    s.copy.MakeFile("old.mp3", ReadFileBytes(old) + block);
+    WString plain = s.copy.Path("plain.wav");
+    ASSERT_TRUE(heard::WriteSweep(plain, 20, 300, 0));
+
+    s.Start({both, titleOnly, old, plain}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    EXPECT_EQ(s.Said(1), Texts{"Band - Song"});
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"Only a title"});
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"Old artist - Old title"});
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"plain.wav"});
+}
