@@ -60,7 +60,8 @@ public:
     }
 
     // The announcements since the last call, once there are at least `count`
-    // (waiting up to 5 s for them).
+    // (waiting up to 5 s for them); texts with ", " count as the several
+    // announcements they were joined from.
     Texts Said(size_t count) { return SaidUntil(count, ""); }
     // The same, once `text` is among them too.
     Texts SaidUntil(size_t count, const std::string& text)
@@ -77,7 +78,13 @@ public:
                 if (lines < seenLines_) continue;
                 std::string line = all.substr(start, end - start);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.compare(0, 6, "SPEAK\t") == 0 && line.size() >= 8) texts.push_back(line.substr(8));
+                if (line.compare(0, 6, "SPEAK\t") != 0 || line.size() < 8) continue;
+                // Announcements queued together are delivered joined by ", ".
+                for (size_t from = 8, comma;; from = comma + 2) {
+                    comma = line.find(", ", from);
+                    texts.push_back(line.substr(from, comma == std::string::npos ? comma : comma - from));
+                    if (comma == std::string::npos) break;
+                }
             }
             if (texts.size() < count) return false;
             return text.empty() || std::find(texts.begin(), texts.end(), text) != texts.end();
