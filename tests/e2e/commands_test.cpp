@@ -85,13 +85,15 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     EXPECT_TRUE(WaitUntil(5000, [&] { return !(popup = FindWindowW(u"#32768", nullptr)) || !IsWindowVisible(popup); }));
     EXPECT_EQ(Trace(trace), expected);
 
+    // Each key's modifiers are held until its command is traced.
+    auto traced = [&] { return Trace(trace).size() >= expected.size(); };
     for (const KeyCase& k : kKeys) {
-        SendKey(app.window, k.key, k.ctrl, k.shift);
         expected.push_back(k.command);
+        SendKey(app.window, k.key, k.ctrl, k.shift, traced);
     }
     // Ctrl+H last: it hides the window to the tray.
-    SendKey(app.window, 'H', true, false);
     expected.push_back(106);
+    SendKey(app.window, 'H', true, false, traced);
     EXPECT_TRUE(WaitUntil(10000, [&] { return Trace(trace).size() >= expected.size(); }));
     std::vector<int> got = Trace(trace);
     EXPECT_EQ(got, expected);

@@ -170,6 +170,7 @@ TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
         // The window is listed from its creation on; under load its creation can still
         // be running, so wait until it takes input before timing the creation window.
         WaitForInputIdle(app.process, 10000);
+        WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });   // shown once created
         Sleep(500);   // past the creation window in which files are appended directly
         DWORD longestGap = 0, last = 0;
         for (const WString& f : {x, y, z}) {

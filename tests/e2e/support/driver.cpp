@@ -233,7 +233,7 @@ bool IsRunning(const App& app) { return app.process && WaitForSingleObject(app.p
 
 void PostCommand(HWND window, int id, LPARAM lParam) { PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), lParam); }
 
-void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift)
+void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift, const std::function<bool()>& taken)
 {
     // Accelerators are checked by the program's message loop, so the key must be
     // posted to its queue, with the modifier state it reads from GetKeyState.
@@ -250,7 +250,8 @@ void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift)
     SetKeyboardState(state);
     PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
     PostMessageW(window, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
-    Sleep(100);
+    if (taken) WaitUntil(10000, taken);
+    else Sleep(100);
     state[VK_CONTROL] = 0;
     state[VK_SHIFT] = 0;
     SetKeyboardState(state);

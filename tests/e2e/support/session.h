@@ -98,26 +98,13 @@ public:
     void Key(Keystroke k)
     {
         size_t before = Commands().size();
-        HWND window = Window();
-        BYTE state[256];
-        GetKeyboardState(state);
-        state[VK_CONTROL] = k.ctrl ? 0x80 : 0;
-        state[VK_SHIFT] = k.shift ? 0x80 : 0;
-        DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
-        SetKeyboardState(state);
-        PostMessageW(window, WM_KEYDOWN, k.key, 1);
-        PostMessageW(window, WM_KEYUP, k.key, static_cast<LPARAM>(0xC0000001));
-        bool carried = WaitUntil(10000, [&] {
+        bool carried = false;
+        SendKey(Window(), k.key, k.ctrl, k.shift, [&] {
             std::vector<int> ids = Commands();
             for (size_t i = before; i < ids.size(); ++i)
-                if (ids[i] == k.command) return true;
+                if (ids[i] == k.command) return carried = true;
             return false;
         });
-        state[VK_CONTROL] = 0;
-        state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-        AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
         EXPECT_TRUE(carried) << "key " << k.key << " gave no command " << k.command;
     }
     Texts Press(Keystroke k, size_t announcements)
