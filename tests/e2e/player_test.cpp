@@ -10,12 +10,7 @@
 #include <string>
 #include <vector>
 #include "e2e/support/driver.h"
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "e2e/support/stream_server.h"
 
 using namespace e2e;
 
@@ -23,25 +18,6 @@ namespace {
 
 const int kDeviceRate = 44100;
 const char kSpeed[] = "4";   // the test device plays four times faster than real time
-
-pid_t Spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    return pid;
-}
-
-int RunNative(const std::vector<std::string>& args)
-{
-    pid_t pid = Spawn(args);
-    if (!pid) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The left channel of a 32-bit float WAV (the test device's format).
 std::vector<float> ReadDeviceWav(const WString& path)
@@ -335,33 +311,6 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.item;
     }
 }
-
-// The local server of the stream tests, stopped with the test.
-class StreamServer {
-public:
-    StreamServer(const PortableCopy& copy, const WString& audio)
-    {
-        std::string script = __FILE__;
-        script = script.substr(0, script.rfind('/')) + "/support/stream_server.py";
-        WString portFile = copy.Path("port.txt");
-        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
-        WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
-        port_ = ReadFileBytes(portFile);
-    }
-    ~StreamServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    WString Url(const std::string& path) const { return W("http://127.0.0.1:" + port_ + path); }
-    bool Running() const { return pid_ > 0 && !port_.empty(); }
-
-private:
-    pid_t pid_ = 0;
-    std::string port_;
-};
 
 // Seconds of sound in the device's WAV, silent stretches (10 ms windows) left out.
 double VoicedSeconds(const std::vector<float>& s, float threshold = 0.05f)

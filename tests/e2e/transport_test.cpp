@@ -4,13 +4,8 @@
 // spoken times; broken items passed over; repeat, shuffle and the end of items.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/stream_server.h"
 #include <set>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace e2e;
 using heard::Heard;
@@ -48,50 +43,6 @@ void ExpectMovedOn(const PlaybackSession& s, const Heard& before, const Heard& a
 }
 
 double Ratio(const Heard& h, double reference) { return reference > 0 ? h.level / reference : 0; }
-
-pid_t Spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
-}
-
-int RunNative(const std::vector<std::string>& args)
-{
-    pid_t pid = Spawn(args);
-    int status = 0;
-    if (!pid || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The local HTTP server of the stream tests (127.0.0.1 only), stopped with the test.
-class StreamServer {
-public:
-    StreamServer(const PortableCopy& copy, const WString& audio)
-    {
-        std::string script = __FILE__;
-        script = script.substr(0, script.rfind('/')) + "/support/stream_server.py";
-        WString portFile = copy.Path("port.txt");
-        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
-        WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
-        port_ = ReadFileBytes(portFile);
-    }
-    ~StreamServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    WString Url(const std::string& path) const { return W("http://127.0.0.1:" + port_ + path); }
-    bool Running() const { return pid_ > 0 && !port_.empty(); }
-
-private:
-    pid_t pid_ = 0;
-    std::string port_;
-};
 
 // The announcements other than the stream's own titles.
 Texts WithoutTitles(const Texts& texts)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "native_process.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ void WriteText(const std::string& unixPath, const std::string& text) {
     ASSERT_NE(f, nullptr);
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
-}
-
-std::string ReadAll(const std::string& unixPath) {
-    std::string out;
-    FILE* f = fopen(unixPath.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
 }
 
 // The add-on files, written the way the build writes them into lib/.

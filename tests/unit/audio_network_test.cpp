@@ -12,9 +12,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "native_process.h"
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 
 extern "C" {
@@ -24,43 +23,11 @@ extern "C" {
 #pragma pop_macro("_WIN32")
 }
 
-extern char** environ;
 
 namespace {
 
 const char* const kTitles[] = {"Alpha - One", "Beta - Two", "Gamma - Three", "Delta - Four"};
 const double kSeconds = 4.0;   // the served tone: 441 Hz, 44100 Hz stereo MP3
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& extraEnv = "") {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    if (!extraEnv.empty()) envp.push_back(const_cast<char*>(extraEnv.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
-}
-
-int RunNative(const std::vector<std::string>& args) {
-    pid_t pid = Spawn(args);
-    if (!pid) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 // A folder of this run's own (Windows process ids repeat across wine sessions).
 std::string TempDir() {

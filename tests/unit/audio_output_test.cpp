@@ -11,23 +11,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "native_process.h"
 
 namespace {
 
 std::string g_dir;
 std::string WavA() { return g_dir + "/a.wav"; }
 std::string WavB() { return g_dir + "/b.wav"; }
-
-std::string ReadAll(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 DWORD Le32(const std::string& s, size_t at) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;

@@ -1,0 +1,37 @@
+// The local HTTP server of the stream tests (support/stream_server.py, on 127.0.0.1
+// only): serves one audio file as a progressive download and as an ICY stream whose
+// title changes from "First title" to "Second title". Stopped with the test.
+#pragma once
+#include "e2e/support/driver.h"
+#include "native_process.h"
+#include <signal.h>
+
+namespace e2e {
+
+class StreamServer {
+public:
+    StreamServer(const PortableCopy& copy, const WString& audio)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.rfind('/')) + "/stream_server.py";
+        WString portFile = copy.Path("port.txt");
+        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
+        WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
+        port_ = ReadFileBytes(portFile);
+    }
+    ~StreamServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WString Url(const std::string& path) const { return W("http://127.0.0.1:" + port_ + path); }
+    bool Running() const { return pid_ > 0 && !port_.empty(); }
+
+private:
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+}  // namespace e2e

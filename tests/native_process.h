@@ -1,0 +1,48 @@
+// Native helpers for the tests: starting Unix programs (sox, ffmpeg, python3) and
+// reading files by their Unix paths. A winelib test program calls these directly.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// Starts a program found on PATH with this process's environment (plus one
+// "NAME=value" entry when given); 0 when it cannot be started.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& extraEnv = "")
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    if (!extraEnv.empty()) envp.push_back(const_cast<char*>(extraEnv.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+}
+
+// Runs a program to its end: its exit code, or -1 when it could not run or was killed.
+inline int RunNative(const std::vector<std::string>& args)
+{
+    pid_t pid = Spawn(args);
+    int status = 0;
+    if (!pid || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole file at a Unix path; empty when it cannot be read.
+inline std::string ReadAll(const std::string& unixPath)
+{
+    std::string out;
+    FILE* f = fopen(unixPath.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
