@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 #include "platform/audio/bass.h"
+#include "tests/native_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,17 +31,7 @@ double Now()
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Run(const std::vector<std::string>& args) { return RunNative(args) == 0; }
 
 bool MakeFiles()
 {

@@ -17,8 +17,8 @@
 #include <vector>
 #include "app/text.h"
 #include "platform/audio/bass.h"
+#include "tests/native_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -36,17 +36,7 @@ double Now()
 }
 
 // Runs a native program and waits for it; true when it exited with 0.
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Run(const std::vector<std::string>& args) { return RunNative(args) == 0; }
 
 // The two files: a slow sweep on the left, pink noise on the right, so that the
 // encoders have real work and the decoders a realistic bit rate.
