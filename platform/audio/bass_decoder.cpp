@@ -301,6 +301,16 @@ DWORD Decoder::Read(float* buffer, DWORD bytes) {
     return result;
 }
 
+bool Decoder::GetAttribute(DWORD attrib, float* value) const {
+    if (attrib == BASS_ATTRIB_BITRATE) {
+        if (bitrate <= 0) return false;
+        *value = bitrate;
+        return true;
+    }
+    if (attrib == BASS_ATTRIB_VBR) { *value = vbr ? 1.0f : 0.0f; return true; }
+    return false;
+}
+
 bool Decoder::Seek(QWORD pos) {
     int64_t target = (int64_t)(pos / 4 / chans);
     AVStream* st = format->streams[stream];
@@ -352,13 +362,7 @@ struct FileSource : Source {
     bool Seek(QWORD pos, DWORD mode) override { return decoder.Seek(pos); }
     const char* Tags(DWORD type) override { return tags.Get(type); }
     bool GetAttribute(DWORD attrib, float* value) override {
-        if (attrib == BASS_ATTRIB_BITRATE) {
-            if (decoder.bitrate <= 0) return false;
-            *value = decoder.bitrate;
-            return true;
-        }
-        if (attrib == BASS_ATTRIB_VBR) { *value = decoder.vbr ? 1.0f : 0.0f; return true; }
-        return false;
+        return decoder.GetAttribute(attrib, value);
     }
 };
 

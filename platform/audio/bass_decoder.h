@@ -62,6 +62,9 @@ struct Decoder {
     bool Seek(QWORD pos);
     void Close();
     bool Interrupted() const { return interrupt && interrupt->load(); }
+    // The BITRATE and VBR attributes of what is being decoded; false for any other
+    // attribute, and for BITRATE while the bit rate is not known.
+    bool GetAttribute(DWORD attrib, float* value) const;
 
 private:
     bool OpenStreams();

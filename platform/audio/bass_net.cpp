@@ -342,13 +342,7 @@ struct UrlSource : Source {
     bool Downloaded() override { return complete.load(); }
 
     bool GetAttribute(DWORD attrib, float* value) override {
-        if (attrib == BASS_ATTRIB_BITRATE) {
-            if (decoder.bitrate <= 0) return false;
-            *value = decoder.bitrate;
-            return true;
-        }
-        if (attrib == BASS_ATTRIB_VBR) { *value = decoder.vbr ? 1.0f : 0.0f; return true; }
-        return false;
+        return decoder.GetAttribute(attrib, value);
     }
 
     // ---- Opening ----
