@@ -12,18 +12,10 @@
 
 namespace wav {
 
-// A sine tone of `seconds` at `hz`, stereo, 44100 Hz, peak `amplitude` (0..1).
-inline bool WriteTone(const std::basic_string<WCHAR>& path, double seconds, double hz, double amplitude)
+// A 16-bit PCM WAV file of interleaved `samples`.
+inline bool WritePcm16(const std::basic_string<WCHAR>& path, uint32_t rate, uint16_t channels,
+                       const std::vector<int16_t>& samples)
 {
-    const uint32_t rate = 44100, channels = 2;
-    uint32_t frames = static_cast<uint32_t>(seconds * rate);
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double v = amplitude * std::sin(2.0 * M_PI * hz * i / rate);
-        int16_t s = static_cast<int16_t>(std::lround(v * 32767.0));
-        samples[2 * i] = s;
-        samples[2 * i + 1] = s;
-    }
     uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::string out = "RIFF";
     auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
@@ -32,7 +24,7 @@ inline bool WriteTone(const std::basic_string<WCHAR>& path, double seconds, doub
     out += "WAVEfmt ";
     put32(16);
     put16(1);
-    put16(static_cast<uint16_t>(channels));
+    put16(channels);
     put32(rate);
     put32(rate * channels * 2);
     put16(static_cast<uint16_t>(channels * 2));
@@ -46,6 +38,21 @@ inline bool WriteTone(const std::basic_string<WCHAR>& path, double seconds, doub
     bool ok = WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
     CloseHandle(f);
     return ok;
+}
+
+// A sine tone of `seconds` at `hz`, stereo, 44100 Hz, peak `amplitude` (0..1).
+inline bool WriteTone(const std::basic_string<WCHAR>& path, double seconds, double hz, double amplitude)
+{
+    const uint32_t rate = 44100;
+    uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        double v = amplitude * std::sin(2.0 * M_PI * hz * i / rate);
+        int16_t s = static_cast<int16_t>(std::lround(v * 32767.0));
+        samples[2 * i] = s;
+        samples[2 * i + 1] = s;
+    }
+    return WritePcm16(path, rate, 2, samples);
 }
 
 // Left-channel samples of a WAV file of 32-bit float or 16-bit PCM frames.

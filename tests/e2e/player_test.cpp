@@ -2,6 +2,7 @@
 // device: what the device's WAV holds for each format, tempo, pitch and rate
 // from the settings file, the failure messages, and streams from a local server.
 #include "gtest_win.h"
+#include "wav_files.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,34 +20,8 @@ namespace {
 const int kDeviceRate = 44100;
 const char kSpeed[] = "4";   // the test device plays four times faster than real time
 
-// The left channel of a 32-bit float WAV (the test device's format).
-std::vector<float> ReadDeviceWav(const WString& path)
-{
-    std::string bytes = ReadFileBytes(path);
-    std::vector<float> left;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return left;
-    size_t at = 12;
-    uint16_t channels = 2;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size;
-        memcpy(&size, bytes.data() + at + 4, 4);
-        std::string id = bytes.substr(at, 4);
-        if (id == "fmt " && at + 12 <= bytes.size()) memcpy(&channels, bytes.data() + at + 10, 2);
-        if (id == "data") {
-            size_t start = at + 8;
-            size_t end = bytes.size() < start + size ? bytes.size() : start + size;
-            size_t frame = 4u * channels;
-            for (size_t i = start; i + frame <= end; i += frame) {
-                float v;
-                memcpy(&v, bytes.data() + i, 4);
-                left.push_back(v);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return left;
-}
+// The left channel of the test device's WAV.
+std::vector<float> ReadDeviceWav(const WString& path) { return wav::Read(path).left; }
 
 struct Sound {
     bool found = false;

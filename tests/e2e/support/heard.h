@@ -31,32 +31,13 @@ inline bool WriteSweep(const std::basic_string<WCHAR>& path, double seconds, dou
                        double amplitude = 0.5)
 {
     uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-    std::string out = "RIFF";
-    auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-    put32(36 + frames * 2);
-    out += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(kRate);
-    put32(kRate * 2);
-    put16(2);
-    put16(16);
-    out += "data";
-    put32(frames * 2);
+    std::vector<int16_t> samples(frames);
     for (uint32_t i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / kRate;
         double v = amplitude * std::sin(2.0 * M_PI * (base * t + slope * t * t / 2.0));
-        int16_t s = static_cast<int16_t>(std::lround(v * 32767.0));
-        out.append(reinterpret_cast<const char*>(&s), 2);
+        samples[i] = static_cast<int16_t>(std::lround(v * 32767.0));
     }
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) && written == out.size();
-    CloseHandle(f);
-    return ok;
+    return wav::WritePcm16(path, kRate, 1, samples);
 }
 
 // Frames the device has written so far, from its header (0 before it exists).
