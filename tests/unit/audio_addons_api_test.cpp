@@ -18,6 +18,8 @@
 #include "platform/audio/bassenc_ogg.h"
 #include "platform/audio/bassmidi.h"
 
+#include "stereo_signal.h"
+
 namespace {
 const unsigned kRate = 44100;
 
@@ -63,17 +65,6 @@ std::vector<float> ReadAll(HSTREAM h) {
         out.insert(out.end(), block.begin(), block.end());
         if (block.size() < 8192 * 2) return out;
     }
-}
-double Frequency(const std::vector<float>& s, size_t from, size_t to) {
-    int crossings = 0;
-    size_t first = 0, last = 0;
-    for (size_t i = from + 1; i < to && i < s.size() / 2; i++)
-        if (s[2 * (i - 1)] < 0 && s[2 * i] >= 0) {
-            if (!crossings) first = i;
-            last = i;
-            crossings++;
-        }
-    return crossings < 2 ? 0 : (crossings - 1) * (double)kRate / (last - first);
 }
 double Peak(const std::vector<float>& s, size_t from, size_t to) {
     double p = 0;

@@ -4,6 +4,8 @@
 #include <vector>
 #include "platform/audio/tempo_engine.h"
 
+#include "stereo_signal.h"
+
 namespace {
 const unsigned kRate = 44100;
 
@@ -54,18 +56,6 @@ std::vector<float> ReadAll(TempoEngine& e) {
     return out;
 }
 
-// Frequency of channel 0 from its rising zero crossings between two frames.
-double Frequency(const std::vector<float>& s, size_t from, size_t to) {
-    int crossings = 0;
-    size_t first = 0, last = 0;
-    for (size_t i = from + 1; i < to && i < s.size() / 2; i++)
-        if (s[2 * (i - 1)] < 0 && s[2 * i] >= 0) {
-            if (!crossings) first = i;
-            last = i;
-            crossings++;
-        }
-    return crossings < 2 ? 0 : (crossings - 1) * (double)kRate / (last - first);
-}
 double Rms(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0;
     size_t n = 0;
