@@ -23,8 +23,8 @@
 #include "app/settings.h"
 #include "platform/audio/bass.h"
 #include "playback/player.h"
+#include "tests/native_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -78,18 +78,6 @@ double LogTime(const std::string& log, const char* text)
     return strtod(log.c_str() + line + 1, nullptr);
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
 // One mpv run on the file: false when it did not start its audio within 10 s.
 bool TimeMpv(const std::string& mp3, const std::string& log, double* fromStart, double* fromOpen)
 {
@@ -111,7 +99,7 @@ bool TimeMpv(const std::string& mp3, const std::string& log, double* fromStart, 
     double playing = -1, opened = -1;
     for (int i = 0; i < 2000 && playing < 0; ++i) {
         usleep(5000);
-        std::string text = ReadText(log);
+        std::string text = ReadAll(log);
         playing = LogTime(text, "starting audio playback");
         opened = LogTime(text, "Done loading scripts");
     }
