@@ -168,9 +168,9 @@ TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
         App app = Start(copy, opt);
         ASSERT_NE(app.window, nullptr);
         // The window is listed from its creation on; under load its creation can still
-        // be running, so wait until it takes input before timing the creation window.
-        WaitForInputIdle(app.process, 10000);
-        WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });   // shown once created
+        // be running. It is shown only once created, so wait for that before timing
+        // the creation window.
+        WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });
         Sleep(500);   // past the creation window in which files are appended directly
         DWORD longestGap = 0, last = 0;
         for (const WString& f : {x, y, z}) {
