@@ -132,6 +132,18 @@ void SpeakTime(double seconds)
     Speak(WideToUtf8(FormatClockTime(seconds)), true);
 }
 
+// Play with nothing loaded: the first item when none is current, else the current
+// item opened again. False when the first item was started, which needs nothing more.
+bool PlayWithoutStream()
+{
+    if (!ValidIndex(g_player.currentIndex) && PlaylistCount() > 0) {
+        PlayPlaylistItem(0, true);
+        return false;
+    }
+    ReopenCurrentItem();
+    return true;
+}
+
 }  // namespace
 
 void SeedShuffle(unsigned int seed) { ShuffleRandom().seed(seed); }
@@ -223,13 +235,8 @@ void StartPlayback()
         }
         BASS_ChannelPlay(g_player.outputStream, FALSE);
         UpdateWindowTitle();
-    } else {
-        int before = g_player.currentIndex;
-        if (!ValidIndex(before) && PlaylistCount() > 0) {
-            PlayPlaylistItem(0, true);
-            return;
-        }
-        ReopenCurrentItem();
+    } else if (!PlayWithoutStream()) {
+        return;
     }
     UpdateStatusBar();
 }
@@ -246,12 +253,8 @@ void TogglePlayPause()
             BASS_ChannelPlay(g_player.outputStream, FALSE);
             UpdateWindowTitle();
         }
-    } else {
-        if (!ValidIndex(g_player.currentIndex) && PlaylistCount() > 0) {
-            PlayPlaylistItem(0, true);
-            return;
-        }
-        ReopenCurrentItem();
+    } else if (!PlayWithoutStream()) {
+        return;
     }
     UpdateStatusBar();
 }
