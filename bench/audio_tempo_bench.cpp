@@ -74,6 +74,15 @@ struct WavSource {
     }
 };
 
+// Writes `count` stereo float frames as 16-bit PCM, clipped, through `pcm`.
+void WritePcm16(FILE* o, const float* frames, size_t count, std::vector<int16_t>& pcm) {
+    for (size_t i = 0; i < count * 2; i++) {
+        float v = frames[i] * 32768.0f;
+        pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    }
+    fwrite(pcm.data(), 4, count, o);
+}
+
 // Our path: read the WAV, change the tempo, write the result as a WAV like soundstretch does.
 double RunOurs(const char* in, const char* out) {
     double t0 = Now();
@@ -91,11 +100,7 @@ double RunOurs(const char* in, const char* out) {
     size_t total = 0;
     for (;;) {
         size_t n = engine.Read(buf.data(), 4096);
-        for (size_t i = 0; i < n * 2; i++) {
-            float v = buf[i] * 32768.0f;
-            pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-        }
-        fwrite(pcm.data(), 4, n, o);
+        WritePcm16(o, buf.data(), n, pcm);
         total += n;
         if (n < 4096) break;
     }
@@ -127,11 +132,7 @@ double RunLibrary(const char* in, const char* out) {
         DWORD got = BASS_ChannelGetData(t, buf.data(), 4096 * 8 | BASS_DATA_FLOAT);
         if (got == (DWORD)-1) break;
         size_t n = got / 8;
-        for (size_t i = 0; i < n * 2; i++) {
-            float v = buf[i] * 32768.0f;
-            pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-        }
-        fwrite(pcm.data(), 4, n, o);
+        WritePcm16(o, buf.data(), n, pcm);
         total += n;
         if (n < 4096) break;
     }
