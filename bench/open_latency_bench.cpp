@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 #include "app/paths.h"
+#include "bench/device_wav.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
 #include "playback/player.h"
@@ -29,43 +30,6 @@
 namespace {
 
 const int kRuns = 20;
-
-double Now()
-{
-    LARGE_INTEGER c, f;
-    QueryPerformanceCounter(&c);
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-LONGLONG FileSize(HANDLE f)
-{
-    LARGE_INTEGER size;
-    return GetFileSizeEx(f, &size) ? size.QuadPart : 0;
-}
-
-// Waits until a sample that is not silence is appended past `from`; false after 5 s.
-bool WaitForSound(HANDLE wav, LONGLONG from)
-{
-    double deadline = Now() + 5;
-    LONGLONG at = from - (from - 44) % 8;   // a frame boundary after the 44-byte header
-    std::vector<float> block(4096);
-    while (Now() < deadline) {
-        LARGE_INTEGER pos;
-        pos.QuadPart = at;
-        SetFilePointerEx(wav, pos, nullptr, FILE_BEGIN);
-        DWORD got = 0;
-        if (!ReadFile(wav, block.data(), static_cast<DWORD>(block.size() * 4), &got, nullptr) || got < 8) {
-            Sleep(0);
-            continue;
-        }
-        got -= got % 8;
-        for (DWORD i = 0; i < got / 4; ++i)
-            if (block[i] != 0.0f) return true;
-        at += got;
-    }
-    return false;
-}
 
 // The seconds of the first log line holding `text` ("[   0.128][v][cplayer] ..."); -1 if none.
 double LogTime(const std::string& log, const char* text)
@@ -157,11 +121,12 @@ int main(int argc, char** args)
         double start = Now();
         bool opened = OpenAndPlayFile(argv[1]);
         calls.push_back((Now() - start) * 1000);
-        if (!opened || !WaitForSound(wav, from)) {
+        double heard = WaitForSound(wav, from);
+        if (!opened || !heard) {
             fprintf(stderr, "run %d: no sound\n", i);
             return 1;
         }
-        ours.push_back((Now() - start) * 1000);
+        ours.push_back((heard - start) * 1000);
     }
     char first[64];
     snprintf(first, sizeof first, "; the first open %.1f ms", ours.front());   // nothing warm yet in this process

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 #include "platform/audio/bass.h"
+#include "bench/device_wav.h"
 #include "tests/native_process.h"
 
 
@@ -22,14 +23,6 @@ namespace {
 
 const int kRuns = 20;
 std::string g_dir;
-
-double Now()
-{
-    LARGE_INTEGER c, f;
-    QueryPerformanceCounter(&c);
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 bool Run(const std::vector<std::string>& args) { return RunNative(args) == 0; }
 
@@ -43,32 +36,6 @@ bool MakeFiles()
     return Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + "/tone.wav", "synth", "3", "sine", "440", "gain", "-6"}) &&
            Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/tone.wav", "-c:a", "libmp3lame", "-b:a",
                 "192k", "-y", g_dir + "/tone.mp3"});
-}
-
-LONGLONG FileSize(HANDLE f)
-{
-    LARGE_INTEGER size;
-    return GetFileSizeEx(f, &size) ? size.QuadPart : 0;
-}
-
-// The time the first sample that is not silence appears past byte `from`; 0 after 5 s.
-double WaitForSound(HANDLE wav, LONGLONG from)
-{
-    double deadline = Now() + 5;
-    LONGLONG at = from - (from - 44) % 8;
-    std::vector<float> block(8192);
-    while (Now() < deadline) {
-        LARGE_INTEGER pos;
-        pos.QuadPart = at;
-        SetFilePointerEx(wav, pos, nullptr, FILE_BEGIN);
-        DWORD got = 0;
-        if (!ReadFile(wav, block.data(), static_cast<DWORD>(block.size() * 4), &got, nullptr) || got < 8) continue;
-        got -= got % 8;
-        for (DWORD i = 0; i < got / 4; ++i)
-            if (block[i] != 0.0f) return Now();
-        at += got;
-    }
-    return 0;
 }
 
 void PlayLatency(benchmark::State& state, const std::string& file)
