@@ -1,6 +1,7 @@
 // Settings file location, loading and saving, the protected API key and the
 // yt-dlp search.
 #include "app/settings.h"
+#include "app/portable.h"
 #include "app/l10n.h"
 #include "app/paths.h"
 #include "app/playback_state.h"
@@ -11,7 +12,6 @@
 #include <wincrypt.h>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <vector>
 
 AppSettings g_settings;
@@ -55,11 +55,10 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // skipped, trailing text ignored. False when no finite number starts the text.
 bool ParseFloat(const WString& text, float& out)
 {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     std::string s = WideToUtf8(text);
     const char* begin = s.c_str();
     char* end = nullptr;
-    double v = cLocale ? strtod_l(begin, &end, cLocale) : strtod(begin, &end);
+    double v = StrtodC(begin, &end);
     if (end == begin || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
     out = static_cast<float>(v);
     return true;

@@ -1,6 +1,7 @@
 // Scheduled events: what to play or record, when, how often, and their list text.
 #include "storage/database.h"
 #include "storage/statement.h"
+#include "app/portable.h"
 #include <ctime>
 
 #define EVENT_COLUMNS                                                                                       \
@@ -127,7 +128,7 @@ static WString EventDisplay(const ScheduledEvent& e)
     char when[64] = "";
     time_t t = static_cast<time_t>(e.scheduledTime);
     struct tm local;
-    if (localtime_r(&t, &local)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    if (LocalTime(t, local)) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
     text += TEXT(" @ ") + Utf8ToWide(when);
     text += WStrPrintf(" (%s)", RepeatWord(e.repeatType));
     if (e.durationMinutes > 0) text += WStrPrintf(" [%d min]", e.durationMinutes);
