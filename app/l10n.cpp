@@ -23,8 +23,37 @@ const int kMenuTextUnits = 256;
 const int kWindowTextUnits = 512;
 const int kMaxMenuDepth = 32;
 
-thread_local WCHAR t_fallback[kFallbackUnits];
-thread_local char t_fallbackUtf8[kFallbackUnits * 3 + 1];
+// Keys found in neither map, each kept once with its text for the rest of the run,
+// so every result of Translate and TranslateUtf8 outlives its caller. Map nodes do
+// not move when the map grows; entries are never removed. The keys are the
+// program's own literals and resource texts, so the map stays small.
+struct InternedText {
+    WString wide;
+    std::string utf8;
+};
+SRWLOCK g_internLock = SRWLOCK_INIT;
+std::unordered_map<std::string, InternedText> g_interned;
+
+// The kept text of a key that is in neither map.
+const InternedText& Intern(const char* english)
+{
+    AcquireSRWLockShared(&g_internLock);
+    auto found = g_interned.find(english);
+    bool known = found != g_interned.end();
+    ReleaseSRWLockShared(&g_internLock);
+    if (known) return found->second;
+
+    InternedText text;
+    WCHAR wide[kFallbackUnits];
+    int n = MultiByteToWideChar(CP_UTF8, 0, english, -1, wide, static_cast<int>(kFallbackUnits));
+    if (n > 0) text.wide = wide;   // a key of more than 511 units gives the empty text
+    text.utf8 = WideToUtf8(text.wide);
+    AcquireSRWLockExclusive(&g_internLock);
+    // Another thread may have kept the same key meanwhile; the first one stays.
+    const InternedText& kept = g_interned.emplace(english, std::move(text)).first->second;
+    ReleaseSRWLockExclusive(&g_internLock);
+    return kept;
+}
 
 void RegisterTable(const TranslationTable& table)
 {
@@ -132,9 +161,7 @@ const WCHAR* Translate(const char* english)
     const TranslationMap& other = french ? g_translationsEn : g_translationsFr;
     if (const WString* text = Lookup(first, english)) return text->c_str();
     if (const WString* text = Lookup(other, english)) return text->c_str();
-    int n = MultiByteToWideChar(CP_UTF8, 0, english, -1, t_fallback, static_cast<int>(kFallbackUnits));
-    if (n <= 0) t_fallback[0] = 0;
-    return t_fallback;
+    return Intern(english).wide.c_str();
 }
 
 const char* TranslateUtf8(const char* english)
@@ -147,12 +174,7 @@ const char* TranslateUtf8(const char* english)
     if (it != first.end()) return it->second.c_str();
     it = other.find(english);
     if (it != other.end()) return it->second.c_str();
-    const WCHAR* wide = Translate(english);
-    if (!*wide) return "";
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, t_fallbackUtf8, sizeof t_fallbackUtf8, nullptr, nullptr);
-    if (n <= 1) return "";
-    // A key that converts back unchanged is its own text and outlives the buffer.
-    return strcmp(t_fallbackUtf8, english) == 0 ? english : t_fallbackUtf8;
+    return Intern(english).utf8.c_str();
 }
 
 void LocalizeMenu(HMENU menu) { LocalizeMenuLevel(menu, 0); }

@@ -21,12 +21,11 @@ void SetLanguage(const char* code);
 const char* GetUiLanguage();   // "en" or "fr"
 
 // The display text of a key in the current language, else in the other one, else
-// the key itself in a buffer of the calling thread that its next such call
-// overwrites (empty when the key does not fit 511 UTF-16 units). Never null; a
-// null key gives "". Texts from the maps stay valid until exit.
+// the key itself (empty when the key does not fit 511 UTF-16 units). Never null; a
+// null key gives "". Every result stays valid until exit, from any thread.
 const WCHAR* Translate(const char* english);
 // The same text in UTF-8; empty when it would be empty or cannot be converted.
-// Valid as long as the matching Translate result, or while the key itself lives.
+// Valid until exit.
 const char* TranslateUtf8(const char* english);
 
 // Translates the item texts of a menu and all its submenus in place.

@@ -119,6 +119,7 @@ TEST(AudioDevices, LoadedPluginsTellsWhichAddonsLoaded)
     ASSERT_NE(app.window, nullptr);
     PostCommand(app.window, kLoadedPlugins);
     std::string box = BoxText(WaitAndDismissDialog(app.pid, 5000));
+    EXPECT_EQ(box.substr(0, box.find('|')), "Loaded Plugins");   // the caption, not a word of the text
     EXPECT_NE(box.find("Loaded: bassflac.dll, bassopus.dll, basswma.dll, basswv.dll, bassape.dll, bassalac.dll, "
                        "bassmidi.dll, basscd.dll, bassdsd.dll, basshls.dll, bassmix.dll, bass_aac.dll"),
               std::string::npos)
@@ -139,6 +140,7 @@ TEST(AudioDevices, LoadedPluginsTellsWhichAddonsLoaded)
     ASSERT_NE(second.window, nullptr);
     PostCommand(second.window, kLoadedPlugins);
     box = BoxText(WaitAndDismissDialog(second.pid, 5000));
+    EXPECT_EQ(box.substr(0, box.find('|')), "Loaded Plugins");
     EXPECT_NE(box.find("Loaded: (none)"), std::string::npos) << box;
     EXPECT_NE(box.find("Failed: bassflac.dll, bassopus.dll, basswma.dll, basswv.dll, bassape.dll, bassalac.dll, "
                        "bassmidi.dll, basscd.dll, bassdsd.dll, basshls.dll, bassmix.dll, bass_aac.dll"),

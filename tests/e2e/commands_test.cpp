@@ -121,3 +121,50 @@ TEST(CommandKeys, UnknownAndOutOfRangeIdsAreIgnored)
     EXPECT_EQ(WaitForExit(app), 0);
     EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
 }
+
+// Help > Readme opens the user guide beside the program; without it a box says where
+// the guide should be, under its own caption.
+TEST(CommandKeys, ReadmeOpensTheGuideOrSaysWhereItBelongs)
+{
+    PortableCopy copy("readme");
+    App app = Start(copy, TraceOptions(copy));
+    ASSERT_NE(app.window, nullptr);
+    PostCommand(app.window, 114);
+    std::vector<std::string> boxes = WaitAndDismissDialog(app.pid, 5000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "Readme");
+    EXPECT_NE(boxes[0].find("Could not open readme.txt. Make sure the docs folder is present alongside "
+                            "Quorvelline.exe."),
+              std::string::npos)
+        << boxes[0];
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+
+    // The build ships the guide; with it beside the program no box appears.
+    WString guide = BuildDirectory() + u"\\docs\\readme.txt";
+    std::string text = ReadFileBytes(guide);
+    EXPECT_NE(text.find("Where things are kept"), std::string::npos);
+    CreateDirectoryW((copy.Dir() + u"\\docs").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(guide.c_str(), (copy.Dir() + u"\\docs\\readme.txt").c_str(), FALSE));
+    // The test session's prefix is made without the text-file association that a
+    // desktop has: give .txt its usual class.
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.txt", nullptr, REG_SZ, u"txtfile", 16);
+    App second = Start(copy, TraceOptions(copy));
+    ASSERT_NE(second.window, nullptr);
+    PostCommand(second.window, 114);
+    // The text editor shows the guide.
+    HWND editor = nullptr;
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            WCHAR title[256] = {0};
+            GetWindowTextW(w, title, 256);
+            if (U8(title).find("readme") != std::string::npos && IsWindowVisible(w)) editor = w;
+        }
+        return editor != nullptr;
+    }));
+    if (editor) PostMessageW(editor, WM_CLOSE, 0, 0);
+    std::vector<std::string> after = DismissDialogs(second.pid);
+    EXPECT_TRUE(after.empty()) << (after.empty() ? "" : after[0]);
+    Close(second.window);
+    EXPECT_EQ(WaitForExit(second), 0);
+}

@@ -100,22 +100,33 @@ TEST_F(L10n, LookupFallsBackToTheOtherLanguageThenToTheKey)
     }
 }
 
-TEST_F(L10n, MapTextsStayValidAndFallbackIsOverwrittenByTheNextMiss)
+TEST_F(L10n, EveryResultKeepsItsTextWhileOthersAreTaken)
 {
+    // A message box takes its text and its caption from two lookups alive together.
     SetLanguage("fr");
     const WCHAR* fromMap = Translate("Both languages");
     const char* utf8FromMap = TranslateUtf8("Both languages");
-    const WCHAR* miss = Translate("first miss");
-    Translate("second miss");
-    EXPECT_EQ(WString(miss), WString(u"second miss"));   // the same per-thread buffer
-    Translate("third miss");
+    const WCHAR* first = Translate("first miss");
+    const WCHAR* second = Translate("second miss");
+    const char* firstUtf8 = TranslateUtf8("first miss \xC3\xA9");
+    const char* secondUtf8 = TranslateUtf8("second miss");
+    for (int i = 0; i < 200; ++i) Translate(StrPrintf("later miss %d", i).c_str());
+    EXPECT_EQ(WString(first), WString(u"first miss"));
+    EXPECT_EQ(WString(second), WString(u"second miss"));
+    EXPECT_STREQ(firstUtf8, "first miss \xC3\xA9");
+    EXPECT_STREQ(secondUtf8, "second miss");
     EXPECT_EQ(WString(fromMap), WString(u"Les deux langues"));
     EXPECT_STREQ(utf8FromMap, "Les deux langues");
-    // A missed key in UTF-8 is handed back unchanged, whatever other misses follow.
-    const char* key = "utf8 miss";
-    const char* utf8Miss = TranslateUtf8(key);
-    TranslateUtf8("another miss");
-    EXPECT_STREQ(utf8Miss, "utf8 miss");
+    // The same key gives the same kept text again, in either language.
+    SetLanguage("en");
+    EXPECT_EQ(Translate("first miss"), first);
+    // A key built at run time and freed afterwards leaves a text of its own behind.
+    std::string* built = new std::string("built at run time");
+    const WCHAR* fromBuilt = Translate(built->c_str());
+    const char* utf8FromBuilt = TranslateUtf8(built->c_str());
+    delete built;
+    EXPECT_EQ(WString(fromBuilt), WString(u"built at run time"));
+    EXPECT_STREQ(utf8FromBuilt, "built at run time");
 }
 
 TEST_F(L10n, SetLanguageTakesExactlyFrForFrench)
@@ -143,6 +154,7 @@ struct MissThread {
     std::string key;
     const WCHAR* buffer = nullptr;
     std::atomic<int>* failures = nullptr;
+    const WCHAR* shared[300] = {};
 };
 
 DWORD WINAPI TranslateMissesLoop(void* param)
@@ -156,13 +168,19 @@ DWORD WINAPI TranslateMissesLoop(void* param)
         if (WString(text) != expected) (*t->failures)++;
         if (std::string(TranslateUtf8(t->key.c_str())) != t->key) (*t->failures)++;
         if (WString(Translate("Both languages")) != u"Both languages") (*t->failures)++;
+        if (i < 300) {
+            // Both threads miss the same new key at about the same moment.
+            std::string sharedKey = StrPrintf("shared miss %d", i);
+            t->shared[i] = Translate(sharedKey.c_str());
+            if (WString(t->shared[i]) != Utf8ToWide(sharedKey)) (*t->failures)++;
+        }
     }
     return 0;
 }
 
 }  // namespace
 
-TEST_F(L10n, TwoThreadsUseTheirOwnFallbackBuffers)
+TEST_F(L10n, ThreadsMissingKeysTogetherEachGetTheKeysText)
 {
     std::atomic<int> failures{0};
     MissThread a{"missing key of thread A, rather long to take a while", nullptr, &failures};
@@ -174,6 +192,7 @@ TEST_F(L10n, TwoThreadsUseTheirOwnFallbackBuffers)
     CloseHandle(threads[1]);
     EXPECT_EQ(failures.load(), 0);
     EXPECT_NE(a.buffer, b.buffer);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(a.shared[i], b.shared[i]) << i;   // one kept text per key
 }
 
 namespace {
