@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Compiles every file of the program's own code (app/, storage/, playback/, online/,
+# updates/) with the mingw-w64 Windows compiler, syntax only, against the headers of
+# our platform layers and SQLite's. Prints one line per file that fails, with the
+# compiler's first error, and a closing "windows check: N files, N failed".
+# Exits 0 when every file compiles.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cxx=${WINDOWS_CXX:-x86_64-w64-mingw32-g++-posix}
+work=$(mktemp -d /tmp/quorvelline-windows-check.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# SQLite's header is the one outside header a Windows build takes as it stands;
+# it alone is taken from the system, not the whole native include folder.
+mkdir -p "$work/include"
+cp /usr/include/sqlite3.h "$work/include/"
+flags=(-std=c++17 -DUNICODE -D_UNICODE -DNOMINMAX -Wall -Wextra -Wno-unused-parameter
+       -I"$top" -I"$work/include")
+# windows.h dominates the time: parse it once.
+printf '#include <windows.h>\n#include <string>\n#include <vector>\n' >"$work/pch.h"
+"$cxx" "${flags[@]}" -x c++-header "$work/pch.h" -o "$work/pch.h.gch" 2>"$work/pch.err" ||
+  { echo "windows check: the compiler cannot build its header: $(head -n1 "$work/pch.err")"; exit 1; }
+check_one() {
+  local file=$1 out
+  out=$("$cxx" "${flags[@]}" -fsyntax-only -include "$work/pch.h" "$top/$file" 2>&1)
+  if [ $? -ne 0 ]; then
+    echo "FAIL $file: $(grep -m1 -E 'error|Error' <<<"$out" || head -n1 <<<"$out")"
+  fi
+}
+export -f check_one
+export cxx work top
+export flags_string="${flags[*]}"
+files=$(cd "$top" && find app storage playback online updates -name '*.cpp' | sort)
+count=$(wc -l <<<"$files")
+results=$(cd "$top" && xargs -P "$(nproc)" -I{} bash -c 'flags=($flags_string); check_one "$1"' _ {} <<<"$files")
+failed=$(grep -c '^FAIL' <<<"$results")
+[ -n "$results" ] && echo "$results"
+echo "windows check: $count files, $failed failed"
+[ "$failed" -eq 0 ]
