@@ -58,13 +58,19 @@ bool OpenAndPlayUrl(const WString& url, bool quiet);
 bool PlayVideoFile(const WString& path);
 bool PlayVideoUrl(const WString& url);
 
-// Sync callbacks, called on a library thread; they only post to the main window.
+// Sync callbacks, called on a library thread; they only post to the main window
+// and read no player state or settings.
 void CALLBACK OnStreamEndSync(DWORD sync, DWORD channel, DWORD data, void* user);
 void CALLBACK OnStreamMetaSync(DWORD sync, DWORD channel, DWORD data, void* user);
 void CALLBACK OnStreamDownloadComplete(DWORD sync, DWORD channel, DWORD data, void* user);
 // On the window's thread, for the message the download callback posts (wParam:
 // the channel): reads the chapters of a file whose download has finished.
 void OnStreamDownloaded(DWORD channel);
+// On the window's thread, for the message the end callback posts (wParam: the
+// output stream that ended): moves on to the next item, as the repeat and
+// auto-advance settings say at that moment, unless that stream has already been
+// replaced (Next, Previous or another open came first).
+void OnStreamEnded(DWORD stream);
 
 int GetCurrentBitrate();        // kbps, 0 when unknown
 double GetPlaybackPosition();   // seconds
