@@ -382,6 +382,7 @@ void OnStreamEnded(DWORD stream)
     if (!stream || stream != g_player.outputStream) return;
     // Without auto-advance and repeat the next item is only loaded, left paused.
     LPARAM loadOnly = (!g_settings.autoAdvance && g_settings.repeatMode == REPEAT_OFF) ? 1 : 0;
+    // Through the command dispatch, as Next from any other source.
     SendMessageW(GetMainWindow(), WM_COMMAND, IDM_NEXT_TRACK, loadOnly);
 }
 

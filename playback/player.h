@@ -48,8 +48,9 @@ extern PlayerState g_player;
 bool IsNetworkUrl(const WCHAR* text);
 // Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
 bool OpenAndPlayFile(const WString& path);
-// Frees the current item's streams (effects, syncs, output, then a source the
-// output does not own) and zeroes every handle.
+// Frees the current item's streams (effects, syncs, the output with the tempo
+// processor that made it, then a source the output does not own) and zeroes
+// every handle.
 void DropStreams();
 // Sets the main window's outer size, leaving its position.
 void ResizeMainWindow(int width, int height);

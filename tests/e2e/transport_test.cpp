@@ -600,6 +600,7 @@ TEST(Transport, AfterAFailedOpenTheTitleNoLongerNamesThePreviousItem)
             std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 10000);
             ASSERT_EQ(boxes.size(), 1u) << c.what;
             EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
+            EXPECT_TRUE(WaitUntil(3000, [&] { return DismissDialogs(s.app->pid).empty(); })) << c.what;   // closed
         }
         EXPECT_TRUE(WaitUntil(3000, [&] { return WindowTitle(window) == W("Quorvelline"); }))
             << c.what << ": " << U8(WindowTitle(window));
