@@ -274,6 +274,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         UpdateWindowTitle();
         return 0;
     case WM_APP_STREAM_DOWNLOADED: OnStreamDownloaded(static_cast<DWORD>(wParam)); return 0;
+    case WM_APP_STREAM_ENDED: OnStreamEnded(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_YOUTUBE_CACHE_READY:
         if (lParam) {
             std::unique_ptr<WString> videoId(reinterpret_cast<WString*>(lParam));

@@ -8,6 +8,7 @@
 #define WM_APP_YOUTUBE_CACHE_READY  (WM_USER + 5)
 #define WM_APP_YOUTUBE_MORE         (WM_USER + 6)
 #define WM_APP_STREAM_DOWNLOADED    (WM_USER + 7)   // wParam: the channel whose download finished
+#define WM_APP_STREAM_ENDED         (WM_USER + 8)   // wParam: the output stream that reached its end
 #define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 #define WM_APP_UPDATE_CHECK_RESULT  (WM_USER + 200)

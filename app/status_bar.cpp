@@ -28,8 +28,10 @@ void UpdateWindowTitle()
             WString name = GetMpvMediaTitle();
             if (name.empty() && validItem) name = FileNameFromPath(p.playlist[p.currentIndex]);
             if (!name.empty()) title += TEXT(" - ") + name;
-        } else if (validItem) {
-            // The tag title, unless it only says that there is none.
+        } else if (validItem && p.outputStream) {
+            // Named only while its stream is loaded: after a failed open or a
+            // stopped live stream nothing plays. The tag title, unless it only
+            // says that there is none.
             WString name = GetTitleText();
             if (name.empty() || name == Translate("No title") || name == Translate("Nothing playing"))
                 name = FileNameFromPath(p.playlist[p.currentIndex]);

@@ -16,6 +16,7 @@
 #include "playback/effects.h"
 #include "playback/tags.h"
 #include "playback/tempo/tempo_processor.h"
+#include "playback/transport.h"
 #include "playback/video.h"
 #include "resources/resource.h"
 #include "storage/database.h"
@@ -115,6 +116,15 @@ void TakeSource(DWORD source)
     p.sourceBitrate = BASS_ChannelGetAttribute(source, BASS_ATTRIB_BITRATE, &bitrate) ? static_cast<int>(bitrate) : 0;
 }
 
+// An open failed after the old streams were dropped: nothing is loaded now, and
+// the title says so at once, before any message about it.
+void EndFailedOpen()
+{
+    g_player.isLoading = false;
+    UpdateWindowTitle();
+    UpdateStatusBar();
+}
+
 // After a failure once the source exists: it is freed and no handle survives.
 void FreeSource()
 {
@@ -124,7 +134,7 @@ void FreeSource()
     p.infoChannel = 0;
     p.metaSync = 0;
     p.sourceBitrate = 0;
-    p.isLoading = false;
+    EndFailedOpen();
 }
 
 // The played stream is in place: audio mode, the video host hidden.
@@ -169,7 +179,9 @@ void DropStreams()
         p.endSync = 0;
         RemoveAllEffects();
         BASS_ChannelStop(p.outputStream);
-        BASS_StreamFree(p.outputStream);
+        // The output is the tempo processor's: it goes with the processor, which
+        // would otherwise still claim it (and free it again later).
+        DestroyTempoProcessor();
         p.outputStream = 0;
     }
     if (p.sourceStream) {
@@ -221,7 +233,7 @@ bool OpenAndPlayFile(const WString& path)
     }
     if (!source) {
         int code = BASS_ErrorGetCode();
-        p.isLoading = false;
+        EndFailedOpen();
         if (p.playlist.size() <= 1)
             ShowBox(T("Cannot play file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") + T(FileErrorText(code)),
                     MB_ICONERROR);
@@ -274,7 +286,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     }
     if (!source) {
         int code = BASS_ErrorGetCode();
-        p.isLoading = false;
+        EndFailedOpen();
         if (!quiet) {
             WString shown = url.size() > 100 ? url.substr(0, 100) + TEXT("...") : url;
             ShowBox(T("Cannot play URL:") + TEXT("\n") + shown + TEXT("\n\n") + T("Error: ") + T(UrlErrorText(code)) +
@@ -331,7 +343,7 @@ static bool PlayVideo(const WString& target, bool isUrl)
     DestroyTempoProcessor();
     if (!IsMpvCreated() && !InitMpv(p.videoHost)) {
         Speak(TranslateUtf8("Failed to initialize video engine"), true);
-        p.isLoading = false;
+        EndFailedOpen();
         return false;
     }
     if (p.videoHost) ShowWindow(p.videoHost, SW_SHOW);
@@ -341,7 +353,7 @@ static bool PlayVideo(const WString& target, bool isUrl)
         ResizeMainWindow(854, 530);
     if (!(isUrl ? LoadMpvUrl(target) : LoadMpvFile(target))) {
         Speak(TranslateUtf8(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
-        p.isLoading = false;
+        EndFailedOpen();
         return false;
     }
     SetMpvVolume(g_settings.volume);
@@ -358,11 +370,20 @@ static bool PlayVideo(const WString& target, bool isUrl)
 bool PlayVideoFile(const WString& path) { return PlayVideo(path, false); }
 bool PlayVideoUrl(const WString& url) { return PlayVideo(url, true); }
 
-void CALLBACK OnStreamEndSync(DWORD, DWORD, DWORD, void*)
+// The end is handed to the window's thread with the stream it is about: by the
+// time it arrives the user may have moved on to another item.
+void CALLBACK OnStreamEndSync(DWORD, DWORD channel, DWORD, void*)
 {
+    PostMessageW(GetMainWindow(), WM_APP_STREAM_ENDED, channel, 0);
+}
+
+void OnStreamEnded(DWORD stream)
+{
+    if (!stream || stream != g_player.outputStream) return;
     // Without auto-advance and repeat the next item is only loaded, left paused.
-    LPARAM loadOnly = (!g_settings.autoAdvance && g_settings.repeatMode == 0) ? 1 : 0;
-    PostMessageW(GetMainWindow(), WM_COMMAND, IDM_NEXT_TRACK, loadOnly);
+    LPARAM loadOnly = (!g_settings.autoAdvance && g_settings.repeatMode == REPEAT_OFF) ? 1 : 0;
+    // Through the command dispatch, as Next from any other source.
+    SendMessageW(GetMainWindow(), WM_COMMAND, IDM_NEXT_TRACK, loadOnly);
 }
 
 void CALLBACK OnStreamMetaSync(DWORD, DWORD, DWORD, void*)

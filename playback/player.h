@@ -48,8 +48,9 @@ extern PlayerState g_player;
 bool IsNetworkUrl(const WCHAR* text);
 // Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
 bool OpenAndPlayFile(const WString& path);
-// Frees the current item's streams (effects, syncs, output, then a source the
-// output does not own) and zeroes every handle.
+// Frees the current item's streams (effects, syncs, the output with the tempo
+// processor that made it, then a source the output does not own) and zeroes
+// every handle.
 void DropStreams();
 // Sets the main window's outer size, leaving its position.
 void ResizeMainWindow(int width, int height);
@@ -58,13 +59,19 @@ bool OpenAndPlayUrl(const WString& url, bool quiet);
 bool PlayVideoFile(const WString& path);
 bool PlayVideoUrl(const WString& url);
 
-// Sync callbacks, called on a library thread; they only post to the main window.
+// Sync callbacks, called on a library thread; they only post to the main window
+// and read no player state or settings.
 void CALLBACK OnStreamEndSync(DWORD sync, DWORD channel, DWORD data, void* user);
 void CALLBACK OnStreamMetaSync(DWORD sync, DWORD channel, DWORD data, void* user);
 void CALLBACK OnStreamDownloadComplete(DWORD sync, DWORD channel, DWORD data, void* user);
 // On the window's thread, for the message the download callback posts (wParam:
 // the channel): reads the chapters of a file whose download has finished.
 void OnStreamDownloaded(DWORD channel);
+// On the window's thread, for the message the end callback posts (wParam: the
+// output stream that ended): moves on to the next item, as the repeat and
+// auto-advance settings say at that moment, unless that stream has already been
+// replaced (Next, Previous or another open came first).
+void OnStreamEnded(DWORD stream);
 
 int GetCurrentBitrate();        // kbps, 0 when unknown
 double GetPlaybackPosition();   // seconds

@@ -1,7 +1,8 @@
 // Playlist navigation and transport driven by keys in the real program, heard in
 // the test device's WAV and read in the speech transcript: next and previous,
 // pause and play, stop, the seeks, volume and mute under both volume modes, the
-// spoken times; broken items passed over; repeat, shuffle and the end of items.
+// spoken times; broken items passed over; repeat, shuffle and the end of items;
+// an end that arrives behind Next; the window title after an open that failed.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/stream_server.h"
@@ -51,6 +52,44 @@ Texts WithoutTitles(const Texts& texts)
     for (const std::string& t : texts)
         if (t != "First title" && t != "Second title") out.push_back(t);
     return out;
+}
+
+// Holds the program's window thread still, as a long open or save would hold
+// it, so that what is posted to the window meanwhile queues up in order.
+class WindowThreadHold {
+public:
+    explicit WindowThreadHold(HWND window)
+    {
+        // Held while idle, not in the middle of a call into the audio library.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+        thread_ = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr));
+        held_ = thread_ && SuspendThread(thread_) != static_cast<DWORD>(-1);
+    }
+    ~WindowThreadHold()
+    {
+        Release();
+        if (thread_) CloseHandle(thread_);
+    }
+    WindowThreadHold(const WindowThreadHold&) = delete;
+    WindowThreadHold& operator=(const WindowThreadHold&) = delete;
+    bool Held() const { return held_; }
+    void Release()
+    {
+        if (held_) ResumeThread(thread_);
+        held_ = false;
+    }
+
+private:
+    HANDLE thread_ = nullptr;
+    bool held_ = false;
+};
+
+WString WindowTitle(HWND window)
+{
+    WCHAR text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
 }
 
 }  // namespace
@@ -475,4 +514,96 @@ TEST(Transport, TheTrackAnnouncementNamesArtistAndTitleOrTheFile)
     EXPECT_EQ(s.Press(kNext, 1), Texts{"Only a title"});
     EXPECT_EQ(s.Press(kNext, 1), Texts{"Old artist - Old title"});
     EXPECT_EQ(s.Press(kNext, 1), Texts{"plain.wav"});
+}
+
+TEST(Transport, AnItemThatEndsWhileNextWaitsToBeHandledMovesOnOnce)
+{
+    PlaybackSession s("lateend");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    const double kFirstSeconds = 5;
+    std::vector<WString> files;
+    for (const heard::Track& t : heard::kTracks) {
+        files.push_back(s.copy.Path(t.name));
+        ASSERT_TRUE(heard::WriteSweep(files.back(), files.size() == 1 ? kFirstSeconds : 20, t.base, heard::kSlope));
+    }
+    s.Start(files, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_EQ(s.Said(1), Texts{"one.wav"});
+    size_t start = 0;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        start = heard::FirstSound(a, 0);
+        return start < a.Frames();
+    }));
+
+    // Next is pressed while the window's thread is busy, and the first item
+    // ends before that thread takes the key: the end queues up behind Next.
+    WindowThreadHold hold(s.Window());
+    ASSERT_TRUE(hold.Held());
+    ASSERT_LT(s.Now(), start + static_cast<size_t>((kFirstSeconds - 1) * kRate)) << "the item ended too soon";
+    PostMessageW(s.Window(), WM_KEYDOWN, 'B', 1);
+    PostMessageW(s.Window(), WM_KEYUP, 'B', static_cast<LPARAM>(0xC0000001));
+    ASSERT_TRUE(WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        size_t last = heard::LastSound(a, a.Frames());
+        return last > start + static_cast<size_t>((kFirstSeconds - 0.2) * kRate) && a.Frames() > last + kRate / 2;
+    }));
+    hold.Release();
+
+    // One switch: the second item, announced, heard from its start, and only
+    // the key's Next carried out.
+    EXPECT_EQ(s.Said(1), Texts{"two.wav"});
+    heard::Heard h = s.After(s.Now());
+    EXPECT_EQ(h.item, 1);
+    EXPECT_LT(h.position, 1.5);
+    s.Elapsed();   // every message queued before it has been handled
+    EXPECT_EQ(s.Commands(), (std::vector<int>{204, 209}));
+    std::vector<int> items;
+    for (const heard::Stretch& st : heard::Stretches(s.Played(s.Now()), start))
+        if (st.item != -1) items.push_back(st.item);
+    EXPECT_EQ(items, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+TEST(Transport, AfterAFailedOpenTheTitleNoLongerNamesThePreviousItem)
+{
+    PlaybackSession s("title");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.copy.WriteIni("Advanced", "DisableBatchDelay", "1");
+    WString one = s.copy.Path("one.wav");
+    ASSERT_TRUE(heard::WriteSweep(one, 30, heard::kTracks[0].base, heard::kSlope));
+    WString broken = s.copy.MakeFile("notes.mp3", "not audio at all");
+    WString pair = s.copy.MakeFile("pair.m3u", U8(one) + "\r\n" + U8(broken) + "\r\n");
+    WString radio = s.copy.MakeFile("radio.m3u", "http://127.0.0.1:9/radio.mp3\r\n");
+    s.Start({}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    HWND window = s.Window();
+    EXPECT_EQ(WindowTitle(window), W("Quorvelline"));
+
+    struct Case {
+        const char* what;
+        WString playing;    // handed over first: its first item plays
+        WString failing;    // then handed over; empty: Next onto the broken last item
+        const char* box;    // the start of the message box shown, if any
+    } cases[] = {
+        {"Next onto an item no decoder takes", pair, WString(), nullptr},
+        {"a handed-over file no decoder takes", one, broken, "Quorvelline|Cannot play file:\nnotes.mp3\n\n"},
+        {"a handed-over stream that refuses", one, radio, "Quorvelline|Cannot play URL:\nhttp://127.0.0.1:9/radio.mp3"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SendHandoff(window, 1, c.playing)) << c.what;
+        EXPECT_EQ(s.SaidUntil(1, "one.wav"), Texts{"one.wav"}) << c.what;
+        EXPECT_EQ(WindowTitle(window), W("Quorvelline - one.wav")) << c.what;
+        if (c.failing.empty()) s.Key(kNext);
+        else ASSERT_TRUE(SendHandoff(window, 1, c.failing)) << c.what;
+        if (c.box) {
+            std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 10000);
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
+            EXPECT_TRUE(WaitUntil(3000, [&] { return DismissDialogs(s.app->pid).empty(); })) << c.what;   // closed
+        }
+        EXPECT_TRUE(WaitUntil(3000, [&] { return WindowTitle(window) == W("Quorvelline"); }))
+            << c.what << ": " << U8(WindowTitle(window));
+    }
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }

@@ -1,16 +1,22 @@
 // Playlist navigation and transport in-process on the silent output device:
 // the ten-tries rule, next and previous with repeat and shuffle, moving by
-// tracks, pause with rewind, stop, seeks and volume.
+// tracks, pause with rewind, stop, seeks and volume, the end of an item, and
+// what a failed open leaves behind.
 #include "gtest_win.h"
 #include "wav_files.h"
+#include "app/main_window.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
 #include "playback/audio_engine.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
+#include "resources/resource.h"
 #include "unit/temp_tree.h"
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -23,6 +29,7 @@ protected:
     {
         ASSERT_TRUE(audio_) << BASS_ErrorGetCode();
         g_settings.repeatMode = REPEAT_OFF;
+        g_settings.autoAdvance = true;
         g_settings.shuffle = false;
         g_settings.rewindOnPauseMs = 0;
         g_settings.speakTrackChange = false;
@@ -255,4 +262,118 @@ TEST_F(Transport, RestartingTheOutputKeepsThePausedPlaceAndLeavesNoStaleProcesso
     EXPECT_EQ(g_player.outputStream, 0u);
     EXPECT_FALSE(GetTempoProcessor()->IsActive());
     EXPECT_EQ(GetPlaybackPosition(), 0.0);
+}
+
+namespace {
+
+// A stand-in main window that keeps the commands sent to it.
+std::vector<std::pair<WPARAM, LPARAM>> g_commandsSent;
+
+LRESULT CALLBACK CommandKeeperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) {
+        g_commandsSent.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class CommandKeeper {
+public:
+    CommandKeeper()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = CommandKeeperProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = TEXT("TransportTestMainWindow");
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, TEXT(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                                 nullptr);
+        SetMainWindow(window);
+        g_commandsSent.clear();
+    }
+    ~CommandKeeper()
+    {
+        SetMainWindow(nullptr);
+        DestroyWindow(window);
+    }
+    // Takes the first message `message` posted to the window within `timeoutMs`.
+    bool Take(UINT message, MSG& msg, DWORD timeoutMs)
+    {
+        DWORD start = GetTickCount();
+        while (!PeekMessageW(&msg, window, message, message, PM_REMOVE)) {
+            if (GetTickCount() - start > timeoutMs) return false;
+            Sleep(10);
+        }
+        return true;
+    }
+    HWND window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Transport, AnEndCountsOnlyWhileItsStreamIsTheOnePlayingAndTheSettingsAreReadOnArrival)
+{
+    CommandKeeper main;
+    g_player.playlist = {Good("short", 0.3), Good("b"), Good("c")};
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    DWORD ended = g_player.outputStream;
+    // The end is posted with the stream that ended; the user's Next is handled
+    // before it arrives.
+    MSG msg;
+    ASSERT_TRUE(main.Take(WM_APP_STREAM_ENDED, msg, 5000));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(ended));
+    PlayNextTrack(true);
+    ASSERT_EQ(g_player.currentIndex, 1);
+    OnStreamEnded(static_cast<DWORD>(msg.wParam));
+    EXPECT_TRUE(g_commandsSent.empty());
+    EXPECT_EQ(g_player.currentIndex, 1);
+
+    // The end of the stream that plays: Next, and only loading the next item
+    // when neither auto-advance nor repeat is on, as the settings are when the
+    // end arrives.
+    struct Case {
+        bool autoAdvance;
+        int repeat;
+        LPARAM loadOnly;
+    } cases[] = {
+        {true, REPEAT_OFF, 0}, {false, REPEAT_OFF, 1}, {false, REPEAT_TRACK, 0},
+        {false, REPEAT_ALL, 0}, {true, REPEAT_ALL, 0},
+    };
+    for (const Case& c : cases) {
+        g_settings.autoAdvance = c.autoAdvance;
+        g_settings.repeatMode = c.repeat;
+        g_commandsSent.clear();
+        OnStreamEnded(g_player.outputStream);
+        std::vector<std::pair<WPARAM, LPARAM>> expected = {{IDM_NEXT_TRACK, c.loadOnly}};
+        EXPECT_EQ(g_commandsSent, expected) << c.autoAdvance << " " << c.repeat;
+    }
+}
+
+TEST_F(Transport, AFailedOpenLeavesNoProcessorClaimingTheFreedStream)
+{
+    // Two items, so that the failures show no message box.
+    g_player.playlist = {Good("a"), Bad("b")};
+    WString missing = tree.Path("missing.wav");
+    struct Case {
+        const char* what;
+        std::function<bool()> open;
+    } cases[] = {
+        {"a file no decoder takes", [&] { return OpenAndPlayFile(g_player.playlist[1]); }},
+        {"a missing file", [&] { return OpenAndPlayFile(missing); }},
+        {"a refused URL", [] { return OpenAndPlayUrl(TEXT("http://127.0.0.1:9/none.mp3"), true); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PlayPlaylistItem(0, true)) << c.what;
+        DWORD old = g_player.outputStream;
+        ASSERT_TRUE(GetTempoProcessor()->IsActive()) << c.what;
+        EXPECT_FALSE(c.open()) << c.what;
+        EXPECT_EQ(g_player.outputStream, 0u) << c.what;
+        EXPECT_FALSE(GetTempoProcessor()->IsActive()) << c.what;
+        EXPECT_EQ(GetTempoProcessor()->GetLength(), 0.0) << c.what;
+        EXPECT_EQ(GetPlaybackPosition(), 0.0) << c.what;
+        // The old output is gone from the library.
+        EXPECT_EQ(BASS_ChannelIsActive(old), static_cast<DWORD>(BASS_ACTIVE_STOPPED)) << c.what;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE) << c.what;
+    }
 }
