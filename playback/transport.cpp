@@ -155,6 +155,10 @@ bool PlayPlaylistItem(int index, bool play)
     p.isSwitchingItem = true;
     if (p.outputStream && ValidIndex(p.currentIndex))
         SaveRememberedPosition(p.playlist[static_cast<size_t>(p.currentIndex)]);
+    // An item refused before the playing one was let go (a video file without the
+    // video engine, an ftp:// address) leaves that one playing: it stays current.
+    int previousIndex = p.currentIndex;
+    HSTREAM previousOutput = p.outputStream;
     bool opened = false;
     for (int tries = 0; tries < kMaxOpenTries; ++tries) {
         p.currentIndex = index;
@@ -166,6 +170,7 @@ bool PlayPlaylistItem(int index, bool play)
         ++index;
     }
     if (!opened) {
+        if (previousOutput && p.outputStream == previousOutput) p.currentIndex = previousIndex;
         p.isSwitchingItem = false;
         return false;
     }

@@ -607,3 +607,29 @@ TEST(Transport, AfterAFailedOpenTheTitleNoLongerNamesThePreviousItem)
     }
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
+
+// An item refused while another plays (a video file with no video engine) leaves
+// that other one current: its name stays in the title and the saved state.
+TEST(Transport, AnItemRefusedWhileAnotherPlaysLeavesThatOneCurrent)
+{
+    PlaybackSession s("refused");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.copy.WriteIni("Playback", "RememberState", "1");
+    WString one = s.copy.Path("one.wav");
+    ASSERT_TRUE(heard::WriteSweep(one, 30, heard::kTracks[0].base, heard::kSlope));
+    WString clip = s.copy.MakeFile("clip.mkv", "not looked at");
+    WString pair = s.copy.MakeFile("pair.m3u", U8(one) + "\r\n" + U8(clip) + "\r\n");
+    s.Start({pair}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    EXPECT_EQ(s.SaidUntil(1, "one.wav"), Texts{"one.wav"});
+    s.Key(kNext);
+    std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 10000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Quorvelline|Cannot play video file:\nclip.mkv", 0), 0u) << boxes[0];
+    EXPECT_TRUE(WaitUntil(3000, [&] { return DismissDialogs(s.app->pid).empty(); }));
+    EXPECT_EQ(WindowTitle(s.Window()), W("Quorvelline - one.wav"));
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    EXPECT_EQ(s.copy.ReadIni("State", "CurrentTrack"), "0");
+    EXPECT_EQ(s.copy.ReadIni("State", "LastFile"), U8(one));
+}
