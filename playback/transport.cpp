@@ -313,6 +313,8 @@ void SeekBy(double seconds)
     }
     if (!p.outputStream || p.isSwitchingItem || p.isLoading) return;
     if (BASS_ChannelIsActive(p.outputStream) == BASS_ACTIVE_STOPPED && BASS_ErrorGetCode() == BASS_ERROR_HANDLE) {
+        // The processor owns what is left of the pair; none stays claiming the gone stream.
+        DestroyTempoProcessor();
         p.outputStream = 0;
         p.sourceStream = 0;
         return;

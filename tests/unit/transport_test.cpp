@@ -377,3 +377,17 @@ TEST_F(Transport, AFailedOpenLeavesNoProcessorClaimingTheFreedStream)
         EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE) << c.what;
     }
 }
+
+TEST_F(Transport, ASeekOnAVanishedStreamLetsTheProcessorGoToo)
+{
+    g_player.playlist = {Good("a")};
+    ASSERT_TRUE(PlayPlaylistItem(0, true));
+    ASSERT_TRUE(GetTempoProcessor()->IsActive());
+    // The library let the played stream go behind the player's back.
+    BASS_StreamFree(g_player.outputStream);
+    SeekBy(5);
+    EXPECT_EQ(g_player.outputStream, 0u);
+    EXPECT_EQ(g_player.sourceStream, 0u);
+    EXPECT_FALSE(GetTempoProcessor()->IsActive());
+    EXPECT_EQ(GetPlaybackPosition(), 0.0);
+}
