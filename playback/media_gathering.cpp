@@ -16,10 +16,17 @@
 
 namespace {
 
-const WCHAR* const kAudioExtensions[] = {
-    TEXT(".mp3"), TEXT(".wav"), TEXT(".ogg"), TEXT(".oga"),  TEXT(".flac"), TEXT(".m4a"),
-    TEXT(".m4b"), TEXT(".wma"), TEXT(".aac"), TEXT(".opus"), TEXT(".aiff"), TEXT(".ape"),
-    TEXT(".wv"),  TEXT(".mid"), TEXT(".midi"), TEXT(".dff"), TEXT(".dsf"),
+const char* const kAudioExtensions[] = {
+    ".mp3", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".wma", ".aac",
+    ".opus", ".aiff", ".ape", ".wv", ".mid", ".midi", ".dff", ".dsf",
+};
+
+// Every type the Open dialog offers under "All Supported", in the dialog's order.
+const char* const kOpenableExtensions[] = {
+    ".mp3", ".mp2", ".mp1", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".m4r", ".mp4", ".wma", ".wmv",
+    ".aac", ".opus", ".aiff", ".aif", ".ape", ".wv", ".alac", ".mid", ".midi", ".rmi", ".kar", ".dff", ".dsf",
+    ".cda", ".mod", ".s3m", ".xm", ".it", ".mtm", ".umx", ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts",
+    ".m2ts", ".vob", ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb", ".m3u", ".m3u8", ".pls",
 };
 
 const int kMaxScanDepth = 32;
@@ -32,6 +39,54 @@ WString ExtensionOf(const WString& path)
 {
     size_t dot = path.find_last_of('.');
     return dot == WString::npos ? WString() : path.substr(dot);
+}
+
+// Whether ext[0, length) equals a row of `table`, letters compared in lower case. Only
+// ASCII text can equal a row; `ascii` tells the caller when the text was not all ASCII.
+template <size_t N>
+bool InTable(const WCHAR* ext, size_t length, const char* const (&table)[N], bool* ascii)
+{
+    *ascii = true;
+    for (size_t i = 0; i < length; ++i)
+        if (ext[i] >= 0x80) {
+            *ascii = false;
+            return false;
+        }
+    for (const char* row : table) {
+        size_t i = 0;
+        for (; i < length && row[i]; ++i) {
+            WCHAR c = ext[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c + ('a' - 'A'));
+            if (c != static_cast<unsigned char>(row[i])) break;
+        }
+        if (i == length && !row[i]) return true;
+    }
+    return false;
+}
+
+bool SupportedExtension(const WCHAR* ext, size_t length)
+{
+    if (length == 0) return false;
+    bool ascii;
+    if (InTable(ext, length, kAudioExtensions, &ascii)) return true;
+    if (ascii) return false;
+    // Other text goes through the system's lower-casing, which maps a few letters
+    // outside ASCII onto ASCII ones.
+    WString lower(ext, length);
+    CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
+    return InTable(lower.data(), lower.size(), kAudioExtensions, &ascii);
+}
+
+// A file name (no folder part) whose text from its last '.' is a supported extension.
+bool SupportedName(const WCHAR* name)
+{
+    const WCHAR* dot = nullptr;
+    for (const WCHAR* p = name; *p; ++p)
+        if (*p == '.') dot = p;
+    if (!dot) return false;
+    size_t length = 0;
+    while (dot[length]) ++length;
+    return SupportedExtension(dot, length);
 }
 
 bool SupportedPath(const WString& path)
@@ -81,25 +136,11 @@ void GatherClipboardText(const WCHAR* text, size_t length, std::vector<WString>&
 
 bool ShowOpenFileDialog(HWND owner, std::vector<WCHAR>& selection)
 {
-    static const WCHAR kFilter[] =
-        TEXT("All Supported\0")
-        TEXT("*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.wmv;*.aac;*.opus;*.aiff;")
-        TEXT("*.aif;*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx;")
-        TEXT("*.mkv;*.avi;*.mov;*.webm;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;*.rmvb;*.m3u;")
-        TEXT("*.m3u8;*.pls\0")
-        TEXT("Audio Files\0")
-        TEXT("*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;*.aiff;*.aif;")
-        TEXT("*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx\0")
-        TEXT("Video Files\0")
-        TEXT("*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;")
-        TEXT("*.rmvb\0")
-        TEXT("Playlists\0*.m3u;*.m3u8;*.pls\0")
-        TEXT("All Files (*.*)\0*.*\0");
     selection.assign(kOpenBufferChars, 0);
     OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFilter = OpenFileFilter().c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = selection.data();
     ofn.nMaxFile = kOpenBufferChars;
@@ -141,14 +182,16 @@ void AppendWithPlaylists(const WString& path, std::vector<WString>& list)
 
 }  // namespace
 
-bool IsSupportedAudioFile(const WString& extension)
+bool IsSupportedAudioFile(const WString& extension) { return SupportedExtension(extension.data(), extension.size()); }
+
+bool IsOpenableMediaName(const WString& path)
 {
-    if (extension.empty()) return false;
-    WString lower = extension;
-    CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
-    for (const WCHAR* ext : kAudioExtensions)
-        if (lower == ext) return true;
-    return false;
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    size_t name = cut == WString::npos ? 0 : cut + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == WString::npos || dot < name) return false;
+    bool ascii;
+    return InTable(path.data() + dot, path.size() - dot, kOpenableExtensions, &ascii);
 }
 
 bool IsPlaylistFile(const WString& path)
@@ -159,23 +202,51 @@ bool IsPlaylistFile(const WString& path)
     return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
 }
 
+const WString& OpenFileFilter()
+{
+    static const WCHAR kOtherRows[] =
+        TEXT("Audio Files\0")
+        TEXT("*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;*.aiff;*.aif;")
+        TEXT("*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx\0")
+        TEXT("Video Files\0")
+        TEXT("*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;")
+        TEXT("*.rmvb\0")
+        TEXT("Playlists\0*.m3u;*.m3u8;*.pls\0")
+        TEXT("All Files (*.*)\0*.*\0");
+    static const WString filter = [] {
+        std::string all;
+        for (const char* ext : kOpenableExtensions) all += std::string(all.empty() ? "*" : ";*") + ext;
+        WString text = TEXT("All Supported") + WString(1, 0) + Utf8ToWide(all) + WString(1, 0);
+        return text + WString(kOtherRows, sizeof kOtherRows / sizeof kOtherRows[0]);
+    }();
+    return filter;
+}
+
 void ScanFolderRecursive(const WString& folder, std::vector<WString>& out, int depth)
 {
     if (depth > kMaxScanDepth || GatherFull(out)) return;
+    WString path = folder + TEXT("\\*");
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((folder + TEXT("\\*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return;
+    // One buffer holds folder + "\" and each entry's name in turn; a path is built
+    // only for what is taken or entered.
+    path.pop_back();
+    const size_t stem = path.size();
     do {
         const WCHAR* name = found.cFileName;
         if ((name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0)) continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-        WString full = folder + TEXT("\\") + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ScanFolderRecursive(full, out, depth + 1);
-        } else if (SupportedPath(full)) {
+        bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!isFolder && !SupportedName(name)) continue;
+        path.resize(stem);
+        path += name;
+        if (isFolder) {
+            ScanFolderRecursive(path, out, depth + 1);
+        } else {
             if (GatherFull(out)) break;
-            out.push_back(full);
+            out.push_back(path);
         }
     } while (!GatherFull(out) && FindNextFileW(search, &found));
     FindClose(search);
@@ -201,7 +272,7 @@ int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
     std::vector<WString> list;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (!SupportedPath(found.cFileName)) continue;
+        if (!SupportedName(found.cFileName)) continue;
         if (GatherFull(list)) break;
         list.push_back(folder + found.cFileName);
     } while (FindNextFileW(search, &found));

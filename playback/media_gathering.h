@@ -12,6 +12,12 @@ const size_t kMaxGatheredFiles = 100000;
 // `extension` is the text from a path's last '.', dot included; case is ignored.
 bool IsSupportedAudioFile(const WString& extension);
 bool IsPlaylistFile(const WString& path);   // ".m3u", ".m3u8" or ".pls"
+// True when the path's file name (after its last '\' or '/') ends in a type the Open
+// dialog lists under "All Supported" (case ignored): such a name is taken as a file.
+bool IsOpenableMediaName(const WString& path);
+// The Open dialog's filter: display text and patterns of each row, each ended by
+// NUL, then a closing NUL.
+const WString& OpenFileFilter();
 
 // Appends the supported audio files under `folder` in listing order, entering
 // subfolders where they are listed, 32 levels deep at most; links are skipped.

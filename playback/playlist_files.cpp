@@ -29,56 +29,87 @@ WString BaseFolder(const WString& playlistPath)
     return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
 }
 
-bool StartsWithNoCase(const WString& text, const WCHAR* prefix)
+// Letter case ignored as the invariant locale compares. For ASCII text that is a plain
+// comparison, done here: the locale call costs more than the rest of reading an entry.
+bool StartsWithNoCase(const WString& text, const char* prefix)
 {
-    int n = lstrlenW(prefix);
-    if (text.size() < static_cast<size_t>(n)) return false;
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), n, prefix, n) == CSTR_EQUAL;
+    size_t n = strlen(prefix);
+    if (text.size() < n) return false;
+    bool ascii = true;
+    for (size_t i = 0; i < n && ascii; ++i) ascii = text[i] < 0x80;
+    if (!ascii) {
+        WString wide = Utf8ToWide(prefix);
+        return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), static_cast<int>(n), wide.c_str(),
+                              static_cast<int>(n)) == CSTR_EQUAL;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        WCHAR c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(prefix[i])) return false;
+    }
+    return true;
 }
 
 bool IsUrlEntry(const WString& text)
 {
-    return StartsWithNoCase(text, TEXT("http://")) || StartsWithNoCase(text, TEXT("https://")) ||
-           StartsWithNoCase(text, TEXT("ftp://"));
+    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
 }
 
 // One entry text of a playlist file: URLs and drive-letter paths stay, anything
 // else is taken relative to the playlist's folder; a folder expands to its files.
+// Only a name that is not of a type the player opens is asked whether it is a folder:
+// a list of files then costs no file-system query per entry.
 void AddEntry(const WString& text, const WString& base, std::vector<WString>& out)
 {
     if (IsUrlEntry(text)) {
         out.push_back(text);
         return;
     }
-    WString entry = (text.size() >= 3 && text[1] == ':') ? text : base + text;
-    if (IsDirectoryPath(entry)) ScanFolderRecursive(entry, out, 0);
-    else out.push_back(entry);
+    WString entry;
+    if (text.size() >= 3 && text[1] == ':') {
+        entry = text;
+    } else {
+        entry.reserve(base.size() + text.size());
+        entry.append(base).append(text);
+    }
+    if (!IsOpenableMediaName(entry) && IsDirectoryPath(entry)) ScanFolderRecursive(entry, out, 0);
+    else out.push_back(std::move(entry));
 }
 
-WString DecodeLine(const char* bytes, size_t length)
+// Decodes bytes[0, length) into `text`: as UTF-8 when it is valid UTF-8, else in the
+// ANSI code page; false when that refuses it too.
+bool DecodeLine(const char* bytes, size_t length, WString& text)
 {
     UINT codePage = IsValidUtf8(bytes, length) ? CP_UTF8 : CP_ACP;
-    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), nullptr, 0);
-    if (n <= 0) return WString();
-    WString text(static_cast<size_t>(n), 0);
-    n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), &text[0], n);
-    if (n <= 0) return WString();
+    int bytesIn = static_cast<int>(length);
+    // Neither decoding gives more UTF-16 units than it reads bytes, so one call into a
+    // buffer of that size is enough; the sizing call is kept for a code page that would.
+    text.resize(length);
+    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], bytesIn);
+    if (n <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], n);
+        }
+    }
+    if (n <= 0) return false;
     text.resize(static_cast<size_t>(n));
-    return text;
+    return true;
 }
 
-void ReadM3uLine(const std::string& line, const WString& base, std::vector<WString>& out)
+// One line of an M3U file, without its LF; `text` is scratch space kept between lines.
+void ReadM3uLine(const char* line, size_t size, const WString& base, WString& text, std::vector<WString>& out)
 {
-    size_t begin = 0, end = line.size();
+    size_t begin = 0, end = size;
     while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
     while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r' ||
                            line[end - 1] == '\n'))
         --end;
     if (begin == end || line[begin] == '#') return;
     // A NUL cannot be part of a path: such a line is damage, not an entry.
-    if (memchr(line.data() + begin, 0, end - begin)) return;
-    WString text = DecodeLine(line.data() + begin, end - begin);
-    if (!text.empty()) AddEntry(text, base, out);
+    if (memchr(line + begin, 0, end - begin)) return;
+    if (DecodeLine(line + begin, end - begin, text) && !text.empty()) AddEntry(text, base, out);
 }
 
 }  // namespace
@@ -124,16 +155,18 @@ std::vector<WString> ReadM3u(const WString& path)
 {
     std::vector<WString> out;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return out;
-    WString base = BaseFolder(path);
+    WString base = BaseFolder(path), text;
+    // Lines are read where they lie in the buffer; only a line that runs past the end
+    // of one read is gathered in `line`.
     std::string line;
     bool overlong = false, first = true;
-    static const size_t kChunk = 65536;
-    std::string chunk(kChunk, '\0');
+    static const size_t kChunk = 1 << 18;
+    std::vector<char> chunk(kChunk);
     DWORD got = 0;
     size_t skippedLong = 0;
-    while (ReadFile(file, &chunk[0], static_cast<DWORD>(kChunk), &got, nullptr) && got > 0) {
+    while (ReadFile(file, chunk.data(), static_cast<DWORD>(kChunk), &got, nullptr) && got > 0) {
         size_t pos = 0;
         if (first) {
             first = false;
@@ -143,26 +176,29 @@ std::vector<WString> ReadM3u(const WString& path)
             const char* start = chunk.data() + pos;
             const char* newline = static_cast<const char*>(memchr(start, '\n', got - pos));
             size_t take = newline ? static_cast<size_t>(newline - start) : got - pos;
-            if (!overlong) {
-                if (line.size() + take > kMaxLineBytes) {
-                    overlong = true;
-                    line.clear();
-                } else {
-                    line.append(start, take);
-                }
-            }
-            pos += take;
-            if (newline) {
-                ++pos;
-                if (overlong) ++skippedLong;
-                else ReadM3uLine(line, base, out);
+            pos += take + (newline ? 1 : 0);
+            if (!overlong && line.size() + take > kMaxLineBytes) {
+                overlong = true;
                 line.clear();
-                overlong = false;
             }
+            if (!newline) {
+                if (!overlong) line.append(start, take);
+                continue;
+            }
+            if (overlong) {
+                ++skippedLong;
+            } else if (line.empty()) {
+                ReadM3uLine(start, take, base, text, out);
+            } else {
+                line.append(start, take);
+                ReadM3uLine(line.data(), line.size(), base, text, out);
+            }
+            line.clear();
+            overlong = false;
         }
     }
     if (overlong) ++skippedLong;
-    else if (!line.empty()) ReadM3uLine(line, base, out);   // the last line may lack its newline
+    else if (!line.empty()) ReadM3uLine(line.data(), line.size(), base, text, out);   // a last line without LF
     CloseHandle(file);
     if (skippedLong) LogFormat("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
     return out;

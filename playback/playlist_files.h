@@ -5,7 +5,9 @@
 #include <vector>
 
 // ".pls" files go to ReadPls, every other extension to ReadM3u; a path without
-// '.' gives an empty list. Folders named in the file expand to their audio files.
+// '.' gives an empty list. Folders named in the file expand to their audio files;
+// an entry whose name ends in a type the player opens (IsOpenableMediaName) is taken
+// as a file without asking the file system.
 std::vector<WString> ReadPlaylistFile(const WString& path);
 std::vector<WString> ReadM3u(const WString& path);
 std::vector<WString> ReadPls(const WString& path);

@@ -6,7 +6,9 @@
 #include "playback/media_gathering.h"
 #include "playback/player.h"
 #include "unit/temp_tree.h"
+#include "app/paths.h"
 #include <shlobj.h>
+#include <unistd.h>
 #include <algorithm>
 
 namespace {
@@ -123,6 +125,72 @@ TEST(MediaExtensions, AudioAndPlaylistTests)
         EXPECT_TRUE(IsPlaylistFile(path)) << WideToUtf8(path);
     for (const char16_t* path : {u"", u"m3u", u"a.mp3", u"a.m3u.txt", u"C:\\lists.m3u\\noext"})
         EXPECT_FALSE(IsPlaylistFile(path)) << WideToUtf8(path);
+}
+
+TEST(MediaExtensions, OpenableNames)
+{
+    for (const char16_t* path : {u"a.mp3", u"C:\\x\\Song.FLAC", u"dir.v1/clip.m2ts", u"x.Mkv", u"list.m3u8", u".mp3",
+                                 u"rel\\track.it", u"C:/a/b.rmvb"})
+        EXPECT_TRUE(IsOpenableMediaName(path)) << WideToUtf8(path);
+    // The type is the file name's: a folder part with a dot, a trailing separator or
+    // dot, other types and letters outside ASCII do not count.
+    for (const char16_t* path : {u"", u"mp3", u"music", u"C:\\a.mp3\\noext", u"a.mp3/", u"a.mp3\\", u"a.mp3.",
+                                 u"cover.jpg", u"a.mp3x", u"a.mp", u"Vol. 2", u"a.m\u0440\u0443", u"a.\uFF4D\uFF50\uFF13"})
+        EXPECT_FALSE(IsOpenableMediaName(path)) << WideToUtf8(path);
+}
+
+TEST(MediaExtensions, OpenDialogFilterRows)
+{
+    const WString& filter = OpenFileFilter();
+    std::vector<WString> parts;
+    size_t start = 0;
+    for (size_t i = 0; i < filter.size(); ++i)
+        if (!filter[i]) {
+            parts.push_back(filter.substr(start, i - start));
+            start = i + 1;
+        }
+    const std::vector<WString> expected = {
+        u"All Supported",
+        u"*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.wmv;*.aac;*.opus;*.aiff;*.aif;*.ape;"
+        u"*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx;*.mkv;*.avi;*.mov;"
+        u"*.webm;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;*.rmvb;*.m3u;*.m3u8;*.pls",
+        u"Audio Files",
+        u"*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;*.aiff;*.aif;*.ape;*.wv;"
+        u"*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx",
+        u"Video Files",
+        u"*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;*.rmvb",
+        u"Playlists",
+        u"*.m3u;*.m3u8;*.pls",
+        u"All Files (*.*)",
+        u"*.*",
+        u"",   // the closing NUL
+    };
+    EXPECT_EQ(parts, expected);
+    EXPECT_EQ(start, filter.size());
+    // Every type of the first row is a name the playlist reader takes as a file.
+    for (size_t at = 0; at < expected[1].size();) {
+        size_t end = expected[1].find(';', at);
+        if (end == WString::npos) end = expected[1].size();
+        EXPECT_TRUE(IsOpenableMediaName(u"x" + expected[1].substr(at + 1, end - at - 1)));
+        at = end + 1;
+    }
+}
+
+TEST_F(Gathering, ScanTakesFilesByNameAndFoldersByAttribute)
+{
+    tree.File("scan/.mp3");
+    tree.File("scan/mp3");
+    tree.File("scan/Loud.OGG");
+    tree.File("scan/a.b/noext");
+    tree.File("scan/a.b/in.wav");
+    tree.File("scan/set.mp3/inside.flac");
+    tree.File("elsewhere/linked.mp3");
+    // A link to a folder is not followed (it lists as a reparse point).
+    ASSERT_EQ(symlink(ToUnixPath(tree.Path("elsewhere")).c_str(), (ToUnixPath(tree.Path("scan")) + "/away").c_str()), 0);
+    std::vector<WString> out;
+    ScanFolderRecursive(tree.Path("scan"), out, 0);
+    EXPECT_EQ(Sorted(out), Sorted({tree.Path("scan/.mp3"), tree.Path("scan/Loud.OGG"), tree.Path("scan/a.b/in.wav"),
+                                   tree.Path("scan/set.mp3/inside.flac")}));
 }
 
 TEST_F(Gathering, AddFolderSortsOrdinallyAndSkipsOtherFiles)

@@ -141,3 +141,74 @@ TEST(IsValidUtf8, StrictForms)
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
 }
+
+// Lines that name folders, spelled every way a playlist may spell them, expand to the
+// folder's audio files; lines naming files stay as written whether the file exists,
+// is of another type or has no extension.
+TEST(ReadPlaylistFile, FolderLinesInEverySpelling)
+{
+    TempTree tree;
+    WString song = tree.File("lists/music/one.mp3");
+    tree.File("lists/music/cover.jpg");
+    WString disc = tree.File("lists/Vol. 2/two.flac");
+    WString part = tree.File("lists/Live.2001/three.ogg");
+    tree.File("lists/notes");
+    tree.File("lists/cover.jpg");
+    const WString root = tree.Path("lists");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<WString> expected;
+    } cases[] = {
+        // The scan joins the line as written, a separator and each name.
+        {"rel.m3u", "music\nmusic\\\nmusic/\nMUSIC\n",
+         {song, root + u"\\music\\\\one.mp3", root + u"\\music/\\one.mp3", root + u"\\MUSIC\\one.mp3"}},
+        {"dots.m3u", "Vol. 2\nLive.2001\r\n", {disc, part}},
+        {"abs.m3u", WideToUtf8(root) + "\\music\n", {song}},
+        {"files.m3u", "notes\ncover.jpg\nghost.flac\n",
+         {root + u"\\notes", root + u"\\cover.jpg", root + u"\\ghost.flac"}},
+        {"list.pls", "[playlist]\nFile1=music\nFile2=Vol. 2\\two.flac\n", {song, disc}},
+    };
+    for (const Case& c : cases) {
+        WString path = tree.File("lists/" + std::string(c.name), c.bytes);
+        EXPECT_EQ(ReadPlaylistFile(path), c.expected) << c.name;
+    }
+}
+
+// An entry whose name ends in a type the player opens is a file entry, and the reader
+// does not ask the file system about it: a folder given such a name is not entered.
+TEST(ReadPlaylistFile, NamesOfPlayableTypesAreNotAskedAbout)
+{
+    TempTree tree;
+    tree.File("set.mp3/a.mp3");
+    tree.File("Concert.MKV/b.mp3");
+    tree.File("plain/c.mp3");
+    WString list = tree.File("list.m3u", "set.mp3\nConcert.MKV\nplain\n");
+    EXPECT_EQ(ReadPlaylistFile(list),
+              (std::vector<WString>{tree.Path("set.mp3"), tree.Path("Concert.MKV"), tree.Path("plain/c.mp3")}));
+}
+
+// Lines cut by the ends of the reader's buffer. It reads a power of two of at least 64
+// bytes at a time, so with 64-byte lines every buffer end falls at one place of a
+// line; the padding in front moves that place: to a line's start, between CR and LF,
+// before the CR, into the text, after its first byte. A 100,032-byte line across a buffer end is dropped.
+TEST(ReadPlaylistFile, LinesAcrossReadBoundaries)
+{
+    TempTree tree;
+    const std::string pads[] = {"", "\n", "#\n", "#" + std::string(31, 'p') + "\n", "#" + std::string(61, 'p') + "\n"};
+    for (const std::string& pad : pads) {
+        std::string bytes = pad;
+        std::vector<WString> expected;
+        for (int i = 0; i < 16384; ++i) {
+            if (i == 4000) bytes += std::string(100030, 'z') + "\r\n";
+            char line[65];
+            snprintf(line, sizeof line, "C:\\%055d.mp3\r\n", i);   // 64 bytes with CR LF
+            bytes += line;
+            expected.push_back(Utf8ToWide(std::string(line, 62)));
+        }
+        WString path = tree.File("cut" + std::to_string(pad.size()) + ".m3u", bytes);
+        std::vector<WString> got = ReadPlaylistFile(path);
+        ASSERT_EQ(got.size(), expected.size()) << pad.size();
+        EXPECT_TRUE(got == expected) << "padding " << pad.size();
+    }
+}
