@@ -11,13 +11,9 @@ const size_t kMaxFileBytes = 64 * 1024 * 1024;
 // GetPrivateProfileIntW reads the value into a buffer of this many characters.
 const size_t kIntBufferChars = 30;
 
-// The characters the profile functions trim: white space, and ^Z (an old end-of-file mark).
-bool IsProfileSpace(WCHAR c)
-{
-    if (c < 128) return c == ' ' || (c >= 9 && c <= 13) || c == 0x1a;
-    WORD type = 0;
-    return GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_SPACE);
-}
+// The characters the profile functions trim: ASCII white space, and ^Z (an old
+// end-of-file mark). No other character counts, not even a no-break space.
+bool IsProfileSpace(WCHAR c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0x1a; }
 
 WCHAR Fold(WCHAR c)
 {
