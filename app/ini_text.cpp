@@ -186,6 +186,17 @@ std::vector<IniSection> ParseLines(const WString& text)
     return sections;
 }
 
+bool WriteWholeFile(const WString& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size() && SetEndOfFile(file);
+    return CloseHandle(file) && ok;
+}
+
 }  // namespace
 
 WString NumberedKey(const WCHAR* prefix, size_t n)
@@ -297,17 +308,15 @@ bool IniText::Write(const WString& path) const
 {
     std::string bytes = Bytes();
     if (bytes == bytes_) return true;
+    // A new file put in place, so that a failed write leaves the old file whole.
     WString temporary = path + WStrPrintf(".%lu.new", static_cast<unsigned long>(GetCurrentProcessId()));
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(temporary.c_str());
-    return ok;
+    if (WriteWholeFile(temporary, bytes) &&
+        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    // A file another program is reading (an editor, a virus scanner, a second
+    // instance) cannot be replaced: it is rewritten in place, as the profile functions do.
+    return WriteWholeFile(path, bytes);
 }
 
 const IniSection* IniText::Find(const WCHAR* section) const

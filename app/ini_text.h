@@ -31,8 +31,9 @@ public:
     // Text with a byte-order mark is read in its encoding; text without one as UTF-8
     // when it is valid UTF-8, else in the ANSI code page.
     IniFileState Read(const WString& path);
-    // Writes the text as UTF-16LE with its mark when it differs from the file as read
-    // (through a new file put in place, so a failed write leaves the old file whole).
+    // Writes the text as UTF-16LE with its mark when it differs from the file as read:
+    // as a new file put in place, so a failed write leaves the old file whole, or, when
+    // another program holds the file open, over the file itself.
     bool Write(const WString& path) const;
     bool IsUtf16() const { return utf16_; }   // the file as read was UTF-16LE with its mark
     bool Changed() const { return changed_; }

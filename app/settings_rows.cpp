@@ -291,7 +291,8 @@ int CheckedInt(const SettingRow& row, int v, const AppSettings& s)
     case SettingCheck::Clamp: return Clamp(v, static_cast<int>(row.min), static_cast<int>(row.max));
     case SettingCheck::ResetOutside: return v < row.min || v > row.max ? fallback : v;
     case SettingCheck::EnabledSeekStep:
-        return Enabled(s.seekStepEnabled, kSeekStepRows, v) ? v : FirstEnabled(s.seekStepEnabled, kSeekStepRows, fallback);
+        return Enabled(s.seekStepEnabled, kSeekStepRows, v) ? v
+                                                            : FirstEnabled(s.seekStepEnabled, kSeekStepRows, fallback);
     case SettingCheck::EnabledStreamEffect:
         return Enabled(s.streamEffectEnabled, kStreamEffectCount, v)
                    ? v

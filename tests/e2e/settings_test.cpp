@@ -215,7 +215,7 @@ TEST(Settings, LongSavedPlaylistSurvivesARunWithASaveAndTheExit)
 
     std::vector<WString> lines = SectionLines(copy.IniPath(), "Playlist");
     ASSERT_EQ(lines.size(), paths.size());
-    for (int i = 0; i < items; ++i) ASSERT_EQ(U8(lines[static_cast<size_t>(i)]), "Track" + std::to_string(i) + "=" + paths[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(U8(lines[i]), "Track" + std::to_string(i) + "=" + paths[i]);
     EXPECT_EQ(copy.ReadIni("State", "TrackCount"), "10000");
     EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "4321");
     EXPECT_EQ(copy.ReadIni("State", "LastFile"), paths[4321]);

@@ -352,6 +352,27 @@ TEST_F(SettingsFile, ExistingAnsiFileIsReadAndTurnedIntoUtf16OnWrite)
     EXPECT_EQ(ValueOf(got, "RecentFiles", "File0"), "C:\\\xE9\x9F\xB3\xE6\xA5\xBD.mp3");
 }
 
+// Another program reading the file while the program saves (an editor, a virus
+// scanner, the profile functions of a second instance) does not lose the save.
+TEST_F(SettingsFile, SaveIsWrittenWhileAnotherProgramHoldsTheFileOpen)
+{
+    LoadFrom("[Custom]\nAnswer=42\n");
+    HANDLE reader = CreateFileW(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    g_settings.shuffle = true;
+    SaveSettings();
+    g_player.playlist = {u"C:\\a.mp3", u"C:\\b.mp3"};
+    g_settings.rememberState = true;
+    SavePlaybackState();
+    CloseHandle(reader);
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    EXPECT_EQ(ValueOf(got, "Playback", "Shuffle"), "1");
+    EXPECT_EQ(ValueOf(got, "Playlist", "Track1"), "C:\\b.mp3");
+    EXPECT_EQ(ValueOf(got, "Custom", "Answer"), "42");
+    g_player.playlist.clear();
+}
+
 TEST_F(SettingsFile, ApiKeyIsStoredProtectedAndLoadsBack)
 {
     const WString key = u"AIzaSyD-TestKey_0123456789abcdefghijk";
@@ -780,7 +801,9 @@ std::vector<WString> LongPlaylist()
     for (int i = 0; i < 10000; ++i) {
         switch (i % 6) {
         case 0: items.push_back(WStrPrintf("C:\\Music\\Album %d\\%05d caf\u00E9.mp3", i / 12, i)); break;
-        case 1: items.push_back(WStrPrintf("D:\\\u03A4\u03C1\u03B1\u03B3\u03BF\u03CD\u03B4\u03B9\\%d a=b;c.ogg", i)); break;
+        case 1:
+            items.push_back(WStrPrintf("D:\\\u03A4\u03C1\u03B1\u03B3\u03BF\u03CD\u03B4\u03B9\\%d a=b;c.ogg", i));
+            break;
         case 2: items.push_back(WStrPrintf("E:\\\u97F3\u697D\\[%d] \u6B4C.flac", i)); break;
         case 3: items.push_back(WStrPrintf("http://radio.example/stream?id=%d&fmt=mp3", i)); break;
         case 4: items.push_back(WStrPrintf(";[Track%d]=x.wav", i)); break;
