@@ -791,6 +791,17 @@ TEST_F(SettingsFile, Utf8FileWithoutMarkKeepsItsTextThroughASave)
     EXPECT_EQ(g_settings.deviceName, Utf8ToWide(device));
 }
 
+// The one-key helpers turn such a file into UTF-16 by the same reading.
+TEST_F(SettingsFile, OneKeyWriteReadsAUtf8FileWithoutMarkAsUtf8)
+{
+    WriteBytes(ini_, "[Custom]\r\nNote=Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3\r\n");
+    IniWriteString(TEXT("Other"), TEXT("Key"), TEXT("1"));
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    EXPECT_EQ(ValueOf(got, "Custom", "Note"), "Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3");
+    EXPECT_EQ(ValueOf(got, "Other", "Key"), "1");
+    EXPECT_EQ(IniReadString(TEXT("Custom"), TEXT("Note"), TEXT(""), 64), WString(u"Caf\u00E9 \u03A9 \u97F3"));
+}
+
 namespace {
 
 // Ten thousand playlist items of the kinds a user has: accents, Greek and Japanese
