@@ -1,68 +1,86 @@
 // The last run's playlist, current item and position in [State] and [Playlist];
 // remembered positions and the recent-files list.
 #include "app/playback_state.h"
+#include "app/ini_text.h"
+#include "app/portable.h"
 #include "app/settings.h"
 #include "playback/player.h"
 #include "playback/transport.h"
-#include <cstdlib>
+#include <utility>
 
 namespace {
 const WCHAR kState[] = TEXT("State");
 const WCHAR kPlaylist[] = TEXT("Playlist");
 // A damaged file must not make start-up read keys for minutes.
 const int kMaxSavedTracks = 100000;
+const size_t kItemChars = 2048;
 }
 
+// The file is read once and written once: [Playlist] as one section, however long.
 void SavePlaybackState()
 {
-    IniClearSection(kPlaylist);
+    IniText ini;
+    if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
+    ini.ReplaceSection(kPlaylist, {});
     if (!g_settings.rememberState) {
-        IniWriteString(kState, TEXT("LastFile"), WString());
-        IniWriteString(kState, TEXT("LastPosition"), TEXT("0"));
-        IniWriteString(kState, TEXT("TrackCount"), TEXT("0"));
-        IniWriteString(kState, TEXT("CurrentTrack"), TEXT("0"));
+        ini.Set(kState, TEXT("LastFile"), WString());
+        ini.Set(kState, TEXT("LastPosition"), TEXT("0"));
+        ini.Set(kState, TEXT("TrackCount"), TEXT("0"));
+        ini.Set(kState, TEXT("CurrentTrack"), TEXT("0"));
+        ini.Write(g_settings.iniPath);
         return;
     }
     const std::vector<WString>& list = g_player.playlist;
-    IniWriteInt(kState, TEXT("TrackCount"), static_cast<int>(list.size()));
-    for (size_t i = 0; i < list.size(); ++i)
-        IniWriteString(kPlaylist, WStrPrintf("Track%zu", i).c_str(), list[i]);
+    ini.Set(kState, TEXT("TrackCount"), WStrPrintf("%d", static_cast<int>(list.size())));
+    std::vector<std::pair<WString, WString>> tracks;
+    tracks.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) tracks.emplace_back(NumberedKey(TEXT("Track"), i), list[i]);
+    ini.ReplaceSection(kPlaylist, std::move(tracks));
     int current = g_player.currentIndex;
-    IniWriteInt(kState, TEXT("CurrentTrack"), current);
+    ini.Set(kState, TEXT("CurrentTrack"), WStrPrintf("%d", current));
     if (current >= 0 && current < static_cast<int>(list.size())) {
-        IniWriteString(kState, TEXT("LastFile"), list[static_cast<size_t>(current)]);
-        IniWriteString(kState, TEXT("LastPosition"), WStrPrintf("%.2f", GetPlaybackPosition()));
+        ini.Set(kState, TEXT("LastFile"), list[static_cast<size_t>(current)]);
+        ini.Set(kState, TEXT("LastPosition"), WStrPrintf("%.2f", GetPlaybackPosition()));
     } else {
-        IniWriteString(kState, TEXT("LastFile"), WString());
-        IniWriteString(kState, TEXT("LastPosition"), TEXT("0"));
+        ini.Set(kState, TEXT("LastFile"), WString());
+        ini.Set(kState, TEXT("LastPosition"), TEXT("0"));
     }
+    ini.Write(g_settings.iniPath);
+}
+
+bool LoadSavedPlaylist(double& position)
+{
+    position = 0;
+    IniText ini;
+    ini.Read(g_settings.iniPath);
+    int count = ini.Int(kState, TEXT("TrackCount"), 0);
+    int current = ini.Int(kState, TEXT("CurrentTrack"), 0);
+    if (count > kMaxSavedTracks) count = kMaxSavedTracks;
+    std::vector<WString>& list = g_player.playlist;
+    list.clear();
+    for (WString& item : ini.Numbered(kPlaylist, TEXT("Track"), count, kItemChars))
+        if (!item.empty()) list.push_back(std::move(item));
+    if (!list.empty()) {
+        if (current < 0 || current >= static_cast<int>(list.size())) current = 0;
+        g_player.currentIndex = current;
+    } else {
+        WString last = ini.String(kState, TEXT("LastFile"), TEXT(""), kItemChars);
+        if (last.empty()) return false;
+        list.assign(1, last);
+        g_player.currentIndex = 0;
+    }
+    std::string seconds = WideToUtf8(ini.String(kState, TEXT("LastPosition"), TEXT("0"), 32));
+    position = StrtodC(seconds.c_str(), nullptr);
+    return true;
 }
 
 void RestorePlaybackState()
 {
     if (!g_settings.rememberState) return;
-    int count = IniReadInt(kState, TEXT("TrackCount"), 0);
-    int current = IniReadInt(kState, TEXT("CurrentTrack"), 0);
-    if (count > kMaxSavedTracks) count = kMaxSavedTracks;
-    std::vector<WString>& list = g_player.playlist;
-    list.clear();
-    for (int i = 0; i < count; ++i) {
-        WString item = IniReadString(kPlaylist, WStrPrintf("Track%d", i).c_str(), TEXT(""), 2048);
-        if (!item.empty()) list.push_back(item);
-    }
-    if (!list.empty()) {
-        if (current < 0 || current >= static_cast<int>(list.size())) current = 0;
-        g_player.currentIndex = current;
-    } else {
-        WString last = IniReadString(kState, TEXT("LastFile"), TEXT(""), 2048);
-        if (last.empty()) return;
-        list.assign(1, last);
-        g_player.currentIndex = 0;
-    }
-    if (!OpenAndPlayFile(list[static_cast<size_t>(g_player.currentIndex)]) || g_player.isLive) return;
-    std::string position = WideToUtf8(IniReadString(kState, TEXT("LastPosition"), TEXT("0"), 32));
-    double seconds = strtod(position.c_str(), nullptr);
-    if (seconds > 0) SeekTo(seconds);
+    double position = 0;
+    if (!LoadSavedPlaylist(position)) return;
+    if (!OpenAndPlayFile(g_player.playlist[static_cast<size_t>(g_player.currentIndex)]) || g_player.isLive) return;
+    if (position > 0) SeekTo(position);
 }
 
 void SaveRememberedPosition(const WString&) {}

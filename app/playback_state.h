@@ -5,6 +5,9 @@
 
 void SavePlaybackState();
 void RestorePlaybackState();
+// Fills the playlist and its current index from the last run's [State] and [Playlist]
+// and gives the position to resume at; false when nothing was saved to play.
+bool LoadSavedPlaylist(double& position);
 void SaveRememberedPosition(const WString& path);
 // Where a long enough file was left last time, in seconds; 0 for none.
 double GetRememberedPosition(const WString& path);

@@ -8,62 +8,66 @@
 const int kSeekStepRows = 12;      // [Movement] Seek1s .. Seek10t
 const int kStreamEffectCount = 4;  // [Effects] Volume, Pitch, Tempo, Rate
 
+// The settings record. Every field with a key in the settings file takes its
+// default from the rows of app/settings_rows.cpp, which also read and save it.
 struct AppSettings {
+    AppSettings();
+
     WString iniPath;
 
     // [Playback]
     WString deviceName;
-    int rewindOnPauseMs = 0;
-    bool allowAmplify = false;
-    bool rememberState = false;
-    int rememberPosMinutes = 0;
-    bool bringToFront = true;
-    bool minimizeToTray = true;
-    bool loadFolder = false;
-    bool registerFileTypes = false;
-    float volumeStep = 0.02f;   // fraction; stored as a whole percentage
-    bool showTitleInWindow = true;
-    RelaxedAtomic<float> volume = 1.0f;   // factor, stored as a whole percentage; read by the volume DSP
-    float pitch = 0.0f;         // semitones
-    float tempo = 0.0f;         // percent change
-    float rate = 1.0f;          // factor
+    int rewindOnPauseMs{};
+    bool allowAmplify{};
+    bool rememberState{};
+    int rememberPosMinutes{};
+    bool bringToFront{};
+    bool minimizeToTray{};
+    bool loadFolder{};
+    bool registerFileTypes{};
+    float volumeStep{};         // fraction; stored as a whole percentage
+    bool showTitleInWindow{};
+    RelaxedAtomic<float> volume;   // factor, stored as a whole percentage; read by the volume DSP
+    float pitch{};              // semitones
+    float tempo{};              // percent change
+    float rate{};               // factor
 
     // [Advanced]
-    int bufferSizeMs = 500;
-    int updatePeriodMs = 100;
-    int tempoAlgorithm = 0;     // 0 SoundTouch, 1 Speedy, 2 Signalsmith
-    RelaxedAtomic<bool> legacyVolume = false;   // read by the volume DSP on the mixing thread
-    bool disableBatchDelay = false;
+    int bufferSizeMs{};
+    int updatePeriodMs{};
+    int tempoAlgorithm{};       // 0 SoundTouch, 1 Speedy, 2 Signalsmith
+    RelaxedAtomic<bool> legacyVolume;   // read by the volume DSP on the mixing thread
+    bool disableBatchDelay{};
 
     // [SoundTouch]
-    bool soundTouchAntiAlias = true;
-    int soundTouchFilterLength = 32;
-    bool soundTouchQuick = false;
-    int soundTouchSequenceMs = 82;
-    int soundTouchSeekWindowMs = 28;
-    int soundTouchOverlapMs = 8;
-    bool soundTouchPreventClick = false;
-    int soundTouchAlgorithm = 1;
+    bool soundTouchAntiAlias{};
+    int soundTouchFilterLength{};
+    bool soundTouchQuick{};
+    int soundTouchSequenceMs{};
+    int soundTouchSeekWindowMs{};
+    int soundTouchOverlapMs{};
+    bool soundTouchPreventClick{};
+    int soundTouchAlgorithm{};
 
     // [Speedy]
-    bool speedyNonlinear = true;
+    bool speedyNonlinear{};
 
     // [Signalsmith]
-    int signalsmithPreset = 0;
-    int signalsmithTonalityLimit = 0;
+    int signalsmithPreset{};
+    int signalsmithTonalityLimit{};
 
     // [Effects]
-    int reverbAlgorithm = 0;    // 0 off, 1 Freeverb, 2 DX8 Reverb, 3 I3DL2 Reverb
+    int reverbAlgorithm{};      // 0 off, 1 Freeverb, 2 DX8 Reverb, 3 I3DL2 Reverb
 
     // [MIDI]
     WString soundFontPath;
-    int midiMaxVoices = 128;
-    bool midiSincInterp = false;
+    int midiMaxVoices{};
+    bool midiSincInterp{};
 
     // [Advanced] equaliser band centres, Hz
-    float eqBassFreq = 50.0f;
-    float eqMidFreq = 1000.0f;
-    float eqTrebleFreq = 12000.0f;
+    float eqBassFreq{};
+    float eqMidFreq{};
+    float eqTrebleFreq{};
 
     // [YouTube]. ytdlpPath is shared with worker threads: read and replace it
     // only through GetYtdlpPath / SetYtdlpPath.
@@ -72,46 +76,45 @@ struct AppSettings {
 
     // [Downloads]
     WString downloadsPath;
-    bool organizeByFeed = false;
+    bool organizeByFeed{};
 
     // [Recording]
     WString recordingPath;
-    WString recordingTemplate = TEXT("%Y-%m-%d_%H-%M-%S");
-    int recordingFormat = 0;    // 0 WAV, 1 MP3, 2 OGG, 3 FLAC
-    int recordingBitrate = 192;
+    WString recordingTemplate;
+    int recordingFormat{};      // 0 WAV, 1 MP3, 2 OGG, 3 FLAC
+    int recordingBitrate{};
 
     // [Speech]
-    bool speakTrackChange = false;
-    bool speakVolume = true;
-    bool speakEffect = true;
+    bool speakTrackChange{};
+    bool speakVolume{};
+    bool speakEffect{};
 
     // [Playback], second group
-    bool shuffle = false;
-    bool autoAdvance = true;
-    int repeatMode = 0;         // 0 off, 1 track, 2 all
-    bool playlistFollow = true;
-    bool checkForUpdates = true;
-    bool allowMultipleInstances = false;
+    bool shuffle{};
+    bool autoAdvance{};
+    int repeatMode{};           // 0 off, 1 track, 2 all
+    bool playlistFollow{};
+    bool checkForUpdates{};
+    bool allowMultipleInstances{};
 
     // [Movement]
-    bool seekStepEnabled[kSeekStepRows] = {false, true, false, false, false, false,
-                                           false, false, false, false, false, false};
-    bool chapterSeek = true;
-    int currentSeek = 1;        // 0 .. 11 a seek-step row, 12 the chapter step
+    bool seekStepEnabled[kSeekStepRows]{};
+    bool chapterSeek{};
+    int currentSeek{};          // 0 .. 11 a seek-step row, 12 the chapter step
 
     // [Effects], stream effects in the adjustable cycle
-    bool streamEffectEnabled[kStreamEffectCount] = {true, false, false, false};
-    int currentEffect = 0;
-    int rateStepMode = 0;       // 0 steps of 0.01x, 1 semitone factor
+    bool streamEffectEnabled[kStreamEffectCount]{};
+    int currentEffect{};
+    int rateStepMode{};         // 0 steps of 0.01x, 1 semitone factor
 
     // [Video]
-    bool hardwareDecoding = true;
-    WString videoOutput = TEXT("gpu");
+    bool hardwareDecoding{};
+    WString videoOutput;
 
     // [General]
     std::string language;       // "en", "fr" or whatever the file held
 
-    // [Hotkeys] (loaded and saved with the hotkey list)
+    // [Hotkeys] (loaded and saved with the hotkey list, not by the settings rows)
     bool hotkeysEnabled = true;
 
     // [DSPEffects]
@@ -139,12 +142,16 @@ WString DetectYtdlpPath();
 WString ProtectApiKey(const WString& key);
 bool UnprotectApiKey(const WString& stored, WString& key);
 
-// Profile helpers over g_settings.iniPath. Every write first makes sure the file
-// exists and holds UTF-16 text, so characters outside the ANSI code page survive.
+// Profile helpers over g_settings.iniPath, for keys read or written one at a time.
+// Every write first makes sure the file exists and holds UTF-16 text, so characters
+// outside the ANSI code page survive.
 int IniReadInt(const WCHAR* section, const WCHAR* key, int defaultValue);
 // A count of entries read from the file, held to 0 .. maxCount so a damaged file
 // cannot make a loader read keys for minutes.
 int IniReadCount(const WCHAR* section, const WCHAR* key, int maxCount);
+// The number a stored float text starts with: "C" locale, leading blanks skipped,
+// trailing text ignored. False when no finite number starts the text.
+bool ParseSettingFloat(const WString& text, float& out);
 // A float read from text; a missing, empty, non-numeric or non-finite value gives the default.
 float IniReadFloat(const WCHAR* section, const WCHAR* key, float defaultValue);
 WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, size_t bufferChars);
@@ -153,5 +160,6 @@ void IniWriteInt(const WCHAR* section, const WCHAR* key, int value);
 void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value);
 void IniClearSection(const WCHAR* section);
 // Creates the settings file with a UTF-16LE byte-order mark when it is missing, and
-// turns an existing ANSI file into UTF-16 text with the same content.
+// turns an existing file without a mark into UTF-16 text with the same content (read
+// as UTF-8 when it is valid UTF-8, else in the ANSI code page).
 void EnsureUnicodeIniFile();

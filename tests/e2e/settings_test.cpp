@@ -4,7 +4,10 @@
 #include "gtest_win.h"
 #include "e2e/support/driver.h"
 #include <shlobj.h>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -146,4 +149,75 @@ TEST(Settings, MissingLanguageIsDetectedFromTheLocaleAndKept)
     UnixLocale locale("fr_FR.UTF-8");
     RunAndClose(copy);
     EXPECT_EQ(copy.ReadIni("General", "Language"), "de");
+}
+
+namespace {
+
+std::string Utf16Bytes(const std::string& utf8)
+{
+    WString wide = W(utf8);
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    return bytes;
+}
+
+std::vector<WString> SectionLines(const WString& path, const char* section)
+{
+    std::vector<WCHAR> buf(4 << 20);
+    DWORD n = GetPrivateProfileSectionW(W(section).c_str(), buf.data(), static_cast<DWORD>(buf.size()), path.c_str());
+    std::vector<WString> lines;
+    for (const WCHAR* p = buf.data(); p < buf.data() + n && *p; p += lstrlenW(p) + 1) lines.push_back(p);
+    return lines;
+}
+
+}  // namespace
+
+// A settings file an editor saved as UTF-8 without a byte-order mark: its accents,
+// Greek and Japanese survive the run, and the file the program leaves is UTF-16.
+TEST(Settings, Utf8FileWithoutMarkKeepsItsTextThroughARun)
+{
+    PortableCopy copy("utf8");
+    const std::string folder = "C:\\Enregistrements\\Caf\xC3\xA9 \xCE\x97\xCF\x87\xCE\xB5\xCE\xAF\xCE\xBF "
+                               "\xE9\x9F\xB3\xE6\xA5\xBD";   // "Café Ηχείο 音楽"
+    copy.MakeFile("Quorvelline.ini", "[Recording]\r\nPath=" + folder +
+                                         "\r\n[Playback]\r\nVolume=35\r\n[Notes]\r\nMine=na\xC3\xAFve \xCE\xB1\r\n");
+    RunAndClose(copy);
+    EXPECT_TRUE(StartsWithUtf16Mark(copy.IniPath()));
+    EXPECT_EQ(copy.ReadIni("Recording", "Path"), folder);
+    EXPECT_EQ(copy.ReadIni("Playback", "Volume"), "35");
+    EXPECT_EQ(copy.ReadIni("Notes", "Mine"), "na\xC3\xAFve \xCE\xB1");
+}
+
+// Ten thousand saved playlist items: restored at start, kept through a shuffle (a
+// save) and the exit, which finishes in its usual time, whole and in order.
+TEST(Settings, LongSavedPlaylistSurvivesARunWithASaveAndTheExit)
+{
+    PortableCopy copy("long-playlist");
+    const int items = 10000;
+    std::vector<std::string> paths;
+    std::string ini = "[Playback]\r\nRememberState=1\r\nShuffle=0\r\n[State]\r\nTrackCount=10000\r\n"
+                      "CurrentTrack=4321\r\n[Playlist]\r\n";
+    for (int i = 0; i < items; ++i) {
+        char path[160];
+        snprintf(path, sizeof path, "C:\\absent\\\xCE\xA4\xCF\x81\xCE\xB1\xCE\xB3 %d\\%05d caf\xC3\xA9=%d.mp3", i / 100,
+                 i, i % 7);
+        paths.push_back(path);
+        ini += "Track" + std::to_string(i) + "=" + path + "\r\n";
+    }
+    copy.MakeFile("Quorvelline.ini", Utf16Bytes(ini));
+
+    App app = Start(copy);
+    ASSERT_NE(app.window, nullptr);
+    PostCommand(app.window, 215);   // Shuffle, which saves the settings
+    EXPECT_TRUE(WaitUntil(10000, [&] { return copy.ReadIni("Playback", "Shuffle") == "1"; }));
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+
+    std::vector<WString> lines = SectionLines(copy.IniPath(), "Playlist");
+    ASSERT_EQ(lines.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(U8(lines[i]), "Track" + std::to_string(i) + "=" + paths[i]);
+    EXPECT_EQ(copy.ReadIni("State", "TrackCount"), "10000");
+    EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "4321");
+    EXPECT_EQ(copy.ReadIni("State", "LastFile"), paths[4321]);
+    EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
 }

@@ -5,10 +5,13 @@
 #include "app/paths.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
+#include "app/settings_rows.h"
+#include "playback/player.h"
 #include "online/youtube/youtube.h"
 #include "playback/effects.h"
 #include <shlobj.h>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -349,6 +352,27 @@ TEST_F(SettingsFile, ExistingAnsiFileIsReadAndTurnedIntoUtf16OnWrite)
     EXPECT_EQ(ValueOf(got, "RecentFiles", "File0"), "C:\\\xE9\x9F\xB3\xE6\xA5\xBD.mp3");
 }
 
+// Another program reading the file while the program saves (an editor, a virus
+// scanner, the profile functions of a second instance) does not lose the save.
+TEST_F(SettingsFile, SaveIsWrittenWhileAnotherProgramHoldsTheFileOpen)
+{
+    LoadFrom("[Custom]\nAnswer=42\n");
+    HANDLE reader = CreateFileW(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    g_settings.shuffle = true;
+    SaveSettings();
+    g_player.playlist = {u"C:\\a.mp3", u"C:\\b.mp3"};
+    g_settings.rememberState = true;
+    SavePlaybackState();
+    CloseHandle(reader);
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    EXPECT_EQ(ValueOf(got, "Playback", "Shuffle"), "1");
+    EXPECT_EQ(ValueOf(got, "Playlist", "Track1"), "C:\\b.mp3");
+    EXPECT_EQ(ValueOf(got, "Custom", "Answer"), "42");
+    g_player.playlist.clear();
+}
+
 TEST_F(SettingsFile, ApiKeyIsStoredProtectedAndLoadsBack)
 {
     const WString key = u"AIzaSyD-TestKey_0123456789abcdefghijk";
@@ -601,4 +625,267 @@ TEST(YtdlpPath, ReadersSeeTheOldOrTheNewPathWhole)
     for (HANDLE h : readers) CloseHandle(h);
     EXPECT_EQ(g_badReads.load(), 0);
     SetYtdlpPath(WString());
+}
+
+namespace {
+
+// "Section/Key" of a row, for the messages of the row tests.
+std::string RowName(const SettingRow& row) { return WideToUtf8(row.section) + "/" + WideToUtf8(row.key); }
+
+bool HasField(const SettingRow& row) { return row.number.get || row.text; }
+
+// Number fields are floats, ints and bools: compared at float precision.
+float Held(const SettingRow& row, const AppSettings& s) { return static_cast<float>(row.number.get(s)); }
+float Default(const SettingRow& row) { return static_cast<float>(row.defaultNumber); }
+
+// What a saved text means for a row, read here independently of the program's reader.
+double SavedNumber(const SettingRow& row, const std::string& text)
+{
+    double v = strtod(text.c_str(), nullptr);
+    return row.kind == SettingKind::Percent ? v / 100.0 : v;
+}
+
+// The precision a row keeps through its save format.
+double Tolerance(const SettingRow& row)
+{
+    if (row.kind == SettingKind::Percent) return 0.005;
+    if (row.kind == SettingKind::Float) return std::string(row.format) == "%.1f" ? 0.05 : 0.005;
+    return 0;
+}
+
+}  // namespace
+
+// Driven by the table: each row's default is what a new record holds, what an empty
+// file loads, lies in the row's range, is saved once in the row's order and reads back.
+TEST_F(SettingsFile, EveryRowsDefaultIsHeldLoadedSavedAndReadBack)
+{
+    LoadFrom("");
+    const AppSettings fresh;
+    std::vector<Entry> saved = SaveAndRead();
+    std::map<std::string, size_t> position;   // "section/key" -> index in the file
+    for (size_t i = 0; i < saved.size(); ++i) {
+        std::string name = saved[i].section + "/" + saved[i].key;
+        EXPECT_EQ(position.count(name), 0u) << name << " saved twice";
+        position[name] = i;
+    }
+    std::map<std::string, size_t> lastInSection;
+    std::map<std::string, int> rowsOfKey;
+    for (const SettingRow& row : SettingRows()) {
+        SCOPED_TRACE(RowName(row));
+        if (row.kind == SettingKind::RecentFiles) continue;   // no entry without recent files
+        std::string section = WideToUtf8(row.section);
+        EXPECT_EQ(++rowsOfKey[RowName(row)], 1) << "two rows for one key";
+        ASSERT_EQ(position.count(RowName(row)), 1u) << "not saved";
+        size_t at = position[RowName(row)];
+        if (lastInSection.count(section)) {
+            EXPECT_GT(at, lastInSection[section]) << "saved out of the rows' order";
+        }
+        lastInSection[section] = at;
+        if (!HasField(row)) continue;
+        const std::string& text = saved[at].value;
+        if (row.text) {
+            EXPECT_EQ(row.text(g_settings), WString(row.defaultText));
+            EXPECT_EQ(row.text(const_cast<AppSettings&>(fresh)), WString(row.defaultText));
+            EXPECT_EQ(text, WideToUtf8(row.defaultText));
+            continue;
+        }
+        EXPECT_EQ(Held(row, fresh), Default(row));
+        EXPECT_EQ(Held(row, g_settings), Default(row));
+        EXPECT_NEAR(SavedNumber(row, text), row.defaultNumber, Tolerance(row)) << text;
+        if (row.kind == SettingKind::Bool) {
+            EXPECT_TRUE(text == "0" || text == "1") << text;
+        }
+        if (row.check == SettingCheck::Clamp || row.check == SettingCheck::ResetOutside) {
+            EXPECT_GE(row.defaultNumber, row.min);
+            EXPECT_LE(row.defaultNumber, row.max);
+        }
+    }
+
+    // The saved defaults, loaded over a record holding other values, give the defaults again.
+    for (const SettingRow& row : SettingRows())
+        if (row.number.set) row.number.set(g_settings, row.defaultNumber + 1);
+    LoadSettings();
+    LoadDspEffectsAndRecentFiles();
+    for (const SettingRow& row : SettingRows())
+        if (row.number.get) {
+            EXPECT_EQ(Held(row, g_settings), Default(row)) << RowName(row);
+        }
+}
+
+// Driven by the table: every row given a value other than its default keeps it
+// through a save and a load, so no two rows share a field or a key.
+TEST_F(SettingsFile, EveryRowKeepsAChangedValueThroughASaveAndALoad)
+{
+    LoadFrom("");
+    std::map<std::string, double> numbers;
+    std::map<std::string, WString> texts;
+    int n = 0;
+    for (const SettingRow& row : SettingRows()) {
+        ++n;
+        double v = row.defaultNumber;
+        switch (row.kind) {
+        case SettingKind::Bool: v = row.defaultNumber != 0 ? 0 : 1; break;
+        case SettingKind::Int:
+            if (row.check == SettingCheck::Clamp || row.check == SettingCheck::ResetOutside)
+                v = row.defaultNumber == row.max ? row.min : row.max;
+            else if (row.check == SettingCheck::EnabledSeekStep)
+                v = 3;   // Seek30s: every flag was turned the other way above, so it is on
+            else if (row.check == SettingCheck::EnabledStreamEffect)
+                v = 2;   // Tempo, likewise
+            else
+                v = row.defaultNumber + 7 + n;
+            break;
+        case SettingKind::Percent: v = row.check == SettingCheck::VolumeRange ? 2.5 : row.max; break;
+        case SettingKind::Float: v = row.check == SettingCheck::Clamp ? row.min : row.defaultNumber * 2 + 0.5; break;
+        case SettingKind::String:
+        case SettingKind::ImpulseResponse:
+            texts[RowName(row)] = Utf8ToWide("C:\\" + WideToUtf8(row.key).substr(0, 5) + " \xC3\xA9\xE9\x9F\xB3");
+            row.text(g_settings) = texts[RowName(row)];
+            continue;
+        default: continue;
+        }
+        numbers[RowName(row)] = v;
+        row.number.set(g_settings, v);
+    }
+    ASSERT_TRUE(g_settings.allowAmplify);   // so that Volume may be 2.5
+    SaveSettings();
+    g_settings = AppSettings();
+    LoadSettings();
+    LoadDspEffectsAndRecentFiles();
+    for (const SettingRow& row : SettingRows()) {
+        if (numbers.count(RowName(row))) {
+            EXPECT_NEAR(row.number.get(g_settings), numbers[RowName(row)], Tolerance(row)) << RowName(row);
+        }
+        if (texts.count(RowName(row))) {
+            EXPECT_EQ(row.text(g_settings), texts[RowName(row)]) << RowName(row);
+        }
+    }
+}
+
+// An editor's UTF-8 file without a byte-order mark keeps its text, Greek and Japanese
+// included, through the load and the save, after which it is UTF-16 with its mark.
+TEST_F(SettingsFile, Utf8FileWithoutMarkKeepsItsTextThroughASave)
+{
+    const std::string device = "Caf\xC3\xA9 \xCE\x97\xCF\x87\xCE\xB5\xCE\xAF\xCE\xBF";   // "Café Ηχείο"
+    const std::string recent = "C:\\\xE9\x9F\xB3\xE6\xA5\xBD\\\xCE\xB1.mp3";              // "C:\音楽\α.mp3"
+    WriteBytes(ini_, "[Playback]\r\nDeviceName=" + device + "\r\nVolume=40\r\n[RecentFiles]\r\nFile0=" + recent +
+                         "\r\n[Custom]\r\nNote=na\xC3\xAFve \xE4\xB8\xAD\r\n");
+    LoadSettings();
+    LoadDspEffectsAndRecentFiles();
+    EXPECT_EQ(g_settings.deviceName, Utf8ToWide(device));
+    EXPECT_FLOAT_EQ(float(g_settings.volume), 0.4f);
+    ASSERT_EQ(RecentFiles().size(), 1u);
+    EXPECT_EQ(RecentFiles()[0], Utf8ToWide(recent));
+
+    SaveSettings();
+    std::string bytes = ReadBytes(ini_);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
+    std::vector<Entry> got = ParseIni(bytes);
+    EXPECT_EQ(ValueOf(got, "Playback", "DeviceName"), device);
+    EXPECT_EQ(ValueOf(got, "RecentFiles", "File0"), recent);
+    EXPECT_EQ(ValueOf(got, "Custom", "Note"), "na\xC3\xAFve \xE4\xB8\xAD");
+    // And the next start reads the same.
+    g_settings = AppSettings();
+    LoadSettings();
+    EXPECT_EQ(g_settings.deviceName, Utf8ToWide(device));
+}
+
+// The one-key helpers turn such a file into UTF-16 by the same reading.
+TEST_F(SettingsFile, OneKeyWriteReadsAUtf8FileWithoutMarkAsUtf8)
+{
+    WriteBytes(ini_, "[Custom]\r\nNote=Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3\r\n");
+    IniWriteString(TEXT("Other"), TEXT("Key"), TEXT("1"));
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    EXPECT_EQ(ValueOf(got, "Custom", "Note"), "Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3");
+    EXPECT_EQ(ValueOf(got, "Other", "Key"), "1");
+    EXPECT_EQ(IniReadString(TEXT("Custom"), TEXT("Note"), TEXT(""), 64), WString(u"Caf\u00E9 \u03A9 \u97F3"));
+}
+
+namespace {
+
+// Ten thousand playlist items of the kinds a user has: accents, Greek and Japanese
+// names, '=' and ';' inside, a bracket first, stream addresses with queries, long paths.
+std::vector<WString> LongPlaylist()
+{
+    std::vector<WString> items;
+    for (int i = 0; i < 10000; ++i) {
+        switch (i % 6) {
+        case 0: items.push_back(WStrPrintf("C:\\Music\\Album %d\\%05d caf\u00E9.mp3", i / 12, i)); break;
+        case 1:
+            items.push_back(WStrPrintf("D:\\\u03A4\u03C1\u03B1\u03B3\u03BF\u03CD\u03B4\u03B9\\%d a=b;c.ogg", i));
+            break;
+        case 2: items.push_back(WStrPrintf("E:\\\u97F3\u697D\\[%d] \u6B4C.flac", i)); break;
+        case 3: items.push_back(WStrPrintf("http://radio.example/stream?id=%d&fmt=mp3", i)); break;
+        case 4: items.push_back(WStrPrintf(";[Track%d]=x.wav", i)); break;
+        default: items.push_back(WString(u"C:\\") + WString(300, u'a') + WStrPrintf("\\%d.mp3", i)); break;
+        }
+    }
+    return items;
+}
+
+}  // namespace
+
+// The playlist goes out as one section and comes back whole and in order; what the
+// profile functions read of the file is the same, and other sections are untouched.
+TEST_F(SettingsFile, LongPlaylistComesBackWholeAndInOrder)
+{
+    LoadFrom("[Custom]\nAnswer=42\n[Playlist]\nTrack0=old\nTrack20000=stale\n[State]\nTrackCount=20001\n");
+    g_settings.rememberState = true;
+    const std::vector<WString> items = LongPlaylist();
+    g_player.playlist = items;
+    g_player.currentIndex = 1234;
+    SavePlaybackState();
+    SaveSettings();
+
+    std::vector<WCHAR> section(4 << 20);
+    DWORD n = GetPrivateProfileSectionW(u"Playlist", section.data(), static_cast<DWORD>(section.size()), ini_.c_str());
+    std::vector<WString> lines;
+    for (const WCHAR* p = section.data(); p < section.data() + n && *p; p += lstrlenW(p) + 1) lines.push_back(p);
+    ASSERT_EQ(lines.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(lines[i], WStrPrintf("Track%zu=", i) + items[i]) << i;
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    EXPECT_EQ(ValueOf(got, "State", "TrackCount"), "10000");
+    EXPECT_EQ(ValueOf(got, "State", "CurrentTrack"), "1234");
+    EXPECT_EQ(ValueOf(got, "State", "LastFile"), WideToUtf8(items[1234]));
+    EXPECT_EQ(ValueOf(got, "Custom", "Answer"), "42");
+
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
+    double position = -1;
+    ASSERT_TRUE(LoadSavedPlaylist(position));
+    EXPECT_TRUE(g_player.playlist == items);
+    EXPECT_EQ(g_player.currentIndex, 1234);
+    EXPECT_EQ(position, 0.0);
+
+    // Saving again with nothing changed leaves the file as it is, byte for byte.
+    std::string before = ReadBytes(ini_);
+    SavePlaybackState();
+    SaveSettings();
+    EXPECT_TRUE(ReadBytes(ini_) == before);
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
+}
+
+TEST_F(SettingsFile, SavedCurrentTrackOutsideThePlaylistRestoresTheFirstItem)
+{
+    for (const char* current : {"-1", "99", "x"}) {
+        SCOPED_TRACE(current);
+        LoadFrom(std::string("[State]\nTrackCount=3\nCurrentTrack=") + current +
+                 "\nLastPosition=12.5\n[Playlist]\nTrack0=C:\\a.mp3\nTrack1=\nTrack2=C:\\c.mp3\n");
+        double position = 0;
+        ASSERT_TRUE(LoadSavedPlaylist(position));
+        EXPECT_EQ(g_player.playlist, std::vector<WString>({u"C:\\a.mp3", u"C:\\c.mp3"}));
+        EXPECT_EQ(g_player.currentIndex, 0);
+        EXPECT_DOUBLE_EQ(position, 12.5);
+    }
+    LoadFrom("[State]\nTrackCount=0\nLastFile=C:\\only.mp3\n");
+    double position = 0;
+    ASSERT_TRUE(LoadSavedPlaylist(position));
+    EXPECT_EQ(g_player.playlist, std::vector<WString>({u"C:\\only.mp3"}));
+    LoadFrom("[State]\nTrackCount=0\n");
+    EXPECT_FALSE(LoadSavedPlaylist(position));
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
 }

@@ -1,0 +1,446 @@
+// The settings file as text in memory: decoding, the profile functions' rules for
+// splitting, matching and changing lines, and the whole-file write.
+#include "app/ini_text.h"
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+const size_t kMaxFileBytes = 64 * 1024 * 1024;
+// GetPrivateProfileIntW reads the value into a buffer of this many characters.
+const size_t kIntBufferChars = 30;
+
+// The characters the profile functions trim: ASCII white space, and ^Z (an old
+// end-of-file mark). No other character counts, not even a no-break space.
+bool IsProfileSpace(WCHAR c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0x1a; }
+
+WCHAR Fold(WCHAR c)
+{
+    if (c < 128) return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + ('a' - 'A')) : c;
+    CharLowerBuffW(&c, 1);
+    return c;
+}
+
+WString Folded(const WString& s)
+{
+    WString out(s);
+    for (WCHAR& c : out) c = Fold(c);
+    return out;
+}
+
+bool SameName(const WString& a, const WCHAR* b, size_t bLength)
+{
+    if (a.size() != bLength) return false;
+    for (size_t i = 0; i < bLength; ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+// A name as the profile functions look it up: without surrounding blanks.
+void TrimmedName(const WCHAR* name, const WCHAR*& begin, size_t& length)
+{
+    begin = name;
+    while (*begin && IsProfileSpace(*begin)) ++begin;
+    const WCHAR* end = begin + lstrlenW(begin);
+    while (end > begin && IsProfileSpace(end[-1])) --end;
+    length = static_cast<size_t>(end - begin);
+}
+
+const WCHAR* SkipSpaces(const WCHAR* value)
+{
+    while (*value && IsProfileSpace(*value)) ++value;
+    return value;
+}
+
+// The value as GetPrivateProfileStringW copies it into a buffer of `chars`
+// characters: cut to chars - 1, and a value enclosed in matching quotes loses them
+// (the closing one only when the cut leaves room for it, as there).
+WString CopyEntry(const WString& value, size_t chars, bool stripQuotes)
+{
+    if (chars == 0) return WString();
+    size_t start = 0;
+    bool quoted = false;
+    if (stripQuotes && !value.empty() && (value[0] == '\'' || value[0] == '"') && value.size() > 1 &&
+        value.back() == value[0]) {
+        quoted = true;
+        start = 1;
+    }
+    size_t rest = value.size() - start;
+    WString out = value.substr(start, chars - 1);
+    if (quoted && chars >= rest && !out.empty()) out.pop_back();
+    return out;
+}
+
+// RtlUnicodeStringToInteger with base 0, as GetPrivateProfileIntW reads numbers:
+// an optional sign, "0b", "0o" or "0x" for another base, and digits up to the first
+// other character, in 32-bit arithmetic.
+int ParseProfileInt(const WString& text)
+{
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] <= ' ') ++i;
+    bool minus = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) minus = text[i++] == '-';
+    unsigned base = 10;
+    if (n - i >= 2 && text[i] == '0') {
+        if (text[i + 1] == 'b') base = 2;
+        else if (text[i + 1] == 'o') base = 8;
+        else if (text[i + 1] == 'x') base = 16;
+        if (base != 10) i += 2;
+    }
+    uint32_t total = 0;
+    for (; i < n; ++i) {
+        WCHAR c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                    : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                                           : -1;
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) break;
+        total = total * base + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int>(minus ? 0u - total : total);
+}
+
+WString Utf16FromBytes(const std::string& bytes, size_t offset, bool bigEndian)
+{
+    size_t count = (bytes.size() - offset) / 2;
+    WString out(count, 0);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<WCHAR>(bigEndian ? (p[2 * i] << 8) | p[2 * i + 1] : p[2 * i] | (p[2 * i + 1] << 8));
+    return out;
+}
+
+bool MultiByteText(UINT codePage, DWORD flags, const char* data, size_t size, WString& out)
+{
+    out.clear();
+    if (size == 0) return true;
+    int n = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), nullptr, 0);
+    if (n <= 0) return false;
+    out.resize(static_cast<size_t>(n));
+    return MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), &out[0], n) == n;
+}
+
+bool StartsWith(const std::string& bytes, const char* mark, size_t length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
+}
+
+// The lines of the text, split, trimmed and sorted into sections as the profile
+// functions load a file.
+std::vector<IniSection> ParseLines(const WString& text)
+{
+    std::vector<IniSection> sections(1);
+    const WCHAR* p = text.data();
+    const WCHAR* end = p + text.size();
+    bool previousNameless = false;   // the line before, in this section, had an empty name
+    while (p < end) {
+        const WCHAR* lineStart = p;
+        while (p < end && *p != '\n' && *p != '\r') ++p;
+        const WCHAR* lineEnd = p;
+        while (p < end && (*p == '\n' || *p == '\r')) ++p;
+        while (lineStart < lineEnd && IsProfileSpace(*lineStart)) ++lineStart;
+        while (lineEnd > lineStart && IsProfileSpace(lineEnd[-1])) --lineEnd;
+        if (lineStart >= lineEnd) continue;
+
+        if (*lineStart == '[') {
+            const WCHAR* close = lineEnd - 1;
+            while (close > lineStart && *close != ']') --close;
+            if (close > lineStart) {
+                const WCHAR* nameStart = lineStart + 1;
+                const WCHAR* nameEnd = close;
+                while (nameStart < nameEnd && IsProfileSpace(*nameStart)) ++nameStart;
+                while (nameEnd > nameStart && IsProfileSpace(nameEnd[-1])) --nameEnd;
+                sections.push_back(IniSection());
+                sections.back().name.assign(nameStart, nameEnd);
+                previousNameless = false;
+                continue;
+            }
+        }
+
+        const WCHAR* nameEnd = lineEnd;
+        const WCHAR* valueStart = nullptr;
+        for (const WCHAR* q = lineStart; q < lineEnd; ++q) {
+            if (*q == '=') {
+                nameEnd = q;
+                valueStart = q + 1;
+                break;
+            }
+        }
+        if (valueStart) {
+            while (valueStart < lineEnd && IsProfileSpace(*valueStart)) ++valueStart;
+            while (nameEnd > lineStart && IsProfileSpace(nameEnd[-1])) --nameEnd;
+        }
+        // Lines with an empty name in a row are kept once.
+        if (nameEnd == lineStart && previousNameless) continue;
+        IniSection& section = sections.back();
+        section.entries.push_back(IniEntry());
+        IniEntry& entry = section.entries.back();
+        entry.name.assign(lineStart, nameEnd);
+        if (valueStart) {
+            entry.value.assign(valueStart, lineEnd);
+            entry.hasValue = true;
+        }
+        previousNameless = entry.name.empty();
+    }
+    return sections;
+}
+
+bool WriteWholeFile(const WString& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size() && SetEndOfFile(file);
+    return CloseHandle(file) && ok;
+}
+
+}  // namespace
+
+WString NumberedKey(const WCHAR* prefix, size_t n)
+{
+    WCHAR digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<WCHAR>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    WString key(prefix);
+    while (count) key += digits[--count];
+    return key;
+}
+
+bool HasByteOrderMark(const std::string& bytes)
+{
+    return StartsWith(bytes, "\xFF\xFE", 2) || StartsWith(bytes, "\xFE\xFF", 2) || StartsWith(bytes, "\xEF\xBB\xBF", 3);
+}
+
+WString DecodeIniBytes(const std::string& bytes)
+{
+    if (StartsWith(bytes, "\xFF\xFE", 2)) return Utf16FromBytes(bytes, 2, false);
+    if (StartsWith(bytes, "\xFE\xFF", 2)) return Utf16FromBytes(bytes, 2, true);
+    WString text;
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+        MultiByteText(CP_UTF8, 0, bytes.data() + 3, bytes.size() - 3, text);
+        return text;
+    }
+    if (MultiByteText(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), bytes.size(), text)) return text;
+    MultiByteText(CP_ACP, 0, bytes.data(), bytes.size(), text);
+    return text;
+}
+
+bool ReadIniFileBytes(const WString& path, std::string& bytes, bool* missing)
+{
+    bytes.clear();
+    if (missing) *missing = false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+              static_cast<unsigned long long>(size.QuadPart) <= kMaxFileBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            DWORD got = 0;
+            ok = ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) && got > 0;
+            done += got;
+        }
+    }
+    CloseHandle(file);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+IniFileState IniText::Read(const WString& path)
+{
+    sections_.assign(1, IniSection());
+    bytes_.clear();
+    utf16_ = false;
+    changed_ = false;
+    bool missing = false;
+    if (!ReadIniFileBytes(path, bytes_, &missing)) return missing ? IniFileState::Missing : IniFileState::Unreadable;
+    utf16_ = StartsWith(bytes_, "\xFF\xFE", 2);
+    sections_ = ParseLines(DecodeIniBytes(bytes_));
+    return IniFileState::Read;
+}
+
+std::string IniText::Bytes() const
+{
+    static const WCHAR kLineEnd[] = TEXT("\r\n");
+    size_t chars = 0;
+    for (const IniSection& section : sections_) {
+        if (!section.name.empty()) chars += section.name.size() + 4;
+        for (const IniEntry& entry : section.entries) chars += entry.name.size() + 1 + entry.value.size() + 2;
+    }
+    WString text;
+    text.reserve(chars);
+    for (const IniSection& section : sections_) {
+        if (!section.name.empty()) {
+            text += '[';
+            text += section.name;
+            text += ']';
+            text += kLineEnd;
+        }
+        for (const IniEntry& entry : section.entries) {
+            text += entry.name;
+            if (entry.hasValue) {
+                text += '=';
+                text += entry.value;
+            }
+            text += kLineEnd;
+        }
+    }
+    // UTF-16LE: the program runs on little-endian machines only.
+    std::string bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
+    return bytes;
+}
+
+bool IniText::Write(const WString& path) const
+{
+    std::string bytes = Bytes();
+    if (bytes == bytes_) return true;
+    // A new file put in place, so that a failed write leaves the old file whole.
+    WString temporary = path + WStrPrintf(".%lu.new", static_cast<unsigned long>(GetCurrentProcessId()));
+    if (WriteWholeFile(temporary, bytes) &&
+        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    // A file another program is reading (an editor, a virus scanner, a second
+    // instance) cannot be replaced: it is rewritten in place, as the profile functions do.
+    return WriteWholeFile(path, bytes);
+}
+
+const IniSection* IniText::Find(const WCHAR* section) const
+{
+    const WCHAR* name;
+    size_t length;
+    TrimmedName(section, name, length);
+    if (length == 0) return nullptr;
+    for (const IniSection& s : sections_)
+        if (SameName(s.name, name, length)) return &s;
+    return nullptr;
+}
+
+IniSection* IniText::Find(const WCHAR* section)
+{
+    return const_cast<IniSection*>(static_cast<const IniText*>(this)->Find(section));
+}
+
+const IniEntry* IniText::Find(const WCHAR* section, const WCHAR* key) const
+{
+    const IniSection* s = Find(section);
+    if (!s) return nullptr;
+    const WCHAR* name;
+    size_t length;
+    TrimmedName(key, name, length);
+    for (const IniEntry& e : s->entries)
+        if (SameName(e.name, name, length)) return &e;
+    return nullptr;
+}
+
+WString IniText::String(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, size_t bufferChars) const
+{
+    const IniEntry* e = Find(section, key);
+    if (e && e->hasValue) return CopyEntry(e->value, bufferChars, true);
+    return CopyEntry(defaultValue ? WString(defaultValue) : WString(), bufferChars, false);
+}
+
+int IniText::Int(const WCHAR* section, const WCHAR* key, int defaultValue) const
+{
+    WString text = String(section, key, TEXT(""), kIntBufferChars);
+    return text.empty() ? defaultValue : ParseProfileInt(text);
+}
+
+std::vector<WString> IniText::Numbered(const WCHAR* section, const WCHAR* prefix, int count,
+                                       size_t bufferChars) const
+{
+    std::vector<WString> values(count > 0 ? static_cast<size_t>(count) : 0);
+    const IniSection* s = Find(section);
+    if (!s || values.empty()) return values;
+    // The first line of each name counts, as in a lookup by key.
+    std::unordered_map<WString, const IniEntry*> byName;
+    byName.reserve(s->entries.size());
+    for (const IniEntry& e : s->entries) byName.emplace(Folded(e.name), &e);
+    WString foldedPrefix = Folded(prefix);
+    for (size_t i = 0; i < values.size(); ++i) {
+        auto it = byName.find(NumberedKey(foldedPrefix.c_str(), i));
+        if (it != byName.end() && it->second->hasValue) values[i] = CopyEntry(it->second->value, bufferChars, true);
+    }
+    return values;
+}
+
+void IniText::Set(const WCHAR* section, const WCHAR* key, const WString& value)
+{
+    const WCHAR* text = SkipSpaces(value.c_str());
+    IniSection* s = Find(section);
+    if (!s) {
+        const WCHAR* name;
+        size_t length;
+        TrimmedName(section, name, length);
+        sections_.push_back(IniSection());
+        s = &sections_.back();
+        s->name.assign(name, length);
+    }
+    const WCHAR* name;
+    size_t length;
+    TrimmedName(key, name, length);
+    for (IniEntry& e : s->entries) {
+        if (!SameName(e.name, name, length)) continue;
+        if (e.hasValue && e.value == text) return;
+        e.value = text;
+        e.hasValue = true;
+        changed_ = true;
+        return;
+    }
+    IniEntry entry;
+    entry.name.assign(name, length);
+    entry.value = text;
+    entry.hasValue = true;
+    s->entries.push_back(std::move(entry));
+    changed_ = true;
+}
+
+void IniText::ReplaceSection(const WCHAR* section, std::vector<std::pair<WString, WString>> entries)
+{
+    IniSection* s = Find(section);
+    if (!s) {
+        if (entries.empty()) return;
+        const WCHAR* name;
+        size_t length;
+        TrimmedName(section, name, length);
+        sections_.push_back(IniSection());
+        s = &sections_.back();
+        s->name.assign(name, length);
+    }
+    std::vector<IniEntry> lines;
+    lines.reserve(entries.size());
+    for (auto& kv : entries) {
+        const WCHAR* name;
+        size_t length;
+        TrimmedName(kv.first.c_str(), name, length);
+        IniEntry entry;
+        if (name == kv.first.c_str() && length == kv.first.size()) entry.name = std::move(kv.first);
+        else entry.name.assign(name, length);
+        const WCHAR* value = SkipSpaces(kv.second.c_str());
+        if (value == kv.second.c_str()) entry.value = std::move(kv.second);
+        else entry.value = value;
+        entry.hasValue = true;
+        lines.push_back(std::move(entry));
+    }
+    bool same = lines.size() == s->entries.size();
+    for (size_t i = 0; same && i < lines.size(); ++i)
+        same = lines[i].name == s->entries[i].name && lines[i].hasValue == s->entries[i].hasValue &&
+               lines[i].value == s->entries[i].value;
+    if (same) return;
+    s->entries = std::move(lines);
+    changed_ = true;
+}

@@ -1,0 +1,295 @@
+// The settings text in memory against the platform's profile functions: the same
+// file read through both gives the same values, the same changes made through both
+// give the same bytes, and files without a byte-order mark are decoded as meant.
+#include "gtest_win.h"
+#include "app/ini_text.h"
+#include "app/paths.h"
+#include "temp_tree.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// UTF-8 text with '\n' line ends as a UTF-16LE file with its byte-order mark.
+std::string Utf16File(const std::string& utf8)
+{
+    std::string crlf;
+    for (char c : utf8) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    WString wide = Utf8ToWide(crlf);
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    return bytes;
+}
+
+// Writes the bytes and drops the profile functions' cached copy of the file.
+void Put(const WString& path, const std::string& bytes)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+}
+
+void Remove(const WString& path)
+{
+    DeleteFileW(path.c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+}
+
+WString ProfileString(const WString& path, const WString& section, const WString& key, size_t chars)
+{
+    std::vector<WCHAR> buf(chars + 1, 0);
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<default>", buf.data(), static_cast<DWORD>(chars),
+                             path.c_str());
+    return WString(buf.data());
+}
+
+// A file with the lines that the profile functions treat in particular ways.
+const char kAwkwardFile[] =
+    "  top = 1\n"
+    "[Playback]\n"
+    "Volume = 40 \n"
+    "volume=99\n"
+    "Device=\"Quoted name\"\n"
+    "Single='x'\n"
+    "Half=\"open\n"
+    "Lone=\"\n"
+    "Empty=\n"
+    "Bare\n"
+    ";Comment=5\n"
+    "  \t\n"
+    "=first\n"
+    "=second\n"
+    "Hex=0x1F\n"
+    "HexUpper=0X1F\n"
+    "Signed=-12abc\n"
+    "Plus=+7\n"
+    "Word=abc\n"
+    "Binary=0b101\n"
+    "Octal=0o17\n"
+    "Huge=99999999999\n"
+    "QuotedNumber=\"42\"\n"
+    "Inner=  a  b  \n"
+    "Unicode=Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3\n"
+    "Nbsp=\xC2\xA0x\xC2\xA0\n"
+    "Eq=a=b=c\n"
+    "\x1A\n"
+    "[ Spaced ]\n"
+    "k=v\n"
+    "[broken\n"
+    "after=1\n"
+    "[x]y]z\n"
+    "k2=v2\n"
+    "[PLAYBACK]\n"
+    "Later=1\n"
+    "Volume=7\n"
+    "[Empty]\n";
+
+}  // namespace
+
+TEST(IniText, ReadsEveryValueAsTheProfileFunctionsDo)
+{
+    TempTree tree;
+    WString path = tree.Path("awkward.ini");
+    Put(path, Utf16File(kAwkwardFile));
+    IniText ini;
+    ASSERT_EQ(ini.Read(path), IniFileState::Read);
+    EXPECT_TRUE(ini.IsUtf16());
+
+    const char16_t* sections[] = {u"Playback", u"playback", u"PLAYBACK", u"Spaced", u" Spaced ", u"x]y", u"x",
+                                  u"broken", u"Empty", u"Missing"};
+    const char16_t* keys[] = {u"top",    u"Volume", u"VOLUME", u"Device", u"Single", u"Half",   u"Lone",
+                              u"Empty",  u"Bare",   u";Comment", u"Hex",  u"HexUpper", u"Signed", u"Plus",
+                              u"Word",   u"Binary", u"Octal",  u"Huge",   u"QuotedNumber", u"Inner", u"Unicode",
+                              u"Nbsp",   u"Eq",     u"k",      u" k ",    u"k2",     u"after",  u"Later",
+                              u"[broken", u"Missing"};
+    for (const char16_t* section : sections) {
+        for (const char16_t* key : keys) {
+            SCOPED_TRACE(WideToUtf8(WString(section)) + " / " + WideToUtf8(WString(key)));
+            for (size_t chars : {size_t(256), size_t(8), size_t(6), size_t(2), size_t(1)})
+                EXPECT_EQ(ini.String(section, key, u"<default>", chars), ProfileString(path, section, key, chars))
+                    << chars << " characters";
+            EXPECT_EQ(ini.Int(section, key, -3),
+                      static_cast<int>(GetPrivateProfileIntW(section, key, -3, path.c_str())));
+        }
+    }
+}
+
+TEST(IniText, NumberedKeysReadAsOneLookupEachWould)
+{
+    TempTree tree;
+    WString path = tree.Path("numbered.ini");
+    Put(path, Utf16File("[Playlist]\nTrack3=three\ntrack1=one\nTrack1=shadowed\nTrack0=\"zero\"\nTrack2\n"
+                        "Track5= five\nTrack05=not five\nOther=x\n[playlist]\nTrack4=second section\n"));
+    IniText ini;
+    ASSERT_EQ(ini.Read(path), IniFileState::Read);
+    std::vector<WString> got = ini.Numbered(u"Playlist", u"Track", 7, 2048);
+    ASSERT_EQ(got.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        WString key = WStrPrintf("Track%d", i);
+        std::vector<WCHAR> buf(2048);
+        DWORD n = GetPrivateProfileStringW(u"Playlist", key.c_str(), u"", buf.data(), 2048, path.c_str());
+        EXPECT_EQ(got[static_cast<size_t>(i)], WString(buf.data(), n)) << i;
+    }
+    EXPECT_EQ(got[1], WString(u"one"));
+    EXPECT_EQ(got[0], WString(u"zero"));
+    EXPECT_TRUE(ini.Numbered(u"Missing", u"Track", 3, 2048) == std::vector<WString>(3));
+}
+
+namespace {
+
+struct Change {
+    const char16_t* section;
+    const char16_t* key;      // null: the whole section is replaced by `lines`
+    const char16_t* value;
+    std::vector<std::pair<WString, WString>> lines;
+};
+
+void ThroughProfileFunctions(const WString& path, const std::vector<Change>& changes)
+{
+    for (const Change& c : changes) {
+        if (c.key) {
+            WritePrivateProfileStringW(c.section, c.key, c.value, path.c_str());
+            continue;
+        }
+        WString list;
+        for (const auto& line : c.lines) list += line.first + u"=" + line.second + WString(1, 0);
+        list += WString(1, 0);
+        WritePrivateProfileSectionW(c.section, list.c_str(), path.c_str());
+    }
+}
+
+void InMemory(const WString& path, const std::vector<Change>& changes)
+{
+    IniText ini;
+    ASSERT_NE(ini.Read(path), IniFileState::Unreadable);
+    for (const Change& c : changes) {
+        if (c.key) ini.Set(c.section, c.key, c.value);
+        else ini.ReplaceSection(c.section, c.lines);
+    }
+    ASSERT_TRUE(ini.Write(path));
+}
+
+}  // namespace
+
+// The same changes made key by key through the profile functions and in memory
+// leave the same bytes: key order, section order and format are theirs.
+TEST(IniText, ChangesLeaveTheBytesTheProfileFunctionsWouldWrite)
+{
+    struct Case {
+        const char* name;
+        const char* start;   // null: no file yet
+        std::vector<Change> changes;
+    } cases[] = {
+        {"new file", nullptr,
+         {{u"State", u"TrackCount", u"2", {}},
+          {u"Playlist", nullptr, nullptr, {{u"Track0", u"C:\\a \u00E9.mp3"}, {u"Track1", u"http://x/?a=b&c=d"}}},
+          {u"State", u"CurrentTrack", u"1", {}},
+          {u"Empty", nullptr, nullptr, {}},
+          {u"state", u"LASTFILE", u"   C:\\lead.mp3", {}},
+          {u"State", u"TrackCount", u"3", {}},
+          {u"Playback", u"Device", u"", {}}}},
+        {"awkward file", kAwkwardFile,
+         {{u"Playback", u"Volume", u"50", {}},
+          {u"Playback", u"Bare", u"now set", {}},
+          {u"playback", u"New", u"1", {}},
+          {u"Playback", u"Empty", u"  ", {}},
+          {u"Spaced", u"k", u"v", {}},
+          {u"Empty", nullptr, nullptr, {{u"e1", u"1"}, {u"e2", u" two"}}},
+          {u"x]y", nullptr, nullptr, {}},
+          {u"Missing", nullptr, nullptr, {}},
+          {u"Added", u"n", u"\u97F3\u697D", {}},
+          {u"PLAYBACK", u"Later", u"2", {}}}},
+        {"section emptied, then filled", "[RecentFiles]\nFile0=a\nFile10=stale\n[After]\nx=1\n",
+         {{u"RecentFiles", nullptr, nullptr, {}},
+          {u"RecentFiles", nullptr, nullptr, {{u"File0", u"b"}, {u"File1", u"a"}}},
+          {u"After", u"y", u"2", {}}}},
+    };
+    TempTree tree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WString profile = tree.Path("profile.ini"), memory = tree.Path("memory.ini");
+        Remove(profile);
+        Remove(memory);
+        // Without a file the profile functions would write ANSI: they start from an empty
+        // UTF-16 file, as the program's own one-key writes do, and the text starts from none.
+        Put(profile, c.start ? Utf16File(c.start) : std::string("\xFF\xFE"));
+        if (c.start) Put(memory, Utf16File(c.start));
+        ThroughProfileFunctions(profile, c.changes);
+        InMemory(memory, c.changes);
+        std::string want = TempTree::ReadBytes(profile), got = TempTree::ReadBytes(memory);
+        EXPECT_EQ(got, want) << "profile functions:\n"
+                             << WideToUtf8(DecodeIniBytes(want)) << "\nin memory:\n"
+                             << WideToUtf8(DecodeIniBytes(got));
+    }
+}
+
+TEST(IniText, TextWithoutAMarkIsUtf8WhenValidElseAnsi)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* value;
+        bool utf16;
+    } cases[] = {
+        {"UTF-8 without a mark", "[A]\r\nk=Caf\xC3\xA9 \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE9\x9F\xB3\r\n",
+         u"Caf\u00E9 \u03A9\u03BC\u03AD\u03B3\u03B1 \u97F3", false},
+        {"ANSI", "[A]\r\nk=Caf\xE9 na\xEFve\r\n", u"Caf\u00E9 na\u00EFve", false},
+        {"ASCII", "[A]\r\nk=plain\r\n", u"plain", false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[A]\r\nk=Caf\xC3\xA9\r\n", u"Caf\u00E9", false},
+        {"UTF-16LE", Utf16File("[A]\nk=Caf\xC3\xA9 \xE9\x9F\xB3\n"), u"Caf\u00E9 \u97F3", true},
+        {"UTF-16BE", std::string("\xFE\xFF\0[\0A\0]\0\r\0\n\0k\0=\x03\xA9", 18), u"\u03A9", false},
+    };
+    TempTree tree;
+    WString path = tree.Path("encoded.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(path, c.bytes);
+        IniText ini;
+        ASSERT_EQ(ini.Read(path), IniFileState::Read);
+        EXPECT_EQ(ini.String(u"A", u"k", u"", 256), WString(c.value));
+        EXPECT_EQ(ini.IsUtf16(), c.utf16);
+        // Written back, the file is UTF-16LE with its mark and the same text.
+        ini.Set(u"A", u"added", u"1");
+        ASSERT_TRUE(ini.Write(path));
+        std::string written = TempTree::ReadBytes(path);
+        EXPECT_EQ(written.substr(0, 2), std::string("\xFF\xFE"));
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+        EXPECT_EQ(ProfileString(path, u"A", u"k", 256), WString(c.value));
+    }
+}
+
+TEST(IniText, MissingFileAndUnchangedTextWriteNothingNeedless)
+{
+    TempTree tree;
+    WString path = tree.Path("sub\\none.ini");
+    IniText ini;
+    EXPECT_EQ(ini.Read(path), IniFileState::Missing);
+    EXPECT_EQ(ini.String(u"A", u"k", u"fallback", 64), WString(u"fallback"));
+    EXPECT_EQ(ini.Int(u"A", u"k", 5), 5);
+    ini.Set(u"A", u"k", u"1");
+    EXPECT_FALSE(ini.Write(path));   // the folder does not exist: reported, nothing left behind
+    EXPECT_FALSE(PathExists(path));
+
+    WString existing = tree.File("kept.ini", Utf16File("[A]\nk=1\n"));
+    FILETIME before, after;
+    HANDLE f = CreateFileW(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    GetFileTime(f, nullptr, nullptr, &before);
+    CloseHandle(f);
+    Sleep(20);
+    IniText same;
+    ASSERT_EQ(same.Read(existing), IniFileState::Read);
+    same.Set(u"A", u"k", u"1");
+    EXPECT_FALSE(same.Changed());
+    EXPECT_TRUE(same.Write(existing));
+    f = CreateFileW(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    GetFileTime(f, nullptr, nullptr, &after);
+    CloseHandle(f);
+    EXPECT_EQ(CompareFileTime(&before, &after), 0);
+}
