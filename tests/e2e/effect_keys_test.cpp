@@ -212,3 +212,65 @@ TEST(EffectKeys, TempoAndRateAreRefusedOnALiveStream)
     });
     ExpectSavedAtExit(s, {{"Playback", "Tempo", "10.0"}, {"Playback", "Rate", "1.50"}, {"Playback", "Volume", "98"}});
 }
+
+// One step of volume, pitch, rate and tempo, heard at the device: the level, the
+// frequency, and the length of an item played at the new tempo.
+TEST(EffectKeys, EachStreamEffectStepIsHeard)
+{
+    using heard::kRate;
+    PlaybackSession s("heard");
+    s.copy.WriteIni("Effects", "Pitch", "1");
+    s.copy.WriteIni("Effects", "Tempo", "1");
+    s.copy.WriteIni("Effects", "Rate", "1");
+    WString tone = s.copy.Path("tone.wav"), shortTone = s.copy.Path("short.wav");
+    ASSERT_TRUE(heard::WriteSweep(tone, 60, 440, 0));
+    ASSERT_TRUE(heard::WriteSweep(shortTone, 3, 660, 0));
+    s.Start({tone}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    s.Played(kRate);
+    auto measure = [&](double& level, double& hz) {
+        size_t from = s.Now() + heard::kSettle;
+        wav::Audio a = s.Played(from + heard::kWindow);
+        level = heard::Level(a, from, heard::kWindow);
+        hz = heard::Frequency(a, from, heard::kWindow);
+    };
+    double level0, hz0, level, hz;
+    measure(level0, hz0);
+    ASSERT_NEAR(hz0, 440, 2);
+
+    EXPECT_EQ(s.Press(kDown, 1), Texts{"Volume 98%"});
+    measure(level, hz);
+    EXPECT_NEAR(level / level0, 0.98 * 0.98, 0.006);
+    EXPECT_NEAR(hz / hz0, 1.0, 0.002);
+
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"Pitch +0 semitones"});
+    EXPECT_EQ(s.Press(kUp, 1), Texts{"Pitch +1 semitones"});
+    double pitched = 0;
+    measure(level, pitched);
+    EXPECT_NEAR(pitched / hz0, 1.0594631, 0.003);
+
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"Tempo 0%"});
+    EXPECT_EQ(s.Press(kNext, 1), Texts{"Rate 1.00x"});
+    EXPECT_EQ(s.Press(kUp, 1), Texts{"Rate 1.01x"});
+    measure(level, hz);
+    EXPECT_NEAR(hz / pitched, 1.01, 0.002);
+    EXPECT_EQ(s.Press(kReset, 1), Texts{"Rate 1.00x"});
+
+    // Tempo +5 %: a 3 s item plays for 3 / 1.05 s, at the same (shifted) pitch.
+    EXPECT_EQ(s.Press(kPrev, 1), Texts{"Tempo 0%"});
+    EXPECT_EQ(s.Press(kUp, 1), Texts{"Tempo 5%"});
+    s.Press({'V', false, false, 202}, 0);   // Stop: silence before the short item
+    size_t mark = s.Now() + heard::kSettle;
+    s.Played(mark);
+    ASSERT_TRUE(SendHandoff(s.Window(), 1, shortTone));
+    wav::Audio a;
+    ASSERT_TRUE(WaitUntil(30000, [&] {
+        a = wav::Read(s.wav);
+        size_t first = heard::FirstSound(a, mark);
+        return first < a.Frames() && a.Frames() > heard::LastSound(a, a.Frames()) + kRate / 2 &&
+               heard::LastSound(a, a.Frames()) > first;
+    }));
+    size_t first = heard::FirstSound(a, mark);
+    EXPECT_NEAR(heard::SoundSeconds(a, first, a.Frames()), 3.0 / 1.05, 0.05);
+    EXPECT_NEAR(heard::Frequency(a, first + kRate / 2, heard::kWindow), 660 * 1.0594631, 3);
+}
