@@ -1,7 +1,237 @@
-// The small dialogs: Open URL, Jump to Time, the effect preset menu and preset saving. Stand-ins for now: they do nothing and give empty results.
+// The small dialogs: Jump to Time, Open URL, the name of a new effect preset, and
+// the effect preset popup menu. Each dialog hands its result back through one
+// value here that its Show function clears first.
 #include "app/small_dialogs.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/portable.h"
+#include "app/speech_queue.h"
+#include "playback/effect_presets.h"
+#include "playback/player.h"
+#include "playback/transport.h"
+#include "resources/resource.h"
+#include <cmath>
+#include <cstdio>
 
-void ShowOpenUrlDialog() {}
-void ShowJumpToTimeDialog() {}
-void ShowEffectPresetMenu(HWND) {}
-void SaveEffectPresetCommand() {}
+namespace {
+
+const int kMaxPresetMenuItems = 100;
+
+double g_jumpTarget = -1;
+WString g_enteredUrl;
+WString g_presetName;
+
+WString DialogText(HWND dialog, int id, int maxChars)
+{
+    std::vector<WCHAR> buf(static_cast<size_t>(maxChars) + 1);
+    int n = GetDlgItemTextW(dialog, id, buf.data(), maxChars + 1);
+    return WString(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The edit gets the focus; WM_INITDIALOG then returns FALSE so it keeps it.
+void FocusEdit(HWND dialog, int id)
+{
+    SetFocus(GetDlgItem(dialog, id));
+}
+
+INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        LocalizeDialog(dialog);
+        SetDlgItemTextW(dialog, IDC_TIME_EDIT, FormatJumpPosition(GetPlaybackPosition()).c_str());
+        SendDlgItemMessageW(dialog, IDC_TIME_EDIT, EM_SETSEL, 0, -1);
+        FocusEdit(dialog, IDC_TIME_EDIT);
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+WString ClipboardUrl()
+{
+    WString text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const WCHAR* chars = static_cast<const WCHAR*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return IsHttpUrlText(text) ? text : WString();
+}
+
+INT_PTR CALLBACK OpenUrlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        LocalizeDialog(dialog);
+        WString url = ClipboardUrl();
+        if (!url.empty()) {
+            SetDlgItemTextW(dialog, IDC_URL_EDIT, url.c_str());
+            SendDlgItemMessageW(dialog, IDC_URL_EDIT, EM_SETSEL, 0, -1);
+        }
+        FocusEdit(dialog, IDC_URL_EDIT);
+        return FALSE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            g_enteredUrl = DialogText(dialog, IDC_URL_EDIT, 2047);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            g_enteredUrl.clear();
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK SavePresetNameDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        LocalizeDialog(dialog);
+        FocusEdit(dialog, IDC_PRESET_NAME);
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR RunDialog(int resource, DLGPROC proc)
+{
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), GetMainWindow(), proc, 0);
+}
+
+// Whether the whole text was taken by sscanf's fields: exactly `fields` of them.
+bool Fields(const std::string& text, const char* format, int fields, int* a, int* b, int* c)
+{
+    return sscanf(text.c_str(), format, a, b, c) == fields;
+}
+
+}  // namespace
+
+double ParseJumpTime(const std::string& text)
+{
+    int h = 0, m = 0, s = 0;
+    double seconds = -1;
+    if (Fields(text, "%d:%d:%d", 3, &h, &m, &s)) {
+        seconds = h * 3600.0 + m * 60.0 + s;
+    } else if (Fields(text, "%d:%d", 2, &m, &s, &h)) {
+        seconds = m * 60.0 + s;
+    } else {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        double v = StrtodC(begin, &end);
+        if (end != begin) seconds = v;
+    }
+    // "inf", "nan" and "1e999" name no place in an item.
+    if (!std::isfinite(seconds)) return -1;
+    return seconds;
+}
+
+WString FormatJumpPosition(double seconds)
+{
+    if (!(seconds > 0)) seconds = 0;
+    long long whole = static_cast<long long>(seconds);
+    if (whole < 3600) return WStrPrintf("%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+    return WStrPrintf("%lld:%02d:%02d", whole / 3600, static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+}
+
+bool IsHttpUrlText(const WString& text)
+{
+    for (const WCHAR* scheme : {TEXT("http://"), TEXT("https://")}) {
+        int n = lstrlenW(scheme);
+        if (text.size() >= static_cast<size_t>(n) &&
+            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), n, scheme, n) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
+WString CleanPresetName(const WString& text)
+{
+    size_t first = text.find_first_not_of(TEXT(" \t"));
+    if (first == WString::npos) return WString();
+    size_t last = text.find_last_not_of(TEXT(" \t"));
+    WString name = text.substr(first, last - first + 1);
+    for (WCHAR& c : name)
+        if (c == '\r' || c == '\n' || c == '=' || c == '[' || c == ']') c = '_';
+    return name;
+}
+
+void ShowJumpToTimeDialog()
+{
+    g_jumpTarget = -1;
+    if (RunDialog(IDD_JUMP_TO_TIME, JumpToTimeDlgProc) == IDOK && g_jumpTarget >= 0) SeekTo(g_jumpTarget);
+}
+
+void ShowOpenUrlDialog()
+{
+    g_enteredUrl.clear();
+    if (RunDialog(IDD_OPEN_URL, OpenUrlDlgProc) != IDOK || g_enteredUrl.empty()) return;
+    g_player.playlist.assign(1, g_enteredUrl);
+    g_player.currentIndex = -1;
+    PlayPlaylistItem(0, true);
+}
+
+void SaveEffectPresetCommand()
+{
+    g_presetName.clear();
+    if (RunDialog(IDD_SAVE_PRESET, SavePresetNameDlgProc) != IDOK || g_presetName.empty()) return;
+    if (SaveEffectPreset(g_presetName)) SpeakWide(WString(Translate("Saved preset")) + TEXT(" ") + g_presetName, true);
+}
+
+void ShowEffectPresetMenu(HWND mainWindow)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    std::vector<WString> names = LoadPresetNames();
+    int shown = names.size() < static_cast<size_t>(kMaxPresetMenuItems) ? static_cast<int>(names.size())
+                                                                          : kMaxPresetMenuItems;
+    if (names.empty()) {
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Translate("(No presets saved)"));
+    } else {
+        for (int i = 0; i < shown; ++i) AppendMenuW(menu, MF_STRING, IDM_PRESET_LOAD_FIRST + i, names[i].c_str());
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        HMENU remove = CreatePopupMenu();
+        for (int i = 0; i < shown; ++i) AppendMenuW(remove, MF_STRING, IDM_PRESET_DELETE_FIRST + i, names[i].c_str());
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(remove), Translate("&Delete preset"));
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IDM_PRESET_SAVE, Translate("&Save current as new preset..."));
+
+    RECT r = {};
+    GetWindowRect(mainWindow, &r);
+    POINT at = {};
+    GetCursorPos(&at);
+    bool inside = at.x >= r.left && at.x <= r.right && at.y >= r.top && at.y <= r.bottom;
+    if (!inside) at = POINT{r.left + 20, r.top + 40};
+    TrackPopupMenu(menu, TPM_LEFTBUTTON, at.x, at.y, 0, mainWindow, nullptr);
+    DestroyMenu(menu);
+}

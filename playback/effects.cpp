@@ -112,6 +112,12 @@ float GetEffectParamValue(int id)
     }
 }
 
+float GetStoredEffectParamValue(int id)
+{
+    if (id < 0 || id >= kEffectParamCount) return 0.0f;
+    return g_effectParamValues[id].load(std::memory_order_relaxed);
+}
+
 void SetEffectGroupEnabled(int group, bool enabled)
 {
     if (group < 0 || group >= kEffectGroupCount) return;

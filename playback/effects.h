@@ -55,6 +55,9 @@ const EffectParamInfo* FindEffectParamInfo(int id);
 float EffectParamMax(int id);
 void SetEffectParam(int id, float value);   // clamps to the row's range, stores and applies
 float GetEffectParamValue(int id);
+// The value last stored for an id (for ids 0 to 3 the value last set through
+// SetEffectParam, the table default after start-up); 0 for other ids.
+float GetStoredEffectParamValue(int id);
 void SetEffectGroupEnabled(int group, bool enabled);
 bool IsEffectGroupActive(int group);        // group 0: the reverb algorithm is above 0
 bool GetEffectGroupFlag(int group);         // the stored flag itself (group 0's is kept, never used)

@@ -125,3 +125,11 @@
 #define IDM_PRESET_DELETE_FIRST 7100 /* 7100 .. 7199: delete effect preset n */
 #define IDM_PRESET_DELETE_LAST  7199
 #define IDM_PRESET_SAVE     7200
+
+/* Small dialogs */
+#define IDD_OPEN_URL        650
+#define IDC_URL_EDIT        651
+#define IDD_JUMP_TO_TIME    660
+#define IDC_TIME_EDIT       661
+#define IDD_SAVE_PRESET     915
+#define IDC_PRESET_NAME     916
