@@ -72,7 +72,8 @@ struct TrackCursor {
     // and continuation packets, are passed over). False at the end of the track, or
     // when the track is damaged (*damaged): a length or an event that runs past the
     // chunk, a data byte where a status belongs or the reverse, or a status that has
-    // no place in a file. Bytes after the end-of-track event are ignored.
+    // no place in a file. Bytes after the end-of-track event are ignored; an end of
+    // track cut short by the chunk's end (a common slip of writers) still ends it.
     bool Next(TrackEvent* e, bool* damaged) {
         *damaged = false;
         while (!done && q < end) {
@@ -86,6 +87,11 @@ struct TrackCursor {
                 if (end - q < 2) return Damaged(damaged);
                 uint8_t type = data[q + 1];
                 q += 2;
+                if (type == 0x2F && q == end) {   // an end of track whose length byte the chunk left out
+                    done = true;
+                    e->kind = kEnd;
+                    return true;
+                }
                 uint32_t mlen;
                 if (!ReadVarLen(data, end, q, mlen) || mlen > end - q) return Damaged(damaged);
                 size_t at = q;

@@ -18,6 +18,7 @@
 #include "platform/audio/bassenc_ogg.h"
 #include "platform/audio/bassmidi.h"
 
+#include "midi_fixtures.h"
 #include "stereo_signal.h"
 
 namespace {
@@ -374,15 +375,7 @@ TEST_F(AudioAddons, MidiStreamsWithAndWithoutFonts)
     // A header and a track chunk full of garbage (once taken for 5.5 hours of
     // silence) is refused by both openers as a file that cannot be played, and is not
     // handed on to the decoder.
-    std::string broken(reinterpret_cast<const char*>(midi), 18);
-    broken += std::string("\0\0\2\0", 4);
-    uint32_t x = 9;
-    for (int i = 0; i < 512; i++) {
-        x = x * 1103515245u + 12345u;
-        broken += (char)(x >> 16);
-    }
-    broken[12] = 0;   // 96 ticks per beat
-    broken[13] = 96;
+    std::string broken = GarbageTrackMidi();
     WString brokenPath = TempPath(u"qv_broken.mid");
     {
         EncoderFile f;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/audio/midi_renderer.h"
 #include "platform/audio/midi_song.h"
+#include "midi_fixtures.h"
 
 namespace {
 const unsigned kRate = 44100;
@@ -138,12 +139,6 @@ TEST(MidiSong, RmidWrapperAndFilesThatAreNotMidi)
 TEST(MidiSong, DamagedFilesAreRefused)
 {
     auto smf = TestMidi();
-    Bytes garbage;   // bytes that the reader once took for a 5.5-hour track
-    uint32_t x = 9;
-    for (int i = 0; i < 512; i++) {
-        x = x * 1103515245u + 12345u;
-        garbage.push_back((unsigned char)(x >> 16));
-    }
     const Bytes track = Chunk("MTrk", Cat({kNote, kEnd}));
     // A RIFF chunk whose length is near 4 GiB: the walk past it must not wrap around.
     Bytes hugeChunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'J', 'U', 'N', 'K', 0xF8, 0xFF, 0xFF, 0xFF};
@@ -158,7 +153,7 @@ TEST(MidiSong, DamagedFilesAreRefused)
         {"only a chunk of another kind", Smf(1, Chunk("XFIH", Cat({kNote, kEnd})))},
         {"track cut in the middle", Bytes(smf.begin(), smf.begin() + 30)},
         {"track length past the file", Smf(1, Chunk("MTrk", Cat({kNote, kEnd}), 0x7FFFFFFF))},
-        {"garbage in the track", Smf(1, Chunk("MTrk", garbage), 96)},
+        {"garbage in the track", [] { std::string f = GarbageTrackMidi(); return Bytes(f.begin(), f.end()); }()},
         {"data byte without a status", Smf(1, Chunk("MTrk", Cat({{0, 60, 100}, kNote, kEnd})))},
         {"status where a data byte belongs", Smf(1, Chunk("MTrk", Cat({{0, 0x90, 0x90, 100}, kNote, kEnd})))},
         {"system common byte in a track", Smf(1, Chunk("MTrk", Cat({kNote, {0, 0xF2, 1, 2}, kEnd})))},
@@ -186,6 +181,7 @@ TEST(MidiSong, WhatSoundFilesCommonlyDoIsAccepted)
     struct Case { const char* what; Bytes file; double seconds; } cases[] = {
         {"no end of track event", Smf(1, Chunk("MTrk", kNote)), 0.5},
         {"bytes after the end of track", Smf(1, Chunk("MTrk", Cat({kNote, kEnd, {0x12, 0x34}}))), 0.5},
+        {"end of track without its length byte", Smf(1, Chunk("MTrk", Cat({kNote, {0x60, 0xFF, 0x2F}}))), 0.6},
         {"a chunk of another kind first", Smf(1, Cat({Chunk("XFIH", {1, 2, 3}), Chunk("MTrk", Cat({kNote, kEnd}))})), 0.5},
         {"tempo track and note track", Smf(2, Cat({tempo, Chunk("MTrk", Cat({kNote, kEnd}))})), 1.0},
         {"running status and note on at velocity 0",
