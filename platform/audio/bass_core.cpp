@@ -148,7 +148,12 @@ DWORD PullChannel(Channel& channel, float* buffer, DWORD bytes) {
     DWORD previous = channel.pullThread;
     channel.pullThread = GetCurrentThreadId();
     while (got < bytes && !channel.ended && !channel.freeWhenIdle) {
-        DWORD r = channel.source->Read(buffer + got / 4, bytes - got);
+        DWORD r;
+        try {
+            r = channel.source->Read(buffer + got / 4, bytes - got);
+        } catch (...) {   // a source that cannot go on ends here, with what it gave
+            r = BASS_STREAMPROC_END;
+        }
         DWORD n = r & ~BASS_STREAMPROC_END;
         if (n > bytes - got) n = bytes - got;
         n -= n % channel.FrameBytes();
@@ -164,6 +169,18 @@ DWORD PullChannel(Channel& channel, float* buffer, DWORD bytes) {
 
 static void DestroyChannel(Channel& channel);
 void FinishDeferredFree(Channel& channel);
+
+// Moves the source; false (with the error set) when it cannot, exceptions included.
+static bool SeekSource(Channel& channel, QWORD pos, DWORD mode) {
+    try {
+        return channel.source->Seek(pos, mode);
+    } catch (const std::bad_alloc&) {
+        BassSetError(BASS_ERROR_MEM);
+    } catch (...) {
+        BassSetError(BASS_ERROR_POSITION);
+    }
+    return false;
+}
 
 // After a read from the channel's own thread: finish a free asked for by a callback.
 void FinishDeferredFree(Channel& channel) {
@@ -437,7 +454,7 @@ std::string BassFileNameToUnix(const void* file, DWORD flags) {
     return out;
 }
 
-HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
+static HSTREAM CreateFileStream(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
     if (!OutputRunning()) return Fail(BASS_ERROR_INIT);
     if (!file) return Fail(BASS_ERROR_FILEOPEN);
     auto channel = std::make_shared<Channel>();
@@ -447,9 +464,10 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         path = BassFileNameToUnix(file, flags);
         if (path.empty()) return Fail(BASS_ERROR_FILEOPEN);
         for (BassFileOpener opener : LoadedAddonOpeners()) {
-            HSTREAM h = opener(path.c_str(), flags);
+            bool claimed = false;
+            HSTREAM h = opener(path.c_str(), flags, &claimed);
             if (h) { Ok(); return h; }
-            if (BASS_ErrorGetCode() != BASS_ERROR_FILEFORM) return 0;
+            if (claimed || BASS_ErrorGetCode() != BASS_ERROR_FILEFORM) return 0;
         }
         channel->filename = path;
     } else if (length == 0) {
@@ -460,6 +478,10 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
     DWORD handle = AddChannel(channel);
     Ok();
     return handle;
+}
+
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
+    return BassGuardedOpen([&] { return CreateFileStream(mem, file, offset, length, flags); });
 }
 
 static HSTREAM CreateUrl(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user, bool aac) {
@@ -481,11 +503,11 @@ static HSTREAM CreateUrl(const char* url, DWORD offset, DWORD flags, DOWNLOADPRO
 }
 
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user) {
-    return CreateUrl(url, offset, flags, proc, user, false);
+    return BassGuardedOpen([&] { return CreateUrl(url, offset, flags, proc, user, false); });
 }
 
 HSTREAM BASS_AAC_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user) {
-    return CreateUrl(url, offset, flags, proc, user, true);
+    return BassGuardedOpen([&] { return CreateUrl(url, offset, flags, proc, user, true); });
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {
@@ -529,7 +551,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     if (channel->IsDecoding()) return Fail(BASS_ERROR_DECODE);
     std::lock_guard<std::recursive_mutex> hold(channel->lock);
     if (restart || channel->ended) {
-        if (channel->source && channel->source->Seek(0, BASS_POS_BYTE)) {
+        if (channel->source && SeekSource(*channel, 0, BASS_POS_BYTE)) {
             channel->position = 0;
             channel->ended = false;
             channel->endSyncDue = false;
@@ -625,7 +647,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     pos -= pos % channel->FrameBytes();
     QWORD length = channel->source->Length();
     if (length != (QWORD)-1 && pos > length) return Fail(BASS_ERROR_POSITION);
-    if (!channel->source->Seek(pos, mode)) return FALSE;
+    if (!SeekSource(*channel, pos, mode)) return FALSE;
     channel->position = pos;
     channel->ended = false;
     channel->endSyncDue = false;

@@ -102,6 +102,9 @@ void Decoder::Close() {
 
 // Opens `format` (already given its input) and the best audio stream; sets the error.
 bool Decoder::OpenStreams() {
+    // Seeking by reading packets indexes them; a quarter of FFmpeg's own cap keeps a
+    // long file's index near a short one's (it is thinned out, never cut, past it).
+    format->max_index_size = 256 << 10;
     if (avformat_find_stream_info(format, nullptr) < 0) { BassSetError(BASS_ERROR_FILEFORM); return false; }
     stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0) { BassSetError(BASS_ERROR_FILEFORM); return false; }

@@ -2,10 +2,25 @@
 // of the audio library: custom stream types, effect types and add-on formats.
 #pragma once
 #include "platform/audio/bass.h"
+#include <new>
 #include <string>
 
 // Sets the calling thread's error code (what BASS_ErrorGetCode returns next).
 void BassSetError(int code);
+
+// Runs the opening of a stream so that no exception leaves the library: memory that
+// ran out is BASS_ERROR_MEM, anything else a file that could not be read.
+template <class Open>
+DWORD BassGuardedOpen(Open&& open) {
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        BassSetError(BASS_ERROR_MEM);
+    } catch (...) {
+        BassSetError(BASS_ERROR_FILEFORM);
+    }
+    return 0;
+}
 
 // ---- Custom stream types ----
 // A stream whose samples come from an object of another module, for example a tempo
@@ -60,10 +75,11 @@ void BassRegisterFxType(DWORD type, const BassFxType* ops);
 
 // ---- Add-on formats ----
 // An opener tries to open a file as its format. It returns a stream handle (usually a
-// custom stream), or 0 with BassSetError(BASS_ERROR_FILEFORM) when the file is not its
-// format, or 0 with another error when it is its format but broken.
-// `unixPath` is the file's path for the native side, UTF-8.
-typedef HSTREAM (*BassFileOpener)(const char* unixPath, DWORD flags);
+// custom stream), or 0 with the error set. It sets *claimed when the file is of its
+// format, so that a damaged one is refused with the opener's error (BASS_ERROR_FILEFORM
+// when there is nothing to play in it) instead of being handed to the next opener and
+// the decoder. `unixPath` is the file's path for the native side, UTF-8.
+typedef HSTREAM (*BassFileOpener)(const char* unixPath, DWORD flags, bool* claimed);
 // Registers the opener of the add-on file `addonName` (for example "bassmidi.dll").
 // It is used once BASS_PluginLoad has loaded a file of that name.
 void BassRegisterAddonOpener(const char* addonName, BassFileOpener opener);

@@ -62,9 +62,9 @@ const char* TagBlocks::Get(DWORD type) {
     return it->second.back()->c_str();
 }
 
-void TagBlocks::Set(DWORD type, const std::string& block) {
+void TagBlocks::Set(DWORD type, std::string block) {
     std::lock_guard<std::mutex> hold(lock_);
-    blocks_[type].push_back(std::make_unique<std::string>(block));
+    blocks_[type].push_back(std::make_unique<std::string>(std::move(block)));
 }
 
 // The Vorbis comment packet of an Ogg file: the second packet of its first stream
@@ -101,7 +101,7 @@ static std::string OggComments(const std::function<std::string(QWORD, size_t)>& 
                     if (packetIndex == 0) {
                         flac = packet.size() >= 5 && packet.compare(0, 5, "\x7F" "FLAC") == 0;
                     } else if (flac) {
-                        if (!packet.empty() && (packet[0] & 0x7f) == 4) return ParseVorbisCommentBody(packet.substr(4));
+                        if (packet.size() >= 4 && (packet[0] & 0x7f) == 4) return ParseVorbisCommentBody(packet.substr(4));
                         if (!packet.empty() && (packet[0] & 0x80)) return std::string();
                     } else if (packetIndex == 1) {
                         if (packet.compare(0, 7, "\x03vorbis") == 0) return ParseVorbisCommentBody(packet.substr(7));
@@ -170,6 +170,7 @@ static std::string RiffInfo(const std::function<std::string(QWORD, size_t)>& rea
         std::string ch = read(at, 8);
         if (ch.size() < 8) break;
         DWORD len = Le32(reinterpret_cast<const unsigned char*>(ch.data()) + 4);
+        QWORD step = 8 + (QWORD)len + (len & 1);   // in 64 bits: a length near 4 GiB must not wrap
         if (ch.compare(0, 4, "LIST") == 0 && len >= 4 && len <= 1024 * 1024 && read(at + 8, 4) == "INFO") {
             std::string list = read(at + 12, len - 4);
             std::vector<std::pair<std::string, std::string>> out;
@@ -187,7 +188,8 @@ static std::string RiffInfo(const std::function<std::string(QWORD, size_t)>& rea
             }
             return out.empty() ? std::string() : MakeListBlock(out);
         }
-        at += 8 + len + (len & 1);
+        if (step > size - at) break;
+        at += step;
     }
     return std::string();
 }
@@ -198,10 +200,18 @@ void TagBlocks::ReadAll(const std::function<std::string(QWORD, size_t)>& read, Q
     if (id3v2.size() == 10 && id3v2.compare(0, 3, "ID3") == 0) {
         const unsigned char* h = reinterpret_cast<const unsigned char*>(id3v2.data());
         QWORD total = 10 + (QWORD)SyncSafe(h + 6) + ((h[5] & 0x10) ? 10 : 0);
-        std::string tag = read(0, (size_t)total);
-        tag.resize((size_t)total, '\0');   // padded to its stated size
-        Set(BASS_TAG_ID3V2, tag);
-        audioStart = total;
+        std::string tag = read(0, (size_t)std::min(total, size));
+        if (tag.size() < total) {
+            // The header claims more than the file holds: keep what is there, and say
+            // so in the header, so that a reader walking the frames stays inside it.
+            tag.resize(std::max<size_t>(tag.size(), 10));
+            DWORD body = (DWORD)std::min<size_t>(tag.size() - 10, 0x0FFFFFFF);
+            tag.resize(10 + body);
+            tag[5] = (char)(tag[5] & ~0x10);   // no footer either
+            for (int i = 0; i < 4; ++i) tag[6 + i] = (char)((body >> (7 * (3 - i))) & 0x7f);
+        }
+        audioStart = tag.size();
+        Set(BASS_TAG_ID3V2, std::move(tag));
     }
     QWORD end = size;
     if (size >= 128) {
@@ -225,10 +235,11 @@ void TagBlocks::ReadFromFile(const std::string& unixPath) {
     if (!f) return;
     fseeko(f, 0, SEEK_END);
     QWORD size = (QWORD)ftello(f);
-    ReadAll([f](QWORD at, size_t n) {
-        std::string out(n, '\0');
+    ReadAll([f, size](QWORD at, size_t n) {
+        if (at >= size) return std::string();
+        std::string out((size_t)std::min<QWORD>(n, size - at), '\0');   // no more than the file holds
         if (fseeko(f, (off_t)at, SEEK_SET) != 0) return std::string();
-        size_t got = fread(&out[0], 1, n, f);
+        size_t got = fread(&out[0], 1, out.size(), f);
         out.resize(got);
         return out;
     }, size);

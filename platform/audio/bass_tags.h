@@ -20,7 +20,7 @@ class TagBlocks {
 public:
     // Null when absent. The pointer stays valid until the block of that type is replaced.
     const char* Get(DWORD type);
-    void Set(DWORD type, const std::string& block);   // thread-safe
+    void Set(DWORD type, std::string block);   // thread-safe
     void ReadFromFile(const std::string& unixPath);
     void ReadFromMemory(const unsigned char* data, QWORD size);
     void AddFormatMetadata(AVFormatContext* format, int stream);

@@ -21,5 +21,7 @@ struct MidiSong {
 // True when the bytes start like a MIDI file (MThd, or RIFF RMID).
 bool LooksLikeMidi(const unsigned char* data, size_t size);
 // Parses the file at `rate` frames per second. False (with the reason in *error:
-// "format" for a file that is not MIDI, "broken" for a damaged one) on failure.
+// "format" for a file that is not MIDI, "broken" for a damaged one) on failure. A file
+// is damaged when a track the header announces is missing, runs past the file or
+// holds bytes that are not events, or when no track holds a channel message.
 bool ParseMidiSong(const unsigned char* data, size_t size, unsigned rate, MidiSong* song, std::string* error);

@@ -58,16 +58,39 @@ bool FontPaths(const BASS_MIDI_FONT* fonts, DWORD count, std::vector<std::string
     return true;
 }
 
-bool ReadWholeFile(const std::string& unixPath, QWORD offset, QWORD length, std::vector<unsigned char>* out) {
+const QWORD kMaxMidiFile = 64u << 20;   // no MIDI file comes near this
+
+// Reads `length` bytes (0: up to the end) from `offset` of the file, in one block the
+// size of what is there. With `onlyMidi`, a file that does not start like a MIDI file
+// is left unread past its first bytes (*isMidi false), so that opening any other
+// file costs nothing here. False when the file cannot be opened.
+bool ReadMidiFile(const std::string& unixPath, QWORD offset, QWORD length, bool onlyMidi, bool* isMidi,
+                  std::vector<unsigned char>* out) {
+    *isMidi = false;
     FILE* f = fopen(unixPath.c_str(), "rb");
     if (!f) return false;
-    const size_t kMax = 64u << 20;   // no MIDI file comes near this
-    unsigned char buf[65536];
-    if (offset && fseek(f, (long)offset, SEEK_SET) != 0) { fclose(f); return false; }
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && out->size() < kMax) out->insert(out->end(), buf, buf + n);
+    QWORD size = 0;
+    if (fseeko(f, 0, SEEK_END) == 0) {
+        off_t end = ftello(f);
+        size = end > 0 ? (QWORD)end : 0;
+    }
+    QWORD avail = offset < size ? size - offset : 0;
+    if (length && length < avail) avail = length;
+    unsigned char head[12] = {};
+    size_t headSize = 0;
+    if (fseeko(f, (off_t)offset, SEEK_SET) == 0) headSize = fread(head, 1, (size_t)(std::min<QWORD>)(sizeof head, avail), f);
+    *isMidi = LooksLikeMidi(head, headSize);
+    if (onlyMidi && !*isMidi) {
+        fclose(f);
+        return true;
+    }
+    avail = (std::min)(avail, kMaxMidiFile);
+    out->assign(head, head + headSize);
+    if (avail > headSize) {
+        out->resize((size_t)avail);
+        out->resize(headSize + fread(out->data() + headSize, 1, (size_t)avail - headSize, f));
+    }
     fclose(f);
-    if (length && out->size() > length) out->resize((size_t)length);
     return true;
 }
 
@@ -76,7 +99,7 @@ HSTREAM Create(const unsigned char* data, size_t size, DWORD flags, DWORD freq) 
     MidiSong song;
     std::string error;
     if (!ParseMidiSong(data, size, rate, &song, &error)) {
-        BassSetError(error == "format" ? BASS_ERROR_FILEFORM : BASS_ERROR_FORMAT);
+        BassSetError(BASS_ERROR_FILEFORM);   // not MIDI, or a damaged one: either way nothing to play
         return 0;
     }
     std::vector<std::string> paths;
@@ -90,34 +113,52 @@ HSTREAM Create(const unsigned char* data, size_t size, DWORD flags, DWORD freq) 
     }
     int voices = (int)BASS_GetConfig(BASS_CONFIG_MIDI_VOICES);
     if (voices <= 0 || voices > 1000) voices = 128;
-    auto* m = new MidiStream();
+    auto m = std::make_unique<MidiStream>();
     m->renderer.reset(new MidiRenderer(std::move(song), rate, voices, (flags & BASS_MIDI_SINCINTER) != 0));
     if (!m->renderer->Ok() || !m->renderer->SetFonts(paths)) {
-        delete m;
         BassSetError(BASS_ERROR_CODEC);
         return 0;
     }
     DWORD own = BASS_SAMPLE_FLOAT | (flags & BASS_STREAM_DECODE);
-    HSTREAM h = BassCreateCustomStream(rate, 2, own, BASS_CTYPE_STREAM_MIDI, 0, &kMidiOps, m);
-    if (!h) {
-        delete m;
-        return 0;
-    }
+    HSTREAM h = BassCreateCustomStream(rate, 2, own, BASS_CTYPE_STREAM_MIDI, 0, &kMidiOps, m.get());
+    if (!h) return 0;
+    m.release();   // the stream owns it now
     BassSetError(BASS_OK);
     return h;
 }
 
-HSTREAM OpenMidiFile(const char* unixPath, DWORD flags) {
+HSTREAM OpenMidiFileUnguarded(const char* unixPath, DWORD flags, bool* claimed) {
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(unixPath, 0, 0, &data)) {
+    bool isMidi = false;
+    if (!ReadMidiFile(unixPath, 0, 0, true, &isMidi, &data)) {
         BassSetError(BASS_ERROR_FILEOPEN);
         return 0;
     }
-    if (!LooksLikeMidi(data.data(), data.size())) {
+    if (!isMidi) {
         BassSetError(BASS_ERROR_FILEFORM);
         return 0;
     }
+    *claimed = true;
     return Create(data.data(), data.size(), flags, 0);
+}
+
+HSTREAM OpenMidiFile(const char* unixPath, DWORD flags, bool* claimed) {
+    return BassGuardedOpen([&] { return OpenMidiFileUnguarded(unixPath, flags, claimed); });
+}
+
+HSTREAM CreateMidiStream(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags, DWORD freq) {
+    if (!file) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    if (mem) return Create((const unsigned char*)file + offset, (size_t)length, flags, freq);
+    std::vector<unsigned char> data;
+    bool isMidi = false;
+    if (!ReadMidiFile(BassFileNameToUnix(file, flags), offset, length, false, &isMidi, &data)) {
+        BassSetError(BASS_ERROR_FILEOPEN);
+        return 0;
+    }
+    return Create(data.data(), data.size(), flags, freq);
 }
 
 }  // namespace
@@ -125,17 +166,7 @@ HSTREAM OpenMidiFile(const char* unixPath, DWORD flags) {
 void RegisterMidiOpener() { BassRegisterAddonOpener("bassmidi.dll", OpenMidiFile); }
 
 HSTREAM BASS_MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags, DWORD freq) {
-    if (!file) {
-        BassSetError(BASS_ERROR_FILEOPEN);
-        return 0;
-    }
-    if (mem) return Create((const unsigned char*)file + offset, (size_t)length, flags, freq);
-    std::vector<unsigned char> data;
-    if (!ReadWholeFile(BassFileNameToUnix(file, flags), offset, length, &data)) {
-        BassSetError(BASS_ERROR_FILEOPEN);
-        return 0;
-    }
-    return Create(data.data(), data.size(), flags, freq);
+    return BassGuardedOpen([&] { return CreateMidiStream(mem, file, offset, length, flags, freq); });
 }
 
 HSOUNDFONT BASS_MIDI_FontInit(const void* file, DWORD flags) {

@@ -3,6 +3,7 @@
 // from the settings file, the failure messages, and streams from a local server.
 #include "gtest_win.h"
 #include "wav_files.h"
+#include "midi_fixtures.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -214,8 +215,7 @@ TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
 // one A4 note held for one second at 120 beats a minute.
 TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
 {
-    const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!PathExists(W(std::string("Z:") + font))) GTEST_SKIP() << "no SoundFont on this machine";
+    if (!PathExists(W(std::string("Z:") + kTestSoundFont))) GTEST_SKIP() << "no SoundFont on this machine";
     Player player("midi");
     const unsigned char smf[] = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
@@ -226,9 +226,7 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
         0x00, 0xFF, 0x2F, 0x00,
     };
     WString song = player.copy.MakeFile("note.mid", std::string(reinterpret_cast<const char*>(smf), sizeof smf));
-    std::string fontPath = font;
-    for (char& ch : fontPath) if (ch == '/') ch = '\\';
-    player.Setting("MIDI", "SoundFont", "Z:" + fontPath);
+    player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
     player.Start(song);
     if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
     std::vector<float> s = WaitForSound(player.wav);
@@ -262,24 +260,31 @@ TEST(Player, SpeedyAndSignalsmithSettingsPlayThroughSoundTouchWithoutAMessage)
 
 TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
 {
-    struct Case { const char* item; const char* message; } cases[] = {
-        {"notes.txt", "Cannot play file:\nnotes.txt\n\nUnsupported file format."},
-        {"missing.mp3", "Cannot play file:\nmissing.mp3\n\nCould not open the file."},
-        {"ftp://127.0.0.1/a.mp3", "Only http:// and https:// URLs are supported."},
-        {"clip.mkv",
+    struct Case { const char* item; const char* sincInterp; const char* message; } cases[] = {
+        {"notes.txt", "0", "Cannot play file:\nnotes.txt\n\nUnsupported file format."},
+        {"missing.mp3", "0", "Cannot play file:\nmissing.mp3\n\nCould not open the file."},
+        {"ftp://127.0.0.1/a.mp3", "0", "Only http:// and https:// URLs are supported."},
+        {"clip.mkv", "0",
          "Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. Please reinstall "
          "Quorvelline."},
+        // Through the generic opener and through the MIDI opener, with a SoundFont that
+        // would play a sound file.
+        {"broken.mid", "0", "Cannot play file:\nbroken.mid\n\nUnsupported file format."},
+        {"broken.mid", "1", "Cannot play file:\nbroken.mid\n\nUnsupported file format."},
     };
     for (const Case& c : cases) {
         Player player("failure");
         player.copy.MakeFile("notes.txt", "These are notes, not sound.\r\n");
         player.copy.MakeFile("clip.mkv", "not really a video");
+        player.copy.MakeFile("broken.mid", GarbageTrackMidi());
+        player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
+        player.Setting("MIDI", "SincInterp", c.sincInterp);
         std::string item = c.item;
         player.Start(item.find("://") != std::string::npos ? W(item) : player.copy.Path(item));
         ASSERT_NE(player.app->window, nullptr) << c.item;
         if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
         std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 10000);
-        ASSERT_EQ(boxes.size(), 1u) << c.item;
+        ASSERT_EQ(boxes.size(), 1u) << c.item << " " << c.sincInterp;
         EXPECT_EQ(boxes[0], std::string("Quorvelline|") + c.message);
         Sleep(200);
         EXPECT_TRUE(IsRunning(*player.app)) << c.item;

@@ -6,6 +6,7 @@
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/stream_server.h"
+#include "midi_fixtures.h"
 #include <set>
 
 using namespace e2e;
@@ -302,6 +303,30 @@ TEST(Transport, BrokenItemsArePassedOverTenTriesAtATime)
     EXPECT_EQ(s.Press(kNext, 1), Texts{"sub/good-three.wav"});
     EXPECT_EQ(s.After(s.Now()).item, 2);
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());   // no message for a longer playlist
+}
+
+// A MIDI file whose track is garbage is refused like any file that cannot play, with
+// a SoundFont that would sound a sound one, so the next item plays at once, with no
+// message in a longer playlist. Through both openers: the generic one and, with
+// sinc interpolation, the MIDI one.
+TEST(Transport, ABrokenMidiFileIsPassedOverForTheNextItem)
+{
+    for (const char* sinc : {"0", "1"}) {
+        PlaybackSession s(std::string("brokenmidi") + sinc);
+        s.copy.WriteIni("Speech", "TrackChange", "1");
+        s.copy.WriteIni("MIDI", "SoundFont", TestSoundFontSetting());
+        s.copy.WriteIni("MIDI", "SincInterp", sinc);
+        WString good = s.copy.Path(heard::kTracks[1].name);
+        ASSERT_TRUE(heard::WriteSweep(good, 20, heard::kTracks[1].base + 100, 0));
+        std::string list = U8(s.copy.MakeFile("broken.mid", GarbageTrackMidi())) + "\r\n" + U8(good) + "\r\n";
+        s.Start({s.copy.MakeFile("list.m3u", list)}, "2");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        EXPECT_EQ(s.Said(1), Texts{"two.wav"}) << sinc;
+        Heard h = s.After(s.Now());
+        EXPECT_EQ(h.item, 1) << sinc;
+        EXPECT_FALSE(h.Silent()) << sinc;
+        EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << sinc;
+    }
 }
 
 TEST(Transport, EndsOfItemsFollowRepeatAndShuffle)

@@ -18,6 +18,7 @@
 #include "platform/audio/bassenc_ogg.h"
 #include "platform/audio/bassmidi.h"
 
+#include "midi_fixtures.h"
 #include "stereo_signal.h"
 
 namespace {
@@ -370,6 +371,22 @@ TEST_F(AudioAddons, MidiStreamsWithAndWithoutFonts)
     EXPECT_TRUE(g) << BASS_ErrorGetCode();
     if (g) { EXPECT_NEAR(BASS_ChannelBytes2Seconds(g, BASS_ChannelGetLength(g, BASS_POS_BYTE)), 2.0, 0.001); }
     BASS_StreamFree(g);
+
+    // A header and a track chunk full of garbage (once taken for 5.5 hours of
+    // silence) is refused by both openers as a file that cannot be played, and is not
+    // handed on to the decoder.
+    std::string broken = GarbageTrackMidi();
+    WString brokenPath = TempPath(u"qv_broken.mid");
+    {
+        EncoderFile f;
+        ASSERT_TRUE(f.Create(brokenPath.c_str(), true));
+        f.Write(broken.data(), broken.size());
+    }
+    EXPECT_EQ(BASS_MIDI_StreamCreateFile(FALSE, brokenPath.c_str(), 0, 0, flags, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_EQ(OpenDecoding(brokenPath), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    DeleteFileW(brokenPath.c_str());
 
     EXPECT_TRUE(BASS_MIDI_FontFree(font));
     EXPECT_FALSE(BASS_MIDI_FontFree(font));

@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/audio/midi_renderer.h"
 #include "platform/audio/midi_song.h"
+#include "midi_fixtures.h"
 
 namespace {
 const unsigned kRate = 44100;
@@ -47,6 +48,39 @@ std::vector<unsigned char> TestMidi(uint32_t tempoAtBeat2 = 0, bool runningStatu
     return f;
 }
 
+using Bytes = std::vector<unsigned char>;
+
+const char riffNoData[] = "RIFF\0\0\0\0RMIDLIST\4\0\0\0abcd";
+
+void Be32(Bytes& f, uint32_t n) {
+    f.insert(f.end(), {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n});
+}
+
+// A chunk with its id and length (`length` when given, else the body's size).
+Bytes Chunk(const char* id, const Bytes& body, int64_t length = -1) {
+    Bytes f(id, id + 4);
+    Be32(f, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+// A header announcing `tracks` tracks at `division`, followed by `rest`.
+Bytes Smf(int tracks, const Bytes& rest, int division = 480) {
+    Bytes f = Chunk("MThd", {0, 1, (unsigned char)(tracks >> 8), (unsigned char)tracks, (unsigned char)(division >> 8),
+                             (unsigned char)division});
+    f.insert(f.end(), rest.begin(), rest.end());
+    return f;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+const Bytes kNote = {0, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0};   // C4 for one beat
+const Bytes kEnd = {0, 0xFF, 0x2F, 0};
+
 double Rms(const std::vector<float>& s, double from, double to) {
     double sum = 0;
     size_t n = 0;
@@ -80,10 +114,12 @@ TEST(MidiSong, TimingFollowsTheTempoMap)
     }
 }
 
-TEST(MidiSong, RmidWrapperAndBrokenFiles)
+TEST(MidiSong, RmidWrapperAndFilesThatAreNotMidi)
 {
     auto smf = TestMidi();
-    std::vector<unsigned char> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+    // The data chunk after a LIST chunk of odd length (padded to even).
+    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
+                  'd', 'a', 't', 'a'};
     uint32_t n = (uint32_t)smf.size();
     riff.insert(riff.end(), {(unsigned char)n, (unsigned char)(n >> 8), (unsigned char)(n >> 16), (unsigned char)(n >> 24)});
     riff.insert(riff.end(), smf.begin(), smf.end());
@@ -96,13 +132,92 @@ TEST(MidiSong, RmidWrapperAndBrokenFiles)
     const unsigned char text[] = "not a midi file at all";
     EXPECT_FALSE(ParseMidiSong(text, sizeof text, kRate, &song, &error));
     EXPECT_EQ(error, "format");
-    std::vector<unsigned char> cut(smf.begin(), smf.begin() + 10);   // header cut short
-    EXPECT_FALSE(ParseMidiSong(cut.data(), cut.size(), kRate, &song, &error));
-    EXPECT_EQ(error, "broken");
-    // A track cut in the middle plays as far as it goes.
-    std::vector<unsigned char> half(smf.begin(), smf.begin() + 30);
-    ASSERT_TRUE(ParseMidiSong(half.data(), half.size(), kRate, &song, &error));
-    EXPECT_LT(song.lengthFrames, 2 * (int64_t)kRate);
+}
+
+// Damaged files are refused as a whole rather than played as far as they make sense:
+// garbage read as events once gave hours of silence.
+TEST(MidiSong, DamagedFilesAreRefused)
+{
+    auto smf = TestMidi();
+    const Bytes track = Chunk("MTrk", Cat({kNote, kEnd}));
+    // A RIFF chunk whose length is near 4 GiB: the walk past it must not wrap around.
+    Bytes hugeChunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'J', 'U', 'N', 'K', 0xF8, 0xFF, 0xFF, 0xFF};
+    hugeChunk.insert(hugeChunk.end(), smf.begin(), smf.end());
+    Bytes hugeOdd = hugeChunk;
+    hugeOdd[16] = 0xFF;   // 0xFFFFFFFF, padded to an even length
+    struct Case { const char* what; Bytes file; } cases[] = {
+        {"header cut short", Bytes(smf.begin(), smf.begin() + 10)},
+        {"no track after the header", Smf(1, {})},
+        {"a track announced but missing", Smf(2, track)},
+        {"no track announced", Smf(0, track)},
+        {"only a chunk of another kind", Smf(1, Chunk("XFIH", Cat({kNote, kEnd})))},
+        {"track cut in the middle", Bytes(smf.begin(), smf.begin() + 30)},
+        {"track length past the file", Smf(1, Chunk("MTrk", Cat({kNote, kEnd}), 0x7FFFFFFF))},
+        {"garbage in the track", [] { std::string f = GarbageTrackMidi(); return Bytes(f.begin(), f.end()); }()},
+        {"data byte without a status", Smf(1, Chunk("MTrk", Cat({{0, 60, 100}, kNote, kEnd})))},
+        {"status where a data byte belongs", Smf(1, Chunk("MTrk", Cat({{0, 0x90, 0x90, 100}, kNote, kEnd})))},
+        {"system common byte in a track", Smf(1, Chunk("MTrk", Cat({kNote, {0, 0xF2, 1, 2}, kEnd})))},
+        {"event cut at the end of its chunk", Smf(1, Chunk("MTrk", Cat({kNote, {0, 0x90, 60}})))},
+        {"meta event longer than its chunk", Smf(1, Chunk("MTrk", Cat({kNote, {0, 0xFF, 0x01, 40, 'a'}})))},
+        {"delta of five bytes", Smf(1, Chunk("MTrk", Cat({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}, kNote, kEnd})))},
+        {"tempo and end of track but no note", Smf(1, Chunk("MTrk", Cat({{0, 0xFF, 0x51, 3, 7, 0xA1, 0x20}, kEnd})))},
+        {"RIFF chunk near 4 GiB", hugeChunk},
+        {"odd RIFF chunk of 4 GiB less one", hugeOdd},
+        {"RIFF without a data chunk", Bytes(riffNoData, riffNoData + sizeof riffNoData - 1)},
+    };
+    for (const Case& c : cases) {
+        MidiSong song;
+        std::string error;
+        EXPECT_FALSE(ParseMidiSong(c.file.data(), c.file.size(), kRate, &song, &error)) << c.what;
+        EXPECT_EQ(error, "broken") << c.what;
+    }
+}
+
+// What files commonly do that is still sound: tracks without their end event, bytes
+// after the end event, chunks of other kinds between tracks, a tempo track of its own.
+TEST(MidiSong, WhatSoundFilesCommonlyDoIsAccepted)
+{
+    const Bytes tempo = Chunk("MTrk", Cat({{0, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40}, kEnd}));   // 60 bpm
+    struct Case { const char* what; Bytes file; double seconds; } cases[] = {
+        {"no end of track event", Smf(1, Chunk("MTrk", kNote)), 0.5},
+        {"bytes after the end of track", Smf(1, Chunk("MTrk", Cat({kNote, kEnd, {0x12, 0x34}}))), 0.5},
+        {"end of track without its length byte", Smf(1, Chunk("MTrk", Cat({kNote, {0x60, 0xFF, 0x2F}}))), 0.6},
+        {"a chunk of another kind first", Smf(1, Cat({Chunk("XFIH", {1, 2, 3}), Chunk("MTrk", Cat({kNote, kEnd}))})), 0.5},
+        {"tempo track and note track", Smf(2, Cat({tempo, Chunk("MTrk", Cat({kNote, kEnd}))})), 1.0},
+        {"running status and note on at velocity 0",
+         Smf(1, Chunk("MTrk", Cat({{0, 0x90, 60, 100, 0x83, 0x60, 60, 0, 0x83, 0x60, 62, 100}, kEnd}))), 1.0},
+    };
+    for (const Case& c : cases) {
+        MidiSong song;
+        std::string error;
+        ASSERT_TRUE(ParseMidiSong(c.file.data(), c.file.size(), kRate, &song, &error)) << c.what << ": " << error;
+        EXPECT_EQ(song.lengthFrames, (int64_t)(c.seconds * kRate + 0.5)) << c.what;
+    }
+}
+
+// The slowest tempo with the longest deltas: frames stay in order and in range, and
+// the length in bytes of stereo float frames fits a signed 64-bit position.
+TEST(MidiSong, TheLongestTimesStayInRange)
+{
+    Bytes body = {0, 0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF, 0, 0x90, 60, 100};
+    for (int i = 0; i < 60000; i++) body.insert(body.end(), {0xFF, 0xFF, 0xFF, 0x7F, 60, (unsigned char)(i & 1 ? 100 : 0)});
+    body.insert(body.end(), kEnd.begin(), kEnd.end());
+    Bytes file = Smf(1, Chunk("MTrk", body), 1);
+    for (unsigned rate : {kRate, 384000u}) {
+        MidiSong song;
+        std::string error;
+        ASSERT_TRUE(ParseMidiSong(file.data(), file.size(), rate, &song, &error)) << error;
+        ASSERT_EQ(song.events.size(), 60001u);
+        EXPECT_EQ(song.events[0].frame, 0);
+        EXPECT_GT(song.events[1].frame, 0);
+        int64_t previous = 0;
+        for (const MidiEvent& e : song.events) {
+            ASSERT_GE(e.frame, previous) << rate;
+            previous = e.frame;
+        }
+        EXPECT_GE(song.lengthFrames, previous);
+        EXPECT_LE(song.lengthFrames, INT64_MAX / 8) << rate;
+    }
 }
 
 TEST(MidiRenderer, SoundsTheNotesForTheRightLength)
