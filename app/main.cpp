@@ -19,6 +19,8 @@
 namespace {
 
 const DWORD kHandoffTimeoutMs = 5000;
+const DWORD kWindowWaitMs = 5000;
+const DWORD kWindowPollMs = 20;
 
 std::vector<WString> CommandLineArguments()
 {
@@ -31,6 +33,19 @@ std::vector<WString> CommandLineArguments()
     return args;
 }
 
+// A window still being created reads no message until its start is over, and a timed
+// send to it would give up at once (its thread counts as hung): this waits until its
+// process waits for input.
+void WaitUntilTakingMessages(HWND target)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    HANDLE running = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (!running) return;
+    WaitForInputIdle(running, kHandoffTimeoutMs);
+    CloseHandle(running);
+}
+
 // Sends each existing argument to the running instance; a relative path is sent
 // in full, since the receiver resolves it against its own folder.
 void HandFilesOver(HWND target, const std::vector<WString>& args)
@@ -38,6 +53,7 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
     ULONG_PTR kind = HANDOFF_FIRST_FILE;
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
+        if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(target);
         WString full = GetFullPath(arg);
         COPYDATASTRUCT record;
         record.dwData = kind;
@@ -47,6 +63,19 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
         SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG,
                             kHandoffTimeoutMs, &result);
         kind = HANDOFF_MORE_FILE;
+    }
+}
+
+// The running instance's window. One that started a moment before this one owns the
+// mutex but may not have created its window yet (several starts at once from one
+// multi-file open): it is waited for, so that the files join it instead of a second player.
+HWND WaitForRunningWindow()
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowW(kMainWindowClass, nullptr);
+        if (window || GetTickCount() - start >= kWindowWaitMs) return window;
+        Sleep(kWindowPollMs);
     }
 }
 
@@ -119,7 +148,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
     if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
-        HWND running = FindWindowW(kMainWindowClass, nullptr);
+        HWND running = WaitForRunningWindow();
         if (running) {
             HandFilesOver(running, args);
             if (mutex) CloseHandle(mutex);
@@ -150,5 +179,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     if (g_player.playlist.empty()) RestorePlaybackState();
+    StartTakingHandoffs();
     return RunMessageLoop(accelerators, window);
 }
