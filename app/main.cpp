@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
+#include "playback/audio_engine.h"
 #include "online/youtube/youtube.h"
 #include "playback/media_gathering.h"
 #include "playback/player.h"
@@ -156,6 +157,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         }
     }
 
+    // A normal instance from here on: its audio output gets ready beside the rest.
+    StartListingOutputDevices();
     RegisterTranslations();
     LoadSettings();
     if (g_settings.registerFileTypes) RegisterAllFileTypes();
@@ -164,6 +167,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     AddFilesToPlaylist(args);
 
     if (!RegisterMainWindowClass(instance)) {
+        FinishListingOutputDevices();
         MessageBoxW(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
@@ -171,6 +175,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     HWND window = CreateWindowExW(0, kMainWindowClass, TEXT("Quorvelline"), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
     if (!window) {
+        FinishListingOutputDevices();
         MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
