@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
+#include "playback/audio_engine.h"
 #include "online/youtube/youtube.h"
 #include "playback/media_gathering.h"
 #include "playback/player.h"
@@ -19,6 +20,8 @@
 namespace {
 
 const DWORD kHandoffTimeoutMs = 5000;
+const DWORD kWindowWaitMs = 5000;
+const DWORD kWindowPollMs = 20;
 
 std::vector<WString> CommandLineArguments()
 {
@@ -31,6 +34,19 @@ std::vector<WString> CommandLineArguments()
     return args;
 }
 
+// A window still being created reads no message until its start is over, and a timed
+// send to it would give up at once (its thread counts as hung): this waits until its
+// process waits for input.
+void WaitUntilTakingMessages(HWND target)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    HANDLE running = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (!running) return;
+    WaitForInputIdle(running, kHandoffTimeoutMs);
+    CloseHandle(running);
+}
+
 // Sends each existing argument to the running instance; a relative path is sent
 // in full, since the receiver resolves it against its own folder.
 void HandFilesOver(HWND target, const std::vector<WString>& args)
@@ -38,6 +54,7 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
     ULONG_PTR kind = HANDOFF_FIRST_FILE;
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
+        if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(target);
         WString full = GetFullPath(arg);
         COPYDATASTRUCT record;
         record.dwData = kind;
@@ -47,6 +64,19 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
         SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG,
                             kHandoffTimeoutMs, &result);
         kind = HANDOFF_MORE_FILE;
+    }
+}
+
+// The running instance's window. One that started a moment before this one owns the
+// mutex but may not have created its window yet (several starts at once from one
+// multi-file open): it is waited for, so that the files join it instead of a second player.
+HWND WaitForRunningWindow()
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowW(kMainWindowClass, nullptr);
+        if (window || GetTickCount() - start >= kWindowWaitMs) return window;
+        Sleep(kWindowPollMs);
     }
 }
 
@@ -119,7 +149,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
     if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
-        HWND running = FindWindowW(kMainWindowClass, nullptr);
+        HWND running = WaitForRunningWindow();
         if (running) {
             HandFilesOver(running, args);
             if (mutex) CloseHandle(mutex);
@@ -127,6 +157,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         }
     }
 
+    // A normal instance from here on: its audio output gets ready beside the rest.
+    StartListingOutputDevices();
     RegisterTranslations();
     LoadSettings();
     if (g_settings.registerFileTypes) RegisterAllFileTypes();
@@ -135,6 +167,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     AddFilesToPlaylist(args);
 
     if (!RegisterMainWindowClass(instance)) {
+        FinishListingOutputDevices();
         MessageBoxW(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
@@ -142,6 +175,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     HWND window = CreateWindowExW(0, kMainWindowClass, TEXT("Quorvelline"), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
     if (!window) {
+        FinishListingOutputDevices();
         MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
@@ -150,5 +184,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     if (g_player.playlist.empty()) RestorePlaybackState();
+    StartTakingHandoffs();
     return RunMessageLoop(accelerators, window);
 }

@@ -35,7 +35,11 @@
 const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
 
 static HWND g_mainWindow;
-static DWORD g_windowCreatedTick;
+// The start-up window's clock: files handed over within 300 ms of it join the playlist
+// the program started with. Set at creation, again when the window starts taking
+// messages (no hand-off can be read before), and by each file that joined, so that the
+// files of one multi-file open, which arrive together, all join.
+static DWORD g_startupHandoffTick;
 static std::vector<WString> g_handoffBatch;
 
 HWND GetMainWindow() { return g_mainWindow; }
@@ -66,13 +70,16 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
     }
 }
 
+void StartTakingHandoffs() { g_startupHandoffTick = GetTickCount(); }
+
 static void OnCopyData(const COPYDATASTRUCT* record)
 {
     WString path = ReadHandoffRecord(record);
     if (path.empty() || !PathExists(path)) return;
-    DWORD elapsed = GetTickCount() - g_windowCreatedTick;
+    DWORD elapsed = GetTickCount() - g_startupHandoffTick;
     if (!g_settings.disableBatchDelay && elapsed < 300 && !g_player.playlist.empty()) {
         AppendExpanded(path, g_player.playlist);
+        g_startupHandoffTick = GetTickCount();
         return;
     }
     AppendExpanded(path, g_handoffBatch);
@@ -124,7 +131,7 @@ static LRESULT OnCreate(HWND window)
     DrawMenuBar(window);
     SetTimer(window, TIMER_STATUS_REFRESH, 250, nullptr);
     SetTimer(window, TIMER_SCHEDULER, 60000, nullptr);
-    g_windowCreatedTick = GetTickCount();
+    g_startupHandoffTick = GetTickCount();
     if (!g_player.playlist.empty()) {
         int start = 0;
         if (g_settings.loadFolder && g_player.playlist.size() == 1)

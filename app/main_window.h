@@ -13,5 +13,9 @@ void SetMainWindow(HWND window);
 enum FileHandoffKind : ULONG_PTR { HANDOFF_FIRST_FILE = 1, HANDOFF_MORE_FILE = 2 };
 const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 
+// Called when the window is shown and about to take messages: files handed over
+// from here on (and those already waiting) count as arriving at the start.
+void StartTakingHandoffs();
+
 // The path carried by a hand-off record, or empty when the record is not one of ours.
 WString ReadHandoffRecord(const COPYDATASTRUCT* record);

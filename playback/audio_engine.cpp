@@ -26,6 +26,14 @@ const WCHAR* const kBassPluginNames[12] = {
 namespace {
 
 HWND g_audioWindow = nullptr;
+HANDLE g_deviceLister = nullptr;
+
+DWORD WINAPI ListOutputDevices(void*)
+{
+    BASS_DEVICEINFO info;
+    BASS_GetDeviceInfo(1, &info);   // reads the device list, loading what it needs
+    return 0;
+}
 
 void ShowInitFailure()
 {
@@ -63,8 +71,22 @@ WString JoinNames(const std::vector<WString>& names)
 
 }  // namespace
 
+void StartListingOutputDevices()
+{
+    if (!g_deviceLister) g_deviceLister = CreateThread(nullptr, 0, ListOutputDevices, nullptr, 0, nullptr);
+}
+
+void FinishListingOutputDevices()
+{
+    if (!g_deviceLister) return;
+    WaitForSingleObject(g_deviceLister, INFINITE);
+    CloseHandle(g_deviceLister);
+    g_deviceLister = nullptr;
+}
+
 bool InitAudio(HWND mainWindow)
 {
+    FinishListingOutputDevices();   // the audio library is used from one thread at a time
     g_audioWindow = mainWindow;
     BASS_SetConfig(BASS_CONFIG_BUFFER, (DWORD)g_settings.bufferSizeMs);
     BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, (DWORD)g_settings.updatePeriodMs);

@@ -289,7 +289,6 @@ DWORD WINAPI InitOnWorker(void* param) {
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* reserved) {
     BassInitModules();  // effect types and the MIDI opener; registering twice is harmless
-    bass::QuietDecoderMessages();
     if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
     InitRequest request;
     request.device = device;

@@ -17,7 +17,10 @@ namespace bass {
 
 // Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
 // that no add-on of ours handles.
-void QuietDecoderMessages() { av_log_set_level(AV_LOG_QUIET); }
+void QuietDecoderMessages() {
+    static bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
+}
 
 std::string AddonForFormat(const char* demuxer, int codecId) {
     std::string d = demuxer ? demuxer : "";
@@ -153,6 +156,7 @@ bool Decoder::OpenStreams() {
 }
 
 bool Decoder::OpenFile(const std::string& path) {
+    QuietDecoderMessages();
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         FILE* f = fopen(path.c_str(), "rb");
@@ -165,6 +169,7 @@ bool Decoder::OpenFile(const std::string& path) {
 }
 
 bool Decoder::OpenMemory(const void* data, QWORD offset, QWORD length) {
+    QuietDecoderMessages();
     memory = new MemoryReaderHolder{static_cast<const unsigned char*>(data) + offset, (int64_t)length, 0};
     const int size = 32768;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(size));

@@ -20,7 +20,8 @@ struct MemoryReaderHolder {
 };
 
 // A library reports through its error codes, not on the console: FFmpeg's own
-// messages (estimated durations, refused connections) are silenced.
+// messages (estimated durations, refused connections) are silenced, once, before the
+// first file or stream is opened (FFmpeg itself is loaded only then).
 void QuietDecoderMessages();
 
 // "" for the core's own formats, the add-on's file name, or "?" when none handles it.

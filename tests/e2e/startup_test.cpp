@@ -3,6 +3,7 @@
 #include "gtest_win.h"
 #include "wav_files.h"
 #include "e2e/support/driver.h"
+#include <algorithm>
 
 using namespace e2e;
 
@@ -17,10 +18,10 @@ std::vector<std::string> SavedPlaylist(const PortableCopy& copy)
 }
 
 // A short playable file: the hand-off tests play what they send.
-WString Tone(const PortableCopy& copy, const std::string& name)
+WString Tone(const PortableCopy& copy, const std::string& name, double seconds = 30.0)
 {
     WString path = copy.Path(name);
-    wav::WriteTone(path, 30.0, 440.0, 0.3);
+    wav::WriteTone(path, seconds, 440.0, 0.3);
     return path;
 }
 
@@ -108,6 +109,91 @@ TEST(Startup, SecondStartWithoutFilesEndsQuietlyAndLogsOnlyItsStart)
     EXPECT_NE(lines[0].find("[INIT] Quorvelline logger started"), std::string::npos);
     EXPECT_EQ(lines[0].size(), std::string("[2026-01-01 00:00:00] [INIT] Quorvelline logger started").size());
     EXPECT_FALSE(PathExists(copy.IniPath()));   // a hand-off never loads or saves settings
+}
+
+TEST(Startup, ManyStartsAtOnceFromColdMakeOnePlayerHoldingEveryFile)
+{
+    // A multi-file open starts the program once per file, all at once: the first start
+    // owns the mutex before its window exists, and the others must join it.
+    const int kStarts = 30;
+    PortableCopy copy("burst");
+    copy.WriteIni("Playback", "RememberState", "1");
+    std::vector<WString> files;
+    for (int i = 0; i < kStarts; ++i) files.push_back(Tone(copy, "track" + std::to_string(i) + ".wav", 0.2));
+    std::vector<App> starts;
+    starts.reserve(kStarts);
+    // Created suspended and let go together, so that "at once" does not depend on how
+    // fast this test can create thirty processes.
+    StartOptions opt;
+    opt.suspended = true;
+    for (const WString& f : files) {
+        opt.args = {f};
+        starts.push_back(Start(copy, opt));
+        ASSERT_NE(starts.back().process, nullptr);
+    }
+    for (App& a : starts) Resume(a);
+    auto running = [&] {
+        int n = 0;
+        for (const App& a : starts) n += IsRunning(a);
+        return n;
+    };
+    // Every start but one hands its file over and ends.
+    EXPECT_TRUE(WaitUntil(60000, [&] { return running() <= 1; })) << running() << " still running";
+    std::vector<HWND> windows = MainWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_EQ(running(), 1);
+    for (App& a : starts) {
+        if (!IsRunning(a)) {
+            EXPECT_EQ(WaitForExit(a), 0);
+        }
+    }
+    WaitUntil(10000, [&] { return IsWindowVisible(windows[0]) != FALSE; });
+    Sleep(1000);   // past the hand-off batch delay
+    Close(windows[0]);
+    for (App& a : starts) {
+        if (IsRunning(a)) {
+            EXPECT_EQ(WaitForExit(a), 0);
+        }
+    }
+    std::vector<std::string> saved = SavedPlaylist(copy), expected;
+    for (const WString& f : files) expected.push_back(U8(f));
+    std::sort(saved.begin(), saved.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(saved, expected);
+}
+
+TEST(Startup, StartFindingOnlyTheMutexWaitsForTheWindowAndHandsItsFileOver)
+{
+    PortableCopy copy("latewindow");
+    WString a = copy.MakeFile("a.mp3");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"QuorvellineSingleInstance");   // an instance still starting
+    StartOptions opt;
+    opt.args = {a};
+    opt.waitForWindow = false;
+    App second = Start(copy, opt);
+    Sleep(1500);
+    FakeInstance running;   // its window comes now
+    EXPECT_EQ(WaitForExit(second), 0);
+    std::vector<FakeInstance::Record> got = running.Records();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, a);
+    CloseHandle(mutex);
+}
+
+TEST(Startup, StartFindingOnlyTheMutexBecomesAPlayerWhenNoWindowComes)
+{
+    PortableCopy copy("nowindow");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"QuorvellineSingleInstance");   // left by an instance that hangs
+    StartOptions opt;
+    opt.args = {Tone(copy, "a.wav", 1.0)};
+    opt.windowTimeoutMs = 30000;
+    DWORD started = GetTickCount();
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    EXPECT_GE(GetTickCount() - started, 4900u);   // it waited for the other instance's window first
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+    CloseHandle(mutex);
 }
 
 TEST(Startup, MultipleInstancesAllowedOpensSecondWindow)

@@ -120,6 +120,10 @@ WString PortableCopy::MakeFolder(const std::string& name) const
 
 App::~App()
 {
+    if (thread) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
     if (process) {
         if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
             TerminateProcess(process, 99);
@@ -129,9 +133,18 @@ App::~App()
     }
 }
 
-App::App(App&& other) noexcept : process(other.process), pid(other.pid), window(other.window)
+App::App(App&& other) noexcept : process(other.process), thread(other.thread), pid(other.pid), window(other.window)
 {
     other.process = nullptr;
+    other.thread = nullptr;
+}
+
+void Resume(App& app)
+{
+    if (!app.thread) return;
+    ResumeThread(app.thread);
+    CloseHandle(app.thread);
+    app.thread = nullptr;
 }
 
 static std::vector<WCHAR> EnvironmentWith(const std::map<std::string, std::string>& extra)
@@ -167,13 +180,15 @@ App Start(const PortableCopy& copy, const StartOptions& options)
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     WString cwd = options.workingDir.empty() ? copy.Dir() : options.workingDir;
-    if (!CreateProcessW(copy.Exe().c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        env.data(), cwd.c_str(), &si, &pi))
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.suspended ? CREATE_SUSPENDED : 0);
+    if (!CreateProcessW(copy.Exe().c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, flags, env.data(), cwd.c_str(),
+                        &si, &pi))
         return app;
-    CloseHandle(pi.hThread);
+    if (options.suspended) app.thread = pi.hThread;
+    else CloseHandle(pi.hThread);
     app.process = pi.hProcess;
     app.pid = pi.dwProcessId;
-    if (options.waitForWindow) app.window = WaitForWindow(app.pid, options.windowTimeoutMs);
+    if (options.waitForWindow && !options.suspended) app.window = WaitForWindow(app.pid, options.windowTimeoutMs);
     return app;
 }
 

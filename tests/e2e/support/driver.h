@@ -39,6 +39,7 @@ private:
 
 struct App {
     HANDLE process = nullptr;
+    HANDLE thread = nullptr;   // kept only for a start made suspended
     DWORD pid = 0;
     HWND window = nullptr;
     ~App();
@@ -54,10 +55,12 @@ struct StartOptions {
     WString workingDir;                       // default: the copy's folder
     bool waitForWindow = true;
     DWORD windowTimeoutMs = 15000;
+    bool suspended = false;   // created with its first thread suspended, until Resume (no wait for the window)
 };
 
 // Starts the program of `copy`. With waitForWindow, waits until its main window exists.
 App Start(const PortableCopy& copy, const StartOptions& options = StartOptions());
+void Resume(App& app);   // lets a suspended start run
 HWND WaitForWindow(DWORD pid, DWORD timeoutMs);
 std::vector<HWND> MainWindows();   // every window of class "QuorvellineWindow"
 // Exit code, or -1 after the time-out (the process is then killed).

@@ -1,0 +1,176 @@
+// From launch to the main window shown: the program (a portable copy with its add-on
+// files, on the system's audio output) against a bare winelib program that only shows a
+// window (bare_window.exe.so, built beside this), taken in turns in one run so that both
+// meet the same load; median of 20 each after one start of each that is not counted.
+// Each start is timed from CreateProcessW to its window of the expected class being
+// visible, and the program is closed (WM_CLOSE) and waited for before the next start.
+// Run: bench/startup.sh  (after scripts/build.sh), which gives it a display and a prefix.
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" WCHAR* CDECL wine_get_dos_file_name(const char* unixPath);
+
+namespace {
+
+using WString = std::basic_string<WCHAR>;
+
+const int kRuns = 20;
+
+WString Folder(const WString& path) { return path.substr(0, path.find_last_of(TEXT("\\/"))); }
+
+WString OwnFolder()
+{
+    WCHAR exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return Folder(WString(exe, n));
+}
+
+double Now()
+{
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+struct Found {
+    DWORD pid;
+    const WCHAR* className;
+    HWND window;
+};
+
+BOOL CALLBACK FindShown(HWND window, LPARAM lParam)
+{
+    auto* found = reinterpret_cast<Found*>(lParam);
+    WCHAR cls[64];
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != found->pid || !GetClassNameW(window, cls, 64) || lstrcmpW(cls, found->className) != 0) return TRUE;
+    if (!IsWindowVisible(window)) return TRUE;
+    found->window = window;
+    return FALSE;
+}
+
+// One start of `exe` (run in `folder`): the milliseconds to its window shown, or -1.
+double TimeStart(const WString& exe, const WString& folder, const WCHAR* className)
+{
+    WString cmd = TEXT("\"") + exe + TEXT("\"");
+    std::vector<WCHAR> cmdBuf(cmd.begin(), cmd.end());
+    cmdBuf.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    double start = Now();
+    if (!CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        return -1;
+    CloseHandle(pi.hThread);
+    Found found = {pi.dwProcessId, className, nullptr};
+    double shown = -1;
+    while (Now() - start < 15) {
+        EnumWindows(FindShown, reinterpret_cast<LPARAM>(&found));
+        if (found.window) {
+            shown = (Now() - start) * 1000;
+            break;
+        }
+        if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0) break;   // ended without a window
+    }
+    if (found.window) PostMessageW(found.window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+        shown = -1;
+    }
+    CloseHandle(pi.hProcess);
+    return shown;
+}
+
+// A portable copy of the program with its add-on files, in a new folder under /tmp.
+WString MakeCopy(const WString& build)
+{
+    char pattern[] = "/tmp/quorvelline-startup.XXXXXX";
+    if (!mkdtemp(pattern)) return WString();
+    WCHAR* dos = wine_get_dos_file_name(pattern);
+    if (!dos) return WString();
+    WString dir = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    if (!CopyFileW((build + TEXT("\\Quorvelline.exe.so")).c_str(), (dir + TEXT("\\Quorvelline.exe.so")).c_str(), FALSE))
+        return WString();
+    CreateDirectoryW((dir + TEXT("\\lib")).c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((build + TEXT("\\lib\\*.dll")).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            CopyFileW((build + TEXT("\\lib\\") + found.cFileName).c_str(),
+                      (dir + TEXT("\\lib\\") + found.cFileName).c_str(), FALSE);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return dir;
+}
+
+void DeleteCopy(const WString& dir)
+{
+    WIN32_FIND_DATAW found;
+    for (const WCHAR* sub : {TEXT("\\lib"), TEXT("")}) {
+        WString folder = dir + sub;
+        HANDLE search = FindFirstFileW((folder + TEXT("\\*")).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + TEXT("\\") + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
+double Median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    size_t n = ms.size();
+    return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+}
+
+void Print(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    printf("%-52s median %6.1f ms (min %6.1f, max %6.1f) of %zu\n", what, Median(ms), ms.front(), ms.back(), ms.size());
+}
+
+}  // namespace
+
+int main()
+{
+    WString benchDir = OwnFolder();
+    WString build = Folder(benchDir);
+    WString bare = benchDir + TEXT("\\bare_window.exe.so");
+    WString copy = MakeCopy(build);
+    if (copy.empty()) {
+        fprintf(stderr, "cannot make the program's copy\n");
+        return 1;
+    }
+    WString program = copy + TEXT("\\Quorvelline.exe.so");
+    std::vector<double> bareMs, programMs;
+    bool ok = true;
+    for (int i = -1; i < kRuns && ok; ++i) {   // run -1 warms both up and is not counted
+        double b = TimeStart(bare, benchDir, TEXT("QuorvellineBareWindow"));
+        double p = TimeStart(program, copy, TEXT("QuorvellineWindow"));
+        if (b < 0 || p < 0) {
+            fprintf(stderr, "run %d: a window was not shown (bare %.1f, program %.1f)\n", i, b, p);
+            ok = false;
+        } else if (i >= 0) {
+            bareMs.push_back(b);
+            programMs.push_back(p);
+        }
+    }
+    DeleteCopy(copy);
+    if (!ok) return 1;
+    Print("bare winelib window, launch to window shown", bareMs);
+    Print("Quorvelline, launch to main window shown", programMs);
+    printf("ratio of the medians: %.2f\n", Median(programMs) / Median(bareMs));
+    return 0;
+}
