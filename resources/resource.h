@@ -125,3 +125,7 @@
 #define IDM_PRESET_DELETE_FIRST 7100 /* 7100 .. 7199: delete effect preset n */
 #define IDM_PRESET_DELETE_LAST  7199
 #define IDM_PRESET_SAVE     7200
+
+/* The read-only text viewer */
+#define IDD_TEXT_VIEWER     910
+#define IDC_VIEWER_TEXT     911
