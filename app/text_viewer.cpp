@@ -31,6 +31,21 @@ WString WithCrLf(const WString& text)
     return out;
 }
 
+WNDPROC g_editProc = nullptr;
+
+// A multi-line edit takes every key for itself; Enter and Escape are left to the
+// dialog, so that they close it (IDOK, IDCANCEL) even though it has no button.
+LRESULT CALLBACK ViewerEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = CallWindowProcW(g_editProc, edit, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+            result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    }
+    return result;
+}
+
 }  // namespace
 
 INT_PTR CALLBACK TextViewerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -40,6 +55,8 @@ INT_PTR CALLBACK TextViewerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         LocalizeDialog(dialog);
         SetWindowTextW(dialog, g_viewerTitle.c_str());
         HWND edit = GetDlgItem(dialog, IDC_VIEWER_TEXT);
+        g_editProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ViewerEditProc)));
         SetWindowTextW(edit, g_viewerText.c_str());
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SetFocus(edit);
