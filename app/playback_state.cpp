@@ -3,7 +3,9 @@
 #include "app/playback_state.h"
 #include "app/ini_text.h"
 #include "app/portable.h"
+#include "app/l10n.h"
 #include "app/settings.h"
+#include "app/speech_queue.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include <utility>
@@ -103,5 +105,51 @@ double GetSeekStepAmount()
     return current >= 0 && current < kSeekStepCount ? g_seekSteps[current].amount : 5.0;
 }
 
-void CycleSeekStep(int) {}
-void SpeakSeekStep() {}
+namespace {
+
+// Rows 0 .. 11 when enabled (track rows only with two items or more); the chapter
+// step when it is on and the current item has chapters.
+bool SeekStepAvailable(int step)
+{
+    if (step == kChapterSeekStep) return g_settings.chapterSeek && !g_player.chapters.empty();
+    if (step < 0 || step >= kSeekStepCount || !g_settings.seekStepEnabled[step]) return false;
+    return !g_seekSteps[step].isTrack || g_player.playlist.size() >= 2;
+}
+
+void SpeakSeekStepLabel(int step)
+{
+    if (step == kChapterSeekStep) Speak(TranslateUtf8("1 chapter"), true);
+    else if (step >= 0 && step < kSeekStepCount) Speak(TranslateUtf8(g_seekSteps[step].label), true);
+}
+
+}  // namespace
+
+void CycleSeekStep(int direction)
+{
+    int& current = g_settings.currentSeek;
+    int available = 0, first = -1;
+    for (int step = 0; step <= kChapterSeekStep; ++step) {
+        if (!SeekStepAvailable(step)) continue;
+        if (first < 0) first = step;
+        ++available;
+    }
+    if (available == 0) {
+        current = 1;
+        Speak(TranslateUtf8("5 seconds"), true);
+        return;
+    }
+    if (!SeekStepAvailable(current)) current = first;
+    if (available > 1) {
+        for (int step = current, moves = 0; moves < kChapterSeekStep + 1; ++moves) {
+            step += direction < 0 ? -1 : 1;
+            if (step < 0 || step > kChapterSeekStep) break;   // no wrap-around
+            if (SeekStepAvailable(step)) {
+                current = step;
+                break;
+            }
+        }
+    }
+    SpeakSeekStepLabel(current);
+}
+
+void SpeakSeekStep() { SpeakSeekStepLabel(g_settings.currentSeek); }

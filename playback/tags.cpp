@@ -1,11 +1,27 @@
-// Tags of the current item and the texts made from them: the lookup over the audio
-// library's tag blocks (name=value lists, ID3v2 frames, the ID3v1 block, HTTP/ICY
-// headers and the in-band stream title), and the title text of the window.
+// Tags of the current item: the lookup over the audio library's tag blocks
+// (name=value lists, ID3v2 frames, the ID3v1 block, HTTP/ICY headers and the
+// in-band stream title) that every caller uses, and the ID3v1 genre list.
 #include "playback/tags.h"
-#include "app/l10n.h"
 #include "platform/audio/bass.h"
+#include "playback/id3v2.h"
 #include "playback/player.h"
 #include <cstring>
+
+const char* const g_id3v1GenreNames[80] = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
+    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal",
+    "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel",
+    "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
+    "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
+    "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle",
+    "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal",
+    "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
+};
+const char* const g_id3v1BasicGenreNames[20] = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
+    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+};
 
 namespace {
 
@@ -20,61 +36,49 @@ bool StartsWithNoCase(const char* text, const char* prefix)
     return true;
 }
 
-uint32_t BigEndian32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-uint32_t SyncSafe32(const unsigned char* p)
-{
-    return (uint32_t(p[0] & 0x7f) << 21) | ((p[1] & 0x7f) << 14) | ((p[2] & 0x7f) << 7) | (p[3] & 0x7f);
-}
-
-// A UTF-16 text as UTF-8.
-std::string Utf16ToUtf8(const std::u16string& units)
-{
-    WString wide(units.begin(), units.end());
-    return WideToUtf8(wide);
-}
-
-// UTF-16 units from `data`, in the byte order given, up to the first zero unit.
-std::string DecodeUtf16(const unsigned char* data, size_t size, bool bigEndian)
-{
-    size_t count = size / 2;
-    while (count > 0 && data[(count - 1) * 2] == 0 && data[(count - 1) * 2 + 1] == 0) --count;
-    std::u16string units;
-    for (size_t i = 0; i < count; ++i) {
-        char16_t u = bigEndian ? static_cast<char16_t>((data[i * 2] << 8) | data[i * 2 + 1])
-                               : static_cast<char16_t>(data[i * 2] | (data[i * 2 + 1] << 8));
-        if (!u) break;
-        units += u;
-    }
-    return Utf16ToUtf8(units);
-}
-
-// The end of a description in ID3v2 encoding `encoding`, after its terminator.
-size_t SkipTerminated(const unsigned char* data, size_t size, unsigned char encoding)
-{
-    if (encoding == 1 || encoding == 2) {
-        for (size_t i = 0; i + 1 < size; i += 2)
-            if (data[i] == 0 && data[i + 1] == 0) return i + 2;
-        return size;
-    }
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] == 0) return i + 1;
-    return size;
-}
-
 // A field of the ID3v1 block: up to the first zero byte, trailing blanks removed.
 std::string Id3v1Field(const char* block, size_t offset, size_t length)
 {
-    std::string field(block + offset, length);
-    size_t zero = field.find('\0');
-    if (zero != std::string::npos) field.resize(zero);
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.pop_back();
-    return field;
+    size_t n = 0;
+    while (n < length && block[offset + n]) ++n;
+    while (n > 0 && block[offset + n - 1] == ' ') --n;
+    return std::string(block + offset, n);
 }
 
-// The channel asked for tags: the source, else the played stream.
-DWORD TagChannel() { return g_player.sourceStream ? g_player.sourceStream : g_player.outputStream; }
-
 }  // namespace
+
+DWORD GetTagChannel() { return g_player.sourceStream ? g_player.sourceStream : g_player.outputStream; }
+
+std::string LimitUtf8(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // Back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+Id3v1Fields ReadId3v1(const char* block)
+{
+    Id3v1Fields f;
+    if (!block || memcmp(block, "TAG", 3) != 0) return f;
+    f.present = true;
+    f.title = Id3v1Field(block, 3, 30);
+    f.artist = Id3v1Field(block, 33, 30);
+    f.album = Id3v1Field(block, 63, 30);
+    f.year = Id3v1Field(block, 93, 4);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(block);
+    bool v11 = b[125] == 0 && b[126] != 0;
+    f.comment = Id3v1Field(block, 97, v11 ? 28 : 30);
+    f.track = v11 ? b[126] : 0;
+    f.genre = b[127];
+    return f;
+}
+
+Id3v1Fields GetId3v1(DWORD channel)
+{
+    return channel ? ReadId3v1(BASS_ChannelGetTags(channel, BASS_TAG_ID3)) : Id3v1Fields();
+}
 
 std::string FindNameValueTag(const char* list, const char* name)
 {
@@ -82,67 +86,6 @@ std::string FindNameValueTag(const char* list, const char* name)
     size_t nameLength = strlen(name);
     for (const char* p = list; *p; p += strlen(p) + 1) {
         if (StartsWithNoCase(p, name) && p[nameLength] == '=') return p + nameLength + 1;
-    }
-    return {};
-}
-
-std::string DecodeId3Text(const unsigned char* data, size_t size)
-{
-    if (!data || size <= 1) return {};
-    unsigned char encoding = data[0];
-    const unsigned char* text = data + 1;
-    size_t length = size - 1;
-    switch (encoding) {
-    case 0: {
-        while (length > 0 && text[length - 1] == 0) --length;
-        std::u16string units;
-        for (size_t i = 0; i < length && text[i]; ++i) units += static_cast<char16_t>(text[i]);
-        return Utf16ToUtf8(units);
-    }
-    case 1: {
-        if (length < 2) return {};
-        bool bigEndian = text[0] == 0xfe && text[1] == 0xff;
-        return DecodeUtf16(text + 2, length - 2, bigEndian);
-    }
-    case 2: return DecodeUtf16(text, length, true);
-    case 3: {
-        while (length > 0 && text[length - 1] == 0) --length;
-        return std::string(reinterpret_cast<const char*>(text), length);
-    }
-    default: return {};
-    }
-}
-
-std::string FindId3v2Frame(const char* tag, const char* frameId)
-{
-    if (!tag || !frameId || strncmp(tag, "ID3", 3) != 0) return {};
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(tag);
-    int version = t[3];
-    unsigned char flags = t[5];
-    size_t size = SyncSafe32(t + 6);   // counting from offset 10
-    size_t end = 10 + size;
-    size_t at = 10;
-    if (flags & 0x40) {
-        if (end < at + 4) return {};
-        at += version < 4 ? 4 + BigEndian32(t + at) : SyncSafe32(t + at);
-    }
-    while (at < size && at + 10 <= end && t[at] != 0) {
-        uint32_t frameSize = version < 4 ? BigEndian32(t + at + 4) : SyncSafe32(t + at + 4);
-        if (frameSize == 0 || at + 10 + frameSize > end) break;
-        const unsigned char* payload = t + at + 10;
-        if (memcmp(t + at, frameId, 4) == 0) {
-            if (strcmp(frameId, "COMM") == 0) {
-                if (frameSize < 4) return {};
-                unsigned char encoding = payload[0];
-                size_t afterDescription = 4 + SkipTerminated(payload + 4, frameSize - 4, encoding);
-                if (afterDescription > frameSize) return {};
-                std::string text(1, static_cast<char>(encoding));
-                text.append(reinterpret_cast<const char*>(payload + afterDescription), frameSize - afterDescription);
-                return DecodeId3Text(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-            }
-            return DecodeId3Text(payload, frameSize);
-        }
-        at += 10 + frameSize;
     }
     return {};
 }
@@ -183,7 +126,7 @@ int GetIcyBitrate(DWORD channel)
     if (value.empty()) value = GetHeaderValue(BASS_ChannelGetTags(channel, BASS_TAG_HTTP), "icy-br");
     int n = 0;
     for (char c : value) {
-        if (c < '0' || c > '9') break;
+        if (c < '0' || c > '9' || n > 100000000) break;   // no overflow from a long run of digits
         n = n * 10 + (c - '0');
     }
     return n;
@@ -301,30 +244,3 @@ std::string GetTagValue(DWORD channel, const char* name)
     }
     return {};
 }
-
-WString GetTitleText()
-{
-    DWORD channel = TagChannel();
-    if (!channel) return Translate("Nothing playing");
-    std::string streamTitle = GetStreamTitle(channel);
-    if (!streamTitle.empty()) return Utf8ToWide(streamTitle);
-    std::string title = GetTagValue(channel, "TITLE"), artist = GetTagValue(channel, "ARTIST");
-    if (const char* id3 = BASS_ChannelGetTags(channel, BASS_TAG_ID3)) {
-        if (title.empty()) title = Id3v1Field(id3, 3, 30);
-        if (artist.empty()) artist = Id3v1Field(id3, 33, 30);
-    }
-    if (!artist.empty() && !title.empty()) return Utf8ToWide(artist + " - " + title);
-    if (!title.empty()) return Utf8ToWide(title);
-    if (!artist.empty()) return Utf8ToWide(artist);
-    return Translate("No title");
-}
-
-WString GetArtistText() { return {}; }
-WString GetAlbumText() { return {}; }
-WString GetYearText() { return {}; }
-WString GetTrackText() { return {}; }
-WString GetGenreText() { return {}; }
-WString GetCommentText() { return {}; }
-WString GetStreamInfoText() { return {}; }
-WString GetDurationText() { return {}; }
-WString GetFileNameText() { return {}; }

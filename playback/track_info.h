@@ -1,6 +1,7 @@
-// Spoken track information.
+// Spoken track information: one fact about the current item per key.
 #pragma once
 #include <windows.h>
+#include <string>
 
 void SpeakNowPlaying();
 void SpeakFileName();
@@ -12,3 +13,5 @@ void SpeakGenre();
 void SpeakComment();
 void SpeakStreamInfo();
 void SpeakDuration();
+// Speaks a UTF-8 text, interrupting: the common tail of the announcements above.
+void SpeakInfoText(const std::string& utf8);

@@ -48,17 +48,6 @@ bool IsOutputPlaying()
     return g_player.outputStream && BASS_ChannelIsActive(g_player.outputStream) == BASS_ACTIVE_PLAYING;
 }
 
-// One field of an ID3v1 block: up to 30 bytes, ended by the first zero byte,
-// trailing blanks removed.
-std::string Id3v1Field(const char* block, size_t offset)
-{
-    const char* field = block + offset;
-    size_t length = 0;
-    while (length < 30 && field[length]) ++length;
-    while (length > 0 && field[length - 1] == ' ') --length;
-    return std::string(field, length);
-}
-
 // The file name the track announcement speaks: the text after the item's last
 // '\', else after its last '/', else the whole item, as UTF-8 of at most 511
 // bytes (a longer name is cut at the last whole character that fits).
@@ -86,11 +75,9 @@ void AnnounceTrack(DWORD channel)
     std::string title = GetTagValue(channel, "TITLE");
     std::string artist = GetTagValue(channel, "ARTIST");
     if (title.empty()) {
-        const char* id3 = BASS_ChannelGetTags(channel, BASS_TAG_ID3);
-        if (id3 && memcmp(id3, "TAG", 3) == 0) {
-            title = Id3v1Field(id3, 3);
-            if (artist.empty()) artist = Id3v1Field(id3, 33);
-        }
+        Id3v1Fields id3 = GetId3v1(channel);
+        title = id3.title;
+        if (artist.empty()) artist = id3.artist;
     }
     if (!title.empty() && !artist.empty()) {
         Speak(artist + " - " + title, true);

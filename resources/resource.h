@@ -133,3 +133,6 @@
 #define IDC_TIME_EDIT       661
 #define IDD_SAVE_PRESET     915
 #define IDC_PRESET_NAME     916
+/* The read-only text viewer */
+#define IDD_TEXT_VIEWER     910
+#define IDC_VIEWER_TEXT     911
