@@ -74,40 +74,36 @@ SettingRow Flag(const WCHAR* section, const WCHAR* key, NumberField field, bool 
     return r;
 }
 
-SettingRow Whole(const WCHAR* section, const WCHAR* key, NumberField field, int value,
-                 SettingCheck check = SettingCheck::None, int min = 0, int max = 0)
+// A numeric row with its default and its range check.
+SettingRow NumberRow(const WCHAR* section, const WCHAR* key, SettingKind kind, NumberField field, double value,
+                     SettingCheck check, double min, double max)
 {
-    SettingRow r = Row(section, key, SettingKind::Int);
+    SettingRow r = Row(section, key, kind);
     r.number = field;
     r.defaultNumber = value;
     r.check = check;
     r.min = min;
     r.max = max;
     return r;
+}
+
+SettingRow Whole(const WCHAR* section, const WCHAR* key, NumberField field, int value,
+                 SettingCheck check = SettingCheck::None, int min = 0, int max = 0)
+{
+    return NumberRow(section, key, SettingKind::Int, field, value, check, min, max);
 }
 
 SettingRow Percent(const WCHAR* section, const WCHAR* key, NumberField field, float value, SettingCheck check,
                    float min = 0, float max = 0)
 {
-    SettingRow r = Row(section, key, SettingKind::Percent);
-    r.number = field;
-    r.defaultNumber = value;
-    r.check = check;
-    r.min = min;
-    r.max = max;
-    return r;
+    return NumberRow(section, key, SettingKind::Percent, field, value, check, min, max);
 }
 
 SettingRow Decimal(const WCHAR* section, const WCHAR* key, NumberField field, float value, const char* format,
                    SettingCheck check = SettingCheck::None, float min = 0, float max = 0)
 {
-    SettingRow r = Row(section, key, SettingKind::Float);
-    r.number = field;
-    r.defaultNumber = value;
+    SettingRow r = NumberRow(section, key, SettingKind::Float, field, value, check, min, max);
     r.format = format;
-    r.check = check;
-    r.min = min;
-    r.max = max;
     r.chars = kFloatChars;
     return r;
 }

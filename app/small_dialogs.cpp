@@ -60,14 +60,8 @@ INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 WString ClipboardUrl()
 {
-    WString text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const WCHAR* chars = static_cast<const WCHAR*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
+    if (!OpenClipboard(nullptr)) return WString();
+    WString text = OpenClipboardText();
     CloseClipboard();
     return IsHttpUrlText(text) ? text : WString();
 }

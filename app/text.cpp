@@ -90,3 +90,17 @@ HWND GetMessageBoxOwner()
     HWND active = GetActiveWindow();
     return active ? active : GetMainWindow();
 }
+
+WString OpenClipboardText()
+{
+    WString out;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (!data) return out;
+    if (const WCHAR* text = static_cast<const WCHAR*>(GlobalLock(data))) {
+        size_t limit = GlobalSize(data) / sizeof(WCHAR), length = 0;
+        while (length < limit && text[length]) ++length;
+        out.assign(text, length);
+        GlobalUnlock(data);
+    }
+    return out;
+}

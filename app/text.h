@@ -23,5 +23,9 @@ std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 
 // The same, converted to UTF-16 for the user interface.
 WString WStrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The clipboard's text (CF_UNICODETEXT) while the caller has the clipboard open,
+// read no further than its memory block even when it is not terminated there.
+WString OpenClipboardText();
+
 // Owner for error message boxes: the thread's active window, else the main window.
 HWND GetMessageBoxOwner();

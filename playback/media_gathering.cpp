@@ -305,15 +305,8 @@ std::vector<WString> GetFilesFromClipboard()
         }
     }
     if (result.empty()) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const WCHAR* text = static_cast<const WCHAR*>(GlobalLock(data))) {
-                // The text need not be terminated inside its block.
-                size_t limit = GlobalSize(data) / sizeof(WCHAR), length = 0;
-                while (length < limit && text[length]) ++length;
-                GatherClipboardText(text, length, result);
-                GlobalUnlock(data);
-            }
-        }
+        WString text = OpenClipboardText();
+        GatherClipboardText(text.c_str(), text.size(), result);
     }
     CloseClipboard();
     return result;
