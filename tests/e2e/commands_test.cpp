@@ -14,20 +14,20 @@ struct KeyCase {
     int command;
 };
 
-// The accelerator table as the user meets it; Ctrl+O and Ctrl+Shift+O open
-// dialogs, A opens the device menu and Ctrl+H hides the window, so they are driven
+// The accelerator table as the user meets it; Ctrl+O, Ctrl+Shift+O, Ctrl+U and J
+// open dialogs, A and P open menus and Ctrl+H hides the window, so they are driven
 // on their own.
 const KeyCase kKeys[] = {
-    {VK_OEM_COMMA, true, false, 103}, {'U', true, false, 104}, {'Y', true, false, 105},
+    {VK_OEM_COMMA, true, false, 103}, {'Y', true, false, 105},
     {'R', true, false, 107}, {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
     {VK_SPACE, false, false, 201}, {'V', false, false, 202}, {'Z', false, false, 203}, {'B', false, false, 204},
     {VK_LEFT, false, false, 205}, {VK_RIGHT, false, false, 206}, {VK_UP, true, false, 207},
     {VK_DOWN, true, false, 208}, {'E', true, true, 209}, {'R', true, true, 210}, {'T', true, true, 211},
     {'X', false, false, 212}, {'C', false, false, 213}, {'H', false, false, 215}, {VK_HOME, false, false, 216},
-    {'J', false, false, 217}, {'U', false, false, 218}, {'E', false, false, 219}, {VK_OEM_COMMA, false, false, 220},
+    {'U', false, false, 218}, {'E', false, false, 219}, {VK_OEM_COMMA, false, false, 220},
     {VK_OEM_PERIOD, false, false, 221}, {VK_OEM_4, false, false, 230}, {VK_OEM_6, false, false, 231},
     {VK_UP, false, false, 232}, {VK_DOWN, false, false, 233}, {VK_BACK, false, false, 234},
-    {VK_HOME, true, false, 235}, {VK_END, true, false, 236}, {'P', false, false, 238},
+    {VK_HOME, true, false, 235}, {VK_END, true, false, 236},
     {'1', true, false, 240}, {'2', true, false, 241}, {'3', true, false, 242}, {'4', true, false, 243},
     {'5', true, false, 244}, {'6', true, false, 245}, {'7', true, false, 246}, {'8', true, false, 247},
     {'9', true, false, 248}, {'0', true, false, 249}, {VK_OEM_PLUS, true, false, 251},
@@ -68,7 +68,8 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     std::vector<int> expected;
 
     // Open and Add Folder show their dialogs; Cancel leaves everything as it was.
-    for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110}}) {
+    for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110},
+                              KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217}}) {
         SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
         expected.push_back(dialogKey.command);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;
@@ -76,14 +77,18 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
         EXPECT_EQ(Trace(trace), expected) << dialogKey.command;
     }
 
-    // A: the output device menu; Escape closes it.
-    SendKey(app.window, 'A');
-    expected.push_back(237);
-    HWND popup = nullptr;
-    EXPECT_TRUE(WaitUntil(10000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); }));
-    if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(WaitUntil(5000, [&] { return !(popup = FindWindowW(u"#32768", nullptr)) || !IsWindowVisible(popup); }));
-    EXPECT_EQ(Trace(trace), expected);
+    // A: the output device menu, P: the effect preset menu; Escape closes each.
+    for (KeyCase menuKey : {KeyCase{'A', false, false, 237}, KeyCase{'P', false, false, 238}}) {
+        SendKey(app.window, menuKey.key);
+        expected.push_back(menuKey.command);
+        HWND popup = nullptr;
+        EXPECT_TRUE(
+            WaitUntil(10000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); }));
+        if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(
+            WaitUntil(5000, [&] { return !(popup = FindWindowW(u"#32768", nullptr)) || !IsWindowVisible(popup); }));
+        EXPECT_EQ(Trace(trace), expected) << menuKey.command;
+    }
 
     // Each key's modifiers are held until its command is traced.
     auto traced = [&] { return Trace(trace).size() >= expected.size(); };

@@ -22,7 +22,7 @@ const int kTimeEdit = 661, kUrlEdit = 651, kPresetEdit = 916;
 // Silence with three sweeps at the places the jumps land, so a stretch heard tells
 // where in the item it lies: the sweep of heard's item 0 from 0 s, item 1 from
 // 70 s, item 2 from 3715 s. At 8000 Hz so that an hour stays small.
-const double kSegments[3][2] = {{0, 10}, {70, 100}, {3715, 3730}};
+const double kSegments[3][2] = {{0, 45}, {70, 115}, {3715, 3730}};
 
 bool WriteJumpFixture(const WString& path)
 {
@@ -40,16 +40,29 @@ bool WriteJumpFixture(const WString& path)
     return wav::WritePcm16(path, rate, 1, samples);
 }
 
-// The place in the item where the sound heard first after `mark` lies, in seconds
-// (-1 when it is none of the sweeps).
-double HeardPositionAfter(const PlaybackSession& s, size_t mark)
+struct Place {
+    double seconds = -1;   // where in the item (-1: none of the sweeps)
+    size_t frame = 0;      // the device frame it was heard at
+};
+
+// The place in the item of the sound heard first after `mark`.
+Place HeardAfter(const PlaybackSession& s, size_t mark)
 {
     wav::Audio a = s.Played(mark + kRate);
     size_t first = heard::FirstSound(a, mark);
     a = s.Played(first + kRate / 20 + heard::kWindow);
     Heard h = heard::Measure(a, first + kRate / 20);
-    if (h.item < 0) return -1;
-    return kSegments[h.item][0] + h.position;
+    Place p;
+    p.frame = h.at;
+    if (h.item >= 0) p.seconds = kSegments[h.item][0] + h.position;
+    return p;
+}
+
+// The seconds of sound the device played between two places.
+double PlayedBetween(const PlaybackSession& s, const Place& from, const Place& to)
+{
+    wav::Audio a = s.Played(to.frame);
+    return heard::SoundSeconds(a, from.frame, to.frame);
 }
 
 }  // namespace
@@ -69,12 +82,12 @@ TEST(SmallDialogs, JumpToTimeLandsWhereTheEntrySaysAndBadEntriesJumpNowhere)
         const char* shown;  // the position the dialog shows when it opens
     };
     const Case cases[] = {
-        {"75", 75, "0:0\\d"},          {"2.5", 2.5, "1:1\\d"},   {"1:02:03", 3723, "0:0\\d"},
-        {"1:30", 90, "1:02:0\\d"},     {"0:80", 80, "1:3\\d"},   {"a word", -1, "1:[23]\\d"},
-        {"-5", -1, "1:[23]\\d"},          {"", -1, "1:[23]\\d"},       {"inf", -1, "1:[23]\\d"},
-        {"nan", -1, "1:[23]\\d"},         {"1e999", -1, "1:[23]\\d"},  {"-1:30", -1, "1:[23]\\d"},
+        {"75", 75, "0:0\\d"},      {"1:30", 90, "1:\\d\\d"}, {"0:80", 80, "1:\\d\\d"},
+        {"1:02:03", 3723, "1:\\d\\d"}, {"2.5", 2.5, "1:02:\\d\\d"}, {"a word", -1, "0:\\d\\d"},
+        {"-5", -1, "0:\\d\\d"},    {"", -1, "0:\\d\\d"},     {"inf", -1, "0:\\d\\d"},
+        {"nan", -1, "0:\\d\\d"},   {"1e999", -1, "0:\\d\\d"}, {"-1:30", -1, "0:\\d\\d"},
     };
-    double before = -1;
+    Place before;
     for (const Case& c : cases) {
         s.Press(kPause, 0);
         s.Key(kJump);
@@ -88,13 +101,12 @@ TEST(SmallDialogs, JumpToTimeLandsWhereTheEntrySaysAndBadEntriesJumpNowhere)
         ASSERT_TRUE(WaitGone(dialog)) << c.typed;
         size_t mark = s.Now();
         s.Press(kPlay, 0);
-        double at = HeardPositionAfter(s, mark);
+        Place at = HeardAfter(s, mark);
         if (c.lands >= 0) {
-            EXPECT_NEAR(at, c.lands, 0.4) << c.typed;
+            EXPECT_NEAR(at.seconds, c.lands, 0.4) << c.typed;
         } else {
-            // The item goes on from where it was paused.
-            EXPECT_GT(at, before) << c.typed;
-            EXPECT_LT(at, before + 4) << c.typed;
+            // The item goes on from where it was paused: on by what was played since.
+            EXPECT_NEAR(at.seconds, before.seconds + PlayedBetween(s, before, at), 0.3) << c.typed;
         }
         before = at;
     }
@@ -109,9 +121,8 @@ TEST(SmallDialogs, JumpToTimeLandsWhereTheEntrySaysAndBadEntriesJumpNowhere)
     ASSERT_TRUE(WaitGone(dialog));
     size_t mark = s.Now();
     s.Press(kPlay, 0);
-    double at = HeardPositionAfter(s, mark);
-    EXPECT_GT(at, before);
-    EXPECT_LT(at, before + 4);
+    Place at = HeardAfter(s, mark);
+    EXPECT_NEAR(at.seconds, before.seconds + PlayedBetween(s, before, at), 0.3);
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
