@@ -239,6 +239,7 @@ protected:
     static void TearDownTestSuite() {
         BASS_MIDI_FontFree(font_);
         BASS_Free();
+        RunNative({"rm", "-rf", TempDir()});   // the two-hour file is large
     }
     void SetUp() override {
         if (PeakKb([] {}) < 0) GTEST_SKIP() << "no peak resident size to read here";
