@@ -80,7 +80,10 @@ int64_t MemSeek(void* opaque, int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE) return m->size;
     whence &= ~AVSEEK_FORCE;
     int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m->pos + offset : m->size + offset;
-    if (target < 0 || target > m->size) return -1;
+    // Past the end is allowed, as in a file (reads there find the end): a demuxer that
+    // skips a chunk longer than what remains then stops, where a refused seek would
+    // leave it reading on from the middle of that chunk.
+    if (target < 0) return -1;
     m->pos = target;
     return target;
 }

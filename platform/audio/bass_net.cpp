@@ -210,7 +210,12 @@ struct UrlSource : Source {
         storeWake.notify_all();
         if (!whole || cancel) return;
         // Tags at the end of a file (ID3v1, APE) are known once all of it is here.
-        if (keepAll) tags.ReadFromMemory(bytes.data(), bytes.size());
+        if (keepAll) {
+            try {
+                tags.ReadFromMemory(bytes.data(), bytes.size());
+            } catch (...) {   // tags that cannot be read are left out; nothing leaves this thread
+            }
+        }
         complete = true;
         QueueSyncByHandle(channelHandle, BASS_SYNC_DOWNLOAD, 0);
     }
@@ -246,7 +251,7 @@ struct UrlSource : Source {
         if (!s->keepAll) return AVERROR(ENOSYS);
         whence &= ~AVSEEK_FORCE;
         int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->readPos + offset : s->total + offset;
-        if (target < 0 || target > s->total) return AVERROR(EINVAL);
+        if (target < 0) return AVERROR(EINVAL);   // past the end is allowed, as in a file: reads there find the end
         s->readPos = target;
         return target;
     }
@@ -264,7 +269,11 @@ struct UrlSource : Source {
             DWORD r;
             {
                 std::lock_guard<std::mutex> hold(decodeLock);
-                r = decoder.Read(block.data(), (DWORD)(block.size() * 4));
+                try {
+                    r = decoder.Read(block.data(), (DWORD)(block.size() * 4));
+                } catch (...) {   // a stream that cannot be decoded further ends here
+                    r = BASS_STREAMPROC_END;
+                }
             }
             DWORD n = r & ~BASS_STREAMPROC_END;
             bool end = (r & BASS_STREAMPROC_END) != 0 || (n == 0 && decoder.eof);

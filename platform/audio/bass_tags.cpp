@@ -183,7 +183,11 @@ static std::string RiffInfo(const std::function<std::string(QWORD, size_t)>& rea
                 std::string value = list.substr(p, n);
                 size_t nul = value.find('\0');
                 if (nul != std::string::npos) value.resize(nul);
-                out.emplace_back(id, value);
+                // An id that is not four printable letters would break the list (a NUL
+                // in it ends the block there): such an item is not a tag.
+                bool printable = true;
+                for (char ch : id) printable = printable && ch >= 0x20 && ch < 0x7f;
+                if (printable) out.emplace_back(id, value);
                 p += n + (n & 1);
             }
             return out.empty() ? std::string() : MakeListBlock(out);

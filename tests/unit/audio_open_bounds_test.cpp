@@ -1,6 +1,7 @@
 // What opening a file costs the audio library: a long file no more memory than a
 // short one, and small damaged files that claim huge sizes neither hang, abort nor
-// balloon it. Memory is the process's peak resident size while a file is opened.
+// balloon it, and what the readers keep of damaged tags. Memory is the process's peak
+// resident size while a file is opened.
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <vector>
 #include <malloc.h>
 #include "platform/audio/bass.h"
+#include "platform/audio/bass_tags.h"
 #include "platform/audio/bassmidi.h"
 #include "native_process.h"
 
@@ -141,6 +143,35 @@ Bytes SlowestMidi() {
     return f + t;
 }
 
+// A 16-bit mono WAV with an INFO list before its samples. Damaged, the list claims
+// near 4 GB and holds an item with no id, whose length runs far past the file,
+// and then a name item claiming 1.8 GB: a reader that cannot skip past the end reads
+// on into that item and reserves (and clears) what it claims.
+Bytes WavWithInfo(bool damaged) {
+    Bytes fmt = "fmt ";
+    Le32(fmt, 16);
+    fmt += Bytes("\1\0\1\0", 4);
+    Le32(fmt, 8000);
+    Le32(fmt, 16000);
+    fmt += Bytes("\2\0\20\0", 4);
+    Bytes info = "INFO";
+    if (damaged) {
+        info += Bytes(4, '\0');
+        Le32(info, 0x06400000);
+    }
+    info += "IART";
+    Le32(info, damaged ? 0x6C000000u : 2);
+    info += Bytes("A\0", 2);
+    Bytes list = "LIST";
+    Le32(list, damaged ? 0xF9000000u : (uint32_t)info.size());
+    Bytes data = "data";
+    Le32(data, 1600);
+    Bytes body = "WAVE" + fmt + list + info + data + Bytes(1600, '\0');
+    Bytes f = "RIFF";
+    Le32(f, (uint32_t)body.size());
+    return f + body;
+}
+
 uint32_t OggCrc(const Bytes& page) {
     uint32_t crc = 0;
     for (unsigned char byte : page) {
@@ -208,6 +239,7 @@ protected:
     static void TearDownTestSuite() {
         BASS_MIDI_FontFree(font_);
         BASS_Free();
+        RunNative({"rm", "-rf", TempDir()});   // the two-hour file is large
     }
     void SetUp() override {
         if (PeakKb([] {}) < 0) GTEST_SKIP() << "no peak resident size to read here";
@@ -269,6 +301,8 @@ TEST_F(AudioOpenBounds, SmallDamagedFilesAreRefusedOrPlayedWithinTheirLength) {
         {"MIDI of the slowest tempo and longest deltas", SlowestMidi(), SmallMidi(), false, false},
         {"ID3v2 tag claiming 256 MB (file)", Id3Tag(0x0FFFFFFF) + frames + mp3, Id3Tag(616) + frames + mp3, false, false},
         {"ID3v2 tag claiming 256 MB (memory)", Id3Tag(0x0FFFFFFF) + frames + mp3, Id3Tag(616) + frames + mp3, true, false},
+        {"WAV INFO list past the end (memory)", WavWithInfo(true), WavWithInfo(false), true, false},
+        {"WAV INFO list past the end (file)", WavWithInfo(true), WavWithInfo(false), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,20 +351,51 @@ TEST_F(AudioOpenBounds, SmallDamagedFilesAreRefusedOrPlayedWithinTheirLength) {
     }
 }
 
-// The ID3v2 block of a tag that claims more than the file holds says what it holds,
-// so that a reader walking its frames by the header stays inside it.
+// The ID3v2 block of a tag that claims more than the file holds keeps what is there
+// and says so in its header, so that a reader walking its frames by the header stays
+// inside it. (The decoder refuses such a file; the tag reader stands on its own.)
 TEST_F(AudioOpenBounds, ATagClaimingMoreThanTheFileHoldsKeepsWhatIsThere) {
-    Bytes mp3 = ReadAll(Ffmpeg("short.mp3", {"-f", "lavfi", "-i", "sine=frequency=441:duration=0.2", "-ac", "1", "-ar",
-                                             "22050", "-b:a", "32k", "-c:a", "libmp3lame", "-id3v2_version", "0",
-                                             "-write_xing", "0"}));
-    Bytes file = Id3Tag(0x0FFFFFFF) + Bytes(600, '\0') + mp3;
-    HSTREAM h = BASS_StreamCreateFile(TRUE, file.data(), 0, file.size(), kDecode);
-    if (!h) GTEST_SKIP() << "the decoder refuses this file: " << BASS_ErrorGetCode();
-    const unsigned char* tag = (const unsigned char*)BASS_ChannelGetTags(h, BASS_TAG_ID3V2);
-    ASSERT_NE(tag, nullptr);
-    EXPECT_EQ(memcmp(tag, "ID3\4\0", 5), 0);
-    uint32_t stated = (tag[6] & 0x7f) << 21 | (tag[7] & 0x7f) << 14 | (tag[8] & 0x7f) << 7 | (tag[9] & 0x7f);
-    EXPECT_EQ(stated + 10, file.size());
-    EXPECT_EQ(memcmp(tag + 10, "TIT2", 4), 0);   // the frames that are there are kept
-    BASS_StreamFree(h);
+    Bytes file = Id3Tag(0x0FFFFFFF) + Bytes(600, '\0') + Bytes(1000, '\x55');
+    std::string path = TempDir() + "/claims.mp3";
+    WriteFile(path, file);
+    for (bool fromMemory : {true, false}) {
+        SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+        bass::TagBlocks tags;
+        long kb = PeakKb([&] {
+            if (fromMemory) tags.ReadFromMemory(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+            else tags.ReadFromFile(path);
+        });
+        EXPECT_LT(kb, 1024);
+        const unsigned char* tag = reinterpret_cast<const unsigned char*>(tags.Get(BASS_TAG_ID3V2));
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(memcmp(tag, "ID3\4\0", 5), 0);
+        uint32_t stated = (tag[6] & 0x7f) << 21 | (tag[7] & 0x7f) << 14 | (tag[8] & 0x7f) << 7 | (tag[9] & 0x7f);
+        EXPECT_EQ(stated + 10, file.size());
+        EXPECT_EQ(memcmp(tag + 10, "TIT2", 4), 0);   // the frames that are there are kept
+        EXPECT_EQ(tag[file.size() - 1], 0x55);
+    }
+}
+
+// An INFO item whose id is not four letters (a NUL in it would end the list block
+// there, hiding every item after it) is left out; the items around it are kept.
+TEST_F(AudioOpenBounds, InfoItemsWithoutANameAreLeftOut) {
+    Bytes info = "INFO";
+    info += Bytes("\0\0\0\0", 4);
+    Le32(info, 4);
+    info += "junk";
+    info += "INAM";
+    Le32(info, 6);
+    info += Bytes("Title\0", 6);
+    Bytes list = "LIST";
+    Le32(list, (uint32_t)info.size());
+    Bytes body = "WAVE" + list + info;
+    Bytes file = "RIFF";
+    Le32(file, (uint32_t)body.size());
+    file += body;
+    bass::TagBlocks tags;
+    tags.ReadFromMemory(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    const char* block = tags.Get(BASS_TAG_RIFF_INFO);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block), "INAM=Title");
+    EXPECT_EQ(block[strlen(block) + 1], '\0');   // and the list ends after it
 }
