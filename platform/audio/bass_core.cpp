@@ -270,7 +270,7 @@ struct InitRequest {
 // messages; it runs on a thread of its own so that the caller's window sees nothing.
 DWORD WINAPI InitOnWorker(void* param) {
     InitRequest* request = static_cast<InitRequest*>(param);
-    RefreshDevices();   // (on a further worker; cheap)
+    RefreshDevicesOnThisThread();
     const auto& devices = Devices();
     int device = request->device;
     if (device == -1) {

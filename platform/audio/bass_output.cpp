@@ -26,7 +26,7 @@ static std::string EnvText(const char* name) {
     return std::string(buffer, n);
 }
 
-static void RefreshDevicesNow() {
+void RefreshDevicesOnThisThread() {
     g_devices.clear();
     g_devicesRead = true;
     std::string speed = EnvText("QUORVELLINE_AUDIO_SPEED");
@@ -73,13 +73,13 @@ static void RefreshDevicesNow() {
 // The system's device functions may pump the calling thread's messages: they run on
 // a thread of their own.
 static DWORD WINAPI RefreshOnWorker(void*) {
-    RefreshDevicesNow();
+    RefreshDevicesOnThisThread();
     return 0;
 }
 
 void RefreshDevices() {
     HANDLE worker = CreateThread(nullptr, 0, RefreshOnWorker, nullptr, 0, nullptr);
-    if (!worker) { RefreshDevicesNow(); return; }
+    if (!worker) { RefreshDevicesOnThisThread(); return; }
     WaitForSingleObject(worker, INFINITE);
     CloseHandle(worker);
 }
