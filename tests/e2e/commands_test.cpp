@@ -95,6 +95,10 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     for (const KeyCase& k : kKeys) {
         expected.push_back(k.command);
         SendKey(app.window, k.key, k.ctrl, k.shift, traced);
+        // The tag-window keys open the modal text viewer: it is closed before the next key.
+        if (k.command >= 270 && k.command <= 279) {
+            EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << k.command;
+        }
     }
     // Ctrl+H last: it hides the window to the tray.
     expected.push_back(106);
