@@ -192,10 +192,10 @@ bool ReinitOutputDevice(int device)
         g_player.deviceIndex = device;
         g_settings.deviceName = GetOutputDeviceName(device);
         if (!path.empty()) {
-            OpenAndPlayFile(path);
+            // Opened at the kept place, and paused from the start when it was paused:
+            // opening, then seeking and pausing, sounded the item's beginning first.
+            ReopenFileAt(path, position, !wasPlaying);
             if (g_player.outputStream) {
-                SeekTo(position);
-                if (!wasPlaying) BASS_ChannelPause(g_player.outputStream);
                 UpdateWindowTitle();
                 UpdateStatusBar();
             }

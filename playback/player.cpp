@@ -203,10 +203,29 @@ bool IsNetworkUrl(const WCHAR* text)
            StartsWithIgnoreCase(text, "ftp://");
 }
 
+// Opens a local file and starts it at `startAt` seconds (below 0: where it was left
+// last time); `paused` leaves it paused there without a sound reaching the device.
+static bool OpenLocalFile(const WString& path, double startAt, bool paused);
+
 bool OpenAndPlayFile(const WString& path)
 {
-    PlayerState& p = g_player;
     if (IsNetworkUrl(path.c_str())) return OpenAndPlayUrl(path, false);
+    return OpenLocalFile(path, -1, false);
+}
+
+bool ReopenFileAt(const WString& path, double position, bool paused)
+{
+    if (!IsNetworkUrl(path.c_str()) && !IsVideoFile(path)) return OpenLocalFile(path, position, paused);
+    if (!OpenAndPlayFile(path) || !g_player.outputStream) return false;
+    if (TempoProcessor* processor = GetTempoProcessor(); processor && processor->IsActive())
+        processor->SetPosition(position);
+    if (paused) BASS_ChannelPause(g_player.outputStream);
+    return true;
+}
+
+static bool OpenLocalFile(const WString& path, double startAt, bool paused)
+{
+    PlayerState& p = g_player;
     if (IsVideoFile(path)) return PlayVideoFile(path);
     if (ExtensionIn(path, kVideoExtensions)) {
         WString text = T("Cannot play video file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") +
@@ -254,9 +273,15 @@ bool OpenAndPlayFile(const WString& path)
     ApplyRate(output);
     ApplyEffectsToChannel();
     p.endSync = BASS_ChannelSetSync(output, BASS_SYNC_END, 0, OnStreamEndSync, nullptr);
-    double position = GetRememberedPosition(path);
+    double position = startAt < 0 ? GetRememberedPosition(path) : startAt;
     if (position > 0) processor->SetPosition(position);
+    // Started and paused under the channel's lock: the mixing thread sees it paused.
+    if (paused) BASS_ChannelLock(output, TRUE);
     BASS_ChannelPlay(output, FALSE);
+    if (paused) {
+        BASS_ChannelPause(output);
+        BASS_ChannelLock(output, FALSE);
+    }
     BuildChapterList(p.infoChannel);
     EnterAudioMode();
     p.isLoading = false;

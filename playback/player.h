@@ -48,6 +48,9 @@ extern PlayerState g_player;
 bool IsNetworkUrl(const WCHAR* text);
 // Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
 bool OpenAndPlayFile(const WString& path);
+// Opens the item again at `position` seconds, playing or paused (a device switch): a
+// local file starts there, without first sounding its beginning.
+bool ReopenFileAt(const WString& path, double position, bool paused);
 // Frees the current item's streams (effects, syncs, the output with the tempo
 // processor that made it, then a source the output does not own) and zeroes
 // every handle.

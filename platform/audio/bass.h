@@ -198,6 +198,9 @@ BOOL BASS_StreamFree(HSTREAM handle);
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 BOOL BASS_ChannelPause(DWORD handle);
 BOOL BASS_ChannelStop(DWORD handle);
+// Holds the channel from the mixing thread until unlocked by the same thread, so that
+// several calls on it take effect together.
+BOOL BASS_ChannelLock(DWORD handle, BOOL lock);
 DWORD BASS_ChannelIsActive(DWORD handle);   // BASS_ACTIVE_*
 BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);     // bytes; (QWORD)-1 when unknown

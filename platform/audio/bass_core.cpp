@@ -575,6 +575,14 @@ BOOL BASS_ChannelPause(DWORD handle) {
     return Ok();
 }
 
+BOOL BASS_ChannelLock(DWORD handle, BOOL lock) {
+    auto channel = FindChannel(handle);
+    if (!channel) return FALSE;
+    if (lock) channel->lock.lock();
+    else channel->lock.unlock();
+    return Ok();
+}
+
 BOOL BASS_ChannelStop(DWORD handle) {
     auto channel = FindChannel(handle);
     if (!channel) return FALSE;
