@@ -77,6 +77,25 @@ TEST(AudioDevices, AnAbsentOrBrokenNamedDeviceStartsOnTheDefault)
     ASSERT_EQ(WaitForExit(second), 0);
 }
 
+// No device starts, neither the named one nor the default: the user is told under the
+// program's caption, and the program ends without a window or a settings file written.
+TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
+{
+    PortableCopy copy("no-device");
+    copy.WriteIni("Playback", "DeviceName", "Headphones");
+    StartOptions o;
+    o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=/nonexistent/folder/s.wav;Headphones=/nonexistent/folder/h.wav";
+    o.waitForWindow = false;
+    App app = Start(copy, o);
+    std::vector<std::string> first = WaitAndDismissDialog(app.pid, 15000);
+    EXPECT_EQ(BoxText(first), "Quorvelline|Failed to initialize BASS audio library.|");
+    for (HWND w : MainWindows()) EXPECT_FALSE(IsWindowVisible(w));   // one being made, never shown
+    std::vector<std::string> second = WaitAndDismissDialog(app.pid, 10000);
+    EXPECT_EQ(BoxText(second), "Quorvelline|Failed to create window.|");
+    EXPECT_EQ(WaitForExit(app), 1);
+    EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "Headphones");
+}
+
 TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
 {
     PortableCopy copy("switch-device");
