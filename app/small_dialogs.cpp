@@ -34,6 +34,18 @@ void FocusEdit(HWND dialog, int id)
     SetFocus(GetDlgItem(dialog, id));
 }
 
+// OK and Cancel (Escape) close the dialog after `take` (true for OK) has kept what the
+// dialog hands back; any other command is not handled.
+template <class Take>
+INT_PTR CloseOnOkOrCancel(HWND dialog, WPARAM wParam, Take take)
+{
+    int id = LOWORD(wParam);
+    if (id != IDOK && id != IDCANCEL) return FALSE;
+    take(id == IDOK);
+    EndDialog(dialog, id);
+    return TRUE;
+}
+
 INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
@@ -44,16 +56,9 @@ INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FocusEdit(dialog, IDC_TIME_EDIT);
         return FALSE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
+            if (ok) g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
+        });
     }
     return FALSE;
 }
@@ -80,17 +85,8 @@ INT_PTR CALLBACK OpenUrlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_enteredUrl = DialogText(dialog, IDC_URL_EDIT, 2047);
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            g_enteredUrl.clear();
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam,
+                                 [&](bool ok) { g_enteredUrl = ok ? DialogText(dialog, IDC_URL_EDIT, 2047) : WString(); });
     }
     return FALSE;
 }
@@ -103,16 +99,9 @@ INT_PTR CALLBACK SavePresetNameDlgProc(HWND dialog, UINT message, WPARAM wParam,
         FocusEdit(dialog, IDC_PRESET_NAME);
         return FALSE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
+            if (ok) g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
+        });
     }
     return FALSE;
 }
