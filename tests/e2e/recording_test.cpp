@@ -140,7 +140,7 @@ TEST(Recording, WithoutTheMp3EncoderItWarnsAndRecordsARealWavFile)
     EXPECT_NEAR(heard::Frequency(rec, rec.Frames() / 2, heard::kRate / 4), 880, 10);
 }
 
-TEST(Recording, ARecordingEndedWithItsStreamIsForgottenAndNothingLoadedIsRefused)
+TEST(Recording, ARecordingEndedWithItsStreamIsForgotten)
 {
     Recorder r("rec_autoend", 0);
     r.s.copy.WriteIni("Recording", "Template", "%H%M%S {Year}");
