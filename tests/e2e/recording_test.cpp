@@ -6,6 +6,7 @@
 #include "e2e/support/session.h"
 #include "e2e/support/status_bar_reader.h"
 #include "native_process.h"
+#include <shlobj.h>
 #include <ctime>
 
 using namespace e2e;
@@ -93,6 +94,9 @@ TEST(Recording, EachFormatHoldsTheToneWithItsPitchWithoutThePlayersVolume)
         EXPECT_EQ(state.substr(state.size() - 6), " | REC") << state;
         EXPECT_EQ(StatusBarPart(r.s.Window(), 1), "Vol: 50%");
         EXPECT_EQ(StatusBarPart(r.s.Window(), 0).substr(4), " / 1:00");
+        WCHAR title[256] = {0};
+        GetWindowTextW(r.s.Window(), title, 256);
+        EXPECT_EQ(U8(title), "Quorvelline - tone.wav");   // no title tag: the file name
         EXPECT_EQ(r.s.Press(kRecord, 1), Texts{"Recording stopped"}) << c.extension;
         WaitUntil(3000, [&] { return StatusBarPart(r.s.Window(), 2).find("REC") == std::string::npos; });
         EXPECT_EQ(StatusBarPart(r.s.Window(), 2).find("REC"), std::string::npos);
@@ -170,6 +174,27 @@ TEST(Recording, ARecordingEndedWithItsStreamIsForgotten)
     wav::Audio next = Decode(r.s.copy, r.folder + u"\\" + W(files[1]));
     EXPECT_NEAR(heard::Frequency(first, first.Frames() / 2, heard::kRate / 4), 880, 10);
     EXPECT_NEAR(heard::Frequency(next, next.Frames() / 2, heard::kRate / 4), 600, 10);
+}
+
+TEST(Recording, AnEmptyPathRecordsIntoTheMusicFolder)
+{
+    Recorder r("rec_music", 0);
+    r.s.copy.WriteIni("Recording", "Path", "");
+    std::string name = "qv-test-" + std::to_string(GetCurrentProcessId()) + "-{year}";
+    r.s.copy.WriteIni("Recording", "Template", name);
+    WCHAR music[MAX_PATH] = {0};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, music)));
+    WString file = WString(music) + u"\\" + W(name.substr(0, name.size() - 6) + ThisYear() + ".wav");
+    DeleteFileW(file.c_str());
+    r.Start({r.tone});
+    ASSERT_NE(r.s.Window(), nullptr) << r.s.State();
+    r.Play(0.5);
+    EXPECT_EQ(r.s.Press(kRecord, 1), Texts{"Recording started"});
+    r.Play(1);
+    EXPECT_EQ(r.s.Press(kRecord, 1), Texts{"Recording stopped"});
+    EXPECT_EQ(ReadFileBytes(file).substr(0, 4), "RIFF") << U8(file);
+    EXPECT_TRUE(FilesIn(r.folder).empty());
+    DeleteFileW(file.c_str());
 }
 
 TEST(Recording, NothingLoadedIsNothingToRecord)
