@@ -2,6 +2,7 @@
 // the effect preset popup menu. Each dialog hands its result back through one
 // value here that its Show function clears first.
 #include "app/small_dialogs.h"
+#include "app/playback_state.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/portable.h"
@@ -178,6 +179,7 @@ void ShowOpenUrlDialog()
 {
     g_enteredUrl.clear();
     if (RunDialog(IDD_OPEN_URL, OpenUrlDlgProc) != IDOK || g_enteredUrl.empty()) return;
+    SaveCurrentItemPosition();
     g_player.playlist.assign(1, g_enteredUrl);
     g_player.currentIndex = -1;
     PlayPlaylistItem(0, true);
