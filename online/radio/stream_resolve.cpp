@@ -260,6 +260,8 @@ WString ChooseStreamMenu(HWND owner, const std::vector<StationStream>& streams)
         AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), streams[i].label.c_str());
     POINT at = {0, 0};
     GetCursorPos(&at);
+    // A popup menu is dismissed at once when its owner is not the foreground window.
+    if (owner) SetForegroundWindow(owner);
     int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
     DestroyMenu(menu);
     if (chosen >= 1 && static_cast<size_t>(chosen) <= streams.size()) return streams[chosen - 1].url;
