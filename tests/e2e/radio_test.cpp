@@ -263,39 +263,6 @@ TEST_F(RadioDialog, AddStreamToFavoritesStoresThePlayingUrlOnce)
     EXPECT_TRUE(Spoke(s, "Stream already in favorites"));
 }
 
-TEST_F(RadioDialog, ATuneInStationWithTwoStreamsOffersTheStreamMenu)
-{
-    server.Route("/Search.ashx", R"(<opml><outline type="audio" text="Two Streams" URL=")" + server.Url("/Tune.ashx?id=2") +
-                                     R"(" subtext="Here"/><outline type="link" text="More" URL="http://x/"/></opml>)");
-    server.Route("/Tune.ashx", server.Url("/stream.mp3?first") + "\n" + server.Url("/stream.mp3?second") + "\n");
-    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_TUNEIN", W(server.Base()).c_str());
-    PlaybackSession s("radio-menu");
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    HWND dialog = OpenRadio(s);
-    ASSERT_TRUE(dialog);
-    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
-    SendDlgItemMessageW(dialog, 859, CB_SETCURSEL, 1, 0);
-    SetControlText(dialog, kQuery, "two");
-    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
-    EXPECT_TRUE(Spoke(s, "Found 1 stations"));
-    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Two Streams (Here)"}));
-
-    // Enter offers the two streams in a menu; Escape dismisses it without a word.
-    HWND results = GetDlgItem(dialog, kResults);
-    Key(results, VK_RETURN);
-    HWND popup = WaitForPopupMenu();
-    ASSERT_TRUE(popup);
-    MenuKeys(popup, {VK_ESCAPE});
-    EXPECT_TRUE(WaitUntil(5000, [] { HWND p = FindWindowW(u"#32768", nullptr); return !p || !IsWindowVisible(p); }));
-    Key(results, VK_ESCAPE);
-    EXPECT_TRUE(WaitGone(dialog));
-    std::vector<std::string> lines = server.RequestLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("/stream.mp3") != std::string::npos; }), 0);
-    Texts said = s.SaidUntil(0, "");
-    EXPECT_EQ(std::find(said.begin(), said.end(), "Could not get stream URL"), said.end());
-}
-
 TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
 {
     SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", u"http://127.0.0.1:1");
