@@ -136,3 +136,21 @@
 /* The read-only text viewer */
 #define IDD_TEXT_VIEWER     910
 #define IDC_VIEWER_TEXT     911
+/* Internet radio */
+#define IDD_RADIO           850
+#define IDC_RADIO_TABS      851
+#define IDC_RADIO_FAVORITES 852
+#define IDC_RADIO_ADD       853
+#define IDC_RADIO_IMPORT    854
+#define IDC_RADIO_QUERY     855
+#define IDC_RADIO_SEARCH    856
+#define IDC_RADIO_RESULTS   857
+#define IDC_RADIO_ADD_RESULT 858
+#define IDC_RADIO_SOURCE    859
+#define IDD_RADIO_STATION   860
+#define IDC_STATION_NAME    861
+#define IDC_STATION_URL     862
+#define IDC_RADIO_EXPORT    863
+#define IDC_RADIO_COUNTRY   864
+#define IDC_RADIO_COUNTRY_LABEL 865
+#define IDC_RADIO_STATIONS_LABEL 866
