@@ -133,6 +133,10 @@
 #define IDC_TIME_EDIT       661
 #define IDD_SAVE_PRESET     915
 #define IDC_PRESET_NAME     916
+/* Assign Global Hotkey */
+#define IDD_ASSIGN_HOTKEY   600
+#define IDC_HOTKEY_KEY      601
+#define IDC_HOTKEY_ACTION   602
 /* The read-only text viewer */
 #define IDD_TEXT_VIEWER     910
 #define IDC_VIEWER_TEXT     911
