@@ -87,11 +87,16 @@ TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
     o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=/nonexistent/folder/s.wav;Headphones=/nonexistent/folder/h.wav";
     o.waitForWindow = false;
     App app = Start(copy, o);
-    std::vector<std::string> first = WaitAndDismissDialog(app.pid, 15000);
-    EXPECT_EQ(BoxText(first), "Quorvelline|Failed to initialize BASS audio library.|");
-    for (HWND w : MainWindows()) EXPECT_FALSE(IsWindowVisible(w));   // one being made, never shown
-    std::vector<std::string> second = WaitAndDismissDialog(app.pid, 10000);
-    EXPECT_EQ(BoxText(second), "Quorvelline|Failed to create window.|");
+    // The boxes come one after the other; a box just answered may still be listed.
+    std::vector<std::string> seen;
+    EXPECT_TRUE(WaitUntil(30000, [&] {
+        std::string box = BoxText(DismissDialogs(app.pid));
+        if (!box.empty() && (seen.empty() || seen.back() != box)) seen.push_back(box);
+        for (HWND w : MainWindows()) EXPECT_FALSE(IsWindowVisible(w));   // one being made, never shown
+        return !IsRunning(app);
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Quorvelline|Failed to initialize BASS audio library.|",
+                                              "Quorvelline|Failed to create window.|"}));
     EXPECT_EQ(WaitForExit(app), 1);
     EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "Headphones");
 }
