@@ -78,12 +78,16 @@ void FftComplexInPlace(ComplexF* data, int n, bool inverse)
         ComplexF step(std::cos(angle), std::sin(angle));
         int half = len / 2;
         for (int start = 0; start < n; start += len) {
-            ComplexF w(1.0f, 0.0f);
+            // Written out: std::complex's operator* checks for infinities at every call.
+            float wr = 1.0f, wi = 0.0f;
             for (int k = 0; k < half; ++k) {
-                ComplexF a = data[start + k], b = w * data[start + k + half];
+                ComplexF a = data[start + k], x = data[start + k + half];
+                ComplexF b(wr * x.real() - wi * x.imag(), wr * x.imag() + wi * x.real());
                 data[start + k] = a + b;
                 data[start + k + half] = a - b;
-                w *= step;
+                float next = wr * step.real() - wi * step.imag();
+                wi = wr * step.imag() + wi * step.real();
+                wr = next;
             }
         }
     }

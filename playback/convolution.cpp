@@ -124,12 +124,22 @@ void ConvolveBlock(ConvolutionReverb* r, const ImpulseResponse* ir)
         for (int k = 0; k < kTransform; ++k) r->scratch[k] = ComplexF(k < kBlock ? input[k] : 0.0f, 0.0f);
         FftComplexInPlace(r->scratch.data(), kTransform, false);
         history[r->cursor] = r->scratch;
+        // Input and response are real, so the upper half of every product is the
+        // conjugate mirror of the lower: bins 0 to N/2 are summed, the rest mirrored.
+        // Plain multiply-adds (std::complex's operator* checks for infinities).
+        const int half = kTransform / 2;
         std::fill(y.begin(), y.end(), ComplexF());
+        float* acc = reinterpret_cast<float*>(y.data());
         for (int j = 0; j < parts; ++j) {
-            const ComplexF* h = spectra[j].data();
-            const ComplexF* x = history[(parts + r->cursor - j) % parts].data();
-            for (int k = 0; k < kTransform; ++k) y[k] += h[k] * x[k];
+            const float* h = reinterpret_cast<const float*>(spectra[j].data());
+            const float* x = reinterpret_cast<const float*>(history[(parts + r->cursor - j) % parts].data());
+            for (int k = 0; k <= half; ++k) {
+                float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
+                acc[2 * k] += hr * xr - hi * xi;
+                acc[2 * k + 1] += hr * xi + hi * xr;
+            }
         }
+        for (int k = 1; k < half; ++k) y[kTransform - k] = std::conj(y[k]);
         FftComplexInPlace(y.data(), kTransform, true);
         std::vector<float>& out = side == 0 ? r->outputLeft : r->outputRight;
         for (int k = 0; k < kBlock; ++k) {
