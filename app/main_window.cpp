@@ -21,6 +21,7 @@
 #include "playback/playlist_files.h"
 #include "playback/recording.h"
 #include "playback/scheduler.h"
+#include "playback/spatial.h"
 #include "playback/transport.h"
 #include "playback/video.h"
 #include "resources/resource.h"
@@ -199,7 +200,10 @@ static void ShowCursorUntil(bool show)
 static void OnTimer(HWND window, UINT_PTR id)
 {
     switch (id) {
-    case TIMER_STATUS_REFRESH: UpdateStatusBar(); break;
+    case TIMER_STATUS_REFRESH:
+        UpdateStatusBar();
+        AnnounceSpatialAudioFault();   // a 3D engine fault seen by the audio thread
+        break;
     case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
     case TIMER_SCHEDULER: RunDueScheduledEvents(); break;
     case TIMER_SCHEDULE_END:
