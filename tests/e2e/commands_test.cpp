@@ -102,6 +102,9 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
         // The tag-window keys open the modal text viewer: it is closed before the next key.
         if (k.command >= 270 && k.command <= 279) {
             EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << k.command;
+            // The next key goes to the main window only once the dialog has gone: while
+            // its modal loop still runs, keys reach the window without its accelerators.
+            EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); })) << k.command;
         }
     }
     // Ctrl+H last: it hides the window to the tray.
