@@ -1,4 +1,5 @@
 // The Signalsmith processor over the stretch kit (platform/stretch).
+#include "playback/tempo/fifo_output.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
@@ -134,17 +135,10 @@ DWORD CALLBACK SignalsmithProcessor::StreamProc(DWORD, void* buffer, DWORD lengt
     SignalsmithProcessor* self = static_cast<SignalsmithProcessor*>(user);
     std::lock_guard<std::mutex> lock(self->mutex_);
     float* out = static_cast<float*>(buffer);
-    size_t wanted = length / 4, copied = 0;
-    while (copied < wanted) {
-        if (!self->fifo_.empty()) {
-            size_t n = std::min(self->fifo_.size(), wanted - copied);
-            std::copy(self->fifo_.begin(), self->fifo_.begin() + n, out + copied);
-            self->fifo_.erase(self->fifo_.begin(), self->fifo_.begin() + n);
-            copied += n;
-        } else if (self->sourceEnded_ || (!self->Fill() && self->fifo_.empty())) {
-            break;
-        }
-    }
+    size_t wanted = length / 4;
+    size_t copied = CopyFromFifo(self->fifo_, out, wanted, [self] {
+        return !self->sourceEnded_ && (self->Fill() || !self->fifo_.empty());
+    });
     if (copied == 0 && self->sourceEnded_) return BASS_STREAMPROC_END;
     std::fill(out + copied, out + wanted, 0.0f);
     return static_cast<DWORD>(wanted * 4);

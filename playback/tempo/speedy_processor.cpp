@@ -1,4 +1,5 @@
 // The Speedy processor over the speech speed-up kit (platform/speedy).
+#include "playback/tempo/fifo_output.h"
 #include "playback/tempo/speedy_processor.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
@@ -101,18 +102,11 @@ DWORD CALLBACK SpeedyProcessor::StreamProc(DWORD, void* buffer, DWORD length, vo
     SpeedyProcessor* self = static_cast<SpeedyProcessor*>(user);
     std::lock_guard<std::mutex> lock(self->mutex_);
     float* out = static_cast<float*>(buffer);
-    size_t wanted = length / 4, copied = 0;
-    while (copied < wanted) {
-        if (!self->fifo_.empty()) {
-            size_t n = std::min(self->fifo_.size(), wanted - copied);
-            std::copy(self->fifo_.begin(), self->fifo_.begin() + n, out + copied);
-            self->fifo_.erase(self->fifo_.begin(), self->fifo_.begin() + n);
-            copied += n;
-        } else if (self->sourceEnded_ || (!self->Fill() && self->fifo_.empty())) {
-            std::fill(out + copied, out + wanted, 0.0f);
-            break;
-        }
-    }
+    size_t wanted = length / 4;
+    size_t copied = CopyFromFifo(self->fifo_, out, wanted, [self] {
+        return !self->sourceEnded_ && (self->Fill() || !self->fifo_.empty());
+    });
+    std::fill(out + copied, out + wanted, 0.0f);
     DWORD result = static_cast<DWORD>(wanted * 4);
     if (self->sourceEnded_ && self->fifo_.empty()) result |= BASS_STREAMPROC_END;
     return result;
