@@ -138,6 +138,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                              LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The audio output gets ready beside everything else from the first moment: the
+    // system's audio layers take longer to load than the rest of start-up.
+    StartAudioOutputEarly();
     InitLog();
     SetDllDirectoryW(JoinPath(GetExeDirectory(), TEXT("lib")).c_str());
     ResolveIniPath();
@@ -153,12 +156,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         if (running) {
             HandFilesOver(running, args);
             if (mutex) CloseHandle(mutex);
+            FinishEarlyAudioStart();   // the worker ends without opening a device
             return 0;
         }
     }
 
-    // A normal instance from here on: its audio output gets ready beside the rest.
-    StartAudioOutputEarly();
     RegisterTranslations();
     LoadSettings();
     RequestEarlyAudioStart(g_settings.deviceName, (DWORD)g_settings.bufferSizeMs, (DWORD)g_settings.updatePeriodMs);

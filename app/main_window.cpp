@@ -41,6 +41,7 @@ static HWND g_mainWindow;
 // messages (no hand-off can be read before), and by each file that joined, so that the
 // files of one multi-file open, which arrive together, all join.
 static DWORD g_startupHandoffTick;
+static bool g_windowMade;   // WM_CREATE went through to the end
 static std::vector<WString> g_handoffBatch;
 
 HWND GetMainWindow() { return g_mainWindow; }
@@ -121,10 +122,14 @@ static LRESULT OnCreate(HWND window)
     CreateStatusBar(window);
     g_player.videoHost = CreateWindowExW(0, TEXT("STATIC"), nullptr, WS_CHILD | WS_CLIPSIBLINGS | SS_BLACKRECT, 0, 0,
                                          100, 100, window, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!InitAudio(window)) return -1;
+    // What needs no audio is done while the audio output is still being opened.
     OpenDatabase();
     InitEffectDefaults();
     LoadDspEffectsAndRecentFiles();
+    if (!InitAudio(window)) {
+        CloseDatabase();
+        return -1;
+    }
     InitSpeechQueue();
     RegisterAllHotkeys();
     HMENU menu = GetMenu(window);
@@ -145,11 +150,16 @@ static LRESULT OnCreate(HWND window)
     UpdateStatusBar();
     StartStartupUpdateCheck();
     StartYtdlpUpdater();
+    g_windowMade = true;
     return 0;
 }
 
 static void OnDestroy(HWND window)
 {
+    // A window whose creation failed (Windows destroys it after WM_CREATE returns -1)
+    // has loaded only part of the settings and state: saving them would overwrite
+    // what the user kept with defaults.
+    if (!g_windowMade) return;
     KillTimer(window, TIMER_STATUS_REFRESH);
     KillTimer(window, TIMER_SCHEDULER);
     KillTimer(window, TIMER_SCHEDULE_END);

@@ -92,8 +92,11 @@ bool OpenDatabaseAt(const WString& path)
         CloseDatabase();
         return false;
     }
+    // One transaction, so that a new database is written to disk once, not once per table.
+    ExecIgnoringErrors("BEGIN;");
     for (size_t i = 1; i < sizeof kTables / sizeof kTables[0]; ++i) ExecIgnoringErrors(kTables[i]);
     for (const char* sql : kMigrations) sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr);
+    ExecIgnoringErrors("COMMIT;");
     return true;
 }
 

@@ -83,6 +83,12 @@ TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
 {
     PortableCopy copy("no-device");
     copy.WriteIni("Playback", "DeviceName", "Headphones");
+    // What the user kept: the saved playlist, the recent files and an effect setting.
+    copy.WriteIni("State", "TrackCount", "2");
+    copy.WriteIni("Playlist", "Track0", "C:\\music\\one.mp3");
+    copy.WriteIni("Playlist", "Track1", "C:\\music\\two.mp3");
+    copy.WriteIni("RecentFiles", "File0", "C:\\music\\recent.mp3");
+    copy.WriteIni("DSPParams", "ReverbMix", "75");
     StartOptions o;
     o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=/nonexistent/folder/s.wav;Headphones=/nonexistent/folder/h.wav";
     o.waitForWindow = false;
@@ -99,6 +105,12 @@ TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
                                               "Quorvelline|Failed to create window.|"}));
     EXPECT_EQ(WaitForExit(app), 1);
     EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "Headphones");
+    // A start that never made its window saves nothing over what was kept.
+    EXPECT_EQ(copy.ReadIni("State", "TrackCount", "unset"), "2");
+    EXPECT_EQ(copy.ReadIni("Playlist", "Track0", "unset"), "C:\\music\\one.mp3");
+    EXPECT_EQ(copy.ReadIni("Playlist", "Track1", "unset"), "C:\\music\\two.mp3");
+    EXPECT_EQ(copy.ReadIni("RecentFiles", "File0", "unset"), "C:\\music\\recent.mp3");
+    EXPECT_EQ(copy.ReadIni("DSPParams", "ReverbMix", "unset"), "75");
 }
 
 TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
