@@ -1,7 +1,7 @@
 // Opening the Options dialog until every control is filled and painted once, with
 // ten global hotkeys in its list; beside it, the reference: the same dialog
-// resource created and painted with a procedure that fills nothing, the cost of
-// the 140 controls alone. Goal: under 200 ms.
+// resource created and painted with its first page shown and nothing filled, the
+// cost of the 140 controls alone. Goal: under 200 ms.
 // Run: build/bench/options_bench.exe.so under wine, on a display (Xvfb).
 #define NOMINMAX
 #include "bench/benchmark_win.h"
@@ -14,7 +14,13 @@
 
 namespace {
 
-INT_PTR CALLBACK EmptyProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+// The reference's procedure: page 0 shown, nothing filled.
+INT_PTR CALLBACK EmptyProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message != WM_INITDIALOG) return FALSE;
+    ShowOptionsPage(dialog, 0);
+    return TRUE;
+}
 
 void Prepare()
 {
