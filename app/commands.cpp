@@ -3,7 +3,7 @@
 #include "app/commands.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
-#include "app/options_dialog.h"
+#include "app/options/options_dialog.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
 #include "app/small_dialogs.h"

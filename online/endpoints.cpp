@@ -21,6 +21,7 @@ const EndpointRow kEndpoints[] = {
     {Endpoint::YouTubeWeb, "YOUTUBE_WEB", "https", "www.youtube.com", 0},
     {Endpoint::GitHubApi, "GITHUB_API", "https", "api.github.com", 0},
     {Endpoint::GitHubWeb, "GITHUB_WEB", "https", "github.com", 0},
+    {Endpoint::ApiConsole, "API_CONSOLE", "https", "console.cloud.google.com", 0},
 };
 
 bool StartsWithAsciiNoCase(const WString& text, const char* prefix)

@@ -13,6 +13,7 @@ enum class Endpoint {
     YouTubeWeb,
     GitHubApi,
     GitHubWeb,
+    ApiConsole,   // only shown: where the user gets a YouTube Data API key
 };
 
 // The row's base URL, "scheme://host" or "scheme://host:port", without a trailing '/'.

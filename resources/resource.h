@@ -140,6 +140,8 @@
 /* The read-only text viewer */
 #define IDD_TEXT_VIEWER     910
 #define IDC_VIEWER_TEXT     911
+/* Options (page control ids in options_ids.h) */
+#define IDD_OPTIONS         500
 /* Internet radio */
 #define IDD_RADIO           850
 #define IDC_RADIO_TABS      851

@@ -1,0 +1,180 @@
+// The Options dialog's controls that act at once: the global hotkey list and its
+// enable box, the reset of list orders, the impulse-response file, and the file and
+// folder pickers that only fill an edit.
+#include "app/options/controls.h"
+#include "app/options/options_internal.h"
+#include "app/l10n.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "playback/convolution.h"
+#include "resources/options_ids.h"
+#include "storage/database.h"
+#include <commdlg.h>
+#include <shlobj.h>
+
+namespace {
+
+int SelectedHotkeyRow(HWND dialog)
+{
+    LRESULT row = SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_GETCURSEL, 0, 0);
+    if (row == LB_ERR || row < 0 || row >= static_cast<LRESULT>(g_globalHotkeys.size())) return -1;
+    return static_cast<int>(row);
+}
+
+// The system holds exactly the list as it stands now (the user's hotkeys only while
+// enabled; the media keys always), and the list is saved.
+void HoldAndSaveHotkeys()
+{
+    RegisterAllHotkeys();
+    SaveHotkeys();
+}
+
+void AddHotkey(HWND dialog)
+{
+    HotkeyEditRequest request = {0, 0, 0, false};
+    if (ShowAssignHotkeyDialog(dialog, request) != IDOK) return;
+    GlobalHotkey hotkey{g_hotkeyNextId++, request.modifiers, request.virtualKey, request.action};
+    g_globalHotkeys.push_back(hotkey);
+    SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
+    HoldAndSaveHotkeys();
+}
+
+void EditHotkey(HWND dialog)
+{
+    int row = SelectedHotkeyRow(dialog);
+    if (row < 0) return;
+    GlobalHotkey& hotkey = g_globalHotkeys[static_cast<size_t>(row)];
+    HotkeyEditRequest request = {hotkey.modifiers, hotkey.virtualKey, hotkey.action, true};
+    if (ShowAssignHotkeyDialog(dialog, request) != IDOK) return;
+    hotkey.modifiers = request.modifiers;
+    hotkey.virtualKey = request.virtualKey;
+    hotkey.action = request.action;
+    HWND list = GetDlgItem(dialog, IDC_OPT_HOTKEY_LIST);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    HoldAndSaveHotkeys();
+}
+
+void RemoveHotkey(HWND dialog)
+{
+    int row = SelectedHotkeyRow(dialog);
+    if (row < 0) return;
+    g_globalHotkeys.erase(g_globalHotkeys.begin() + row);
+    HWND list = GetDlgItem(dialog, IDC_OPT_HOTKEY_LIST);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    int rows = static_cast<int>(g_globalHotkeys.size());
+    if (rows > 0) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row < rows ? row : rows - 1), 0);
+    HoldAndSaveHotkeys();
+}
+
+void ToggleHotkeys(HWND dialog)
+{
+    bool on = IsChecked(dialog, IDC_OPT_HOTKEYS_ON);
+    if (on == g_settings.hotkeysEnabled) return;
+    g_settings.hotkeysEnabled = on;
+    HoldAndSaveHotkeys();
+}
+
+void ResetOrders()
+{
+    ResetRadioFavoriteOrder();
+    ResetPodcastOrder();
+    Speak(TranslateUtf8("Order reset to alphabetical"), true);
+}
+
+// An open-file dialog owned by the Options dialog; the path, or empty on Cancel.
+// `filter` holds its pairs separated by '|'.
+WString PickFile(HWND owner, const char* title, const WString& filter)
+{
+    WString pairs = filter;
+    for (WCHAR& c : pairs)
+        if (c == '|') c = 0;
+    pairs.push_back(0);
+    WCHAR path[260] = {0};
+    WString caption = Translate(title);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = pairs.c_str();
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = 260;
+    ofn.lpstrTitle = caption.c_str();
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    return GetOpenFileNameW(&ofn) ? WString(path) : WString();
+}
+
+WString PickFolder(HWND owner, const char* title)
+{
+    WString caption = Translate(title);
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.lpszTitle = caption.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return WString();
+    WCHAR path[MAX_PATH] = {0};
+    bool ok = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    return ok ? WString(path) : WString();
+}
+
+void ChooseImpulseResponse(HWND dialog)
+{
+    WString path = PickFile(dialog, "Select Impulse Response file",
+                            TEXT("IR Files (*.wav;*.flac;*.ogg;*.mp3)|*.wav;*.flac;*.ogg;*.mp3|WAV Files (*.wav)|*.wav|")
+                                TEXT("FLAC Files (*.flac)|*.flac|All Files (*.*)|*.*|"));
+    if (path.empty()) return;
+    g_settings.convolutionIrPath = path;
+    SetEditText(dialog, IDC_OPT_IR_FILE, FileNameFromPath(path));
+    if (GetConvolutionReverb()) LoadImpulseResponse(path);
+}
+
+void ChooseSoundFont(HWND dialog)
+{
+    WString path = PickFile(dialog, "Select SoundFont file",
+                            TEXT("SoundFont Files (*.sf2;*.sf3;*.sfz)|*.sf2;*.sf3;*.sfz|All Files (*.*)|*.*|"));
+    if (!path.empty()) SetEditText(dialog, IDC_OPT_SOUNDFONT, path);
+}
+
+void ChooseFolder(HWND dialog, int edit, const char* title)
+{
+    WString path = PickFolder(dialog, title);
+    if (!path.empty()) SetEditText(dialog, edit, path);
+}
+
+}  // namespace
+
+WString HotkeyRowText(const GlobalHotkey& hotkey)
+{
+    WString row = FormatHotkeyName(hotkey.modifiers, hotkey.virtualKey) + TEXT(" - ");
+    if (hotkey.action >= 0 && hotkey.action < kHotkeyActionCount) row += g_hotkeyActions[hotkey.action].name;
+    return row;
+}
+
+bool HandleOptionsCommand(HWND dialog, int id, int code)
+{
+    switch (id) {
+    case IDOK:
+        StoreOptions(dialog);
+        EndDialog(dialog, IDOK);
+        return true;
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        return true;
+    case IDC_OPT_HOTKEY_ADD: AddHotkey(dialog); return true;
+    case IDC_OPT_HOTKEY_EDIT: EditHotkey(dialog); return true;
+    case IDC_OPT_HOTKEY_REMOVE: RemoveHotkey(dialog); return true;
+    case IDC_OPT_HOTKEYS_ON: ToggleHotkeys(dialog); return true;
+    case IDC_OPT_RESET_ORDER: ResetOrders(); return true;
+    case IDC_OPT_IR_BROWSE: ChooseImpulseResponse(dialog); return true;
+    case IDC_OPT_SF_BROWSE: ChooseSoundFont(dialog); return true;
+    case IDC_OPT_REC_BROWSE: ChooseFolder(dialog, IDC_OPT_REC_PATH, "Select recording output folder"); return true;
+    case IDC_OPT_DL_BROWSE: ChooseFolder(dialog, IDC_OPT_DL_PATH, "Select downloads folder"); return true;
+    case IDC_OPT_REC_FORMAT:
+        if (code == CBN_SELCHANGE) EnableBitrateForFormat(dialog);
+        return true;
+    }
+    return false;
+}

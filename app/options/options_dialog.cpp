@@ -1,0 +1,174 @@
+// The Options dialog: its procedure, the page switch, and filling every page from
+// the settings, the player, the hotkey list and the effects engine when it opens.
+#include "app/options/options_dialog.h"
+#include "app/options/controls.h"
+#include "app/options/options_internal.h"
+#include "app/options/pages.h"
+#include "app/hotkeys.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "online/endpoints.h"
+#include "playback/effects.h"
+#include "playback/player.h"
+#include "platform/audio/bass.h"
+#include "resources/options_ids.h"
+#include "resources/resource.h"
+#include <commctrl.h>
+#include <shlobj.h>
+
+namespace {
+
+void AddTabs(HWND dialog)
+{
+    HWND tabs = GetDlgItem(dialog, IDC_OPT_TABS);
+    for (int i = 0; i < kOptionsPageCount; ++i) {
+        WString name = Translate(kOptionsTabNames[i]);
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = &name[0];
+        SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+// Every enabled device from 1 on, with its number as item data; device 0 (no
+// sound) is never listed.
+void FillDevices(HWND dialog)
+{
+    int inUse = -1, byDefault = -1;
+    BASS_DEVICEINFO info;
+    for (DWORD device = 1; BASS_GetDeviceInfo(device, &info); ++device) {
+        if (!(info.flags & BASS_DEVICE_ENABLED)) continue;
+        int wide = MultiByteToWideChar(CP_ACP, 0, info.name ? info.name : "", -1, nullptr, 0);
+        WString name(wide > 0 ? static_cast<size_t>(wide) : 1, 0);
+        MultiByteToWideChar(CP_ACP, 0, info.name ? info.name : "", -1, &name[0], wide);
+        name.resize(static_cast<size_t>(lstrlenW(name.c_str())));
+        int index = AddListItem(dialog, IDC_OPT_DEVICE, name, static_cast<LPARAM>(device));
+        if (static_cast<int>(device) == g_player.deviceIndex) inUse = index;
+        if (info.flags & BASS_DEVICE_DEFAULT) byDefault = index;
+    }
+    int selected = g_player.deviceIndex == -1 ? byDefault : inUse;
+    SelectListItem(dialog, IDC_OPT_DEVICE, selected >= 0 ? selected : 0);
+}
+
+void FillList(HWND dialog, const ListBinding& list, int value)
+{
+    for (int i = 0; i < list.count; ++i) {
+        WString text = list.texts ? Utf8ToWide(list.texts[i]) : WStrPrintf(list.format, list.values[i]);
+        AddListItem(dialog, list.id, text, list.values[i]);
+    }
+    SelectListItem(dialog, list.id, IndexOfValue(list.values, list.count, value, list.fallback));
+}
+
+void FillTextLists(HWND dialog, const char* const* texts, int count, int id, int selected)
+{
+    for (int i = 0; i < count; ++i) AddListItem(dialog, id, Utf8ToWide(texts[i]), i);
+    SelectListItem(dialog, id, selected);
+}
+
+void FillNumbers(HWND dialog)
+{
+    for (int i = 0; i < kNumberBindingCount; ++i) {
+        const NumberBinding& n = kNumberBindings[i];
+        SetEditText(dialog, n.id,
+                    n.floatField ? WStrPrintf("%.0f", static_cast<double>(g_settings.*n.floatField))
+                                 : WStrPrintf("%d", g_settings.*n.wholeField));
+    }
+}
+
+// An empty recording folder becomes the user's Music folder, when it is known.
+void DefaultRecordingFolder()
+{
+    if (!g_settings.recordingPath.empty()) return;
+    WCHAR music[MAX_PATH] = {0};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, music)) && music[0])
+        g_settings.recordingPath = music;
+}
+
+// The host of the console that issues API keys, shown after the label's text.
+void ShowApiConsole(HWND dialog)
+{
+    WString base = EndpointBase(Endpoint::ApiConsole);
+    size_t scheme = base.find(TEXT("://"));
+    WString host = scheme == WString::npos ? base : base.substr(scheme + 3);
+    SetEditText(dialog, IDC_OPT_API_KEY_WHERE, WString(Translate("Get an API key from: ")) + host);
+}
+
+void FillDialog(HWND dialog)
+{
+    // Translated first, so that no text the user typed or a setting holds is taken for
+    // an English text.
+    LocalizeDialog(dialog);
+    AddTabs(dialog);
+
+    SetChecked(dialog, IDC_OPT_HOTKEYS_ON, g_settings.hotkeysEnabled);
+    for (const GlobalHotkey& hotkey : g_globalHotkeys)
+        SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
+    FillDevices(dialog);
+
+    for (int i = 0; i < kCheckBindingCount; ++i)
+        SetChecked(dialog, kCheckBindings[i].id, kCheckBindings[i].flag(g_settings));
+    SetChecked(dialog, IDC_OPT_LEGACY_VOLUME, g_settings.legacyVolume);
+    for (int i = 0; i < kListBindingCount; ++i) {
+        const ListBinding& list = kListBindings[i];
+        FillList(dialog, list, list.setting ? list.setting(g_settings) : GetReverbAlgorithm());
+    }
+    FillTextLists(dialog, kVolumeStepTexts, 7, IDC_OPT_VOLUME_STEP, VolumeStepIndex(g_settings.volumeStep));
+    for (const auto& check : kGroupChecks) SetChecked(dialog, check.id, IsEffectGroupActive(check.group));
+    SetEditText(dialog, IDC_OPT_IR_FILE, FileNameFromPath(g_settings.convolutionIrPath));
+
+    SetEditText(dialog, IDC_OPT_REWIND, WStrPrintf("%d", g_settings.rewindOnPauseMs));
+    FillNumbers(dialog);
+    DefaultRecordingFolder();
+    for (int i = 0; i < kTextBindingCount; ++i)
+        SetEditText(dialog, kTextBindings[i].id, g_settings.*kTextBindings[i].field);
+    EnableBitrateForFormat(dialog);
+
+    AddListItem(dialog, IDC_OPT_LANGUAGE, TEXT("English"), 0);
+    AddListItem(dialog, IDC_OPT_LANGUAGE, TEXT("Français"), 1);
+    SelectListItem(dialog, IDC_OPT_LANGUAGE, g_settings.language == "fr" ? 1 : 0);
+
+    ShowApiConsole(dialog);
+    ShowOptionsPage(dialog, 0);
+}
+
+}  // namespace
+
+void ShowOptionsPage(HWND dialog, int page)
+{
+    for (int p = 0; p < kOptionsPageCount; ++p)
+        for (int i = 0; i < kOptionsPages[p].count; ++i)
+            ShowWindow(GetDlgItem(dialog, kOptionsPages[p].ids[i]), p == page ? SW_SHOW : SW_HIDE);
+}
+
+void EnableBitrateForFormat(HWND dialog)
+{
+    int format = static_cast<int>(SelectedListData(dialog, IDC_OPT_REC_FORMAT, 0));
+    EnableWindow(GetDlgItem(dialog, IDC_OPT_REC_BITRATE), format == 1 || format == 2);
+}
+
+INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        FillDialog(dialog);
+        return TRUE;   // the focus goes to the tab strip
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->idFrom == IDC_OPT_TABS && header->code == TCN_SELCHANGE)
+            ShowOptionsPage(dialog, static_cast<int>(SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
+    case WM_COMMAND:
+        return HandleOptionsCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    }
+    return 0;
+}
+
+void ShowOptionsDialog()
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TAB_CLASSES | ICC_HOTKEY_CLASS};
+    InitCommonControlsEx(&icc);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS), GetMainWindow(), OptionsDlgProc, 0);
+}

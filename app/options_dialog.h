@@ -1,5 +1,0 @@
-// The Options dialog and its pages.
-#pragma once
-#include <windows.h>
-
-void ShowOptionsDialog();
