@@ -156,6 +156,7 @@ static void OnDestroy(HWND window)
     RemoveTrayIcon();
     UnregisterAllHotkeys();
     StopRecording();
+    CancelAllDownloads();
     SaveCurrentItemPosition();
     SavePlaybackState();
     SaveSettings();
