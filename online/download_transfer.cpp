@@ -6,7 +6,7 @@
 
 namespace {
 
-const DWORD kBlock = 64 * 1024;
+const DWORD kBlock = 256 * 1024;
 
 void CreateParentFolder(const WString& path)
 {
