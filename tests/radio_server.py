@@ -108,6 +108,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             open_most = max(open_most, open_now)
             with open(os.path.join(root, 'max_concurrent'), 'w') as f:
                 f.write(str(open_most))
+        # A connection counts as open until its last block goes out: the client cannot
+        # have finished (and started another) before that.
+        counted = True
         try:
             self.send_response(200)
             self.send_header('Content-Type', 'audio/mpeg')
@@ -115,13 +118,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             data = pattern(size)
             for at in range(0, size, 65536):
+                if at + 65536 >= size:
+                    with lock:
+                        open_now -= 1
+                    counted = False
                 self.wfile.write(data[at:at + 65536])
                 if delay:
                     self.wfile.flush()
                     time.sleep(delay / 1000.0)
         finally:
-            with lock:
-                open_now -= 1
+            if counted:
+                with lock:
+                    open_now -= 1
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

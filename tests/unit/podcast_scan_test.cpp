@@ -203,6 +203,9 @@ TEST(PodcastFeed, HostileDocumentsEndInOnePass)
     EXPECT_EQ(GetXmlElementText(W("<t>" + entities + "</t>"), TEXT("t")).size(), 200000u);
     std::vector<Chapter> chapters;
     EXPECT_FALSE(ParsePodcastChapters(W("{\"chapters\":[" + std::string(300000, '}') + "]"), chapters));
+    // A stray closing brace never takes the depth below zero: the next object still counts.
+    EXPECT_TRUE(ParsePodcastChapters(W("{\"chapters\":[}{\"title\":\"x\"}]}"), chapters));
+    EXPECT_EQ(chapters.size(), 1u);
 }
 
 TEST(PodcastChapters, ObjectsInFileOrderWithTitlesAsWritten)
