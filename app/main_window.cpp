@@ -166,6 +166,7 @@ static void OnDestroy(HWND window)
     RemoveTrayIcon();
     UnregisterAllHotkeys();
     StopRecording();
+    CancelAllDownloads();
     SaveCurrentItemPosition();
     SavePlaybackState();
     SaveSettings();

@@ -82,5 +82,5 @@ void ShowTextViewer(const WString& title, const WString& text)
 {
     g_viewerTitle = title;
     g_viewerText = WithCrLf(text);
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TEXT_VIEWER), GetMainWindow(), TextViewerDlgProc, 0);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TEXT_VIEWER), GetMessageBoxOwner(), TextViewerDlgProc, 0);
 }

@@ -8,6 +8,10 @@ Usage: radio_server.py ROOT PORTFILE
   /hang        accepts the request and never answers
   /big         a 200 answer with a 20 MB body
   /stream.mp3  ROOT/stream.mp3 as an endless-looking ICY stream (sent once, no length)
+  /bytes/NAME?size=N&delay=MS  N bytes with their length, in 64 KB blocks with MS
+               milliseconds between blocks; the most connections open on /bytes at
+               once is kept in ROOT/max_concurrent
+  /reset/NAME?size=N  announces 2N bytes, sends N, then resets the connection
 The chosen port is written to PORTFILE. The server stops when killed or after ten minutes."""
 import http.server
 import json
@@ -15,9 +19,22 @@ import os
 import socketserver
 import sys
 import threading
+import socket
+import struct
 import time
+import urllib.parse
 
 root, port_file = sys.argv[1], sys.argv[2]
+
+
+lock = threading.Lock()
+open_now = 0
+open_most = 0
+
+
+def pattern(size):
+    block = bytes(range(256)) * 256
+    return (block * (size // len(block) + 1))[:size]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,6 +58,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 chunk = b'{"name":"' + b'x' * 65536
                 for _ in range(20 * 1024 * 1024 // len(chunk) + 1):
                     self.wfile.write(chunk)
+                return
+            parsed = urllib.parse.urlparse(path)
+            query = dict(urllib.parse.parse_qsl(parsed.query))
+            if parsed.path.startswith('/bytes/'):
+                self.send_bytes(int(query.get('size', '0')), int(query.get('delay', '0')))
+                return
+            if parsed.path.startswith('/reset/'):
+                size = int(query.get('size', '0'))
+                self.send_response(200)
+                self.send_header('Content-Length', str(2 * size))
+                self.end_headers()
+                self.wfile.write(pattern(size))
+                self.wfile.flush()
+                time.sleep(0.2)
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+                self.connection.close()
                 return
             if path.split('?')[0] == '/stream.mp3':
                 data = open(os.path.join(root, 'stream.mp3'), 'rb').read()
@@ -66,6 +99,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError):
             pass
+
+
+    def send_bytes(self, size, delay):
+        global open_now, open_most
+        with lock:
+            open_now += 1
+            open_most = max(open_most, open_now)
+            with open(os.path.join(root, 'max_concurrent'), 'w') as f:
+                f.write(str(open_most))
+        # A connection counts as open until its last block goes out: the client cannot
+        # have finished (and started another) before that.
+        counted = True
+        try:
+            self.send_response(200)
+            self.send_header('Content-Type', 'audio/mpeg')
+            self.send_header('Content-Length', str(size))
+            self.end_headers()
+            data = pattern(size)
+            for at in range(0, size, 65536):
+                if at + 65536 >= size:
+                    with lock:
+                        open_now -= 1
+                    counted = False
+                self.wfile.write(data[at:at + 65536])
+                if delay:
+                    self.wfile.flush()
+                    time.sleep(delay / 1000.0)
+        finally:
+            if counted:
+                with lock:
+                    open_now -= 1
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

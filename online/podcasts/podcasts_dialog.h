@@ -1,4 +1,4 @@
-// The Podcasts dialog.
+// The Podcasts dialog (command 940).
 #pragma once
 #include <windows.h>
 

@@ -37,7 +37,7 @@ const KeyCase kKeys[] = {
     {'2', false, true, 271}, {'3', false, true, 272}, {'4', false, true, 273}, {'5', false, true, 274},
     {'6', false, true, 275}, {'7', false, true, 276}, {'8', false, true, 277}, {'9', false, true, 278},
     {'0', false, true, 279}, {'M', false, false, 800}, {'M', true, false, 801}, {'R', false, false, 820},
-    {'P', true, true, 940}, {'H', true, true, 990}, {VK_F11, false, false, 1200}, {'A', true, true, 1240},
+    {'H', true, true, 990}, {VK_F11, false, false, 1200}, {'A', true, true, 1240},
     {'S', true, true, 1280},
 };
 
@@ -69,11 +69,12 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
 
-    // Open, Add Folder, Open URL, Jump to Time, Internet Radio and Options show their
-    // dialogs; Cancel leaves everything as it was.
+    // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options and Podcasts
+    // show their dialogs; Cancel leaves everything as it was.
     for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110},
                               KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217},
-                              KeyCase{'R', true, false, 107}, KeyCase{VK_OEM_COMMA, true, false, 103}}) {
+                              KeyCase{'R', true, false, 107}, KeyCase{VK_OEM_COMMA, true, false, 103},
+                              KeyCase{'P', true, true, 940}}) {
         SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
         expected.push_back(dialogKey.command);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;

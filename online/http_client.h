@@ -1,0 +1,57 @@
+// The one WinINet HTTP(S) GET the online code shares: a request opened with
+// time-outs, its status and length, its body read in blocks or whole within bounds.
+#pragma once
+#include "app/text.h"
+#include <wininet.h>
+
+// Whether the text begins with "http://" or "https://" (letter case ignored) and has
+// something after the scheme.
+bool IsHttpUrl(const WString& url);
+
+struct HttpLimits {
+    DWORD connectTimeoutMs = 10000;
+    DWORD receiveTimeoutMs = 15000;   // for each read
+    DWORD totalTimeoutMs = 30000;     // for the whole answer; 0: no limit
+    size_t maxBodyBytes = 8 * 1024 * 1024;
+};
+
+// One GET in flight. Open sends it; the status and length are then known and the body
+// is read with Read. Handles close with the object.
+class HttpRequest {
+public:
+    HttpRequest() = default;
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // False when the URL is not http(s) or a step failed (Error() says which code).
+    // An explicit port in the URL is used; a fragment is not sent.
+    bool Open(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
+              const HttpLimits& limits);
+    DWORD Status() const { return status_; }
+    // The Content-Length the server announced, or -1 when it gave none.
+    long long Length() const { return length_; }
+    // Up to `size` bytes; false on a failed read (Error() holds its code), `got` 0 at the end.
+    bool Read(char* buffer, DWORD size, DWORD& got);
+    DWORD Error() const { return error_; }
+
+private:
+    HINTERNET session_ = nullptr, connection_ = nullptr, request_ = nullptr;
+    DWORD status_ = 0, error_ = 0;
+    long long length_ = -1;
+};
+
+struct HttpBody {
+    DWORD status = 0;          // 0 when no answer arrived
+    DWORD error = 0;           // the failed step's error code, 0 when none
+    bool tooLarge = false;     // the body passed maxBodyBytes or the total time-out
+    std::string bytes;         // the body as far as it was read
+};
+
+// The whole answer, whatever its status: false when no answer arrived, a read failed
+// part-way (what came is kept), or the bounds were passed (the body is then empty).
+bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
+                 const HttpLimits& limits, HttpBody& out);
+
+// All bytes, NULs included, as UTF-16 (invalid sequences become U+FFFD).
+WString DecodeUtf8Bytes(const std::string& bytes);

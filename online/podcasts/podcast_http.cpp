@@ -1,0 +1,87 @@
+// The podcast GET: every answer's body is returned and the caller judges it; the
+// diagnostics say how far the request got and the report spells them out.
+#include "online/podcasts/podcast_http.h"
+#include "online/http_client.h"
+
+namespace {
+
+const size_t kMaxFeedBytes = 32u * 1024 * 1024;
+
+bool HasPrefix(const WString& text, const char* prefix)
+{
+    for (size_t i = 0; prefix[i]; ++i)
+        if (i >= text.size() || text[i] != static_cast<WCHAR>(prefix[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+WString HttpGet(const WString& url, FeedFetchDiagnostics* diagnostics)
+{
+    return HttpGetWithAuth(url, WString(), WString(), diagnostics);
+}
+
+WString HttpGetWithAuth(const WString& url, const WString& userName, const WString& password,
+                        FeedFetchDiagnostics* diagnostics)
+{
+    FeedFetchDiagnostics scratch;
+    FeedFetchDiagnostics& d = diagnostics ? *diagnostics : scratch;
+    if (!HasPrefix(url, "https://") && !HasPrefix(url, "http://")) {
+        d.errorText = TEXT("Unsupported URL scheme (expected http:// or https://)");
+        return WString();
+    }
+    HttpLimits limits;
+    limits.connectTimeoutMs = 15000;
+    limits.receiveTimeoutMs = 30000;
+    limits.totalTimeoutMs = 120000;
+    limits.maxBodyBytes = kMaxFeedBytes;
+    HttpBody body;
+    bool whole = HttpGetBody(url, nullptr, userName, password, limits, body);
+    d.httpStatus = body.status;
+    if (!whole && body.tooLarge) {
+        d.errorText = TEXT("Response larger than 32 MB or slower than two minutes");
+        return WString();
+    }
+    if (!whole) {
+        d.networkError = body.error;
+        d.errorText = FormatInternetError(body.error);
+    }
+    d.bytesReceived = body.bytes.size();
+    d.preview = DecodeUtf8Bytes(body.bytes.substr(0, 400));
+    return DecodeUtf8Bytes(body.bytes);
+}
+
+WString FormatInternetError(uint32_t code)
+{
+    if (code == 0) return WString();
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    HMODULE wininet = GetModuleHandleW(TEXT("wininet.dll"));
+    if (wininet) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    WCHAR* buffer = nullptr;
+    DWORD n = FormatMessageW(flags, wininet, code, 0, reinterpret_cast<WCHAR*>(&buffer), 0, nullptr);
+    WString text;
+    if (n && buffer) text.assign(buffer, n);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+WString BuildFeedFailureReport(const WString& feedUrl, const FeedFetchDiagnostics& d)
+{
+    const WString nl = TEXT("\r\n");
+    WString r = TEXT("Feed URL:") + nl + feedUrl + nl + nl;
+    r += TEXT("HTTP status: ") + (d.httpStatus ? WStrPrintf("%u", d.httpStatus) : WString(TEXT("(not reached)"))) + nl;
+    if (d.networkError) {
+        r += WStrPrintf("Network error: %u", d.networkError);
+        if (!d.errorText.empty()) r += TEXT(" - ") + d.errorText;
+        r += nl;
+    } else if (!d.errorText.empty()) {
+        r += TEXT("Error: ") + d.errorText + nl;
+    }
+    r += WStrPrintf("Bytes received: %llu", static_cast<unsigned long long>(d.bytesReceived)) + nl;
+    r += WStrPrintf("<item> tags in XML: %d", d.itemTagCount) + nl;
+    r += WStrPrintf("Episodes extracted (had audio URL + title): %d", d.episodesExtracted);
+    if (!d.preview.empty()) r += nl + nl + TEXT("Response preview (first 400 chars):") + nl + d.preview;
+    return r;
+}

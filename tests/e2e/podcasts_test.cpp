@@ -1,0 +1,288 @@
+// The Podcasts dialog end to end against a local server: a feed added by URL and one
+// found by the directory search, episodes listed, one played and heard at the test
+// device with its chapters navigable, two downloaded, the list reordered, OPML export
+// (byte for byte) and import, an unsubscription, and the subscriptions kept over a
+// restart; a feed that answers 404 shows its failure report.
+#include "gtest_win.h"
+#include "wav_files.h"
+#include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+#include "radio_server.h"
+#include <cmath>
+#include <commctrl.h>
+
+using namespace e2e;
+
+namespace {
+
+const int kTabs = 951, kSubscriptions = 952, kEpisodes = 953, kNotes = 955, kQuery = 960, kSearch = 961,
+          kResults = 962, kSubscribe = 963, kAddUrl = 964, kFeedUrl = 972, kDownload = 975, kImport = 976,
+          kExport = 978;
+
+std::vector<std::string> ListLines(HWND dialog, int id)
+{
+    std::vector<std::string> lines;
+    HWND list = GetDlgItem(dialog, id);
+    int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        WCHAR text[1024] = {0};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.push_back(U8(text));
+    }
+    return lines;
+}
+
+void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+
+// Gives the keyboard focus to a control of the program, as a click would.
+void FocusControl(HWND control)
+{
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(control);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+}
+
+// Enter with the focus on `control`: the dialog gets IDOK and acts for that control.
+void Enter(HWND dialog, int id)
+{
+    FocusControl(GetDlgItem(dialog, id));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+bool Spoke(PlaybackSession& s, const std::string& text)
+{
+    Texts said = s.SaidUntil(1, text);
+    return std::find(said.begin(), said.end(), text) != said.end();
+}
+
+bool HeardTone(PlaybackSession& s, size_t from)
+{
+    return WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+    });
+}
+
+bool PickFile(DWORD pid, const std::string& caption, const WString& path)
+{
+    HWND dialog = WaitForDialog(pid, caption);
+    if (!dialog) return false;
+    for (int id : {1152, 1148}) {
+        HWND edit = GetDlgItem(dialog, id);
+        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    PressOk(dialog);
+    return WaitGone(dialog);
+}
+
+std::string Item(const std::string& title, const std::string& url, const std::string& extra = "")
+{
+    return "<item><title>" + title + "</title><description><![CDATA[<p>Notes of " + title +
+           "</p>]]></description><pubDate>Tue, 03 Mar 2026 10:00:00 +0000</pubDate><enclosure url=\"" + url +
+           "\" type=\"audio/mpeg\"/>" + extra + "</item>";
+}
+
+class PodcastsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running());
+        std::string mp3 = server.Root() + "/tone.mp3";
+        ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=40",
+                             "-ac", "2", "-b:a", "64k", mp3}),
+                  0);
+        audio = ReadAll(mp3);
+        server.Route("/one.mp3", audio);
+        server.Route("/two.mp3", audio.substr(0, 20000));
+        server.Route("/three.mp3", audio.substr(0, 30000));
+        server.Route("/chapters.json", R"({"version":"1.2.0","chapters":[{"startTime":0,"title":"Opening"},)"
+                                       R"({"startTime":10,"title":"Middle"},{"startTime":20,"title":"End"}]})");
+        server.Route("/feed.xml", "<rss><channel><title>Test &amp; Cast</title>" +
+                                      Item("Ep One", server.Url("/one.mp3"),
+                                           "<podcast:chapters url=\"" + server.Url("/chapters.json") + "\"/>") +
+                                      Item("Ep Two?", server.Url("/two.mp3")) + Item("Ep Three", server.Url("/three.mp3")) +
+                                      "</channel></rss>");
+        server.Route("/other.xml", "<rss><channel><title>Other</title>" + Item("O", server.Url("/one.mp3")) +
+                                       "</channel></rss>");
+        server.Route("/search", R"({"resultCount":1,"results":[{"artistName":"Ann","collectionName":"Other Cast",)"
+                                R"("feedUrl":")" + server.Url("/other.xml") + R"("}]})");
+        server.Route("/gone.xml", "<html>gone</html>", 404);
+        SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_ITUNES", W(server.Base()).c_str());
+    }
+    HWND Open(PlaybackSession& s)
+    {
+        PostCommand(s.Window(), 940);
+        return WaitForDialog(s.app->pid, "Podcasts");
+    }
+    bool AddUrl(PlaybackSession& s, HWND dialog, const std::string& url)
+    {
+        PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
+        HWND add = WaitForDialog(s.app->pid, "Add Podcast");
+        if (!add) return false;
+        SetControlText(add, kFeedUrl, "  " + url + "\t");
+        PressOk(add);
+        return WaitGone(add);
+    }
+    RadioServer server;
+    std::string audio;
+};
+
+TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportAndKeep)
+{
+    PlaybackSession s("podcasts");
+    WString downloads = s.copy.Path("downloads");
+    s.copy.WriteIni("Downloads", "Path", U8(downloads));
+    s.copy.WriteIni("Speech", "TrackChange", "0");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kSubscriptions)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kResults)));
+
+    // Add URL... fetches the feed and subscribes under the channel's title.
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
+    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
+    // The same URL again is fetched and refused.
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
+    EXPECT_TRUE(Spoke(s, "Already subscribed or failed"));
+
+    // The directory search on the Search tab, and Subscribe.
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); }));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kSubscriptions)));
+    SetControlText(dialog, kQuery, "other cast");
+    PostMessageW(dialog, WM_COMMAND, kSearch, 0);
+    EXPECT_TRUE(Spoke(s, "1 results"));
+    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Other Cast - Ann"}));
+    std::vector<std::string> lines = server.RequestLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /search?term=other+cast&media=podcast&limit=25 HTTP/1.1"),
+              lines.end());
+    PostMessageW(dialog, WM_COMMAND, kSubscribe, 0);
+    EXPECT_TRUE(Spoke(s, "Subscribed"));
+    Key(GetDlgItem(dialog, kTabs), VK_LEFT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kSubscriptions)); }));
+    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast", "Test & Cast"}));
+
+    // Enter on a subscription lists its episodes with dates and notes; the first one's
+    // notes fill the notes box.
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 1, 0);
+    Enter(dialog, kSubscriptions);
+    EXPECT_TRUE(Spoke(s, "3 episodes"));
+    EXPECT_EQ(ListLines(dialog, kEpisodes),
+              (std::vector<std::string>{"Ep One (03 Mar 2026) - Notes of Ep One", "Ep Two? (03 Mar 2026) - Notes of Ep Two?",
+                                        "Ep Three (03 Mar 2026) - Notes of Ep Three"}));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ControlText(dialog, kNotes) == "Notes of Ep One\r\n\r\n"; }));
+
+    // Enter on the first episode plays it with its chapters: heard, and the chapter step
+    // moves to the file's second chapter.
+    size_t before = s.Now();
+    Enter(dialog, kEpisodes);
+    EXPECT_TRUE(Spoke(s, "Playing"));
+    EXPECT_TRUE(HeardTone(s, before));
+    PostCommand(s.Window(), 221);
+    EXPECT_TRUE(Spoke(s, "1 chapter"));
+    PostCommand(s.Window(), 206);
+    EXPECT_TRUE(Spoke(s, "Chapter 2: Middle"));
+
+    // Download two episodes: one summary when both are in place, under safe names.
+    HWND episodes = GetDlgItem(dialog, kEpisodes);
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 1);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 2);
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    EXPECT_TRUE(Spoke(s, "Downloading 2 episodes"));
+    EXPECT_TRUE(Spoke(s, "2 downloads complete"));
+    EXPECT_EQ(ReadFileBytes(downloads + TEXT("\\Ep Two_.mp3")), audio.substr(0, 20000));
+    EXPECT_EQ(ReadFileBytes(downloads + TEXT("\\Ep Three.mp3")), audio.substr(0, 30000));
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    EXPECT_TRUE(Spoke(s, "All selected episodes already downloaded"));
+
+    // Ctrl+Up moves "Test & Cast" to the top; Ctrl+Up there does nothing.
+    HWND subs = GetDlgItem(dialog, kSubscriptions);
+    SendMessageW(subs, LB_SETCURSEL, 1, 0);
+    SendKey(subs, VK_UP, true, false, [&] { return WaitForSpeech(s.speech, "Test & Cast moved to top", 0); });
+    EXPECT_TRUE(Spoke(s, "Test & Cast moved to top"));
+    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast", "Other Cast"}));
+
+    // Export writes the file byte for byte.
+    WString opml = s.copy.Path("subs.opml");
+    PostMessageW(dialog, WM_COMMAND, kExport, 0);
+    ASSERT_TRUE(PickFile(s.app->pid, "Export OPML", opml));
+    EXPECT_TRUE(Spoke(s, "Exported 2 subscriptions"));
+    EXPECT_EQ(ReadFileBytes(opml),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\">\n  <head>\n"
+              "    <title>Quorvelline Podcast Subscriptions</title>\n  </head>\n  <body>\n"
+              "    <outline type=\"rss\" text=\"Test &amp; Cast\" xmlUrl=\"" + server.Url("/feed.xml") + "\"/>\n"
+              "    <outline type=\"rss\" text=\"Other Cast\" xmlUrl=\"" + server.Url("/other.xml") + "\"/>\n"
+              "  </body>\n</opml>\n");
+
+    // Delete asks, then unsubscribes.
+    SendMessageW(subs, LB_SETCURSEL, 0, 0);
+    Key(subs, VK_DELETE);
+    HWND ask = WaitForDialog(s.app->pid, "Unsubscribe");
+    ASSERT_TRUE(ask);
+    PostMessageW(ask, WM_COMMAND, IDYES, 0);
+    EXPECT_TRUE(Spoke(s, "Unsubscribed"));
+    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast"}));
+
+    // Import brings the exported one back and skips the one still there.
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kImport)); }));
+    PostMessageW(dialog, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(PickFile(s.app->pid, "Import OPML", opml));
+    // The count and the skipped count are one announcement (joined after "Importing feeds").
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        for (const std::string& line : SpokenTexts(s.speech))
+            if (line.size() >= 27 && line.compare(line.size() - 27, 27, "Imported 1 feeds, 1 skipped") == 0) return true;
+        return false;
+    }));
+    std::vector<std::string> kept = ListLines(dialog, kSubscriptions);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
+
+    // Closed and started again: the subscriptions are still there.
+    PressEscape(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    Close(s.Window());
+    WaitForExit(*s.app);
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    kept = ListLines(dialog, kSubscriptions);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)
+{
+    PlaybackSession s("podcasts-fail");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/gone.xml")));
+    EXPECT_TRUE(Spoke(s, "Failed to fetch feed"));
+    HWND viewer = WaitForDialog(s.app->pid, "Podcast Fetch Failed");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(ControlText(viewer, 911),
+              "Feed URL:\r\n" + server.Url("/gone.xml") + "\r\n\r\nHTTP status: 404\r\nBytes received: 17\r\n"
+              "<item> tags in XML: 0\r\nEpisodes extracted (had audio URL + title): 0\r\n\r\n"
+              "Response preview (first 400 chars):\r\n<html>gone</html>");
+    PressEscape(viewer);
+    EXPECT_TRUE(WaitGone(viewer));
+    // The report belongs to the Podcasts dialog: closing it leaves the main window disabled.
+    EXPECT_FALSE(IsWindowEnabled(s.Window()));
+    EXPECT_TRUE(ListLines(dialog, kSubscriptions).empty());
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+}  // namespace
