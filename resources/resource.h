@@ -158,3 +158,9 @@
 #define IDC_RADIO_COUNTRY   864
 #define IDC_RADIO_COUNTRY_LABEL 865
 #define IDC_RADIO_STATIONS_LABEL 866
+/* The YouTube dialog */
+#define IDD_YOUTUBE         750
+#define IDC_YT_QUERY        751
+#define IDC_YT_RESULTS      752
+#define IDC_YT_LOAD_MORE    753
+#define IDC_YT_DOWNLOAD     754
