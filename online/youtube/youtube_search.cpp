@@ -148,8 +148,9 @@ SearchPageRequest MakeSearchRequest(const WString& pageToken)
 }
 
 bool YouTubeSearch(const WString& query, std::vector<YouTubeResult>& results, WString& nextPageToken,
-                   const WString& pageToken)
+                   const WString& pageTokenIn)
 {
+    const WString pageToken = pageTokenIn;   // may be the caller's nextPageToken, emptied below
     results.clear();
     nextPageToken.clear();
     SearchPageRequest request = MakeSearchRequest(pageToken);
