@@ -38,6 +38,13 @@ bool Spoke(PlaybackSession& s, const std::string& text)
     return std::find(said.begin(), said.end(), text) != said.end();
 }
 
+// For what follows a yt-dlp run, which under load takes seconds: waits up to 30 s.
+bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
+{
+    if (!WaitForSpeech(s.speech, text, 30000)) return false;
+    return Spoke(s, text);
+}
+
 bool HeardTone(PlaybackSession& s, size_t from)
 {
     return WaitUntil(20000, [&] {
@@ -136,7 +143,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     // Enter in the edit field searches through yt-dlp.
     SetControlText(dialog, kQuery, "tone \"x\" & y");
     Key(edit, VK_RETURN);
-    EXPECT_TRUE(Spoke(s, "2 results"));
+    EXPECT_TRUE(SpokeAfterRun(s, "2 results"));
     EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Tone: One - Chan [0:30]", "Second"}));
     std::vector<std::string> runs = StandinLog(log());
     ASSERT_EQ(runs.size(), 1u);
@@ -149,6 +156,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
     size_t before = s.Now();
     Key(list, VK_RETURN);
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Playing", 30000));
     Texts said = s.SaidUntil(2, "Playing");
     EXPECT_NE(std::find(said.begin(), said.end(), "Downloading audio"), said.end());
     EXPECT_NE(std::find(said.begin(), said.end(), "Playing"), said.end());
@@ -171,14 +179,14 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     // A result whose media the service does not have.
     SendMessageW(list, LB_SETCURSEL, 1, 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
-    EXPECT_TRUE(Spoke(s, "Failed to play this video"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Failed to play this video"));
 
     // Download saves the first result under its title in Downloads\Quorvelline\YouTube.
     WString saved = DownloadFolder() + u"\\Tone  One.mp3";
     DeleteFileW(saved.c_str());
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
-    EXPECT_TRUE(Spoke(s, "Downloaded: Tone  One.mp3"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.mp3"));
     EXPECT_EQ(ReadFileBytes(saved), ReadAll(server.Root() + "/tone.mp3"));
     runs = StandinLog(log());
     ASSERT_EQ(runs.size(), 4u);
