@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "app/settings.h"
@@ -18,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-const int kRuns = 50;
+int kRuns = 50;   // a second argument changes it
 
 double Now()
 {
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string standin = argv[1];
+    if (argc > 2) kRuns = atoi(argv[2]) > 0 ? atoi(argv[2]) : kRuns;
     WCHAR exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     WString folder(exe, n);

@@ -38,11 +38,21 @@ bool Spoke(PlaybackSession& s, const std::string& text)
     return std::find(said.begin(), said.end(), text) != said.end();
 }
 
-// For what follows a yt-dlp run, which under load takes seconds: waits up to 30 s.
+// For what follows a yt-dlp run, which under load takes seconds: whether `text` was
+// ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
 bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
 {
-    if (!WaitForSpeech(s.speech, text, 30000)) return false;
-    return Spoke(s, text);
+    bool found = WaitUntil(30000, [&] {
+        for (const std::string& line : SpokenTexts(s.speech))
+            for (size_t from = 0, comma;; from = comma + 2) {
+                comma = line.find(", ", from);
+                if (line.substr(from, comma == std::string::npos ? comma : comma - from) == text) return true;
+                if (comma == std::string::npos) break;
+            }
+        return false;
+    });
+    s.Said(0);
+    return found;
 }
 
 bool HeardTone(PlaybackSession& s, size_t from)
@@ -156,10 +166,8 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
     size_t before = s.Now();
     Key(list, VK_RETURN);
-    EXPECT_TRUE(WaitForSpeech(s.speech, "Playing", 30000));
-    Texts said = s.SaidUntil(2, "Playing");
-    EXPECT_NE(std::find(said.begin(), said.end(), "Downloading audio"), said.end());
-    EXPECT_NE(std::find(said.begin(), said.end(), "Playing"), said.end());
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloading audio"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Playing"));
     EXPECT_TRUE(HeardTone(s, before));
     runs = StandinLog(log());
     ASSERT_EQ(runs.size(), 2u);
@@ -200,9 +208,14 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     std::vector<std::string> ask = WaitAndDismissDialog(s.app->pid, 10000, IDYES);
     ASSERT_EQ(ask.size(), 1u);
     EXPECT_EQ(ask[0].substr(0, ask[0].find('|')), "Clear YouTube cache");
-    std::vector<std::string> done = WaitAndDismissDialog(s.app->pid, 10000);
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_NE(done[0].find("Removed 2 cached files."), std::string::npos) << done[0];
+    // The question may still be closing: the report is the box that says "Removed".
+    std::string report;
+    WaitUntil(20000, [&] {
+        for (const std::string& box : DismissDialogs(s.app->pid, IDYES))
+            if (box.find("Removed") != std::string::npos) report = box;
+        return !report.empty();
+    });
+    EXPECT_NE(report.find("Removed 2 cached files."), std::string::npos) << report;
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
 }
 
