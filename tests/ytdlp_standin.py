@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # Stand-in for the native yt-dlp in the tests. Appends its arguments (a JSON array) to
 # $YTDLP_STANDIN_LOG, then acts on them:
 #   --version                  prints a version line ending in CR LF and blanks
