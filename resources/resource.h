@@ -185,3 +185,9 @@
 #define IDC_PODCAST_IMPORT        976
 #define IDC_PODCAST_DOWNLOAD_ALL  977
 #define IDC_PODCAST_EXPORT        978
+/* The YouTube dialog */
+#define IDD_YOUTUBE         750
+#define IDC_YT_QUERY        751
+#define IDC_YT_RESULTS      752
+#define IDC_YT_LOAD_MORE    753
+#define IDC_YT_DOWNLOAD     754

@@ -14,11 +14,10 @@ struct KeyCase {
     int command;
 };
 
-// The accelerator table as the user meets it; Ctrl+O, Ctrl+Shift+O, Ctrl+U, Ctrl+,
-// and J open dialogs, A and P open menus and Ctrl+H hides the window, so they are driven
-// on their own.
+// The accelerator table as the user meets it; Ctrl+O, Ctrl+Shift+O, Ctrl+U, Ctrl+,, J and
+// Ctrl+Y (a warning box, as the copy has no yt-dlp) open dialogs, A and P open menus and
+// Ctrl+H hides the window, so they are driven on their own.
 const KeyCase kKeys[] = {
-    {'Y', true, false, 105},
     {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
     {VK_SPACE, false, false, 201}, {'V', false, false, 202}, {'Z', false, false, 203}, {'B', false, false, 204},
     {VK_LEFT, false, false, 205}, {VK_RIGHT, false, false, 206}, {VK_UP, true, false, 207},
@@ -69,12 +68,13 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
 
-    // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options and Podcasts
-    // show their dialogs; Cancel leaves everything as it was.
+    // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options, Podcasts and
+    // YouTube show their dialogs (YouTube its warning that yt-dlp is missing); Cancel
+    // leaves everything as it was.
     for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110},
                               KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217},
                               KeyCase{'R', true, false, 107}, KeyCase{VK_OEM_COMMA, true, false, 103},
-                              KeyCase{'P', true, true, 940}}) {
+                              KeyCase{'P', true, true, 940}, KeyCase{'Y', true, false, 105}}) {
         SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
         expected.push_back(dialogKey.command);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;

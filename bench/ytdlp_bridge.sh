@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The yt-dlp bridge's overhead against running the stand-in from the shell, in one run
+# (see ytdlp_bridge_bench.cpp for what is timed).
+# Run: bench/ytdlp_bridge.sh [RUNS]  (after scripts/build.sh; 50 runs by default)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUORVELLINE_BUILD_DIR:-$top/build}
+source "$top/scripts/test_session.sh"
+trap end_test_session EXIT
+start_test_session
+export WINEDLLPATH=$build
+echo "load before: $(uptime)"
+wine "$build/bench/ytdlp_bridge_bench.exe.so" "$top/tests/ytdlp_standin.py" "$@"
+echo "load after: $(uptime)"

@@ -1,0 +1,313 @@
+// The audio cache and the playback of a result: video mode, cached file, stream while
+// caching, plain download; the workers, the hand-over, clearing and the reset.
+#include "online/youtube/youtube_cache.h"
+#include "online/youtube/youtube.h"
+#include "online/youtube/youtube_search.h"
+#include "online/youtube/ytdlp_runner.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/speech_queue.h"
+#include "playback/transport.h"
+#include "playback/video.h"
+#include <shlobj.h>
+#include <atomic>
+#include <memory>
+#include <set>
+
+namespace {
+
+bool g_videoMode = false;
+WString g_streamedVideoId;
+std::atomic<bool> g_streamedCachePending{false};
+
+// Ids whose cache download (or refresh) is running, so two runs never write one file.
+CRITICAL_SECTION* ClaimLock()
+{
+    static CRITICAL_SECTION lock;
+    static bool ready = (InitializeCriticalSection(&lock), true);
+    (void)ready;
+    return &lock;
+}
+CONDITION_VARIABLE g_claimDone = CONDITION_VARIABLE_INIT;
+std::set<WString>& Claimed()
+{
+    static std::set<WString> claimed;
+    return claimed;
+}
+
+// Takes `key`, waiting up to `waitMs` for another holder; false when it stays taken.
+bool Claim(const WString& key, DWORD waitMs)
+{
+    EnterCriticalSection(ClaimLock());
+    DWORD start = GetTickCount();
+    while (Claimed().count(key)) {
+        DWORD waited = GetTickCount() - start;
+        if (waited >= waitMs || !SleepConditionVariableCS(&g_claimDone, ClaimLock(), waitMs - waited)) {
+            if (!Claimed().count(key)) break;
+            LeaveCriticalSection(ClaimLock());
+            return false;
+        }
+    }
+    Claimed().insert(key);
+    LeaveCriticalSection(ClaimLock());
+    return true;
+}
+void Release(const WString& key)
+{
+    EnterCriticalSection(ClaimLock());
+    Claimed().erase(key);
+    LeaveCriticalSection(ClaimLock());
+    WakeAllConditionVariable(&g_claimDone);
+}
+
+const WCHAR* const kCacheExtensions[] = {TEXT(".m4a"), TEXT(".mp4"), TEXT(".aac"), TEXT(".mp3"), TEXT(".webm"), TEXT(".opus")};
+const WCHAR* const kRefreshExtensions[] = {TEXT(".m4a"), TEXT(".mp4"), TEXT(".aac"), TEXT(".mp3")};
+
+bool FileExists(const WString& path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+WString CacheBasePath(const WString& id) { return GetYouTubeCacheFolder() + TEXT("\\yt-") + id; }
+
+void Say(const char* english) { SpeakWideCStr(Translate(english), true); }
+
+// Calls `each` for every file named yt-*.* in `folder`.
+template <typename F>
+void ForEachYtFile(const WString& folder, F each)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + TEXT("\\yt-*.*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) each(folder + TEXT("\\") + found.cFileName, found);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+DWORD WINAPI CacheDownloadThread(void* param)
+{
+    std::unique_ptr<WString> heap(static_cast<WString*>(param));
+    WString id = *heap;
+    heap.reset();
+    WString path;
+    if (DownloadToCache(id, path, kYtdlpWorkerWaitMs)) {
+        WString* copy = new WString(id);
+        if (!PostMessageW(GetMainWindow(), WM_APP_YOUTUBE_CACHE_READY, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+    }
+    return 0;
+}
+
+DWORD WINAPI CacheRefreshThread(void* param)
+{
+    std::unique_ptr<WString> heap(static_cast<WString*>(param));
+    WString id = *heap;
+    heap.reset();
+    WString key = TEXT("refresh:") + id;
+    if (!Claim(key, 0)) return 0;   // a refresh of this id is already running
+    if (IsYtdlpAvailable()) RunYtdlp(YtdlpRefreshArguments(GetYouTubeCacheFolder(), id), kYtdlpWorkerWaitMs);
+    Release(key);
+    return 0;
+}
+
+void StartWorker(LPTHREAD_START_ROUTINE routine, const WString& id)
+{
+    WString* copy = new WString(id);
+    HANDLE thread = CreateThread(nullptr, 0, routine, copy, 0, nullptr);
+    if (thread) CloseHandle(thread);
+    else delete copy;
+}
+
+}  // namespace
+
+WString GetYouTubeCacheFolder()
+{
+    WCHAR local[MAX_PATH] = {0};
+    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
+    WString folder = WString(local) + TEXT("\\Quorvelline");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += TEXT("\\YouTubeCache");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+WString FindCachedAudio(const WString& id)
+{
+    WString base = CacheBasePath(id);
+    for (const WCHAR* ext : kCacheExtensions)
+        if (FileExists(base + ext)) return base + ext;
+    return WString();
+}
+
+WString CacheMarkerPath(const WString& id) { return CacheBasePath(id) + TEXT(".v2"); }
+
+void WriteCacheMarker(const WString& id)
+{
+    HANDLE h = CreateFileW(CacheMarkerPath(id).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+void ApplyCacheRefresh(const WString& id)
+{
+    WString base = CacheBasePath(id);
+    for (const WCHAR* ext : kRefreshExtensions) {
+        WString refresh = base + TEXT(".refresh") + ext;
+        if (!FileExists(refresh)) continue;
+        WString target = base + ext;
+        WString cached = FindCachedAudio(id);
+        if (!cached.empty() && cached != target) DeleteFileW(cached.c_str());
+        DeleteFileW(target.c_str());
+        if (MoveFileW(refresh.c_str(), target.c_str())) WriteCacheMarker(id);
+        return;
+    }
+}
+
+void StartCacheRefresh(const WString& id)
+{
+    if (FileExists(CacheMarkerPath(id))) return;
+    WString base = CacheBasePath(id);
+    for (const WCHAR* ext : kRefreshExtensions)
+        if (FileExists(base + TEXT(".refresh") + ext)) return;
+    StartWorker(CacheRefreshThread, id);
+}
+
+bool DownloadToCache(const WString& videoId, WString& path, DWORD limitMs)
+{
+    path.clear();
+    WString id = StripShellChars(videoId);
+    if (!IsSafeYouTubeId(id)) return false;
+    path = FindCachedAudio(id);
+    if (!path.empty()) return true;
+    if (!IsYtdlpAvailable()) return false;
+    // Another run may be writing this id's file: wait for it and take what it wrote.
+    if (!Claim(id, limitMs)) return false;
+    path = FindCachedAudio(id);
+    if (path.empty()) {
+        RunYtdlp(YtdlpCacheArguments(GetYouTubeCacheFolder(), id), limitMs);
+        path = FindCachedAudio(id);
+        if (!path.empty()) WriteCacheMarker(id);
+    }
+    Release(id);
+    return !path.empty();
+}
+
+bool PlayYouTubeVideo(const WString& videoId)
+{
+    CleanLegacyTempFolder();
+    g_streamedCachePending.exchange(false);
+    WString id = StripShellChars(videoId);
+    if (!IsSafeYouTubeId(id)) {
+        Say("Failed to play this video");
+        return false;
+    }
+    if (g_videoMode) {
+        if (OpenAndPlayUrl(BuildWatchUrl(id), true)) {
+            Say("Playing video");
+            return true;
+        }
+        Say("Failed to load video");
+        return false;
+    }
+    if (!FindCachedAudio(id).empty()) {
+        ApplyCacheRefresh(id);
+        WString path;
+        if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
+            Say("Playing from cache");
+            if (g_player.chapters.empty()) StartCacheRefresh(id);
+            else WriteCacheMarker(id);
+            return true;
+        }
+    }
+    if (IsMpvAvailable()) {
+        InitMpv(g_player.videoHost);
+        if (PlayVideoUrl(BuildWatchUrl(id))) {
+            if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
+                ShowWindow(g_player.videoHost, SW_HIDE);
+                ResizeMainWindow(500, 150);
+                g_player.videoVisible = false;
+            }
+            Say("Streaming, effects will activate shortly");
+            g_streamedVideoId = id;
+            g_streamedCachePending.exchange(true);
+            StartWorker(CacheDownloadThread, id);
+            return true;
+        }
+    }
+    Say("Downloading audio");
+    WString path;
+    if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
+        Say("Playing");
+        return true;
+    }
+    Say("Failed to play this video");
+    return false;
+}
+
+bool CacheReadyApplies(bool pending, const WString& streamedId, const WString& id, PlaybackMode mode)
+{
+    return pending && id == streamedId && mode == PlaybackMode::Video;
+}
+
+void OnYouTubeCacheReady(const WString& videoId)
+{
+    // The user may have opened something else since the stream started: that stays.
+    if (!CacheReadyApplies(g_streamedCachePending.load(), g_streamedVideoId, videoId, g_player.mode)) return;
+    if (!g_streamedCachePending.exchange(false)) return;
+    WString path;
+    if (!DownloadToCache(videoId, path)) return;
+    double position = GetPlaybackPosition();
+    StopMpv();
+    if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
+    g_player.videoVisible = false;
+    if (OpenAndPlayFile(path)) {
+        if (position > 1.0) SeekTo(position);
+        Say("Effects activated");
+    }
+}
+
+void CleanLegacyTempFolder()
+{
+    WCHAR temp[MAX_PATH] = {0};
+    if (!GetTempPathW(MAX_PATH, temp)) return;
+    WString folder = WString(temp) + TEXT("Quorvelline");
+    bool any = false;
+    ForEachYtFile(folder, [&](const WString& path, const WIN32_FIND_DATAW&) {
+        any = true;
+        DeleteFileW(path.c_str());
+    });
+    if (any) RemoveDirectoryW(folder.c_str());
+}
+
+unsigned long long GetYouTubeCacheSize()
+{
+    unsigned long long total = 0;
+    ForEachYtFile(GetYouTubeCacheFolder(), [&](const WString&, const WIN32_FIND_DATAW& f) {
+        total += (static_cast<unsigned long long>(f.nFileSizeHigh) << 32) | f.nFileSizeLow;
+    });
+    return total;
+}
+
+int ClearYouTubeCache()
+{
+    int removed = 0;
+    ForEachYtFile(GetYouTubeCacheFolder(), [&](const WString& path, const WIN32_FIND_DATAW&) {
+        if (DeleteFileW(path.c_str())) ++removed;
+    });
+    return removed;
+}
+
+void ResetYouTubeState()
+{
+    CleanLegacyTempFolder();
+    YouTubeSearchState& s = YouTubeState();
+    s.results.clear();
+    s.nextPageToken.clear();
+    s.lastQuery.clear();
+    s.playlistId.clear();
+}
+
+void SetYouTubeVideoMode(bool video) { g_videoMode = video; }
+bool GetYouTubeVideoMode() { return g_videoMode; }

@@ -1,0 +1,70 @@
+// The literal JSON key scanner and the reader of yt-dlp's one-object-per-line output.
+#include "online/youtube/youtube_results.h"
+#include "online/youtube/ytdlp_runner.h"
+
+namespace {
+
+void ReplaceAll(WString& text, const WString& from, const WString& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != WString::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+WString JsonFindString(const WString& text, const WCHAR* key)
+{
+    WString quoted = TEXT("\"") + WString(key) + TEXT("\"");
+    size_t at = text.find(quoted);
+    if (at == WString::npos) return WString();
+    size_t colon = text.find(':', at + quoted.size());
+    if (colon == WString::npos) return WString();
+    size_t open = text.find('"', colon + 1);
+    if (open == WString::npos) return WString();
+    // A value that is not a string (a number, null, an object) gives "" rather than
+    // the next string of the text.
+    for (size_t i = colon + 1; i < open; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return WString();
+    size_t start = open + 1, end = start;
+    while (end < text.size() && !(text[end] == '"' && text[end - 1] != '\\')) ++end;
+    WString value = text.substr(start, end - start);
+    ReplaceAll(value, TEXT("\\n"), TEXT(" "));
+    ReplaceAll(value, TEXT("\\\""), TEXT("\""));
+    return value;
+}
+
+WString JsonGetFirstString(const WString& text, std::initializer_list<const WCHAR*> keys)
+{
+    for (const WCHAR* key : keys) {
+        WString value = JsonFindString(text, key);
+        if (!value.empty()) return value;
+    }
+    return WString();
+}
+
+void ReadYouTubeResultLines(const WString& output, std::vector<YouTubeResult>& results)
+{
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == WString::npos) end = output.size();
+        WString line = output.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] != '{') continue;
+        YouTubeResult r;
+        r.videoId = JsonGetFirstString(line, {TEXT("id"), TEXT("video_id"), TEXT("display_id")});
+        r.title = JsonGetFirstString(line, {TEXT("title"), TEXT("fulltitle")});
+        r.channel = JsonGetFirstString(line, {TEXT("channel"), TEXT("uploader"), TEXT("uploader_id"), TEXT("channel_id")});
+        r.duration = JsonGetFirstString(line, {TEXT("duration_string"), TEXT("duration")});
+        // An id the program could not put in a file name or a URL is no playable result.
+        if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
+    }
+}
+
+WString YouTubeResultLine(const YouTubeResult& result)
+{
+    WString line = result.title;
+    if (!result.channel.empty()) line += TEXT(" - ") + result.channel;
+    if (!result.duration.empty()) line += TEXT(" [") + result.duration + TEXT("]");
+    return line;
+}

@@ -1,0 +1,21 @@
+// One found video, and reading yt-dlp's JSON lines and the fields of a JSON text by
+// the program's literal key scanner.
+#pragma once
+#include "app/text.h"
+#include <vector>
+
+struct YouTubeResult {
+    WString videoId;
+    WString title;
+    WString channel;
+    WString duration;   // display text; empty for Data API results
+};
+
+// The string value of the first "key" in the text ("" when there is none): up to the
+// first quote not preceded by a backslash (or the end); \n becomes a blank and \" a quote.
+WString JsonFindString(const WString& text, const WCHAR* key);
+WString JsonGetFirstString(const WString& text, std::initializer_list<const WCHAR*> keys);
+// Appends one result per line that starts with '{' and has a usable id and a title.
+void ReadYouTubeResultLines(const WString& output, std::vector<YouTubeResult>& results);
+// The list line of a result: title, " - channel" and " [duration]" when present.
+WString YouTubeResultLine(const YouTubeResult& result);

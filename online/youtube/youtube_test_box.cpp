@@ -1,0 +1,40 @@
+// Help > Test YouTube playback: whether yt-dlp runs (its version), whether the video
+// engine's library loads, and where the log file is, in one message box.
+#include "online/youtube/youtube.h"
+#include "online/youtube/ytdlp_runner.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "playback/video.h"
+#include <shlobj.h>
+
+void TestYouTubePlayback()
+{
+    const WCHAR* caption = Translate("Test YouTube playback");
+    HWND owner = GetMainWindow();
+    if (!IsYtdlpAvailable()) {
+        MessageBoxW(owner,
+                    Translate("yt-dlp not found.\n\nQuorvelline looks for it in:\n  - %LOCALAPPDATA%\\Quorvelline\\yt-dlp.exe\n"
+                              "  - <install>\\lib\\yt-dlp.exe\n  - system PATH"),
+                    caption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    WString path = GetYtdlpPath();
+    bool started = false;
+    WString version = RunProgram(path, TEXT("--version"), 10000, &started);
+    while (!version.empty() && (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
+        version.pop_back();
+    if (started && !version.empty()) {
+        WCHAR local[MAX_PATH] = {0};
+        SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
+        WString text = Translate("yt-dlp is working.\n\nPath: ") + path + TEXT("\n") + Translate("Version: ") + version +
+                       TEXT("\n\n") + Translate("libmpv (for video / fallback): ") +
+                       Translate(IsMpvAvailable() ? "available" : "not available") + TEXT("\n\n") +
+                       Translate("If a YouTube video still fails, check the log file at:\n") + local +
+                       TEXT("\\Quorvelline\\quorvelline.log");
+        MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    WString text = Translate("yt-dlp is present but failed to run.\n\nPath: ") + path;
+    MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
+}

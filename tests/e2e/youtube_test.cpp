@@ -1,0 +1,255 @@
+// YouTube end to end with the yt-dlp stand-in behind the program's own lib\yt-dlp.exe and
+// media on a local server: a search, a result played and heard at the test device, played
+// again from the cache, downloaded, the cache cleared (command 119), the dialog's keys and
+// Tab order, and the playback test box with the tool present and absent.
+#include "gtest_win.h"
+#include <cmath>
+#include "wav_files.h"
+#include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+#include "radio_server.h"
+#include "ytdlp_standin.h"
+#include <shlobj.h>
+#include <knownfolders.h>
+
+using namespace e2e;
+
+namespace {
+
+const int kQuery = 751, kResults = 752, kLoadMore = 753, kDownload = 754;
+
+std::vector<std::string> ListLines(HWND dialog, int id)
+{
+    std::vector<std::string> lines;
+    int n = static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        WCHAR text[512] = {0};
+        SendDlgItemMessageW(dialog, id, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.push_back(U8(text));
+    }
+    return lines;
+}
+
+void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+
+bool Spoke(PlaybackSession& s, const std::string& text)
+{
+    Texts said = s.SaidUntil(1, text);
+    return std::find(said.begin(), said.end(), text) != said.end();
+}
+
+// For what follows a yt-dlp run, which under load takes seconds: whether `text` was
+// ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
+bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
+{
+    bool found = WaitUntil(30000, [&] {
+        for (const std::string& line : SpokenTexts(s.speech))
+            for (size_t from = 0, comma;; from = comma + 2) {
+                comma = line.find(", ", from);
+                if (line.substr(from, comma == std::string::npos ? comma : comma - from) == text) return true;
+                if (comma == std::string::npos) break;
+            }
+        return false;
+    });
+    s.Said(0);
+    return found;
+}
+
+bool HeardTone(PlaybackSession& s, size_t from)
+{
+    return WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+    });
+}
+
+WString Folder(int csidl)
+{
+    WCHAR path[MAX_PATH] = {0};
+    SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
+    return path;
+}
+
+WString CacheFolder() { return Folder(CSIDL_LOCAL_APPDATA) + u"\\Quorvelline\\YouTubeCache"; }
+
+WString DownloadFolder()
+{
+    PWSTR known = nullptr;
+    WString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known)) && known) folder = known;
+    CoTaskMemFree(known);
+    return folder + u"\\Quorvelline\\YouTube";
+}
+
+void EmptyCache()
+{
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((CacheFolder() + u"\\yt-*.*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do DeleteFileW((CacheFolder() + u"\\" + found.cFileName).c_str());
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+}
+
+void AddBridge(const PortableCopy& copy)
+{
+    CopyFileW((BuildDirectory() + u"\\lib\\yt-dlp.exe").c_str(), copy.Path("lib\\yt-dlp.exe").c_str(), FALSE);
+}
+
+class YouTube : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running());
+        std::string mp3 = server.Root() + "/tone.mp3";
+        ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
+                             "-ac", "2", "-b:a", "128k", mp3}),
+                  0);
+        server.Route("/media/tone1.mp3", ReadAll(mp3));
+        server.Put("results.jsonl",
+                   "WARNING: a warning line\n"
+                   "{\"id\": \"tone1\", \"title\": \"Tone: One\", \"channel\": \"Chan\", \"duration_string\": \"0:30\", "
+                   "\"url\": \"" + server.Url("/media/tone1.mp3") + "\"}\r\n"
+                   "{\"id\": \"gone2\", \"title\": \"Second\"}\n");
+        EmptyCache();
+    }
+    void TearDown() override { EmptyCache(); }
+    void Start(PlaybackSession& s, bool withTool)
+    {
+        if (withTool) AddBridge(s.copy);
+        StartOptions options;
+        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
+        options.env["QUORVELLINE_AUDIO_SPEED"] = "2";
+        options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
+        options.env["QUORVELLINE_YTDLP"] = StandinScript();
+        options.env["YTDLP_STANDIN_LOG"] = log();
+        options.env["YTDLP_STANDIN_RESULTS"] = server.Root() + "/results.jsonl";
+        options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
+        SpeechEnv(options, s.speech);
+        s.app.reset(new App(e2e::Start(s.copy, options)));
+    }
+    std::string log() const { return server.Root() + "/args.log"; }
+    RadioServer server;
+};
+
+TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
+{
+    PlaybackSession s("youtube");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    // Tab order: edit, list, the two buttons, Close (Load More is skipped while disabled).
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kLoadMore)));
+    EXPECT_EQ(GetNextDlgTabItem(dialog, edit, FALSE), list);
+    EXPECT_EQ(GetNextDlgTabItem(dialog, list, FALSE), GetDlgItem(dialog, kDownload));
+    EXPECT_EQ(GetNextDlgTabItem(dialog, GetDlgItem(dialog, kDownload), FALSE), GetDlgItem(dialog, IDCANCEL));
+
+    // Enter in the edit field searches through yt-dlp.
+    SetControlText(dialog, kQuery, "tone \"x\" & y");
+    Key(edit, VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "2 results"));
+    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Tone: One - Chan [0:30]", "Second"}));
+    std::vector<std::string> runs = StandinLog(log());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], R"(["--flat-playlist", "--dump-json", "ytsearch50:tone x  y"])");
+
+    // Tab to the list, Enter on the first line: no video engine, so the audio is downloaded
+    // into the cache and played.
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    Key(edit, VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    size_t before = s.Now();
+    Key(list, VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloading audio"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Playing"));
+    EXPECT_TRUE(HeardTone(s, before));
+    runs = StandinLog(log());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[1].find("YouTubeCache\\\\yt-tone1.%(ext)s\", \"" + server.Url("/watch?v=tone1") + "\"]"),
+              std::string::npos)
+        << runs[1];
+    EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
+    EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
+
+    // Again: from the cache, without running yt-dlp.
+    before = s.Now();
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(Spoke(s, "Playing from cache"));
+    EXPECT_TRUE(HeardTone(s, before));
+    EXPECT_EQ(StandinLog(log()).size(), 2u);
+
+    // A result whose media the service does not have.
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_TRUE(SpokeAfterRun(s, "Failed to play this video"));
+
+    // Download saves the first result under its title in Downloads\Quorvelline\YouTube.
+    WString saved = DownloadFolder() + u"\\Tone  One.mp3";
+    DeleteFileW(saved.c_str());
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.mp3"));
+    EXPECT_EQ(ReadFileBytes(saved), ReadAll(server.Root() + "/tone.mp3"));
+    runs = StandinLog(log());
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_NE(runs[3].find("--no-overwrites"), std::string::npos);
+    DeleteFileW(saved.c_str());
+
+    // Escape closes the dialog; Clear YouTube cache removes the audio and its marker.
+    Key(list, VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+    PostCommand(s.Window(), 119);
+    std::vector<std::string> ask = WaitAndDismissDialog(s.app->pid, 10000, IDYES);
+    ASSERT_EQ(ask.size(), 1u);
+    EXPECT_EQ(ask[0].substr(0, ask[0].find('|')), "Clear YouTube cache");
+    // The question may still be closing: the report is the box that says "Removed".
+    std::string report;
+    WaitUntil(20000, [&] {
+        for (const std::string& box : DismissDialogs(s.app->pid, IDYES))
+            if (box.find("Removed") != std::string::npos) report = box;
+        return !report.empty();
+    });
+    EXPECT_NE(report.find("Removed 2 cached files."), std::string::npos) << report;
+    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
+}
+
+TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
+{
+    {
+        PlaybackSession s("youtube-test-box");
+        Start(s, true);
+        ASSERT_TRUE(s.Window()) << s.State();
+        PostCommand(s.Window(), 118);
+        std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Test YouTube playback");
+        EXPECT_NE(box[0].find("yt-dlp is working."), std::string::npos) << box[0];
+        EXPECT_NE(box[0].find("Version: 2099.01.02\n\nlibmpv (for video / fallback): not available"), std::string::npos)
+            << box[0];
+        EXPECT_NE(box[0].find("\\Quorvelline\\quorvelline.log"), std::string::npos) << box[0];
+        EXPECT_EQ(StandinLog(log()).back(), R"(["--version"])");
+    }
+    {
+        PlaybackSession s("youtube-no-tool");
+        Start(s, false);
+        ASSERT_TRUE(s.Window()) << s.State();
+        PostCommand(s.Window(), 118);
+        std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_NE(box[0].find("yt-dlp not found."), std::string::npos) << box[0];
+        // Without the tool the YouTube dialog does not open; a warning says why.
+        PostCommand(s.Window(), 105);
+        box = WaitAndDismissDialog(s.app->pid, 15000);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].substr(0, box[0].find('|')), "YouTube");
+        EXPECT_NE(box[0].find("yt-dlp is not configured"), std::string::npos) << box[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// YouTube without the network: the output reader and key scanner, id and file-name
+// rules, the argument vectors yt-dlp receives (logged by the stand-in), the paging of
+// searches, the Data API against a local server, and one download of an id at a time.
+#include "gtest_win.h"
+#include "ytdlp_standin.h"
+#include "native_process.h"
+#include "radio_server.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "online/youtube/youtube.h"
+#include "online/youtube/youtube_cache.h"
+#include "online/youtube/youtube_download.h"
+#include "online/youtube/youtube_search.h"
+#include "online/youtube/ytdlp_runner.h"
+
+namespace {
+
+std::string U8(const WString& w) { return WideToUtf8(w); }
+WString W(const std::string& s) { return Utf8ToWide(s); }
+
+TEST(YouTubeReader, ScannerRules)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {R"({"title": "Say \"hi\" now"})", "title", "Say \"hi\" now"},
+        {R"({"title": "one\ntwo"})", "title", "one two"},
+        {R"({"title": "caf\u00e9"})", "title", "caf\\u00e9"},
+        {R"({"title": "runs to the end)", "title", "runs to the end"},
+        {R"({"channel_id": "UC1", "channel": "Real"})", "channel", "Real"},
+        {R"({"fulltitle": "Full", "channelTitle": "C"})", "title", ""},
+        {R"({"duration": 212.0, "id": "x"})", "duration", ""},
+        {R"({"a": {"id": "deep"}, "id": "top"})", "id", "deep"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(U8(JsonFindString(W(c.text), W(c.key).c_str())), c.value) << c.text;
+}
+
+TEST(YouTubeReader, ResultLines)
+{
+    std::string output =
+        "WARNING: something\r\n"
+        "{\"id\": \"aaa\", \"title\": \"First\", \"channel\": \"Chan\", \"duration_string\": \"3:32\"}\r\n"
+        " {\"id\": \"blank\", \"title\": \"Leading blank\"}\n"
+        "{\"id\": \"\", \"video_id\": \"\", \"display_id\": \"ccc\", \"fulltitle\": \"Fallbacks\", \"uploader\": \"Up\"}\n"
+        "{\"title\": \"No id at all\"}\n"
+        "{\"id\": \"a\\\\b\", \"title\": \"Backslash id\"}\n"
+        "{\"id\": \"" + std::string(65, 'x') + "\", \"title\": \"Too long\"}\n"
+        "{\"id\": \"ddd\", \"title\": \"" + std::string(5000, 't') + "\"}\n"
+        "\n{\"id\": \"eee\", \"title\": \"Last\"}";
+    std::vector<YouTubeResult> results = {{TEXT("kept"), TEXT("Kept"), {}, {}}};
+    ReadYouTubeResultLines(W(output), results);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(U8(results[0].videoId), "kept");
+    EXPECT_EQ(U8(YouTubeResultLine(results[1])), "First - Chan [3:32]");
+    EXPECT_EQ(U8(YouTubeResultLine(results[2])), "Fallbacks - Up");
+    EXPECT_EQ(results[3].title.size(), 5000u);
+    EXPECT_EQ(U8(YouTubeResultLine(results[4])), "Last");
+}
+
+TEST(YouTubeIds, LinksAndIdRules)
+{
+    struct Case {
+        const char* text;
+        const char* id;
+        bool playlist, channel;
+    } cases[] = {
+        {"https://www.youtube.com/watch?v=abc_DEF-12&list=PL9x#t", "PL9x", true, false},
+        {"https://www.youtube.com/@handle/videos", "handle", false, true},
+        {"https://www.youtube.com/channel/UCxyz?x=1", "UCxyz", false, true},
+        {"https://youtu.be/Qx9-_a?t=30", "Qx9-_a", false, false},
+        {"https://www.youtube.com/watch?v=ab\\c", "", false, false},
+        {"https://www.youtube.com/watch?v=ab.c", "", false, false},
+        {"https://www.youtube.com/watch?list=a\"b", "", true, false},
+        {"just some words", "", false, false},
+    };
+    for (const Case& c : cases) {
+        WString id;
+        bool playlist = true, channel = true;
+        bool found = ParseYouTubeUrl(W(c.text), id, playlist, channel);
+        EXPECT_EQ(U8(id), c.id) << c.text;
+        EXPECT_EQ(found, *c.id != 0) << c.text;
+        EXPECT_EQ(playlist, c.playlist) << c.text;
+        EXPECT_EQ(channel, c.channel) << c.text;
+    }
+    EXPECT_TRUE(IsSafeYouTubeId(W(std::string(64, 'a'))));
+    EXPECT_FALSE(IsSafeYouTubeId(W(std::string(65, 'a'))));
+    EXPECT_FALSE(IsSafeYouTubeId(TEXT("")));
+    EXPECT_EQ(U8(BuildWatchUrl(TEXT("../x"))), "");
+    EXPECT_EQ(U8(UrlEncode(W("a b é~-._/&"))), "a%20b%20%C3%A9~-._%2F%26");
+}
+
+TEST(YouTubeDownloadNames, TitlesBecomeSafeFileNames)
+{
+    struct Case {
+        std::string title, name;
+    } cases[] = {
+        {"AC/DC", "AC DC"},
+        {"Live: Paris", "Live  Paris"},
+        {"Why?", "Why"},
+        {" \"*?| ", "video"},
+        {"100% Pure", "100% Pure"},
+        {"a\tb\x01" "c", "abc"},
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"Com3", "_Com3"},
+        {"COM10", "COM10"},
+        {std::string(200, 'x'), std::string(150, 'x')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(U8(SanitizeYouTubeFileName(W(c.title))), c.name) << c.title;
+    // A lone surrogate half is replaced; a pair cut at 150 is not split.
+    WString lone = TEXT("a");
+    lone += static_cast<WCHAR>(0xD83D);
+    lone += TEXT("b");
+    EXPECT_EQ(SanitizeYouTubeFileName(lone), WString(TEXT("a")) + static_cast<WCHAR>(0xFFFD) + TEXT("b"));
+    WString pairs(149, 'x');
+    pairs += W("😀");
+    EXPECT_EQ(SanitizeYouTubeFileName(pairs), WString(149, 'x'));
+}
+
+// Runs through the bridge to the stand-in, which logs each run's arguments.
+class StandinRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/qyoutube-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        dir = folder;
+        log = dir + "/args.log";
+        SetEnv("QUORVELLINE_YTDLP", StandinScript());
+        SetEnv("YTDLP_STANDIN_LOG", log);
+        SetYtdlpPath(BridgeBesideTests());
+        g_settings.youTubeApiKey.clear();
+        YouTubeState() = YouTubeSearchState();
+        ClearYouTubeCache();
+    }
+    void TearDown() override
+    {
+        for (const char* v : {"YTDLP_STANDIN_LOG", "YTDLP_STANDIN_RESULTS", "YTDLP_STANDIN_DELAY", "QUORVELLINE_YTDLP",
+                              "QUORVELLINE_ENDPOINT_YOUTUBE_API", "QUORVELLINE_ENDPOINT_YOUTUBE_WEB"})
+            SetEnv(v, "");
+        ClearYouTubeCache();
+        RunNative({"rm", "-rf", dir});
+    }
+    // Fixture lines for ids v0 .. v(n-1).
+    void Results(int n)
+    {
+        std::string lines;
+        for (int i = 0; i < n; ++i)
+            lines += "{\"id\": \"v" + std::to_string(i) + "\", \"title\": \"Video " + std::to_string(i) + "\"}\n";
+        FILE* f = fopen((dir + "/results.jsonl").c_str(), "wb");
+        fwrite(lines.data(), 1, lines.size(), f);
+        fclose(f);
+        SetEnv("YTDLP_STANDIN_RESULTS", dir + "/results.jsonl");
+    }
+    std::vector<std::string> Runs() { return StandinLog(log); }
+    std::string dir, log;
+};
+
+TEST_F(StandinRuns, ArgumentVectorsOfEveryUse)
+{
+    Results(3);
+    std::vector<YouTubeResult> found;
+    ASSERT_TRUE(YtdlpSearch(W("a \"b\" & c|d\\"), found, 50));
+    EXPECT_EQ(found.size(), 3u);
+    WString token;
+    YtdlpListPlaylist(TEXT("PLx_1"), found, token);
+    WString folder = TEXT("C:\\Cache 100%");
+    RunYtdlp(YtdlpCacheArguments(folder, TEXT("vid-1")));
+    RunYtdlp(YtdlpRefreshArguments(folder, TEXT("vid-1")));
+    RunYtdlp(YtdlpDownloadArguments(TEXT("C:\\Down\\50% off"), TEXT("vid-1")));
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 5u);
+    const std::string audio = R"("-f", "bestaudio[ext=m4a]/bestaudio[acodec=aac]/140", "--no-playlist", "--no-progress", "--no-warnings", "--quiet", )";
+    EXPECT_EQ(runs[0], R"(["--flat-playlist", "--dump-json", "ytsearch50:a b  cd\\"])");
+    EXPECT_EQ(runs[1], R"(["--flat-playlist", "--dump-json", "https://www.youtube.com/playlist?list=PLx_1"])");
+    EXPECT_EQ(runs[2], "[" + audio + R"("--embed-chapters", "-o", "C:\\Cache 100%%\\yt-vid-1.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+    EXPECT_EQ(runs[3], "[" + audio + R"("--embed-chapters", "--no-overwrites", "-o", "C:\\Cache 100%%\\yt-vid-1.refresh.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+    EXPECT_EQ(runs[4], "[" + audio + R"("--no-overwrites", "--embed-chapters", "-o", "C:\\Down\\50%% off.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+}
+
+TEST_F(StandinRuns, YtdlpPagingOffersMoreOnlyForFullPagesAndKeepsNewIds)
+{
+    Results(49);
+    std::vector<YouTubeResult> results;
+    WString token;
+    ASSERT_TRUE(YouTubeSearch(TEXT("q"), results, token, WString()));
+    EXPECT_EQ(results.size(), 49u);
+    EXPECT_EQ(U8(token), "");
+
+    Results(120);
+    YouTubeState().lastQuery = TEXT("q");
+    ASSERT_TRUE(YouTubeSearch(TEXT("q"), YouTubeState().results, YouTubeState().nextPageToken, WString()));
+    EXPECT_EQ(YouTubeState().results.size(), 50u);
+    EXPECT_EQ(U8(YouTubeState().nextPageToken), "ytdlp");
+    std::vector<YouTubeResult> more;
+    ASSERT_TRUE(YouTubeSearch(TEXT("q"), more, token, TEXT("ytdlp")));
+    ASSERT_EQ(more.size(), 50u);
+    EXPECT_EQ(U8(more.front().videoId), "v50");
+    EXPECT_EQ(U8(token), "ytdlp");
+    EXPECT_NE(Runs().back().find("ytsearch100:q"), std::string::npos);
+
+    // A page with nothing new ends the paging.
+    Results(50);
+    ASSERT_TRUE(YouTubeSearch(TEXT("q"), more, token, TEXT("ytdlp")));
+    EXPECT_TRUE(more.empty());
+    EXPECT_EQ(U8(token), "");
+}
+
+TEST_F(StandinRuns, DataApiSearchAndItsFallBack)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    server.Route("/youtube/v3/search",
+                 R"({"nextPageToken": "CDIQAA", "items": [)"
+                 R"({"id": {"kind": "v", "videoId": "api1"}, "snippet": {"title": "Api One", "channelTitle": "Ch"}},)"
+                 R"({"id": {"videoId": "api2"}, "snippet": {"description": "no title"}},)"
+                 R"({"id": {"videoId": "api3"}, "snippet": {"title": "Api Three"}}]})");
+    SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_API", server.Base());
+    g_settings.youTubeApiKey = TEXT("k+y&=1");
+    std::vector<YouTubeResult> results;
+    WString token;
+    ASSERT_TRUE(YouTubeSearch(W("rock é"), results, token, WString()));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(U8(YouTubeResultLine(results[0])), "Api One - Ch");
+    EXPECT_EQ(U8(results[1].videoId), "api3");
+    EXPECT_EQ(U8(token), "CDIQAA");
+    ASSERT_TRUE(YouTubeSearch(W("rock é"), results, token, token));
+    std::vector<std::string> lines = server.RequestLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "GET /youtube/v3/search?part=snippet&type=video&maxResults=25&q=rock%20%C3%A9&key=k%2By%26%3D1 HTTP/1.1");
+    EXPECT_NE(lines[1].find("&pageToken=CDIQAA"), std::string::npos);
+    EXPECT_TRUE(Runs().empty());
+
+    // The service unreachable: the first page comes from yt-dlp, a later one fails.
+    SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_API", "http://127.0.0.1:1");
+    Results(2);
+    ASSERT_TRUE(YouTubeSearch(TEXT("rock"), results, token, WString()));
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_FALSE(YouTubeSearch(TEXT("rock"), results, token, TEXT("CDIQAA")));
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].find("k+y"), std::string::npos);
+}
+
+// Two cache downloads of one id: one yt-dlp run, the other takes its file.
+TEST_F(StandinRuns, OneDownloadOfAnIdAtATime)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    server.Route("/media/same1.mp3", "ID3 not really audio");
+    SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_WEB", server.Base());
+    SetEnv("YTDLP_STANDIN_DELAY", "1");
+    WString first, second;
+    bool a = false, b = false;
+    struct Job {
+        WString path;
+        bool ok = false;
+        static DWORD WINAPI Run(void* self)
+        {
+            Job* job = static_cast<Job*>(self);
+            job->ok = DownloadToCache(TEXT("same1"), job->path, 20000);
+            return 0;
+        }
+    } jobs[2];
+    HANDLE threads[2];
+    threads[0] = CreateThread(nullptr, 0, Job::Run, &jobs[0], 0, nullptr);
+    Sleep(100);
+    threads[1] = CreateThread(nullptr, 0, Job::Run, &jobs[1], 0, nullptr);
+    WaitForMultipleObjects(2, threads, TRUE, 30000);
+    CloseHandle(threads[0]);
+    CloseHandle(threads[1]);
+    a = jobs[0].ok, b = jobs[1].ok, first = jobs[0].path, second = jobs[1].path;
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(U8(FileNameFromPath(first)), "yt-same1.mp3");
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u) << "start/end of one run only";
+    EXPECT_EQ(runs[1], "start same1");
+    EXPECT_EQ(runs[2], "end same1");
+    EXPECT_TRUE(PathExists(CacheMarkerPath(TEXT("same1"))));
+    EXPECT_EQ(ClearYouTubeCache(), 2);
+    EXPECT_EQ(GetYouTubeCacheSize(), 0u);
+}
+
+TEST(YouTubeCacheReady, OnlyTheLatestStreamStillPlaying)
+{
+    const WString id = TEXT("abc");
+    EXPECT_TRUE(CacheReadyApplies(true, id, id, PlaybackMode::Video));
+    EXPECT_FALSE(CacheReadyApplies(false, id, id, PlaybackMode::Video));       // a later play cleared it
+    EXPECT_FALSE(CacheReadyApplies(true, id, TEXT("old"), PlaybackMode::Video)); // an earlier stream's download
+    EXPECT_FALSE(CacheReadyApplies(true, id, id, PlaybackMode::Audio));        // the user opened other media
+    EXPECT_FALSE(CacheReadyApplies(true, id, id, PlaybackMode::None));
+}
+
+}  // namespace
