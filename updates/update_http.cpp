@@ -2,7 +2,7 @@
 // redirects off, and the text and file readers over it.
 #include "updates/update_http.h"
 #include "online/endpoints.h"
-#include "updates/sha256.h"
+#include "updates/sha256_pipe.h"
 #include <winhttp.h>
 #include <vector>
 
@@ -208,11 +208,13 @@ DownloadOutcome UpdateHttpDownload(const UpdateHttpRequest& request, const WStri
         DeleteFileW(path.c_str());
         return DownloadOutcome::Failed;
     }
-    Sha256 hash;
-    std::vector<char> buffer(65536);
+    Sha256Pipe hash;   // hashes on its own thread while the next blocks arrive
+    std::vector<char> buffer(1 << 20);
     uint64_t done = 0;
     DownloadOutcome outcome = DownloadOutcome::Saved;
     for (;;) {
+        // Each read takes what has arrived, up to 1 MiB, so progress and cancelling
+        // follow a slow server; an available amount of 0 is the end.
         DWORD available = 0, got = 0, written = 0;
         if (!WinHttpQueryDataAvailable(answer.request.get(), &available)) {
             outcome = DownloadOutcome::Failed;   // a cut connection: the file is incomplete

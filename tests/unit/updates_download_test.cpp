@@ -120,14 +120,14 @@ TEST_F(Download, ProgressAndDigestOfASavedFile)
         ASSERT_EQ(outcome, DownloadOutcome::Saved) << path;
         EXPECT_EQ(TempTree::ReadBytes(target), bytes);
         EXPECT_EQ(digest, Sha256Of(bytes));
-        ASSERT_GE(calls.size(), 5u);   // blocks of at most 64 KiB
+        ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls.back().first, bytes.size());
         uint64_t expectedTotal = std::string(path) == "/sized" ? bytes.size() : 0;
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].second, expectedTotal);
             if (i == 0) continue;
             EXPECT_GT(calls[i].first, calls[i - 1].first);
-            EXPECT_LE(calls[i].first - calls[i - 1].first, 65536u);
+            EXPECT_LE(calls[i].first - calls[i - 1].first, 1048576u);   // blocks of at most 1 MiB
         }
     }
 }
