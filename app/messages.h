@@ -11,6 +11,10 @@
 #define WM_APP_STREAM_ENDED         (WM_USER + 8)   // wParam: the output stream that reached its end
 #define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
+// To the update progress dialog (the same values as above, for another window).
+#define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)
+#define WM_APP_UPDATE_DOWNLOAD_SUCCEEDED  (WM_USER + 101)
+#define WM_APP_UPDATE_DOWNLOAD_FAILED     (WM_USER + 102)
 #define WM_APP_UPDATE_CHECK_RESULT  (WM_USER + 200)
 #define WM_APP_UPDATE_READY         (WM_USER + 201)
 

@@ -191,3 +191,7 @@
 #define IDC_YT_RESULTS      752
 #define IDC_YT_LOAD_MORE    753
 #define IDC_YT_DOWNLOAD     754
+/* Update progress */
+#define IDD_UPDATE_PROGRESS 995
+#define IDC_UPDATE_BAR      996
+#define IDC_UPDATE_STATUS   997

@@ -39,17 +39,34 @@ public:
     const std::string& Root() const { return root_; }
 
     // Serves `body` with `status` at `path` (with its query, or the path alone for any query).
-    void Route(const std::string& path, const std::string& body, int status = 200)
+    // `headers` and `options` are JSON objects (see radio_server.py): extra answer headers,
+    // and "nolength", "pause_at", "pause_ms".
+    void Route(const std::string& path, const std::string& body, int status = 200,
+               const std::string& headers = "{}", const std::string& options = "{}")
     {
-        std::string file = "f" + std::to_string(routes_.size());
+        std::string file = "f" + std::to_string(files_++);
         Put(file, body);
-        routes_[path] = {status, file};
+        routes_[path] = "[" + std::to_string(status) + "," + Quoted(file) + "," + headers + "," + options + "]";
         std::string json = "{";
         for (const auto& r : routes_) {
             if (json.size() > 1) json += ",";
-            json += Quoted(r.first) + ":[" + std::to_string(r.second.first) + "," + Quoted(r.second.second) + "]";
+            json += Quoted(r.first) + ":" + r.second;
         }
         Put("routes.json", json + "}");
+    }
+    // A redirect from `path` to `location` (kept as written, query included).
+    void Redirect(const std::string& path, const std::string& location, int status = 302)
+    {
+        Route(path, "moved", status, "{" + Quoted("Location") + ":" + Quoted(location) + "}");
+    }
+    static std::string Quoted(const std::string& s)
+    {
+        std::string out = "\"";
+        for (char c : s) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
     }
     void Put(const std::string& name, const std::string& bytes) const
     {
@@ -81,16 +98,8 @@ public:
     void ClearRequests() const { remove((root_ + "/requests.log").c_str()); }
 
 private:
-    static std::string Quoted(const std::string& s)
-    {
-        std::string out = "\"";
-        for (char c : s) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out + "\"";
-    }
     std::string root_, port_;
     pid_t pid_ = 0;
-    std::map<std::string, std::pair<int, std::string>> routes_;
+    int files_ = 0;
+    std::map<std::string, std::string> routes_;
 };

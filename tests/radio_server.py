@@ -91,12 +91,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not route:
                 self.send_error(404)
                 return
-            status, name = route
+            status, name = route[0], route[1]
+            headers = route[2] if len(route) > 2 else {}
+            options = route[3] if len(route) > 3 else {}
             body = open(os.path.join(root, name), 'rb').read()
             self.send_response(status)
-            self.send_header('Content-Length', str(len(body)))
+            if not options.get('nolength'):
+                self.send_header('Content-Length', str(len(body)))
+            for key, value in headers.items():
+                self.send_header(key, value)
             self.end_headers()
-            self.wfile.write(body)
+            pause_at = min(options.get('pause_at', len(body)), len(body))
+            view = memoryview(body)
+            self.wfile.write(view[:pause_at])
+            if pause_at < len(body):
+                self.wfile.flush()
+                time.sleep(options.get('pause_ms', 0) / 1000.0)
+            for start in range(pause_at, len(body), 1 << 20):
+                self.wfile.write(view[start:start + (1 << 20)])
         except (BrokenPipeError, ConnectionResetError):
             pass
 

@@ -1,3 +1,6 @@
-// Downloading and installing a new release.
+// Applying a downloaded update: starting the installer, or the update script for an archive.
 #pragma once
+
+// On WM_APP_UPDATE_READY. On success the main window is asked to close; a missing file
+// or a failed start is shown in a box and the program keeps running.
 void ApplyUpdate();

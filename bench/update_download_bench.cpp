@@ -1,0 +1,87 @@
+// Downloading a 100 MB release asset from a local server with its SHA-256 checked, as
+// the update download does it (UpdateHttpDownload, then the digest compared), against
+// `curl -o` of the same asset followed by `sha256sum`, in interleaved rounds; each
+// figure is the median. Run: bench/update_download.sh.
+#define NOMINMAX
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <time.h>
+#include "tests/radio_server.h"
+#include "tests/update_fixtures.h"
+#include "updates/update_http.h"
+
+namespace {
+
+const int kRounds = 5;
+const size_t kBytes = 100u * 1024 * 1024;
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main()
+{
+    RadioServer server;
+    if (!server.Running()) {
+        fprintf(stderr, "the local server did not start\n");
+        return 1;
+    }
+    std::string bytes(kBytes, '\0');
+    unsigned state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string digest = Sha256Of(bytes);
+    server.Route("/asset.zip", bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_GITHUB_WEB"), Utf8ToWide(server.Base()).c_str());
+
+    char folder[] = "/tmp/qupdate-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    std::string unixTarget = std::string(folder) + "/curl.zip";
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    WString target = WString(temp) + TEXT("qupdate-bench.zip");
+    std::string url = server.Url("/asset.zip");
+
+    std::vector<double> ours, reference;
+    for (int round = 0; round < kRounds; ++round) {
+        double t0 = Now();
+        UpdateHttpRequest request;
+        request.url = Utf8ToWide(url);
+        std::string got;
+        DownloadOutcome outcome = UpdateHttpDownload(request, target, nullptr, got);
+        bool ok = outcome == DownloadOutcome::Saved && got == digest;
+        ours.push_back(Now() - t0);
+        if (!ok) fprintf(stderr, "round %d: the program's download failed\n", round);
+        DeleteFileW(target.c_str());
+
+        t0 = Now();
+        RunNative({"sh", "-c", "curl -s --noproxy '*' -o " + unixTarget + " " + url + " && sha256sum " + unixTarget + " >/dev/null"});
+        reference.push_back(Now() - t0);
+        remove(unixTarget.c_str());
+    }
+    RunNative({"rm", "-rf", folder});
+    double mine = Median(ours), theirs = Median(reference);
+    printf("100 MB asset, median of %d rounds\n", kRounds);
+    printf("program (download + SHA-256):  %7.2f s  %7.1f MB/s\n", mine, 100.0 / mine);
+    printf("curl -o + sha256sum:           %7.2f s  %7.1f MB/s\n", theirs, 100.0 / theirs);
+    printf("speed ratio (goal >= 0.8):     %7.2f\n", theirs / mine);
+    return 0;
+}

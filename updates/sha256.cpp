@@ -1,0 +1,82 @@
+// SHA-256 over bcrypt's provider: open, hash blocks, finish as hexadecimal text.
+#include "updates/sha256.h"
+#include <bcrypt.h>
+#include <vector>
+
+Sha256::Sha256()
+{
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return;
+    algorithm_ = algorithm;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) != 0) return;
+    hash_ = hash;
+    ok_ = true;
+}
+
+Sha256::~Sha256()
+{
+    if (hash_) BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(hash_));
+    if (algorithm_) BCryptCloseAlgorithmProvider(static_cast<BCRYPT_ALG_HANDLE>(algorithm_), 0);
+}
+
+void Sha256::Update(const void* data, size_t size)
+{
+    const UCHAR* bytes = static_cast<const UCHAR*>(data);
+    while (ok_ && size > 0) {
+        ULONG part = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
+        if (BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(hash_), const_cast<UCHAR*>(bytes), part, 0) != 0)
+            ok_ = false;
+        bytes += part;
+        size -= part;
+    }
+}
+
+std::string Sha256::FinishHex()
+{
+    if (!ok_) return std::string();
+    ok_ = false;
+    UCHAR digest[32];
+    if (BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(hash_), digest, sizeof digest, 0) != 0) return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (UCHAR b : digest) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+std::string Sha256OfFile(const WString& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    Sha256 hash;
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        hash.Update(buffer.data(), got);
+    }
+    CloseHandle(file);
+    return ok ? hash.FinishHex() : std::string();
+}
+
+std::string NormalizeSha256Hex(const std::string& text)
+{
+    if (text.size() != 64) return std::string();
+    std::string out;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') out += c;
+        else if (c >= 'a' && c <= 'f') out += c;
+        else if (c >= 'A' && c <= 'F') out += static_cast<char>(c - 'A' + 'a');
+        else return std::string();
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+// The updates' HTTP client over WinHTTP: a text GET and a file download, both accepting
+// only a 200 answer, following redirects themselves (query kept, each one counted), and
+// only over https (plain http only to this machine while a GitHub endpoint points at it).
+#pragma once
+#include "app/text.h"
+#include <stdint.h>
+#include <functional>
+
+// Whether the updates may fetch this URL: https with a host, or http to 127.0.0.1,
+// localhost or [::1] while the GITHUB_API or GITHUB_WEB endpoint is overridden with
+// such a loopback http base (the tests' local servers).
+bool IsPermittedUpdateUrl(const WString& url);
+
+// Called after every block written: bytes so far and the announced size (0 when the
+// server sent none). Returning false stops the download.
+using DownloadProgressFn = std::function<bool(uint64_t done, uint64_t total)>;
+
+struct UpdateHttpRequest {
+    WString url;
+    const WCHAR* headers = nullptr;   // extra request headers, CR LF separated, or null
+    int redirectsLeft = 5;            // redirects that may still be followed
+};
+
+// The body of a 200 answer, at most maxBytes; false for any other answer, a refused URL,
+// a failed connection, too many redirects or a larger body.
+bool UpdateHttpGetText(const UpdateHttpRequest& request, size_t maxBytes, std::string& body);
+
+enum class DownloadOutcome { Saved, Failed, Cancelled };
+// Saves the body of a 200 answer as `path` (created or truncated only once the answer
+// is known to be a 200) and gives the SHA-256 of the bytes written. Every outcome but
+// Saved leaves no file at `path`; an empty body counts as failed.
+DownloadOutcome UpdateHttpDownload(const UpdateHttpRequest& request, const WString& path,
+                                   const DownloadProgressFn& progress, std::string& sha256Hex);
