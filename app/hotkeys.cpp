@@ -1,18 +1,295 @@
-// Global hotkey list, registration and the media keys.
+// Global hotkey list, its [Hotkeys] section, registration on the main window with
+// the media keys, key-combination names and the Assign Global Hotkey dialog.
 #include "app/hotkeys.h"
+#include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/ini_text.h"
+#include "app/settings.h"
 #include "resources/resource.h"
+#include <commctrl.h>
+#include <algorithm>
+#include <cstdio>
 
-void LoadHotkeys() {}
-void RegisterAllHotkeys() {}
-void UnregisterAllHotkeys() {}
+const HotkeyAction g_hotkeyActions[kHotkeyActionCount] = {
+    {IDM_PLAY_PAUSE, TEXT("Play/Pause")},
+    {IDM_PLAY, TEXT("Play")},
+    {IDM_PAUSE, TEXT("Pause")},
+    {IDM_STOP, TEXT("Stop")},
+    {IDM_PREV_TRACK, TEXT("Previous Track")},
+    {IDM_NEXT_TRACK, TEXT("Next Track")},
+    {IDM_SEEK_BACK, TEXT("Seek Backward")},
+    {IDM_SEEK_FORWARD, TEXT("Seek Forward")},
+    {IDM_SEEK_STEP_DOWN, TEXT("Previous Seek Unit")},
+    {IDM_SEEK_STEP_UP, TEXT("Next Seek Unit")},
+    {IDM_SPEAK_SEEK_STEP, TEXT("Speak Seek Unit")},
+    {IDM_VOLUME_UP, TEXT("Volume Up")},
+    {IDM_VOLUME_DOWN, TEXT("Volume Down")},
+    {IDM_SPEAK_ELAPSED, TEXT("Speak Elapsed")},
+    {IDM_SPEAK_REMAINING, TEXT("Speak Remaining")},
+    {IDM_SPEAK_TOTAL, TEXT("Speak Total")},
+    {IDM_SPEAK_NOW_PLAYING, TEXT("Speak Now Playing")},
+    {IDM_EFFECT_PREV, TEXT("Previous Effect")},
+    {IDM_EFFECT_NEXT, TEXT("Next Effect")},
+    {IDM_EFFECT_UP, TEXT("Increase Effect")},
+    {IDM_EFFECT_DOWN, TEXT("Decrease Effect")},
+    {IDM_TOGGLE_VOLUME, TEXT("Toggle Volume")},
+    {IDM_TOGGLE_PITCH, TEXT("Toggle Pitch")},
+    {IDM_TOGGLE_TEMPO, TEXT("Toggle Tempo")},
+    {IDM_TOGGLE_RATE, TEXT("Toggle Rate")},
+    {IDM_TOGGLE_REVERB, TEXT("Toggle Reverb")},
+    {IDM_TOGGLE_ECHO, TEXT("Toggle Echo")},
+    {IDM_TOGGLE_EQ, TEXT("Toggle EQ")},
+    {IDM_TOGGLE_COMPRESSOR, TEXT("Toggle Compressor")},
+    {IDM_TOGGLE_STEREO_WIDTH, TEXT("Toggle Stereo Width")},
+    {IDM_TOGGLE_CENTER_CANCEL, TEXT("Toggle Center Cancel")},
+    {IDM_TOGGLE_CONVOLUTION, TEXT("Toggle Convolution Reverb")},
+    {IDM_TOGGLE_SPATIAL, TEXT("Toggle 3D Audio")},
+    {IDM_TOGGLE_WINDOW, TEXT("Toggle Window")},
+    {IDM_YOUTUBE, TEXT("YouTube Search")},
+    {IDM_RECORD, TEXT("Toggle Recording")},
+    {IDM_SHUFFLE, TEXT("Toggle Shuffle")},
+    {IDM_DEVICE_MENU, TEXT("Audio Device Menu")},
+    {IDM_MUTE, TEXT("Toggle Mute")},
+};
+
+std::vector<GlobalHotkey> g_globalHotkeys;
+int32_t g_hotkeyNextId = 1;
+
+namespace {
+
+const WCHAR kSection[] = TEXT("Hotkeys");
+constexpr uint32_t kAnyModifier = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+// The dialog's trial registration of a new combination; outside the list's ids
+// and the media keys'.
+constexpr int kProbeId = 0x7EFF;
+
+struct MediaKey {
+    int id;
+    UINT virtualKey;
+    int command;
+};
+const MediaKey kMediaKeys[] = {
+    {0x7F00, VK_MEDIA_PLAY_PAUSE, IDM_PLAY_PAUSE},
+    {0x7F01, VK_MEDIA_STOP, IDM_STOP},
+    {0x7F02, VK_MEDIA_PREV_TRACK, IDM_PREV_TRACK},
+    {0x7F03, VK_MEDIA_NEXT_TRACK, IDM_NEXT_TRACK},
+};
+
+// The ids this program holds now on the main window, media keys included.
+std::vector<int32_t> g_registeredIds;
+
+bool Holds(int32_t id)
+{
+    return std::find(g_registeredIds.begin(), g_registeredIds.end(), id) != g_registeredIds.end();
+}
+
+}  // namespace
+
+void LoadHotkeys()
+{
+    g_settings.hotkeysEnabled = IniReadInt(kSection, TEXT("Enabled"), 1) != 0;
+    g_globalHotkeys.clear();
+    int count = IniReadCount(kSection, TEXT("Count"), 1000);
+    for (int i = 0; i < count; ++i) {
+        WString text = IniReadString(kSection, NumberedKey(TEXT("Hotkey"), static_cast<size_t>(i)).c_str(), TEXT(""), 64);
+        unsigned modifiers = 0, key = 0;
+        int action = -1;
+        if (sscanf(WideToUtf8(text).c_str(), "%u,%u,%d", &modifiers, &key, &action) < 3) continue;
+        if (action < 0 || action >= kHotkeyActionCount) continue;
+        g_globalHotkeys.push_back({g_hotkeyNextId++, modifiers, key, action});
+    }
+}
+
+void SaveHotkeys()
+{
+    IniWriteBool(kSection, TEXT("Enabled"), g_settings.hotkeysEnabled);
+    IniWriteInt(kSection, TEXT("Count"), static_cast<int>(g_globalHotkeys.size()));
+    for (size_t i = 0; i < g_globalHotkeys.size(); ++i) {
+        const GlobalHotkey& h = g_globalHotkeys[i];
+        IniWriteString(kSection, NumberedKey(TEXT("Hotkey"), i).c_str(),
+                       WStrPrintf("%u,%u,%d", h.modifiers, h.virtualKey, h.action));
+    }
+}
+
+std::vector<int32_t> RegisterAllHotkeys()
+{
+    std::vector<int32_t> refused;
+    HWND window = GetMainWindow();
+    if (!window) return refused;
+    UnregisterAllHotkeys();
+    for (const MediaKey& m : kMediaKeys)
+        if (RegisterHotKey(window, m.id, 0, m.virtualKey)) g_registeredIds.push_back(m.id);
+    if (!g_settings.hotkeysEnabled) return refused;
+    for (const GlobalHotkey& h : g_globalHotkeys) {
+        // A combination without a modifier (only a hand-edited file has one) would
+        // take that key away from every other program: it is never registered.
+        bool ok = (h.modifiers & kAnyModifier) != 0 && h.virtualKey != 0 &&
+                  RegisterHotKey(window, h.id, h.modifiers & kAnyModifier, h.virtualKey);
+        if (ok) g_registeredIds.push_back(h.id);
+        else refused.push_back(h.id);
+    }
+    return refused;
+}
+
+void UnregisterAllHotkeys()
+{
+    HWND window = GetMainWindow();
+    if (!window) return;
+    for (const MediaKey& m : kMediaKeys) UnregisterHotKey(window, m.id);
+    for (const GlobalHotkey& h : g_globalHotkeys) UnregisterHotKey(window, h.id);
+    // Ids that left the list while registered are released too.
+    for (int32_t id : g_registeredIds) UnregisterHotKey(window, id);
+    g_registeredIds.clear();
+}
+
+bool IsHotkeyRegistered(int32_t id)
+{
+    return Holds(id);
+}
 
 int CommandForHotkey(int hotkeyId)
 {
-    switch (hotkeyId) {
-    case 0x7F00: return IDM_PLAY_PAUSE;
-    case 0x7F01: return IDM_STOP;
-    case 0x7F02: return IDM_PREV_TRACK;
-    case 0x7F03: return IDM_NEXT_TRACK;
-    default: return 0;
+    if (!Holds(hotkeyId)) return 0;
+    for (const MediaKey& m : kMediaKeys)
+        if (m.id == hotkeyId) return m.command;
+    for (const GlobalHotkey& h : g_globalHotkeys)
+        if (h.id == hotkeyId) return static_cast<int>(g_hotkeyActions[h.action].commandId);
+    return 0;
+}
+
+WString FormatHotkeyName(uint32_t modifiers, uint32_t virtualKey)
+{
+    WString name;
+    if (modifiers & MOD_CONTROL) name += TEXT("Ctrl+");
+    if (modifiers & MOD_ALT) name += TEXT("Alt+");
+    if (modifiers & MOD_SHIFT) name += TEXT("Shift+");
+    if (modifiers & MOD_WIN) name += TEXT("Win+");
+    WCHAR key[64] = {0};
+    LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC) << 16);
+    int n = scan ? GetKeyNameTextW(scan, key, 64) : 0;
+    if (n > 0) name.append(key, static_cast<size_t>(n));
+    else name += WStrPrintf("0x%02X", virtualKey & 0xFFu);
+    return name;
+}
+
+WORD HotkeyControlValue(uint32_t modifiers, uint32_t virtualKey)
+{
+    BYTE flags = 0;
+    if (modifiers & MOD_SHIFT) flags |= HOTKEYF_SHIFT;
+    if (modifiers & MOD_CONTROL) flags |= HOTKEYF_CONTROL;
+    if (modifiers & MOD_ALT) flags |= HOTKEYF_ALT;
+    return MAKEWORD(static_cast<BYTE>(virtualKey), flags);
+}
+
+void HotkeyFromControlValue(WORD value, uint32_t& modifiers, uint32_t& virtualKey)
+{
+    virtualKey = LOBYTE(value);
+    BYTE flags = HIBYTE(value);
+    modifiers = 0;
+    if (flags & HOTKEYF_SHIFT) modifiers |= MOD_SHIFT;
+    if (flags & HOTKEYF_CONTROL) modifiers |= MOD_CONTROL;
+    if (flags & HOTKEYF_ALT) modifiers |= MOD_ALT;
+}
+
+namespace {
+
+// The dialog's state: the request it writes into, and the combination it was opened
+// with (an edited hotkey may keep its own combination).
+struct AssignState {
+    HotkeyEditRequest* request;
+    uint32_t oldModifiers;
+    uint32_t oldKey;
+};
+
+void Refuse(HWND dialog, const WString& text)
+{
+    MessageBoxW(dialog, text.c_str(), TEXT("Error"), MB_OK | MB_ICONWARNING);
+}
+
+// Why the chosen combination cannot be taken, or an empty text when it can. A
+// combination is tried on the system before the dialog closes, so a key another
+// program holds never enters the list as a hotkey that silently does nothing.
+WString CheckChosenHotkey(HWND dialog, const AssignState& state)
+{
+    const HotkeyEditRequest& r = *state.request;
+    if (r.virtualKey == 0) return TEXT("Please enter a hotkey.");
+    if ((r.modifiers & (MOD_CONTROL | MOD_ALT | MOD_SHIFT)) == 0)
+        return TEXT("Global hotkeys require at least one modifier key (Ctrl, Alt, or Shift).");
+    bool keepsOwn = r.isEdit && r.modifiers == state.oldModifiers && r.virtualKey == state.oldKey;
+    bool skippedOwn = false;
+    for (const GlobalHotkey& h : g_globalHotkeys) {
+        if (h.modifiers != r.modifiers || h.virtualKey != r.virtualKey) continue;
+        if (keepsOwn && !skippedOwn) {
+            skippedOwn = true;
+            if (Holds(h.id)) return WString();   // registered already: it is ours
+            continue;
+        }
+        return TEXT("This hotkey is already assigned to \"") + WString(g_hotkeyActions[h.action].name) +
+               TEXT("\".");
     }
+    if (!RegisterHotKey(dialog, kProbeId, r.modifiers, r.virtualKey))
+        return TEXT("This hotkey is already in use by another program.");
+    UnregisterHotKey(dialog, kProbeId);
+    return WString();
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        LocalizeDialog(dialog);
+        auto* request = reinterpret_cast<HotkeyEditRequest*>(lParam);
+        auto* state = new AssignState{request, request->modifiers, request->virtualKey};
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+        HWND combo = GetDlgItem(dialog, IDC_HOTKEY_ACTION);
+        for (const HotkeyAction& a : g_hotkeyActions)
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(a.name));
+        int action = request->action >= 0 && request->action < kHotkeyActionCount ? request->action : 0;
+        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(action), 0);
+        if (request->virtualKey != 0)
+            SendDlgItemMessageW(dialog, IDC_HOTKEY_KEY, HKM_SETHOTKEY,
+                                HotkeyControlValue(request->modifiers, request->virtualKey), 0);
+        SetWindowTextW(dialog, request->isEdit ? TEXT("Edit Global Hotkey") : TEXT("Add Global Hotkey"));
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        auto* state = reinterpret_cast<AssignState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        if (!state) break;
+        if (LOWORD(wParam) == IDOK) {
+            HotkeyEditRequest& r = *state->request;
+            LRESULT selected = SendDlgItemMessageW(dialog, IDC_HOTKEY_ACTION, CB_GETCURSEL, 0, 0);
+            r.action = selected >= 0 && selected < kHotkeyActionCount ? static_cast<int32_t>(selected) : 0;
+            WORD value = LOWORD(SendDlgItemMessageW(dialog, IDC_HOTKEY_KEY, HKM_GETHOTKEY, 0, 0));
+            HotkeyFromControlValue(value, r.modifiers, r.virtualKey);
+            WString refusal = CheckChosenHotkey(dialog, *state);
+            if (!refusal.empty()) {
+                Refuse(dialog, refusal);
+                SetFocus(GetDlgItem(dialog, IDC_HOTKEY_KEY));
+                return TRUE;
+            }
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DESTROY:
+        delete reinterpret_cast<AssignState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        SetWindowLongPtrW(dialog, DWLP_USER, 0);
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR ShowAssignHotkeyDialog(HWND owner, HotkeyEditRequest& request)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_HOTKEY_CLASS};
+    InitCommonControlsEx(&icc);
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ASSIGN_HOTKEY), owner,
+                           AssignHotkeyDlgProc, reinterpret_cast<LPARAM>(&request));
 }

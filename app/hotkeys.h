@@ -1,9 +1,56 @@
-// Global hotkeys and the keyboard's media keys.
+// Global hotkeys and the keyboard's media keys: the hotkey list, its [Hotkeys]
+// section, registration on the main window and the Assign Global Hotkey dialog.
 #pragma once
-#include <windows.h>
+#include "app/text.h"
+#include <cstdint>
+#include <vector>
+
+struct GlobalHotkey {
+    int32_t id;            // registration id, unique during the run
+    uint32_t modifiers;    // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN
+    uint32_t virtualKey;
+    int32_t action;        // row of g_hotkeyActions
+};
+
+struct HotkeyAction {
+    uint32_t commandId;    // main-window command posted
+    const WCHAR* name;     // never translated
+};
+
+// What the Assign Global Hotkey dialog starts from and hands back.
+struct HotkeyEditRequest {
+    uint32_t modifiers;
+    uint32_t virtualKey;
+    int32_t action;
+    bool isEdit;
+};
+
+constexpr int kHotkeyActionCount = 39;
+extern const HotkeyAction g_hotkeyActions[kHotkeyActionCount];
+extern std::vector<GlobalHotkey> g_globalHotkeys;
+extern int32_t g_hotkeyNextId;
 
 void LoadHotkeys();
-void RegisterAllHotkeys();
+void SaveHotkeys();
+// Registers the media keys and, when enabled, the user's hotkeys on the main window.
+// What this program held before is released first, so a second call never leaves
+// an old combination behind. Returns the ids of the user's hotkeys that the system
+// refused (taken by another program).
+std::vector<int32_t> RegisterAllHotkeys();
 void UnregisterAllHotkeys();
+// Whether the hotkey of this id is registered on the main window now.
+bool IsHotkeyRegistered(int32_t id);
 // The command id a WM_HOTKEY id stands for, or 0 when none.
 int CommandForHotkey(int hotkeyId);
+// "Ctrl+Alt+Shift+Win+" as set, then the key's name (or "0x%02X").
+WString FormatHotkeyName(uint32_t modifiers, uint32_t virtualKey);
+
+// The hotkey control's value (key in the low byte, HOTKEYF_* in the high byte)
+// and the RegisterHotKey form of it; the Win key cannot be shown and is dropped.
+WORD HotkeyControlValue(uint32_t modifiers, uint32_t virtualKey);
+void HotkeyFromControlValue(WORD value, uint32_t& modifiers, uint32_t& virtualKey);
+
+// Dialog 600, run modally with a HotkeyEditRequest* as the creation parameter.
+INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs dialog 600 owned by `owner`; 1 for OK (the request holds the choice), 2 for Cancel.
+INT_PTR ShowAssignHotkeyDialog(HWND owner, HotkeyEditRequest& request);

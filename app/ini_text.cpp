@@ -335,6 +335,17 @@ IniSection* IniText::Find(const WCHAR* section)
     return const_cast<IniSection*>(static_cast<const IniText*>(this)->Find(section));
 }
 
+IniSection* IniText::FindOrAdd(const WCHAR* section)
+{
+    if (IniSection* s = Find(section)) return s;
+    const WCHAR* name;
+    size_t length;
+    TrimmedName(section, name, length);
+    sections_.push_back(IniSection());
+    sections_.back().name.assign(name, length);
+    return &sections_.back();
+}
+
 const IniEntry* IniText::Find(const WCHAR* section, const WCHAR* key) const
 {
     const IniSection* s = Find(section);
@@ -381,15 +392,7 @@ std::vector<WString> IniText::Numbered(const WCHAR* section, const WCHAR* prefix
 void IniText::Set(const WCHAR* section, const WCHAR* key, const WString& value)
 {
     const WCHAR* text = SkipSpaces(value.c_str());
-    IniSection* s = Find(section);
-    if (!s) {
-        const WCHAR* name;
-        size_t length;
-        TrimmedName(section, name, length);
-        sections_.push_back(IniSection());
-        s = &sections_.back();
-        s->name.assign(name, length);
-    }
+    IniSection* s = FindOrAdd(section);
     const WCHAR* name;
     size_t length;
     TrimmedName(key, name, length);
@@ -414,12 +417,7 @@ void IniText::ReplaceSection(const WCHAR* section, std::vector<std::pair<WString
     IniSection* s = Find(section);
     if (!s) {
         if (entries.empty()) return;
-        const WCHAR* name;
-        size_t length;
-        TrimmedName(section, name, length);
-        sections_.push_back(IniSection());
-        s = &sections_.back();
-        s->name.assign(name, length);
+        s = FindOrAdd(section);
     }
     std::vector<IniEntry> lines;
     lines.reserve(entries.size());

@@ -60,6 +60,7 @@ public:
 private:
     const IniSection* Find(const WCHAR* section) const;
     IniSection* Find(const WCHAR* section);
+    IniSection* FindOrAdd(const WCHAR* section);   // a new one goes last
     const IniEntry* Find(const WCHAR* section, const WCHAR* key) const;
 
     std::vector<IniSection> sections_{IniSection()};   // the first holds the lines before any header

@@ -8,7 +8,7 @@
 #include "app/paths.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
-#include "playback/audio_engine.h"
+#include "playback/audio_startup.h"
 #include "online/youtube/youtube.h"
 #include "playback/media_gathering.h"
 #include "playback/player.h"
@@ -158,16 +158,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     }
 
     // A normal instance from here on: its audio output gets ready beside the rest.
-    StartListingOutputDevices();
+    StartAudioOutputEarly();
     RegisterTranslations();
     LoadSettings();
+    RequestEarlyAudioStart(g_settings.deviceName, (DWORD)g_settings.bufferSizeMs, (DWORD)g_settings.updatePeriodMs);
     if (g_settings.registerFileTypes) RegisterAllFileTypes();
     LoadHotkeys();
     ResetYouTubeState();
     AddFilesToPlaylist(args);
 
     if (!RegisterMainWindowClass(instance)) {
-        FinishListingOutputDevices();
+        FinishEarlyAudioStart();
         MessageBoxW(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
@@ -175,7 +176,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     HWND window = CreateWindowExW(0, kMainWindowClass, TEXT("Quorvelline"), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
     if (!window) {
-        FinishListingOutputDevices();
+        FinishEarlyAudioStart();
         MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }

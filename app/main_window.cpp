@@ -21,6 +21,7 @@
 #include "playback/playlist_files.h"
 #include "playback/recording.h"
 #include "playback/scheduler.h"
+#include "playback/spatial.h"
 #include "playback/transport.h"
 #include "playback/video.h"
 #include "resources/resource.h"
@@ -90,6 +91,7 @@ static void PlayHandoffBatch(HWND window)
 {
     KillTimer(window, TIMER_HANDOFF_BATCH);
     if (g_handoffBatch.empty()) return;
+    SaveCurrentItemPosition();
     int start = 0;
     if (g_settings.loadFolder && g_handoffBatch.size() == 1) {
         start = LoadSiblingFiles(g_handoffBatch.front(), g_player.playlist);
@@ -129,6 +131,7 @@ static LRESULT OnCreate(HWND window)
     CheckMenuItem(menu, IDM_SHUFFLE, MF_BYCOMMAND | (g_settings.shuffle ? MF_CHECKED : MF_UNCHECKED));
     LocalizeMenu(menu);
     DrawMenuBar(window);
+    TaskbarCreatedMessage();   // registered before the shell can announce a restart
     SetTimer(window, TIMER_STATUS_REFRESH, 250, nullptr);
     SetTimer(window, TIMER_SCHEDULER, 60000, nullptr);
     g_startupHandoffTick = GetTickCount();
@@ -153,9 +156,7 @@ static void OnDestroy(HWND window)
     RemoveTrayIcon();
     UnregisterAllHotkeys();
     StopRecording();
-    int index = g_player.currentIndex;
-    if (g_player.outputStream && index >= 0 && index < static_cast<int>(g_player.playlist.size()))
-        SaveRememberedPosition(g_player.playlist[static_cast<size_t>(index)]);
+    SaveCurrentItemPosition();
     SavePlaybackState();
     SaveSettings();
     ResetYouTubeState();
@@ -199,7 +200,10 @@ static void ShowCursorUntil(bool show)
 static void OnTimer(HWND window, UINT_PTR id)
 {
     switch (id) {
-    case TIMER_STATUS_REFRESH: UpdateStatusBar(); break;
+    case TIMER_STATUS_REFRESH:
+        UpdateStatusBar();
+        AnnounceSpatialAudioFault();   // a 3D engine fault seen by the audio thread
+        break;
     case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
     case TIMER_SCHEDULER: RunDueScheduledEvents(); break;
     case TIMER_SCHEDULE_END:
@@ -300,7 +304,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case WM_APP_UPDATE_READY: ApplyUpdate(); return 0;
-    default: break;
+    default:
+        if (message == TaskbarCreatedMessage() && message != 0) {
+            OnTaskbarCreated();
+            return 0;
+        }
+        break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

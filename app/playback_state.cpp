@@ -7,7 +7,10 @@
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "playback/player.h"
+#include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
+#include "resources/resource.h"
+#include "storage/database.h"
 #include <utility>
 
 namespace {
@@ -16,6 +19,7 @@ const WCHAR kPlaylist[] = TEXT("Playlist");
 // A damaged file must not make start-up read keys for minutes.
 const int kMaxSavedTracks = 100000;
 const size_t kItemChars = 2048;
+const size_t kMaxRecentFiles = 10;
 }
 
 // The file is read once and written once: [Playlist] as one section, however long.
@@ -85,12 +89,90 @@ void RestorePlaybackState()
     if (position > 0) SeekTo(position);
 }
 
-void SaveRememberedPosition(const WString&) {}
-double GetRememberedPosition(const WString&) { return 0.0; }   // positions come with the database
+namespace {
+
+// The active processor of a loaded output stream whose item is long enough to be
+// remembered ([Playback] RememberPosMinutes), with its length; null otherwise.
+TempoProcessor* RememberingProcessor(double& length)
+{
+    length = 0;
+    if (g_settings.rememberPosMinutes == 0 || !g_player.outputStream) return nullptr;
+    TempoProcessor* processor = GetTempoProcessor();
+    if (!processor || !processor->IsActive()) return nullptr;
+    length = processor->GetLength();
+    if (g_settings.rememberPosMinutes * 60.0 > length) return nullptr;
+    return processor;
+}
+
+}  // namespace
+
+void SaveRememberedPosition(const WString& path)
+{
+    double length = 0;
+    if (TempoProcessor* processor = RememberingProcessor(length)) SaveFilePosition(path, processor->GetPosition());
+}
+
+double GetRememberedPosition(const WString& path)
+{
+    double length = 0;
+    if (!RememberingProcessor(length)) return 0.0;
+    double stored = LoadFilePosition(path);
+    return stored > 0 && stored < length ? stored : 0.0;
+}
+
+void SaveCurrentItemPosition()
+{
+    int index = g_player.currentIndex;
+    if (g_player.outputStream && index >= 0 && index < static_cast<int>(g_player.playlist.size()))
+        SaveRememberedPosition(g_player.playlist[static_cast<size_t>(index)]);
+}
+
 static std::vector<WString> g_recentFiles;
 std::vector<WString>& RecentFiles() { return g_recentFiles; }
-void AddRecentFile(const WString&) {}
-void RebuildRecentFilesMenu(HMENU) {}
+
+void AddRecentFile(const WString& path)
+{
+    if (path.empty() || path.find(TEXT("://")) != WString::npos) return;   // streams are not recent files
+    for (auto it = g_recentFiles.begin(); it != g_recentFiles.end(); ++it) {
+        if (CompareStringOrdinal(it->c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            g_recentFiles.erase(it);
+            break;
+        }
+    }
+    g_recentFiles.insert(g_recentFiles.begin(), path);
+    if (g_recentFiles.size() > kMaxRecentFiles) g_recentFiles.resize(kMaxRecentFiles);
+}
+
+// The File menu is the bar's first submenu, and Recent Files its only submenu,
+// whatever language their captions are in.
+static HMENU FindRecentFilesMenu(HMENU menuBar)
+{
+    HMENU file = nullptr;
+    int count = menuBar ? GetMenuItemCount(menuBar) : -1;
+    for (int i = 0; i < count && !file; ++i) file = GetSubMenu(menuBar, i);
+    if (!file) return nullptr;
+    count = GetMenuItemCount(file);
+    for (int i = 0; i < count; ++i)
+        if (HMENU sub = GetSubMenu(file, i)) return sub;
+    return nullptr;
+}
+
+void RebuildRecentFilesMenu(HMENU menuBar)
+{
+    HMENU recent = FindRecentFilesMenu(menuBar);
+    if (!recent) return;
+    while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
+    if (g_recentFiles.empty()) {
+        AppendMenuW(recent, MF_STRING | MF_GRAYED, 0, TEXT("(Empty)"));
+        return;
+    }
+    for (size_t i = 0; i < g_recentFiles.size() && i < kMaxRecentFiles; ++i) {
+        WString label = WStrPrintf("&%d ", static_cast<int>((i + 1) % 10)) + FileNameFromPath(g_recentFiles[i]);
+        const size_t kLabelChars = 269;   // a 270-character buffer with its terminator
+        if (label.size() > kLabelChars) label.resize(kLabelChars);
+        AppendMenuW(recent, MF_STRING, IDM_RECENT_FIRST + static_cast<UINT>(i), label.c_str());
+    }
+}
 
 const SeekStep g_seekSteps[kSeekStepCount] = {
     {1, "1 second", 510, false},     {5, "5 seconds", 511, false},   {10, "10 seconds", 512, false},

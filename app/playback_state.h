@@ -9,6 +9,8 @@ void RestorePlaybackState();
 // and gives the position to resume at; false when nothing was saved to play.
 bool LoadSavedPlaylist(double& position);
 void SaveRememberedPosition(const WString& path);
+// The current item's place, before the playlist is replaced or the program ends.
+void SaveCurrentItemPosition();
 // Where a long enough file was left last time, in seconds; 0 for none.
 double GetRememberedPosition(const WString& path);
 void AddRecentFile(const WString& path);

@@ -2,6 +2,7 @@
 // the effect preset popup menu. Each dialog hands its result back through one
 // value here that its Show function clears first.
 #include "app/small_dialogs.h"
+#include "app/playback_state.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/portable.h"
@@ -34,6 +35,18 @@ void FocusEdit(HWND dialog, int id)
     SetFocus(GetDlgItem(dialog, id));
 }
 
+// OK and Cancel (Escape) close the dialog after `take` (true for OK) has kept what the
+// dialog hands back; any other command is not handled.
+template <class Take>
+INT_PTR CloseOnOkOrCancel(HWND dialog, WPARAM wParam, Take take)
+{
+    int id = LOWORD(wParam);
+    if (id != IDOK && id != IDCANCEL) return FALSE;
+    take(id == IDOK);
+    EndDialog(dialog, id);
+    return TRUE;
+}
+
 INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
@@ -44,16 +57,9 @@ INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FocusEdit(dialog, IDC_TIME_EDIT);
         return FALSE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
+            if (ok) g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
+        });
     }
     return FALSE;
 }
@@ -80,17 +86,8 @@ INT_PTR CALLBACK OpenUrlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_enteredUrl = DialogText(dialog, IDC_URL_EDIT, 2047);
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            g_enteredUrl.clear();
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam,
+                                 [&](bool ok) { g_enteredUrl = ok ? DialogText(dialog, IDC_URL_EDIT, 2047) : WString(); });
     }
     return FALSE;
 }
@@ -103,16 +100,9 @@ INT_PTR CALLBACK SavePresetNameDlgProc(HWND dialog, UINT message, WPARAM wParam,
         FocusEdit(dialog, IDC_PRESET_NAME);
         return FALSE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+        return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
+            if (ok) g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
+        });
     }
     return FALSE;
 }
@@ -189,6 +179,7 @@ void ShowOpenUrlDialog()
 {
     g_enteredUrl.clear();
     if (RunDialog(IDD_OPEN_URL, OpenUrlDlgProc) != IDOK || g_enteredUrl.empty()) return;
+    SaveCurrentItemPosition();
     g_player.playlist.assign(1, g_enteredUrl);
     g_player.currentIndex = -1;
     PlayPlaylistItem(0, true);

@@ -1,10 +1,14 @@
-// Status bar refresh and window title.
+// The status bar (time, volume, state) refreshed from the player's state, and the
+// window title.
 #include "app/status_bar.h"
-#include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "app/status_texts.h"
+#include "platform/audio/bass.h"
 #include "playback/player.h"
+#include "playback/recording.h"
 #include "playback/tags.h"
+#include "playback/tempo/tempo_processor.h"
 #include "playback/video.h"
 #include <commctrl.h>
 
@@ -14,30 +18,66 @@ void CreateStatusBar(HWND parent)
 {
     g_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                   parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!g_statusBar) return;
+    int edges[3] = {200, 300, -1};
+    SendMessageW(g_statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
 }
 
 HWND GetStatusBar() { return g_statusBar; }
-void UpdateStatusBar() {}
+
+static StatusSnapshot TakeStatusSnapshot()
+{
+    const PlayerState& p = g_player;
+    StatusSnapshot s;
+    s.mode = p.mode;
+    s.volume = g_settings.volume;
+    if (p.mode == PlaybackMode::Video) {
+        s.mpvPosition = GetMpvTimePos();
+        s.mpvDuration = GetMpvDuration();
+        s.mpvPlaying = IsMpvPlaying();
+        s.mpvPaused = IsMpvPaused();
+        s.videoVisible = p.videoVisible;
+        return s;
+    }
+    if (!p.outputStream) return s;
+    s.hasOutput = true;
+    TempoProcessor* processor = GetTempoProcessor();
+    if (processor && processor->IsActive()) {
+        s.processorActive = true;
+        s.position = processor->GetPosition();
+        s.length = processor->GetLength();
+    }
+    s.channelState = BASS_ChannelIsActive(p.outputStream);
+    s.bitrate = GetCurrentBitrate();
+    float vbr = 0;
+    s.vbr = p.infoChannel && BASS_ChannelGetAttribute(p.infoChannel, BASS_ATTRIB_VBR, &vbr) && vbr > 0;
+    s.recording = p.isRecording;
+    return s;
+}
+
+void UpdateStatusBar()
+{
+    ForgetEndedRecording();
+    if (!g_statusBar || g_player.isLoading || g_player.isSwitchingItem) return;
+    StatusTexts texts = ComposeStatusTexts(TakeStatusSnapshot());
+    SendMessageW(g_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(texts.time.c_str()));
+    SendMessageW(g_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(texts.volume.c_str()));
+    SendMessageW(g_statusBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(texts.state.c_str()));
+}
+
 void UpdateWindowTitle()
 {
-    WString title = TEXT("Quorvelline");
     const PlayerState& p = g_player;
-    bool validItem = p.currentIndex >= 0 && static_cast<size_t>(p.currentIndex) < p.playlist.size();
-    if (g_settings.showTitleInWindow) {
-        if (p.mode == PlaybackMode::Video) {
-            WString name = GetMpvMediaTitle();
-            if (name.empty() && validItem) name = FileNameFromPath(p.playlist[p.currentIndex]);
-            if (!name.empty()) title += TEXT(" - ") + name;
-        } else if (validItem && p.outputStream) {
-            // Named only while its stream is loaded: after a failed open or a
-            // stopped live stream nothing plays. The tag title, unless it only
-            // says that there is none.
-            WString name = GetTitleText();
-            if (name.empty() || name == Translate("No title") || name == Translate("Nothing playing"))
-                name = FileNameFromPath(p.playlist[p.currentIndex]);
-            title += TEXT(" - ") + name;
-        }
+    TitleSnapshot s;
+    s.showTitle = g_settings.showTitleInWindow;
+    s.mode = p.mode;
+    s.validItem = p.currentIndex >= 0 && static_cast<size_t>(p.currentIndex) < p.playlist.size();
+    if (s.validItem) s.item = p.playlist[static_cast<size_t>(p.currentIndex)];
+    s.hasOutput = p.outputStream != 0;
+    if (s.showTitle) {
+        if (p.mode == PlaybackMode::Video) s.mediaTitle = GetMpvMediaTitle();
+        else if (s.validItem && s.hasOutput) s.tagTitle = GetTitleText();
     }
     HWND main = GetMainWindow();
-    if (main) SetWindowTextW(main, title.c_str());
+    if (main) SetWindowTextW(main, ComposeWindowTitle(s).c_str());
 }

@@ -1,17 +1,95 @@
-// Tray icon.
+// The notification-area icon: added on the first hide, kept until the window is
+// destroyed, added again when the shell restarts; its double click and its menu.
 #include "app/tray.h"
+#include "app/messages.h"
+#include "resources/resource.h"
+#include <shellapi.h>
 
-void HideToTray(HWND window) { ShowWindow(window, SW_HIDE); }
+namespace {
+
+bool g_trayIconAdded = false;
+NOTIFYICONDATAW g_trayIconData;
+
+void FillIconData(HWND window)
+{
+    g_trayIconData = NOTIFYICONDATAW();
+    g_trayIconData.cbSize = sizeof g_trayIconData;
+    g_trayIconData.hWnd = window;
+    g_trayIconData.uID = 1;
+    g_trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    g_trayIconData.uCallbackMessage = WM_APP_TRAY_NOTIFY;
+    g_trayIconData.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    lstrcpynW(g_trayIconData.szTip, TEXT("Quorvelline"), sizeof g_trayIconData.szTip / sizeof(WCHAR));
+}
+
+}  // namespace
+
+bool IsTrayIconAdded() { return g_trayIconAdded; }
+
+void HideToTray(HWND window)
+{
+    if (!g_trayIconAdded) {
+        FillIconData(window);
+        g_trayIconAdded = Shell_NotifyIconW(NIM_ADD, &g_trayIconData) != FALSE;
+    }
+    if (g_trayIconAdded) ShowWindow(window, SW_HIDE);
+}
+
 void RestoreFromTray(HWND window)
 {
     ShowWindow(window, SW_SHOW);
-    ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
 }
+
 void ToggleTray(HWND window)
 {
     if (IsWindowVisible(window)) HideToTray(window);
     else RestoreFromTray(window);
 }
-void ShowTrayMenu(HWND) {}
-void RemoveTrayIcon() {}
+
+HMENU BuildTrayMenu()
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, IDM_TRAY_RESTORE, TEXT("&Restore"));
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IDM_PLAY_PAUSE, TEXT("&Play/Pause"));
+    AppendMenuW(menu, MF_STRING, IDM_STOP, TEXT("&Stop"));
+    AppendMenuW(menu, MF_STRING, IDM_PREV_TRACK, TEXT("P&revious"));
+    AppendMenuW(menu, MF_STRING, IDM_NEXT_TRACK, TEXT("&Next"));
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IDM_TRAY_EXIT, TEXT("E&xit"));
+    return menu;
+}
+
+void ShowTrayMenu(HWND window)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    HMENU menu = BuildTrayMenu();
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    PostMessageW(window, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+void RemoveTrayIcon()
+{
+    if (!g_trayIconAdded) return;
+    Shell_NotifyIconW(NIM_DELETE, &g_trayIconData);
+    g_trayIconAdded = false;
+}
+
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(TEXT("TaskbarCreated"));
+    return message;
+}
+
+void OnTaskbarCreated()
+{
+    if (!g_trayIconAdded || Shell_NotifyIconW(NIM_ADD, &g_trayIconData)) return;
+    // Without its icon a hidden window could not be reached again.
+    g_trayIconAdded = false;
+    if (!IsWindowVisible(g_trayIconData.hWnd)) RestoreFromTray(g_trayIconData.hWnd);
+}

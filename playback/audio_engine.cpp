@@ -2,6 +2,7 @@
 // add-ons, SoundFont and network options; the device menu and switching devices
 // without losing the place; the loaded add-ons text; freeing the library at exit.
 #include "playback/audio_engine.h"
+#include "playback/audio_startup.h"
 #include "app/l10n.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -26,14 +27,6 @@ const WCHAR* const kBassPluginNames[12] = {
 namespace {
 
 HWND g_audioWindow = nullptr;
-HANDLE g_deviceLister = nullptr;
-
-DWORD WINAPI ListOutputDevices(void*)
-{
-    BASS_DEVICEINFO info;
-    BASS_GetDeviceInfo(1, &info);   // reads the device list, loading what it needs
-    return 0;
-}
 
 void ShowInitFailure()
 {
@@ -71,36 +64,32 @@ WString JoinNames(const std::vector<WString>& names)
 
 }  // namespace
 
-void StartListingOutputDevices()
-{
-    if (!g_deviceLister) g_deviceLister = CreateThread(nullptr, 0, ListOutputDevices, nullptr, 0, nullptr);
-}
-
-void FinishListingOutputDevices()
-{
-    if (!g_deviceLister) return;
-    WaitForSingleObject(g_deviceLister, INFINITE);
-    CloseHandle(g_deviceLister);
-    g_deviceLister = nullptr;
-}
-
 bool InitAudio(HWND mainWindow)
 {
-    FinishListingOutputDevices();   // the audio library is used from one thread at a time
+    // The library is used from one thread at a time: the early start ends first.
+    EarlyAudioStart early = FinishEarlyAudioStart();
     g_audioWindow = mainWindow;
-    BASS_SetConfig(BASS_CONFIG_BUFFER, (DWORD)g_settings.bufferSizeMs);
-    BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, (DWORD)g_settings.updatePeriodMs);
-    BASS_SetConfig(BASS_CONFIG_CURVE_VOL, 1);
-
-    int device = FindOutputDeviceByName();
-    g_player.deviceIndex = device;
-    if (!InitDevice(device)) {
-        if (device == -1 || !InitDevice(-1)) {
+    if (early.done) {
+        g_player.deviceIndex = early.device;
+        if (!early.started) {
             ShowInitFailure();
             return false;
         }
-        g_player.deviceIndex = -1;
-        g_settings.deviceName.clear();
+        if (early.fellBack) g_settings.deviceName.clear();
+    } else {
+        BASS_SetConfig(BASS_CONFIG_BUFFER, (DWORD)g_settings.bufferSizeMs);
+        BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, (DWORD)g_settings.updatePeriodMs);
+        BASS_SetConfig(BASS_CONFIG_CURVE_VOL, 1);
+        int device = FindOutputDeviceByName();
+        g_player.deviceIndex = device;
+        if (!InitDevice(device)) {
+            if (device == -1 || !InitDevice(-1)) {
+                ShowInitFailure();
+                return false;
+            }
+            g_player.deviceIndex = -1;
+            g_settings.deviceName.clear();
+        }
     }
 
     LoadBassPlugins();
@@ -160,16 +149,18 @@ WString GetOutputDeviceName(int device)
     return name;
 }
 
-int FindOutputDeviceByName()
+int FindOutputDeviceNamed(const WString& name)
 {
-    if (g_settings.deviceName.empty()) return -1;
+    if (name.empty()) return -1;
     BASS_DEVICEINFO info;
     for (int device = 1; BASS_GetDeviceInfo((DWORD)device, &info); ++device) {
         if (!(info.flags & BASS_DEVICE_ENABLED)) continue;
-        if (GetOutputDeviceName(device) == g_settings.deviceName) return device;
+        if (GetOutputDeviceName(device) == name) return device;
     }
     return -1;
 }
+
+int FindOutputDeviceByName() { return FindOutputDeviceNamed(g_settings.deviceName); }
 
 bool ReinitOutputDevice(int device)
 {

@@ -8,14 +8,10 @@
 // The add-on files, in load order.
 extern const WCHAR* const kBassPluginNames[12];
 
-// Lists the output devices on a worker while start-up goes on: the first listing loads
-// the system's audio layers. InitAudio waits for it; so does FinishListingOutputDevices,
-// for a start that ends before that.
-void StartListingOutputDevices();
-void FinishListingOutputDevices();
 bool InitAudio(HWND mainWindow);   // false: window creation fails
 void LoadBassPlugins();
 int FindOutputDeviceByName();      // -1 when the setting is empty or no device matches
+int FindOutputDeviceNamed(const WString& name);   // the same for a given name
 WString GetOutputDeviceName(int device);
 bool ReinitOutputDevice(int device);
 void SwitchOutputDevice(int device);          // commands 5000 to 5099

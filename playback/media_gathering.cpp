@@ -1,5 +1,6 @@
 // Extension tests, folder scans, siblings, the clipboard, and commands 101 and 110.
 #include "playback/media_gathering.h"
+#include "app/playback_state.h"
 #include "app/l10n.h"
 #include "app/log.h"
 #include "app/main_window.h"
@@ -356,6 +357,7 @@ void OpenFolderAsPlaylist()
         Speak(TranslateUtf8("No audio files found"), true);
         return;
     }
+    SaveCurrentItemPosition();
     g_player.playlist.swap(list);
     g_player.currentIndex = -1;
     PlayPlaylistItem(0, true);
@@ -371,6 +373,7 @@ void OpenFilesDialog()
     if (chosen.empty()) return;
     bool several = chosen.size() > 1;
     TakeGatherLimitReached();
+    SaveCurrentItemPosition();
     g_player.playlist.clear();
     g_player.currentIndex = -1;
     int start = 0;

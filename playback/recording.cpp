@@ -1,4 +1,158 @@
-// Recording.
+// Recording: an encoder on the output stream, after the effects and before the
+// player's volume, writing WAV, MP3, OGG or FLAC; the fall-back to WAV when a
+// compressed encoder cannot start.
 #include "playback/recording.h"
-void StopRecording() {}
-void ToggleRecording() {}
+#include "app/l10n.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "app/status_bar.h"
+#include "playback/player.h"
+#include "platform/audio/bassenc.h"
+#include "platform/audio/bassenc_flac.h"
+#include "platform/audio/bassenc_mp3.h"
+#include "platform/audio/bassenc_ogg.h"
+#include <shlobj.h>
+#include <cstdio>
+
+namespace {
+
+const DWORD kStartFlags = BASS_UNICODE | BASS_ENCODE_AUTOFREE;
+
+// The compressed encoders are add-ons of the audio library, found in the `lib`
+// folder beside the program or beside it, as the decoding add-ons are.
+bool EncoderAddonPresent(const WCHAR* name)
+{
+    WString folder = GetExeDirectory() + TEXT("\\");
+    return PathExists(folder + TEXT("lib\\") + name) || PathExists(folder + name);
+}
+
+WString RecordingFolder()
+{
+    WString folder = g_settings.recordingPath;
+    if (folder.empty()) {
+        WCHAR music[MAX_PATH] = {0};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, 0, music))) {
+            folder = music;
+        } else {
+            WCHAR current[MAX_PATH] = {0};
+            GetCurrentDirectoryW(MAX_PATH, current);
+            folder = current;
+        }
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+WString RecordingPath(const WString& folder, int format)
+{
+    WString path = folder;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    return path + BuildRecordingFileName(format);
+}
+
+HENCODE StartWav(DWORD stream, const WString& path)
+{
+    return BASS_Encode_StartPCMFile(stream, kStartFlags | BASS_ENCODE_FP_16BIT, path.c_str());
+}
+
+// 0 when the format's encoder could not start (the library's error code is set).
+HENCODE StartCompressed(DWORD stream, int format, const WString& path)
+{
+    char options[64];
+    switch (format) {
+    case RECORDING_MP3:
+        if (!EncoderAddonPresent(TEXT("bassenc_mp3.dll"))) return 0;
+        snprintf(options, sizeof options, "--preset cbr %d", g_settings.recordingBitrate);
+        return BASS_Encode_MP3_StartFile(stream, options, kStartFlags, path.c_str());
+    case RECORDING_OGG:
+        if (!EncoderAddonPresent(TEXT("bassenc_ogg.dll"))) return 0;
+        snprintf(options, sizeof options, "--bitrate %d", g_settings.recordingBitrate);
+        return BASS_Encode_OGG_StartFile(stream, options, kStartFlags, path.c_str());
+    case RECORDING_FLAC:
+        if (!EncoderAddonPresent(TEXT("bassenc_flac.dll"))) return 0;
+        return BASS_Encode_FLAC_StartFile(stream, nullptr, kStartFlags | BASS_ENCODE_FP_16BIT, path.c_str());
+    default: return 0;
+    }
+}
+
+const char* FallbackWarning(int format)
+{
+    switch (format) {
+    case RECORDING_MP3: return "MP3 encoding failed.\nFalling back to WAV format.";
+    case RECORDING_OGG: return "OGG encoding failed.\nFalling back to WAV format.";
+    default: return "FLAC encoding failed.\nFalling back to WAV format.";
+    }
+}
+
+void EndRecording()
+{
+    BASS_Encode_Stop(g_player.encoder);
+    g_player.encoder = 0;
+    g_player.isRecording = false;
+    Speak(TranslateUtf8("Recording stopped"), true);
+    UpdateStatusBar();
+}
+
+void StartRecording()
+{
+    PlayerState& p = g_player;
+    if (!p.outputStream) {
+        Speak(TranslateUtf8("Nothing to record"), true);
+        return;
+    }
+    WString folder = RecordingFolder();
+    int format = g_settings.recordingFormat;
+    if (format < RECORDING_WAV || format > RECORDING_FLAC) format = RECORDING_WAV;
+    BASS_CHANNELINFO info;
+    if (!BASS_ChannelGetInfo(p.outputStream, &info)) {
+        Speak(TranslateUtf8("Cannot get stream info"), true);
+        return;
+    }
+    HENCODE encoder = 0;
+    if (format == RECORDING_WAV) {
+        encoder = StartWav(p.outputStream, RecordingPath(folder, RECORDING_WAV));
+    } else {
+        encoder = StartCompressed(p.outputStream, format, RecordingPath(folder, format));
+        if (!encoder) {
+            MessageBoxW(GetMessageBoxOwner(), Translate(FallbackWarning(format)), TEXT("Quorvelline"),
+                        MB_OK | MB_ICONWARNING);
+            // The stream may have gone while the box was open.
+            if (p.outputStream) encoder = StartWav(p.outputStream, RecordingPath(folder, RECORDING_WAV));
+        }
+    }
+    if (!encoder) {
+        WString text = WStrPrintf(TranslateUtf8("Failed to start recording (error %d)"), BASS_ErrorGetCode());
+        MessageBoxW(GetMessageBoxOwner(), text.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    p.encoder = encoder;
+    p.isRecording = true;
+    Speak(TranslateUtf8("Recording started"), true);
+    UpdateStatusBar();
+}
+
+}  // namespace
+
+void ForgetEndedRecording()
+{
+    PlayerState& p = g_player;
+    if (!p.isRecording || !p.encoder || BASS_Encode_IsActive(p.encoder) != BASS_ACTIVE_STOPPED) return;
+    p.encoder = 0;
+    p.isRecording = false;
+}
+
+void ToggleRecording()
+{
+    ForgetEndedRecording();
+    if (g_player.isRecording) {
+        if (g_player.encoder) EndRecording();
+        return;
+    }
+    StartRecording();
+}
+
+void StopRecording()
+{
+    if (g_player.isRecording && g_player.encoder) EndRecording();
+}

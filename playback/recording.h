@@ -1,4 +1,27 @@
-// Recording what is played to WAV, MP3, OGG or FLAC.
+// Recording what is played to WAV, MP3, OGG or FLAC: the toggle, the stop, and the
+// file name made from the time-format template.
 #pragma once
-void StopRecording();
+#include "app/text.h"
+#include <ctime>
+
+enum RecordingFormat { RECORDING_WAV = 0, RECORDING_MP3 = 1, RECORDING_OGG = 2, RECORDING_FLAC = 3 };
+
+// Command 820 (R) and the scheduler: starts recording the output stream, or stops it.
 void ToggleRecording();
+// Stops a running recording (exit, the end of a scheduled event).
+void StopRecording();
+// A recording that ended with its stream (the next item, a stopped live stream, a
+// device switch) is forgotten, so the marker goes and the next toggle starts anew.
+void ForgetEndedRecording();
+
+// The English and French tokens of the template replaced by their time codes.
+WString ExpandRecordingTemplate(const WString& tmpl);
+// ".wav", ".mp3", ".ogg" or ".flac"; ".wav" for any other value.
+const WCHAR* RecordingExtension(int format);
+// The file name (no folder) of `tmpl` at the local time `when` with the extension of
+// `format`: tokens and strftime codes expanded, a '%' that starts no code kept as
+// written, characters a file name cannot hold replaced by '_', never a device name,
+// and at most 255 characters.
+WString FormatRecordingFileName(const WString& tmpl, const struct tm& when, int format);
+// The same at the current time with [Recording] Template.
+WString BuildRecordingFileName(int format);

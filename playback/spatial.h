@@ -1,5 +1,5 @@
-// 3D audio: binaural rendering of the stereo output for headphones, as a DSP
-// callback on the played stream.
+// 3D audio: binaural rendering of the stereo output for headphones through the
+// 3D-audio library (lib\phonon.dll), as a DSP callback on the played stream.
 #pragma once
 #include "app/text.h"
 #include "platform/audio/bass.h"
@@ -13,4 +13,18 @@ bool InitSteamAudio(SpatialAudioState* state, int sampleRate);
 WString GetSteamAudioErrorText(const SpatialAudioState* state);
 void SetSteamAudioMode(SpatialAudioState* state, int mode);   // 0 binaural, 1 5.1 surround
 void SetSteamAudioRearSpeaker(SpatialAudioState* state, bool on);
+bool IsSteamAudioInitialised(const SpatialAudioState* state);
+int SteamAudioSampleRate(const SpatialAudioState* state);
 void CALLBACK SpatialAudioDSPProc(HDSP handle, DWORD channel, void* buffer, DWORD length, void* user);
+// Renders interleaved stereo floats in place (what the DSP does for a float stream).
+void ProcessSteamAudio(SpatialAudioState* state, float* samples, int frames, float blend);
+
+// The unit direction towards a source at `azimuth` degrees (0 ahead, 90 right) from a
+// listener at (x, y, z); (0, 0, -1) when the two coincide.
+void ComputeSourceDirection(float azimuth, float x, float y, float z, float out[3]);
+// The side speakers' azimuth offset in surround mode.
+float SurroundSideAzimuth(float width, bool rearSpeaker);
+
+// A fault inside the engine during playback switches the effect off for the run; the
+// window's thread calls this (from its status timer) to announce it.
+void AnnounceSpatialAudioFault();

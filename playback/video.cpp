@@ -12,6 +12,9 @@ bool LoadMpvUrl(const WString&) { return false; }
 void SetMpvVolume(float) {}
 void SetMpvMute(bool) {}
 double GetMpvTimePos() { return 0.0; }
+double GetMpvDuration() { return 0.0; }
+bool IsMpvPlaying() { return false; }
+bool IsMpvPaused() { return false; }
 WString GetMpvMediaTitle() { return WString(); }
 void ResumeMpv() {}
 void PauseMpv() {}

@@ -13,6 +13,9 @@ bool LoadMpvUrl(const WString& url);
 void SetMpvVolume(float level);        // 1.0 is 100 %
 void SetMpvMute(bool muted);
 double GetMpvTimePos();
+double GetMpvDuration();               // seconds; 0 when unknown
+bool IsMpvPlaying();
+bool IsMpvPaused();
 WString GetMpvMediaTitle();            // the media title of the loaded video; empty when none
 void ResumeMpv();
 void PauseMpv();

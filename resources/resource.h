@@ -133,6 +133,10 @@
 #define IDC_TIME_EDIT       661
 #define IDD_SAVE_PRESET     915
 #define IDC_PRESET_NAME     916
+/* Assign Global Hotkey */
+#define IDD_ASSIGN_HOTKEY   600
+#define IDC_HOTKEY_KEY      601
+#define IDC_HOTKEY_ACTION   602
 /* The read-only text viewer */
 #define IDD_TEXT_VIEWER     910
 #define IDC_VIEWER_TEXT     911
@@ -167,3 +171,21 @@
 #define IDC_SONG_LIST       992
 #define IDC_SONG_COPY       993
 #define IDC_SONG_CLEAR      994
+/* Internet radio */
+#define IDD_RADIO           850
+#define IDC_RADIO_TABS      851
+#define IDC_RADIO_FAVORITES 852
+#define IDC_RADIO_ADD       853
+#define IDC_RADIO_IMPORT    854
+#define IDC_RADIO_QUERY     855
+#define IDC_RADIO_SEARCH    856
+#define IDC_RADIO_RESULTS   857
+#define IDC_RADIO_ADD_RESULT 858
+#define IDC_RADIO_SOURCE    859
+#define IDD_RADIO_STATION   860
+#define IDC_STATION_NAME    861
+#define IDC_STATION_URL     862
+#define IDC_RADIO_EXPORT    863
+#define IDC_RADIO_COUNTRY   864
+#define IDC_RADIO_COUNTRY_LABEL 865
+#define IDC_RADIO_STATIONS_LABEL 866

@@ -8,7 +8,8 @@ packages=(
   libsoundtouch-dev libfluidsynth-dev libmp3lame-dev libvorbis-dev libflac-dev
   libspeechd-dev speech-dispatcher timgm6mb-soundfont
   imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates ffmpeg
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix lame
+  libsonic-dev libkissfft-dev librubberband-dev rubberband-cli libmysofa-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,5 +17,9 @@ typedef DWORD HENCODE;   // an encoder
 // A WAV file of what `handle` plays. `file` is UTF-16 with BASS_UNICODE, else
 // 8-bit text in the ANSI code page.
 HENCODE BASS_Encode_StartPCMFile(DWORD handle, DWORD flags, const void* file);
+// BASS_ACTIVE_PLAYING while the encoder runs; BASS_ACTIVE_STOPPED once it was stopped
+// or ended with its channel (an AUTOFREE encoder whose channel was freed), or for a
+// handle that never was an encoder.
+DWORD BASS_Encode_IsActive(DWORD handle);
 // Stops an encoder (or every encoder of a channel) and finishes its file.
 BOOL BASS_Encode_Stop(DWORD handle);

@@ -207,6 +207,14 @@ HENCODE BASS_Encode_FLAC_StartFile(DWORD handle, const char* options, DWORD flag
     return Start(handle, flags, file, MakeFlacWriter(Options(options), SampleBits(flags, 24)));
 }
 
+DWORD BASS_Encode_IsActive(DWORD handle) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = g_encoders.find(handle);
+    bool running = it != g_encoders.end() && it->second->active.load();
+    BassSetError(running ? BASS_OK : BASS_ERROR_HANDLE);
+    return running ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED;
+}
+
 BOOL BASS_Encode_Stop(DWORD handle) {
     std::vector<std::shared_ptr<Encoder>> stop;
     {

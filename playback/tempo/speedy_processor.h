@@ -1,9 +1,13 @@
-// The Speedy processor, meant for speech: tempo change through the speech
-// speed-up kit, which is not part of this build yet, so it cannot start and
-// the player falls back to the SoundTouch processor.
+// The Speedy processor, meant for speech: decodes the source itself, changes its
+// speed through the speech speed-up kit into a FIFO, and serves the played stream
+// from that FIFO through a stream procedure of its own.
 #pragma once
-#include "playback/tempo/tempo_processor.h"
+#include <deque>
 #include <mutex>
+#include <vector>
+#include "playback/tempo/tempo_processor.h"
+
+struct SpeedyStream;
 
 class SpeedyProcessor : public TempoProcessor {
 public:
@@ -19,18 +23,31 @@ public:
     bool IsActive() override;
     TempoProcessorType GetType() override { return TempoProcessorSpeedy; }
     double GetLength() override;     // of the source
-    double GetPosition() override;   // of the source
+    double GetPosition() override;   // of the source: where reading has got to
     void SetPosition(double seconds) override;
     DWORD GetSourceChannel() override;
 
-private:
-    void FreeLocked();
+    // The kit's speed and pitch factor for the stored values.
+    static float SpeedFor(float tempo, float rate);
+    static float PitchFactorFor(float semitones);
 
+private:
+    static DWORD CALLBACK StreamProc(DWORD handle, void* buffer, DWORD length, void* user);
+    bool NewKitStream();
+    void ApplyParameters();
+    bool Fill();
+    void Drain();
+    DWORD TakeOutputLocked();
+
+    SpeedyStream* kit_ = nullptr;
     float sampleRate_ = 44100.0f;
     int channels_ = 2;
     float tempo_ = 0.0f;
     float pitch_ = 0.0f;
     float rate_ = 1.0f;
+    bool sourceEnded_ = false;
     bool nonlinear_ = true;
     std::mutex mutex_;
+    std::vector<float> readBuffer_;
+    std::deque<float> fifo_;
 };

@@ -77,6 +77,30 @@ TEST(AudioDevices, AnAbsentOrBrokenNamedDeviceStartsOnTheDefault)
     ASSERT_EQ(WaitForExit(second), 0);
 }
 
+// No device starts, neither the named one nor the default: the user is told under the
+// program's caption, and the program ends without a window or a settings file written.
+TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
+{
+    PortableCopy copy("no-device");
+    copy.WriteIni("Playback", "DeviceName", "Headphones");
+    StartOptions o;
+    o.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=/nonexistent/folder/s.wav;Headphones=/nonexistent/folder/h.wav";
+    o.waitForWindow = false;
+    App app = Start(copy, o);
+    // The boxes come one after the other; a box just answered may still be listed.
+    std::vector<std::string> seen;
+    EXPECT_TRUE(WaitUntil(30000, [&] {
+        std::string box = BoxText(DismissDialogs(app.pid));
+        if (!box.empty() && (seen.empty() || seen.back() != box)) seen.push_back(box);
+        for (HWND w : MainWindows()) EXPECT_FALSE(IsWindowVisible(w));   // one being made, never shown
+        return !IsRunning(app);
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Quorvelline|Failed to initialize BASS audio library.|",
+                                              "Quorvelline|Failed to create window.|"}));
+    EXPECT_EQ(WaitForExit(app), 1);
+    EXPECT_EQ(copy.ReadIni("Playback", "DeviceName", "unset"), "Headphones");
+}
+
 TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
 {
     PortableCopy copy("switch-device");

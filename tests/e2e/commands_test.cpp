@@ -19,7 +19,7 @@ struct KeyCase {
 // on their own.
 const KeyCase kKeys[] = {
     {VK_OEM_COMMA, true, false, 103}, {'Y', true, false, 105},
-    {'R', true, false, 107}, {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
+    {'S', true, false, 108}, {'P', true, false, 111}, {'D', true, false, 113},
     {VK_SPACE, false, false, 201}, {'V', false, false, 202}, {'Z', false, false, 203}, {'B', false, false, 204},
     {VK_LEFT, false, false, 205}, {VK_RIGHT, false, false, 206}, {VK_UP, true, false, 207},
     {VK_DOWN, true, false, 208}, {'E', true, true, 209}, {'R', true, true, 210}, {'T', true, true, 211},
@@ -53,6 +53,8 @@ StartOptions TraceOptions(const PortableCopy& copy)
 {
     StartOptions opt;
     opt.env["QUORVELLINE_COMMAND_TRACE"] = U8(copy.Path("trace.txt"));
+    // The radio dialog loads its country list: from a closed local port, never the web.
+    opt.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
     SpeechEnv(opt, copy.Path("speech.txt"));
     return opt;
 }
@@ -67,9 +69,11 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
 
-    // Open and Add Folder show their dialogs; Cancel leaves everything as it was.
+    // Open, Add Folder, Open URL, Jump to Time and Internet Radio show their dialogs;
+    // Cancel leaves everything as it was.
     for (KeyCase dialogKey : {KeyCase{'O', true, false, 101}, KeyCase{'O', true, true, 110},
-                              KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217}}) {
+                              KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217},
+                              KeyCase{'R', true, false, 107}}) {
         SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
         expected.push_back(dialogKey.command);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;
@@ -100,6 +104,9 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
         bool opensDialog = k.command == 108 || k.command == 111 || k.command == 801 || k.command == 990;
         if ((k.command >= 270 && k.command <= 279) || opensDialog) {
             EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << k.command;
+            // The next key goes to the main window only once the dialog has gone: while
+            // its modal loop still runs, keys reach the window without its accelerators.
+            EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); })) << k.command;
         }
     }
     // Ctrl+H last: it hides the window to the tray.

@@ -237,7 +237,10 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
     EXPECT_TRUE(DismissDialogs(player.app->pid).empty());
 }
 
-TEST(Player, SpeedyAndSignalsmithSettingsPlayThroughSoundTouchWithoutAMessage)
+// Each tempo engine of the settings (and an unknown one, read as SoundTouch) plays a
+// 1 s tone at tempo +100 % in about half a second, without a message; the stretchers
+// window their output, so the edges of what is heard may spread a little.
+TEST(Player, EachTempoAlgorithmOfTheSettingsPlaysAtItsTempoWithoutAMessage)
 {
     for (const char* algorithm : {"1", "2", "5"}) {
         Player player(std::string("algorithm") + algorithm);
@@ -249,7 +252,7 @@ TEST(Player, SpeedyAndSignalsmithSettingsPlayThroughSoundTouchWithoutAMessage)
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
         ASSERT_TRUE(sound.found) << algorithm;
-        EXPECT_NEAR(sound.Seconds(), 0.5, 0.05) << algorithm;
+        EXPECT_NEAR(sound.Seconds(), 0.5, 0.1) << algorithm;
         EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << algorithm;
         Close(player.app->window);
         EXPECT_EQ(WaitForExit(*player.app), 0);

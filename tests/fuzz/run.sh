@@ -33,12 +33,12 @@ for target in "${targets[@]}"; do
     tags|decoder)
       extra=("$top/platform/audio/bass_tags.cpp")
       [ "$target" = decoder ] && extra+=("$top/platform/audio/bass_decoder.cpp")
-      for spec in "mp3:-c:a libmp3lame -b:a 32k" "ogg:-c:a libvorbis" "oga:-c:a flac -f ogg" "flac:-c:a flac" \
+      for format in "mp3:-c:a libmp3lame -b:a 32k" "ogg:-c:a libvorbis" "oga:-c:a flac -f ogg" "flac:-c:a flac" \
                   "wav:-c:a pcm_s16le" "opus:-c:a libopus" "m4a:-c:a aac"; do
-        ext=${spec%%:*}
+        ext=${format%%:*}
         # shellcheck disable=SC2086
         ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=441:duration=0.3" -ac 1 -ar 22050 \
-          -metadata title=Title -metadata artist=Artist ${spec#*:} "$work/seeds-$target/tone.$ext" || true
+          -metadata title=Title -metadata artist=Artist ${format#*:} "$work/seeds-$target/tone.$ext" || true
       done
       ;;
     *) echo "unknown target $target" >&2; exit 2 ;;

@@ -141,9 +141,9 @@ TEST_F(EffectsChain, EveryGroupInItsOrderWithItsParameters)
 
     EffectChainHandles h = GetEffectChainHandles();
     std::vector<DWORD> on = Attached(h);
-    // Every group but 3D audio, whose engine is not there, plus the volume DSP.
-    ASSERT_EQ(on.size(), 11u);
-    EXPECT_EQ(h.spatialAudio, 0u);
+    // Every group, 3D audio included (its engine starts from lib\phonon.dll), plus the volume DSP.
+    ASSERT_EQ(on.size(), 12u);
+    EXPECT_NE(h.spatialAudio, 0u);
     EXPECT_TRUE(IsEffectGroupActive(EFFECT_GROUP_SPATIAL));
     for (size_t i = 1; i < on.size(); ++i) EXPECT_LT(on[i - 1], on[i]) << "attach order at " << i;
 
@@ -351,12 +351,12 @@ TEST_F(EffectsChain, RemoveAllZeroesEveryHandle)
 {
     SetReverbAlgorithm(REVERB_I3DL2);
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, true);
-    ASSERT_EQ(Attached(GetEffectChainHandles()).size(), 11u);
+    ASSERT_EQ(Attached(GetEffectChainHandles()).size(), 12u);
     RemoveAllEffects();
     EXPECT_EQ(Attached(GetEffectChainHandles()).size(), 0u);
     // Handles are zeroed even when the library cannot remove them (the stream is gone).
     ApplyEffectsToChannel();
-    ASSERT_EQ(Attached(GetEffectChainHandles()).size(), 11u);
+    ASSERT_EQ(Attached(GetEffectChainHandles()).size(), 12u);
     BASS_StreamFree(stream);
     RemoveAllEffects();
     EXPECT_EQ(Attached(GetEffectChainHandles()).size(), 0u);

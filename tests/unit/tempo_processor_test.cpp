@@ -163,14 +163,16 @@ TEST_F(TempoOverAudio, SpeedyAndSignalsmithFallBackToSoundTouchWithTheSameValues
     for (int algorithm : {1, 2}) {
         DWORD source = OpenSource(*tone_);
         ASSERT_NE(source, 0u);
-        DWORD output = CreateTempoOutput(algorithm, source, kRate, 100, 12);
+        // No played stream can be made at this rate, so neither engine starts.
+        DWORD output = CreateTempoOutput(algorithm, source, 900000, 100, 12);
         ASSERT_NE(output, 0u) << algorithm;
         TempoProcessor* p = GetTempoProcessor();
         EXPECT_EQ(p->GetType(), TempoProcessorSoundTouch) << algorithm;
         EXPECT_EQ(GetTempoAlgorithm(), 0);   // the next creation uses SoundTouch too
         EXPECT_EQ(p->GetTempo(), 100.0f);
         EXPECT_EQ(p->GetPitch(), 12.0f);
-        EXPECT_NEAR(p->GetLength(), 2.0, 0.05);
+        // SoundTouch reads the source at the rate it is given: 900000 / 44100 times as fast.
+        EXPECT_NEAR(p->GetLength(), 2.0 * kRate / 900000, 0.005);
         EXPECT_EQ(BASS_ChannelIsActive(output), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
         DestroyTempoProcessor();
     }

@@ -1,0 +1,202 @@
+// Importing radio favourites from PLS and M3U files and exporting them as M3U.
+#include "online/radio/radio_favorites_io.h"
+#include "online/radio/radio_state.h"
+#include "app/l10n.h"
+#include "app/speech_queue.h"
+#include <commdlg.h>
+#include <cstdio>
+
+namespace {
+
+bool StartsWithNoCase(const WString& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= text.size()) return false;
+        WCHAR c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+        if (c != static_cast<WCHAR>(prefix[i])) return false;
+    }
+    return true;
+}
+
+bool IsStationUrl(const WString& text) { return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://"); }
+
+void SayCount(const char* format, int count)
+{
+    std::string text = WideToUtf8(Translate(format));
+    char spoken[256];
+    snprintf(spoken, sizeof spoken, text.c_str(), count);
+    SpeakUtf8(spoken, true);
+}
+
+int ImportPls(const WString& path)
+{
+    int count = 0;
+    for (int n = 1; n <= 1000; ++n) {
+        WCHAR url[4096] = {0}, title[512] = {0};
+        WString fileKey = WStrPrintf("File%d", n), titleKey = WStrPrintf("Title%d", n);
+        GetPrivateProfileStringW(TEXT("playlist"), fileKey.c_str(), TEXT(""), url, 4096, path.c_str());
+        if (!url[0]) break;
+        if (!IsStationUrl(url)) continue;
+        GetPrivateProfileStringW(TEXT("playlist"), titleKey.c_str(), TEXT(""), title, 512, path.c_str());
+        if (AddRadioFavorite(title[0] ? WString(title) : WString(url), url) >= 0) ++count;
+    }
+    return count;
+}
+
+// A line's text: UTF-8 when it is valid UTF-8, else in the ANSI code page; false when neither.
+bool DecodeLine(const std::string& bytes, WString& out)
+{
+    for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        int n = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        if (n <= 0) continue;
+        out.assign(static_cast<size_t>(n), 0);
+        MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
+        return true;
+    }
+    return false;
+}
+
+void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
+{
+    size_t a = 0;
+    while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
+    size_t b = line.size();
+    while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t' || line[b - 1] == '\n' || line[b - 1] == '\r')) --b;
+    if (a == b) return;
+    WString text;
+    if (!DecodeLine(line.substr(a, b - a), text)) return;
+    if (StartsWithNoCase(text, "#extinf:")) {
+        size_t comma = text.find(',', 8);
+        if (comma == WString::npos) return;
+        size_t t = comma + 1;
+        while (t < text.size() && (text[t] == ' ' || text[t] == '\t')) ++t;
+        pendingTitle = text.substr(t);
+        return;
+    }
+    if (text[0] == '#') return;
+    if (IsStationUrl(text)) {
+        if (AddRadioFavorite(pendingTitle.empty() ? text : pendingTitle, text) >= 0) ++count;
+    }
+    pendingTitle.clear();
+}
+
+// The file's bytes, at most `limit` of them; false when it cannot be opened.
+bool ReadFileBytes(const WString& path, std::string& bytes, DWORD limit)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char buffer[65536];
+    DWORD got = 0;
+    while (bytes.size() < limit && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+int ImportM3u(const WString& path)
+{
+    std::string bytes;
+    // A playlist of favourites is small; a huge file is read only as far as this.
+    if (!ReadFileBytes(path, bytes, 16 * 1024 * 1024)) return 0;
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    int count = 0;
+    WString pendingTitle;
+    // Lines end after LF; a line longer than 4095 bytes arrives in pieces, each read as a line.
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        if (end - at > 4095) end = at + 4095;
+        ImportM3uLine(bytes.substr(at, end - at), pendingTitle, count);
+        at = end;
+    }
+    return count;
+}
+
+// No CR or LF may reach a line of the file: it would start a line of its own.
+std::string OneLine(const WString& text)
+{
+    std::string utf8 = WideToUtf8(text);
+    for (char& c : utf8)
+        if (c == '\r' || c == '\n') c = ' ';
+    return utf8;
+}
+
+}  // namespace
+
+int ImportRadioFavoritesFrom(const WString& path)
+{
+    size_t dot = path.rfind('.');
+    WString extension = dot == WString::npos ? WString() : path.substr(dot);
+    for (WCHAR& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    return extension == TEXT(".pls") ? ImportPls(path) : ImportM3u(path);
+}
+
+std::string RadioFavoritesM3u(const std::vector<RadioFavorite>& favorites)
+{
+    std::string out = "\xEF\xBB\xBF#EXTM3U\r\n";
+    for (const RadioFavorite& f : favorites) out += "#EXTINF:-1," + OneLine(f.name) + "\r\n" + OneLine(f.url) + "\r\n";
+    return out;
+}
+
+bool WriteRadioFavoritesM3u(const WString& path, const std::vector<RadioFavorite>& favorites)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes = RadioFavoritesM3u(favorites);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return true;
+}
+
+void ImportRadioFavorites(HWND dialog)
+{
+    std::vector<WCHAR> file(32768, 0);
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFilter = TEXT("Playlist Files\0*.m3u;*.m3u8;*.pls\0M3U Playlists\0*.m3u;*.m3u8\0PLS Playlists\0*.pls\0")
+        TEXT("All Files (*.*)\0*.*\0");
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn)) return;
+    int count = ImportRadioFavoritesFrom(file.data());
+    if (count == 0) {
+        SpeakUtf8(TranslateUtf8("No stations found to import"), true);
+        return;
+    }
+    RefreshFavoritesList(dialog);
+    SayCount("Imported %d stations", count);
+}
+
+void ExportRadioFavorites(HWND dialog)
+{
+    const std::vector<RadioFavorite>& favorites = RadioFavorites();
+    if (favorites.empty()) {
+        SpeakUtf8(TranslateUtf8("No favorites to export"), true);
+        return;
+    }
+    WCHAR file[260] = TEXT("radio_favorites.m3u");
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFilter = TEXT("M3U Playlist\0*.m3u\0All Files (*.*)\0*.*\0");
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrDefExt = TEXT("m3u");
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileNameW(&ofn)) return;
+    if (!WriteRadioFavoritesM3u(file, favorites)) {
+        SpeakUtf8(TranslateUtf8("Failed to write file"), true);
+        return;
+    }
+    SayCount("Exported %d stations", static_cast<int>(favorites.size()));
+}

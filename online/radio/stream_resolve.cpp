@@ -1,0 +1,269 @@
+// Station stream resolution: playlist bodies, the hop limit, iHeartRadio streams and
+// the stream menu.
+#include "online/radio/stream_resolve.h"
+#include "online/endpoints.h"
+#include "online/radio/radio_http.h"
+#include "online/radio/text_scan.h"
+
+namespace {
+
+const WCHAR kJsonAccept[] = TEXT("Accept: application/json\r\n");
+const int kMaxPlaylistFetches = 3;
+
+struct StreamKey {
+    const char* key;
+    const char* label;
+};
+const StreamKey kIHeartStreamKeys[] = {
+    {"shoutcast_stream", "Shoutcast"},   {"secure_shoutcast_stream", "Shoutcast (Secure)"},
+    {"pls_stream", "PLS"},               {"hls_stream", "HLS"},
+    {"stw_stream", "STW"},               {"flv_stream", "FLV"},
+    {"secure_pls_stream", "PLS (Secure)"}, {"secure_hls_stream", "HLS (Secure)"},
+};
+const int kIHeartFirstUrlKeys = 4;   // the first four rows serve GetIHeartStreamUrl
+
+bool EndsWith(const WString& text, const WCHAR* suffix)
+{
+    size_t n = lstrlenW(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+std::string LowerAscii(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string StripBlanks(const std::string& text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    return text.substr(a, b - a);
+}
+
+// The value after `key` (found in the lower-cased copy) up to CR, LF or the end, from
+// the body itself so that it keeps its letter case; false when the key is absent.
+bool PlsValue(const std::string& body, const std::string& lower, const std::string& key, std::string& value)
+{
+    size_t at = lower.find(key);
+    if (at == std::string::npos) return false;
+    at += key.size();
+    size_t end = body.find_first_of("\r\n", at);
+    value = StripBlanks(body.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    return true;
+}
+
+// Calls `line` with each line (ending at LF) stripped of leading spaces and tabs and
+// trailing spaces, tabs and CRs; empty lines are skipped. Stops when it returns false.
+template <typename F>
+void ForEachLine(const std::string& body, F line)
+{
+    for (size_t start = 0; start < body.size();) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        size_t a = start, b = end;
+        while (a < b && (body[a] == ' ' || body[a] == '\t')) ++a;
+        while (b > a && (body[b - 1] == ' ' || body[b - 1] == '\t' || body[b - 1] == '\r')) --b;
+        start = end + 1;
+        if (a < b && !line(body.substr(a, b - a))) return;
+    }
+}
+
+std::string NumberText(int n) { return std::to_string(n); }
+
+WString StreamLabel(int n) { return Utf8ToWide("Stream " + NumberText(n)); }
+
+// The part of an iHeartRadio station answer from its "streams" key on; empty when absent.
+WString IHeartStreamsText(const WString& stationId)
+{
+    if (!IsSafeStationId(stationId)) return WString();
+    WString body = HttpGetText(EndpointUrl(Endpoint::IHeart, TEXT("/api/v2/content/liveStations/") + stationId),
+                               kJsonAccept);
+    size_t at = body.find(TEXT("\"streams\""));
+    if (body.size() < 9 || at == WString::npos) return WString();
+    return body.substr(at);
+}
+
+}  // namespace
+
+bool IsPlaylistUrl(const WString& url)
+{
+    WString lower = url;
+    for (WCHAR& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    size_t query = lower.find('?');
+    if (query != WString::npos) lower.resize(query);
+    return (lower.size() >= 5 && (EndsWith(lower, TEXT(".m3u")) || EndsWith(lower, TEXT(".pls")))) ||
+           (lower.size() >= 6 && EndsWith(lower, TEXT(".m3u8")));
+}
+
+WString ExtractFirstStreamUrl(const std::string& body)
+{
+    std::string lower = LowerAscii(body);
+    if (lower.size() >= 10 && lower.find("[playlist]") != std::string::npos) {
+        std::string value;
+        if (PlsValue(body, lower, "file1=", value) && !value.empty()) return Utf8ToWide(value);
+    }
+    WString found;
+    ForEachLine(body, [&](const std::string& line) {
+        if (line[0] == '#' || line.size() < 4 || line.compare(0, 4, "http") != 0) return true;
+        found = Utf8ToWide(line);
+        return false;
+    });
+    return found;
+}
+
+std::vector<StationStream> ParsePlaylistEntries(const std::string& body)
+{
+    std::vector<StationStream> entries;
+    std::string lower = LowerAscii(body);
+    if (lower.size() >= 10 && lower.find("[playlist]") != std::string::npos) {
+        for (int n = 1; n <= 20; ++n) {
+            std::string value, title;
+            if (!PlsValue(body, lower, "file" + NumberText(n) + "=", value) || value.empty()) continue;
+            bool titled = PlsValue(body, lower, "title" + NumberText(n) + "=", title) && !title.empty();
+            entries.push_back({Utf8ToWide(value), titled ? Utf8ToWide(title) : StreamLabel(n)});
+        }
+        if (!entries.empty()) return entries;
+    }
+    int n = 1;
+    std::string pendingTitle;
+    ForEachLine(body, [&](const std::string& line) {
+        if (line.size() >= 8 && line.compare(0, 8, "#EXTINF:") == 0) {
+            size_t comma = line.find(',');
+            if (comma != std::string::npos && comma + 1 < line.size()) pendingTitle = line.substr(comma + 1);
+            return true;
+        }
+        if (line[0] == '#' || line.size() < 4) return true;
+        if (line.compare(0, 4, "http") == 0) {
+            entries.push_back({Utf8ToWide(line), pendingTitle.empty() ? StreamLabel(n) : Utf8ToWide(pendingTitle)});
+            pendingTitle.clear();
+            ++n;
+        }
+        return true;
+    });
+    return entries;
+}
+
+WString ResolvePlaylistUrl(const WString& url)
+{
+    WString current = url;
+    for (int fetch = 0; fetch < kMaxPlaylistFetches; ++fetch) {
+        WString body = HttpGetText(current);
+        if (body.empty()) return WString();
+        WString first = ExtractFirstStreamUrl(WideToUtf8(body));
+        // An entry such as file:// or a local path is never followed or played.
+        if (first.empty() || !IsHttpUrl(first)) return WString();
+        if (!IsPlaylistUrl(first)) return first;
+        current = first;
+    }
+    return current;
+}
+
+std::vector<StationStream> FetchPlaylistEntries(const WString& url)
+{
+    WString body = HttpGetText(url);
+    if (body.empty()) return {};
+    std::vector<StationStream> entries = ParsePlaylistEntries(WideToUtf8(body));
+    if (entries.size() == 1 && IsPlaylistUrl(entries[0].url)) {
+        WString inner = HttpGetText(entries[0].url);
+        if (!inner.empty()) {
+            std::vector<StationStream> innerEntries = ParsePlaylistEntries(WideToUtf8(inner));
+            if (!innerEntries.empty()) entries = innerEntries;
+        }
+    }
+    std::vector<StationStream> kept;
+    for (const StationStream& e : entries) {
+        if (!IsHttpUrl(e.url) || IsPlaylistUrl(e.url)) continue;
+        bool seen = false;
+        for (const StationStream& k : kept) seen = seen || k.url == e.url;
+        if (!seen) kept.push_back(e);
+    }
+    return kept;
+}
+
+bool IsSafeStationId(const WString& stationId)
+{
+    if (stationId.empty() || stationId.size() > 64) return false;
+    for (WCHAR c : stationId)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+WString GetIHeartStreamUrl(const WString& stationId)
+{
+    WString text = IHeartStreamsText(stationId);
+    if (text.empty()) return WString();
+    for (int i = 0; i < kIHeartFirstUrlKeys; ++i) {
+        WString value = JsonGetString(text, Utf8ToWide(kIHeartStreamKeys[i].key));
+        if (!value.empty() && IsHttpUrl(value)) return value;
+    }
+    return WString();
+}
+
+std::vector<StationStream> GetIHeartStreams(const WString& stationId)
+{
+    std::vector<StationStream> streams;
+    WString text = IHeartStreamsText(stationId);
+    if (text.empty()) return streams;
+    for (const StreamKey& row : kIHeartStreamKeys) {
+        WString value = JsonGetString(text, Utf8ToWide(row.key));
+        if (value.empty() || !IsHttpUrl(value)) continue;
+        bool seen = false;
+        for (const StationStream& s : streams) seen = seen || s.url == value;
+        if (!seen) streams.push_back({value, Utf8ToWide(row.label)});
+    }
+    return streams;
+}
+
+WString ResolveStationUrl(const RadioSearchResult& result)
+{
+    WString url;
+    if (result.source == TuneIn) url = ResolvePlaylistUrl(result.streamUrl);
+    else if (result.source == iHeartRadio) url = GetIHeartStreamUrl(result.stationId);
+    else url = result.streamUrl;
+    if (!url.empty() && IsPlaylistUrl(url)) {
+        WString r = ResolvePlaylistUrl(url);
+        if (!r.empty()) url = r;
+    }
+    return IsHttpUrl(url) ? url : WString();
+}
+
+std::vector<StationStream> GetStationStreams(const RadioSearchResult& result)
+{
+    std::vector<StationStream> streams;
+    if (result.source == TuneIn) streams = FetchPlaylistEntries(result.streamUrl);
+    else if (result.source == iHeartRadio) streams = GetIHeartStreams(result.stationId);
+    else if (!result.streamUrl.empty()) streams.push_back({result.streamUrl, TEXT("Stream")});
+    std::vector<StationStream> kept;
+    for (StationStream s : streams) {
+        if (IsPlaylistUrl(s.url)) {
+            WString r = ResolvePlaylistUrl(s.url);
+            if (!r.empty()) s.url = r;
+        }
+        if (IsHttpUrl(s.url)) kept.push_back(s);
+    }
+    return kept;
+}
+
+WString ChooseStreamMenu(HWND owner, const std::vector<StationStream>& streams)
+{
+    if (streams.empty()) return WString();
+    if (streams.size() == 1) return streams[0].url;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return streams[0].url;
+    for (size_t i = 0; i < streams.size(); ++i)
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), streams[i].label.c_str());
+    POINT at = {0, 0};
+    GetCursorPos(&at);
+    // A popup menu is dismissed at once when its owner is not the foreground window.
+    if (owner) SetForegroundWindow(owner);
+    int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    if (chosen >= 1 && static_cast<size_t>(chosen) <= streams.size()) return streams[chosen - 1].url;
+    return WString();
+}

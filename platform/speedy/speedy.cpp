@@ -1,0 +1,258 @@
+// The speech speed-up kit over sonic (time scaling and pitch) and KISS FFT (the
+// spectrum that drives the speed schedule).
+//
+// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum gives two
+// measures: its level against the recent peak (quiet) and its spectral flux against
+// the previous chunk (transient). A chunk that is quiet or steady is "compressible";
+// its output duration is shortened against a running mean of compressibility, so the
+// mean speed stays the one asked while pauses go faster and onsets slower. A slow
+// correction of the total output length keeps the mean exact over long runs.
+//
+// The pitch: sonic scales time by speed / pitch, and a cubic resampler here then
+// reads its output at pitch times the rate. (Debian's sonic 0.2 raises the pitch of
+// a stream of more than one channel wrongly: the stereo output keeps the old pitch.)
+#include "platform/speedy/speedy.h"
+#include <sonic.h>
+#include <kiss_fftr.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <vector>
+
+struct SpeedyStream {
+    sonicStream sonic = nullptr;
+    kiss_fftr_cfg fft = nullptr;
+    int rate = 0, channels = 0;
+    int chunk = 0;                    // frames per chunk (the transform size)
+    float speed = 1.0f, factor = 0.0f, pitch = 1.0f;
+    std::vector<float> resample;      // interleaved sonic output not yet read, from frame -1
+    double position = 1.0;            // read position in `resample`, in frames
+    std::vector<float> transfer;
+    std::vector<float> pending;       // interleaved frames of the chunk being gathered
+    std::vector<float> window, mono, magnitude, previous;
+    std::vector<kiss_fft_cpx> spectrum;
+    bool havePrevious = false;
+    double peakDb = -100.0;           // decaying peak of the chunk levels
+    // The schedule: chunks wait until the window around them is known.
+    struct Chunk {
+        std::vector<float> frames;
+        int count;
+        double share;   // its part of the duration, 0.4 (silence) to 1 (an onset)
+    };
+    std::deque<Chunk> waiting;
+    std::deque<double> history;       // shares of the chunks already scheduled
+    int lookahead = 0;                // chunks on each side of the window
+    double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
+};
+
+namespace {
+
+const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
+
+// How compressible a chunk is, 0 (a transient) to 1 (silence).
+double Compressibility(SpeedyStream* s, const float* frames, int count)
+{
+    int n = s->chunk;
+    for (int i = 0; i < n; ++i) {
+        float v = 0.0f;
+        if (i < count)
+            for (int c = 0; c < s->channels; ++c) v += frames[i * s->channels + c];
+        s->mono[i] = v / s->channels * s->window[i];
+    }
+    kiss_fftr(s->fft, s->mono.data(), s->spectrum.data());
+    double energy = 0.0, total = 0.0, flux = 0.0;
+    for (int k = 0; k <= n / 2; ++k) {
+        double m = std::hypot(s->spectrum[k].r, s->spectrum[k].i);
+        s->magnitude[k] = static_cast<float>(m);
+        energy += m * m;
+        total += m;
+        if (s->havePrevious) flux += std::max(0.0, m - s->previous[k]);
+    }
+    s->previous.swap(s->magnitude);
+    bool first = !s->havePrevious;
+    s->havePrevious = true;
+    double levelDb = 10.0 * std::log10(energy / (n * n) + 1e-24);
+    s->peakDb = std::max(levelDb, s->peakDb - 0.05);
+    double relative = levelDb - std::max(s->peakDb, -50.0);
+    double quiet = std::min(1.0, std::max(0.0, (-20.0 - relative) / 20.0));
+    double transient = first ? 1.0 : std::min(1.0, 3.0 * flux / (total + 1e-9));
+    return std::max(quiet, 0.5 * (1.0 - transient));
+}
+
+void Push(SpeedyStream* s, float* frames, int count, float speed)
+{
+    sonicSetSpeed(s->sonic, speed / s->pitch);
+    sonicWriteFloatToStream(s->sonic, frames, count);
+}
+
+// The oldest waiting chunk into sonic, its duration set against the mean share of
+// the chunks around it (the past half window and the waiting ones).
+void ScheduleFront(SpeedyStream* s)
+{
+    SpeedyStream::Chunk& chunk = s->waiting.front();
+    double sum = 0;
+    for (double share : s->history) sum += share;
+    for (const SpeedyStream::Chunk& c : s->waiting) sum += c.share;
+    double mean = sum / static_cast<double>(s->history.size() + s->waiting.size());
+    double asked = s->speed, count = chunk.count;
+    double duration = count * chunk.share / (mean * asked);
+    // Pull the total towards what the asked speed gives, a little per chunk.
+    s->target += count / asked;
+    duration -= 0.02 * (s->produced - s->target);
+    duration = std::min(count / kMinSpeed, std::max(count / kMaxSpeed, duration));
+    s->produced += duration;
+    Push(s, chunk.frames.data(), chunk.count, static_cast<float>(count / std::max(duration, 1e-9)));
+    s->history.push_back(chunk.share);
+    if (static_cast<int>(s->history.size()) > s->lookahead) s->history.pop_front();
+    s->waiting.pop_front();
+}
+
+// One chunk (count frames, count <= chunk) into the schedule.
+void ScheduleChunk(SpeedyStream* s, float* frames, int count)
+{
+    if (s->factor <= 0.0f) {
+        while (!s->waiting.empty()) ScheduleFront(s);
+        Push(s, frames, count, s->speed);
+        return;
+    }
+    SpeedyStream::Chunk chunk;
+    chunk.frames.assign(frames, frames + static_cast<size_t>(count) * s->channels);
+    chunk.count = count;
+    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, frames, count);
+    s->waiting.push_back(std::move(chunk));
+    while (static_cast<int>(s->waiting.size()) > s->lookahead) ScheduleFront(s);
+}
+
+} // namespace
+
+SpeedyStream* speedyCreateStream(int sampleRate, int channels)
+{
+    if (sampleRate < 1000 || channels < 1) return nullptr;
+    SpeedyStream* s = new (std::nothrow) SpeedyStream();
+    if (!s) return nullptr;
+    s->rate = sampleRate;
+    s->channels = channels;
+    s->chunk = 256;
+    while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 and 48 kHz
+    s->lookahead = static_cast<int>(2.0 * sampleRate / s->chunk);   // two seconds each side
+    s->sonic = sonicCreateStream(sampleRate, channels);
+    s->fft = kiss_fftr_alloc(s->chunk, 0, nullptr, nullptr);
+    if (!s->sonic || !s->fft) {
+        speedyDestroyStream(s);
+        return nullptr;
+    }
+    s->window.resize(s->chunk);
+    for (int i = 0; i < s->chunk; ++i)
+        s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / s->chunk));
+    s->mono.resize(s->chunk);
+    s->magnitude.resize(s->chunk / 2 + 1);
+    s->previous.resize(s->chunk / 2 + 1);
+    s->spectrum.resize(s->chunk / 2 + 1);
+    s->pending.reserve(static_cast<size_t>(s->chunk) * channels);
+    s->resample.assign(channels, 0.0f);   // frame -1
+    return s;
+}
+
+void speedyDestroyStream(SpeedyStream* stream)
+{
+    if (!stream) return;
+    if (stream->sonic) sonicDestroyStream(stream->sonic);
+    if (stream->fft) free(stream->fft);
+    delete stream;
+}
+
+void speedySetNonlinearFactor(SpeedyStream* stream, float factor)
+{
+    if (stream) stream->factor = std::min(1.0f, std::max(0.0f, factor));
+}
+
+void speedySetSpeed(SpeedyStream* stream, float speed)
+{
+    if (stream) stream->speed = static_cast<float>(std::min(kMaxSpeed, std::max(kMinSpeed, static_cast<double>(speed))));
+}
+
+void speedySetPitch(SpeedyStream* stream, float pitch)
+{
+    if (stream) stream->pitch = std::min(20.0f, std::max(0.05f, pitch));
+}
+
+namespace {
+// Moves what sonic has into the resampler's buffer.
+void TakeFromSonic(SpeedyStream* s)
+{
+    const int step = 4096;
+    s->transfer.resize(static_cast<size_t>(step) * s->channels);
+    for (;;) {
+        int n = sonicReadFloatFromStream(s->sonic, s->transfer.data(), step);
+        if (n <= 0) break;
+        s->resample.insert(s->resample.end(), s->transfer.begin(), s->transfer.begin() + static_cast<size_t>(n) * s->channels);
+    }
+}
+
+// Catmull-Rom interpolation of frames read `pitch` apart.
+int Resample(SpeedyStream* s, float* out, int maxFrames)
+{
+    const int ch = s->channels;
+    int frames = static_cast<int>(s->resample.size() / ch), made = 0;
+    while (made < maxFrames && s->position + 2 < frames) {
+        int i = static_cast<int>(s->position);
+        float t = static_cast<float>(s->position - i);
+        for (int c = 0; c < ch; ++c) {
+            float p0 = s->resample[(i - 1) * ch + c], p1 = s->resample[i * ch + c];
+            float p2 = s->resample[(i + 1) * ch + c], p3 = s->resample[(i + 2) * ch + c];
+            out[made * ch + c] = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+        }
+        ++made;
+        s->position += s->pitch;
+    }
+    int drop = std::min(static_cast<int>(s->position) - 1, frames);
+    if (drop > 0) {
+        s->resample.erase(s->resample.begin(), s->resample.begin() + static_cast<size_t>(drop) * ch);
+        s->position -= drop;
+    }
+    return made;
+}
+} // namespace
+
+bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int frames)
+{
+    if (!stream || frames <= 0) return stream != nullptr;
+    size_t chunkSamples = static_cast<size_t>(stream->chunk) * stream->channels;
+    const float* end = samples + static_cast<size_t>(frames) * stream->channels;
+    while (samples < end) {
+        size_t take = std::min(chunkSamples - stream->pending.size(), static_cast<size_t>(end - samples));
+        stream->pending.insert(stream->pending.end(), samples, samples + take);
+        samples += take;
+        if (stream->pending.size() == chunkSamples) {
+            ScheduleChunk(stream, stream->pending.data(), stream->chunk);
+            stream->pending.clear();
+        }
+    }
+    return true;
+}
+
+int speedyReadFloatFromStream(SpeedyStream* stream, float* samples, int maxFrames)
+{
+    if (!stream || maxFrames <= 0) return 0;
+    if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels))
+        return sonicReadFloatFromStream(stream->sonic, samples, maxFrames);   // nothing to resample
+    TakeFromSonic(stream);
+    return Resample(stream, samples, maxFrames);
+}
+
+void speedyFlushStream(SpeedyStream* stream)
+{
+    if (!stream) return;
+    if (!stream->pending.empty()) {
+        ScheduleChunk(stream, stream->pending.data(), static_cast<int>(stream->pending.size() / stream->channels));
+        stream->pending.clear();
+    }
+    while (!stream->waiting.empty()) ScheduleFront(stream);
+    sonicFlushStream(stream->sonic);
+    // Two frames of silence let the resampler reach the last frame.
+    TakeFromSonic(stream);
+    if (stream->pitch != 1.0f || stream->resample.size() > static_cast<size_t>(stream->channels))
+        stream->resample.insert(stream->resample.end(), 2 * static_cast<size_t>(stream->channels), 0.0f);
+}

@@ -1,0 +1,76 @@
+// Global hotkeys of the real program: registered from the settings file, their
+// actions carried out on WM_HOTKEY (the program acts only on ids it holds), and the
+// media keys held even with the user's hotkeys off. Wine does not refuse one
+// process a combination that another holds, so what the system holds is checked
+// in the unit test, in one process.
+#include "gtest_win.h"
+#include "e2e/support/session.h"
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+bool Ran(const PlaybackSession& s, int command)
+{
+    return WaitUntil(5000, [&] {
+        std::vector<int> ids = s.Commands();
+        return std::find(ids.begin(), ids.end(), command) != ids.end();
+    });
+}
+
+void Hotkey(HWND window, int id)
+{
+    PostMessageW(window, WM_HOTKEY, static_cast<WPARAM>(id), 0);
+}
+
+}  // namespace
+
+TEST(GlobalHotkeys, RegisteredFromTheSettingsFileActOnWmHotkey)
+{
+    PlaybackSession s("hotkeys");
+    s.copy.WriteIni("Hotkeys", "Enabled", "1");
+    s.copy.WriteIni("Hotkeys", "Count", "3");
+    s.copy.WriteIni("Hotkeys", "Hotkey0", "3,75,16");    // Ctrl+Alt+K: Speak Now Playing
+    s.copy.WriteIni("Hotkeys", "Hotkey1", "2,65");       // broken: skipped
+    s.copy.WriteIni("Hotkeys", "Hotkey2", "6,76,36");    // Ctrl+Shift+L: Toggle Shuffle
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+
+
+    // The loaded hotkeys took ids 1 and 2; the second toggles shuffle.
+    Hotkey(s.Window(), 2);
+    EXPECT_TRUE(Ran(s, 215));
+    EXPECT_EQ(s.SaidUntil(1, "Shuffle on").back(), "Shuffle on");
+    Hotkey(s.Window(), 0x7F03);   // the Next Track media key
+    EXPECT_TRUE(Ran(s, 204));
+    Hotkey(s.Window(), 3);        // no such hotkey: nothing
+    Hotkey(s.Window(), 1);
+    EXPECT_TRUE(Ran(s, 214));
+    std::vector<int> ids = s.Commands();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1);
+
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    s.app.reset();
+    // The [Hotkeys] section is the hotkey list's own: the exit save leaves it as it was.
+    EXPECT_EQ(s.copy.ReadIni("Hotkeys", "Hotkey1"), "2,65");
+    EXPECT_EQ(s.copy.ReadIni("Playback", "Shuffle"), "1");
+}
+
+TEST(GlobalHotkeys, SwitchedOffTheMediaKeysStillWorkAndTheUsersAreNotHeld)
+{
+    PlaybackSession s("hotkeys-off");
+    s.copy.WriteIni("Hotkeys", "Enabled", "0");
+    s.copy.WriteIni("Hotkeys", "Count", "1");
+    s.copy.WriteIni("Hotkeys", "Hotkey0", "6,76,36");
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    Hotkey(s.Window(), 1);
+    Hotkey(s.Window(), 0x7F01);   // Stop
+    EXPECT_TRUE(Ran(s, 202));
+    std::vector<int> ids = s.Commands();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 0);
+}

@@ -1,0 +1,168 @@
+// The saved playback state in the real program: the playlist, current item and
+// position written at exit and heard again at the next start without files; a long
+// file's remembered position in the database, kept before another instance's file
+// replaces the playlist and resumed from the recent-files command; a short file's
+// never kept; the recent files in the settings file.
+#include "gtest_win.h"
+#include "e2e/support/session.h"
+#include <sqlite3.h>
+
+using namespace e2e;
+
+namespace {
+
+const double kSlope = 5;   // Hz a second: positions up to three minutes tell apart
+const Keystroke kNext{'B', false, false, 204}, kForward{VK_RIGHT, false, false, 206};
+
+// The position stored for a file whose name ends in `name`; -1 when none.
+double StoredPosition(const PortableCopy& copy, const std::string& name)
+{
+    double position = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(UnixPath(copy.Path("Quorvelline.db")).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT position FROM file_positions WHERE path LIKE '%\\" + name + "';";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            position = sqlite3_column_double(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return position;
+}
+
+struct Place {
+    int item = -1;
+    double seconds = 0;
+};
+
+// Which sweep the device plays at frame `at` and where inside it.
+Place HeardAt(const PlaybackSession& s, size_t at)
+{
+    wav::Audio a = s.Played(at + heard::kWindow);
+    Place p;
+    if (heard::Level(a, at, heard::kWindow) < 0.05) return p;
+    double hz = heard::Frequency(a, at, heard::kWindow);
+    for (int i = 0; i < heard::kTrackCount; ++i)
+        if (hz > heard::kTracks[i].base - 30 && hz < heard::kTracks[i].base + 900) p.item = i;
+    if (p.item >= 0) p.seconds = (hz - heard::kTracks[p.item].base) / kSlope;
+    return p;
+}
+
+// Waits for sound after `from`, then tells what plays a moment later.
+Place HeardSoon(const PlaybackSession& s, size_t from)
+{
+    size_t at = from;
+    WaitUntil(15000, [&] {
+        wav::Audio a = s.Played(at + heard::kWindow);
+        if (heard::Level(a, at, heard::kWindow) > 0.05) return true;
+        at += heard::kWindow;
+        return false;
+    });
+    return HeardAt(s, at + heard::kSettle);
+}
+
+struct StateProgram {
+    explicit StateProgram(const std::string& name, double seconds = 100) : s(name)
+    {
+        for (const heard::Track& t : heard::kTracks) {
+            files.push_back(s.copy.Path(t.name));
+            EXPECT_TRUE(heard::WriteSweep(files.back(), seconds, t.base, kSlope));
+        }
+        s.copy.WriteIni("Playback", "RememberState", "1");
+        s.copy.WriteIni("Playback", "RememberPosMinutes", "1");
+        s.copy.WriteIni("Movement", "Seek1m", "1");
+        s.copy.WriteIni("Movement", "CurrentSeek", "4");   // Right moves a minute
+    }
+    void Restart(const std::vector<WString>& args)
+    {
+        if (s.app) {
+            Close(s.Window());
+            EXPECT_EQ(WaitForExit(*s.app), 0);
+            s.app.reset();
+        }
+        DeleteFileW(s.wav.c_str());
+        s.Start(args, "2");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+    }
+    PlaybackSession s;
+    std::vector<WString> files;
+};
+
+TEST(PlaybackState, PlaylistItemAndPositionComeBackAtTheNextStart)
+{
+    StateProgram p("state");
+    p.Restart(p.files);
+    ASSERT_EQ(HeardSoon(p.s, 0).item, 0);
+    p.s.Key(kNext);
+    p.s.Key(kForward);
+    Place before = HeardSoon(p.s, p.s.Now() + heard::kSettle);
+    EXPECT_EQ(before.item, 1);
+    EXPECT_NEAR(before.seconds, 60.5, 1.5);
+    Close(p.s.Window());
+    EXPECT_EQ(WaitForExit(*p.s.app), 0);
+    p.s.app.reset();
+
+    EXPECT_EQ(p.s.copy.ReadIni("State", "TrackCount"), "3");
+    EXPECT_EQ(p.s.copy.ReadIni("State", "CurrentTrack"), "1");
+    EXPECT_EQ(p.s.copy.ReadIni("State", "LastFile"), U8(p.files[1]));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p.s.copy.ReadIni("Playlist", "Track" + std::to_string(i)), U8(p.files[i]));
+    double saved = std::stod(p.s.copy.ReadIni("State", "LastPosition", "0"));
+    EXPECT_NEAR(saved, 61, 2);
+    EXPECT_NEAR(StoredPosition(p.s.copy, "two.wav"), saved, 0.5);   // the item left at exit
+    EXPECT_NEAR(StoredPosition(p.s.copy, "one.wav"), 0, 1);        // left near its start
+    // Newest first.
+    EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File0"), U8(p.files[1]));
+    EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File1"), U8(p.files[0]));
+
+    // No files on the command line: the same item from the same place.
+    p.Restart({});
+    Place after = HeardSoon(p.s, 0);
+    EXPECT_EQ(after.item, 1);
+    EXPECT_NEAR(after.seconds, saved, 1.5);
+    // The current item follows into the next one.
+    p.s.Key(kNext);
+    EXPECT_EQ(HeardSoon(p.s, p.s.Now() + heard::kSettle).item, 2);
+}
+
+TEST(PlaybackState, RememberedPositionsKeptBeforeAHandOffAndResumedFromRecentFiles)
+{
+    StateProgram p("positions");
+    p.s.copy.WriteIni("Playback", "RememberState", "0");
+    WString shortFile = p.s.copy.Path("short.wav");
+    ASSERT_TRUE(heard::WriteSweep(shortFile, 50, heard::kTracks[2].base, kSlope));
+    p.Restart({p.files[0]});
+    p.s.Key(kForward);
+    Place left = HeardSoon(p.s, p.s.Now() + heard::kSettle);
+    ASSERT_EQ(left.item, 0);
+    // Another instance hands over a file: the playlist is replaced, and the place of
+    // the item it replaces is kept under that item's own name.
+    ASSERT_TRUE(SendHandoff(p.s.Window(), 1, shortFile));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return StoredPosition(p.s.copy, "one.wav") > 0; }));
+    EXPECT_NEAR(StoredPosition(p.s.copy, "one.wav"), left.seconds, 2);
+    EXPECT_EQ(StoredPosition(p.s.copy, "short.wav"), -1);
+    EXPECT_EQ(HeardSoon(p.s, p.s.Now() + heard::kSettle).item, 2);
+    p.s.Key({VK_RIGHT, false, false, 206});   // a short file's place is never kept
+
+    // The recent-files command 6001 plays the second newest file at its place.
+    PostCommand(p.s.Window(), 6001);
+    Place resumed = HeardSoon(p.s, p.s.Now() + heard::kSettle);
+    EXPECT_EQ(resumed.item, 0);
+    EXPECT_NEAR(resumed.seconds, left.seconds, 2);
+    EXPECT_EQ(StoredPosition(p.s.copy, "short.wav"), -1);
+    Close(p.s.Window());
+    EXPECT_EQ(WaitForExit(*p.s.app), 0);
+    p.s.app.reset();
+    EXPECT_EQ(p.s.copy.ReadIni("State", "TrackCount"), "0");
+    EXPECT_EQ(p.s.copy.ReadIni("State", "LastFile"), "");
+
+    // A later start with the file resumes it at its place, and it was the newest.
+    EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File0"), U8(p.files[0]));
+    EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File1"), U8(shortFile));
+    p.Restart({p.files[0]});
+    Place again = HeardSoon(p.s, 0);
+    EXPECT_EQ(again.item, 0);
+    EXPECT_NEAR(again.seconds, StoredPosition(p.s.copy, "one.wav"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The Internet Radio dialog end to end against a local directory server: a search,
+// a station played and heard at the test device, favourites added, renamed, moved and
+// removed and their order kept over a restart, Add Stream to Favorites, export and import.
+#include "gtest_win.h"
+#include "wav_files.h"
+#include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+#include "radio_server.h"
+#include <sqlite3.h>
+#include <commctrl.h>
+#include <cmath>
+
+using namespace e2e;
+
+namespace {
+
+const int kTabs = 851, kFavorites = 852, kAdd = 853, kImport = 854, kQuery = 855, kResults = 857,
+          kAddResult = 858, kExport = 863, kName = 861, kUrl = 862;
+
+// The favourites as the database keeps them: name and URL in the stored order.
+std::vector<std::string> StoredFavorites(const WString& db)
+{
+    std::vector<std::string> rows;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(UnixPath(db).c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name, url FROM radio_favorites ORDER BY sort_order, name COLLATE NOCASE;", -1, &st,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " | " +
+                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return rows;
+}
+
+std::vector<std::string> ListLines(HWND dialog, int id)
+{
+    std::vector<std::string> lines;
+    HWND list = GetDlgItem(dialog, id);
+    int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        WCHAR text[512] = {0};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.push_back(U8(text));
+    }
+    return lines;
+}
+
+void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+
+// A key with Ctrl held, as the control's subclass reads it, kept until `text` is spoken.
+void CtrlKey(PlaybackSession& s, HWND control, WORD key, const std::string& text)
+{
+    SendKey(control, key, true, false, [&] {
+        std::vector<std::string> all = SpokenTexts(s.speech);
+        for (const std::string& t : all)
+            if (t.find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+// Whether `text` was among the announcements since the last check (waiting for it).
+bool Spoke(PlaybackSession& s, const std::string& text)
+{
+    Texts said = s.SaidUntil(1, text);
+    return std::find(said.begin(), said.end(), text) != said.end();
+}
+
+// Whether the device plays the served 440 Hz tone after frame `from` (waiting up to 20 s).
+bool HeardTone(PlaybackSession& s, size_t from)
+{
+    return WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+    });
+}
+
+// Picks `path` in the common file dialog with this caption.
+bool PickFile(DWORD pid, const std::string& caption, const WString& path)
+{
+    HWND dialog = WaitForDialog(pid, caption);
+    if (!dialog) return false;
+    for (int id : {1152, 1148}) {
+        HWND edit = GetDlgItem(dialog, id);
+        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    PressOk(dialog);
+    return WaitGone(dialog);
+}
+
+class RadioDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running());
+        std::string mp3 = server.Root() + "/stream.mp3";
+        ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
+                             "-ac", "2", "-b:a", "128k", mp3}),
+                  0);
+        server.Route("/json/countries", R"([{"name":"Testland"}])");
+        server.Route("/json/stations/search",
+                     R"([{"name":"Local Jazz","url":"x","url_resolved":")" + server.Url("/station.pls") +
+                         R"(","country":"Testland","bitrate":128},{"name":"Bare","url":")" + server.Url("/stream.mp3") +
+                         R"("}])");
+        server.Route("/station.pls", "[playlist]\nFile1=" + server.Url("/stream.mp3") + "\nTitle1=Jazz\n");
+        SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", W(server.Base()).c_str());
+    }
+    HWND OpenRadio(PlaybackSession& s)
+    {
+        PostCommand(s.Window(), 107);
+        HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+        return dialog;
+    }
+    RadioServer server;
+};
+
+TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
+{
+    PlaybackSession s("radio-dialog");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kFavorites)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kResults)));
+
+    // The Search tab by the arrow key on the tab control; the country box fills from its thread.
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); }));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kFavorites)));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return SendDlgItemMessageW(dialog, 864, CB_GETCOUNT, 0, 0) == 2; }));
+
+    SetControlText(dialog, kQuery, "jazz");
+    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    Texts said = s.SaidUntil(1, "Found 2 stations");
+    EXPECT_NE(std::find(said.begin(), said.end(), "Found 2 stations"), said.end());
+    EXPECT_NE(std::find(said.begin(), said.end(), "Searching"), said.end());
+    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Local Jazz (Testland) [128k]", "Bare"}));
+    std::vector<std::string> lines = server.RequestLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "GET /json/stations/search?limit=100&hidebroken=true&name=jazz HTTP/1.1"),
+              lines.end());
+
+    // Enter plays the first result: its PLS is resolved and the tone reaches the device.
+    size_t before = s.Now();
+    Key(GetDlgItem(dialog, kResults), VK_RETURN);
+    EXPECT_TRUE(HeardTone(s, before));
+
+    // Add to Favorites stores the resolved stream under the station's own name.
+    PostMessageW(dialog, WM_COMMAND, kAddResult, 0);
+    EXPECT_TRUE(Spoke(s, "Added to favorites"));
+    WString db = s.copy.Path("Quorvelline.db");
+    EXPECT_EQ(StoredFavorites(db), (std::vector<std::string>{"Local Jazz | " + server.Url("/stream.mp3")}));
+
+    // Back on Favorites: Add... with a name and URL of our own.
+    Key(GetDlgItem(dialog, kTabs), VK_LEFT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kFavorites)); }));
+    PostMessageW(dialog, WM_COMMAND, kAdd, 0);
+    HWND add = WaitForDialog(s.app->pid, "Add Radio Station");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(ControlText(add, kUrl), server.Url("/stream.mp3"));   // the playing stream is offered
+    SetControlText(add, kName, "Alpha");
+    SetControlText(add, kUrl, "http://alpha.example/live");
+    PressOk(add);
+    EXPECT_TRUE(Spoke(s, "Station added"));
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Local Jazz"}));
+
+    // F2 renames the selected favourite; blanks around the name are dropped.
+    HWND favorites = GetDlgItem(dialog, kFavorites);
+    SendMessageW(favorites, LB_SETCURSEL, 1, 0);
+    Key(favorites, VK_F2);
+    HWND edit = WaitForDialog(s.app->pid, "Edit Station");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(ControlText(edit, kName), "Local Jazz");
+    SetControlText(edit, kName, "  Zulu Jazz ");
+    PressOk(edit);
+    EXPECT_TRUE(Spoke(s, "Station updated"));
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Zulu Jazz"}));
+
+    // Ctrl+Up moves it to the top; Ctrl+Up there again does nothing.
+    SendMessageW(favorites, LB_SETCURSEL, 1, 0);
+    CtrlKey(s, favorites, VK_UP, "moved to top");
+    EXPECT_TRUE(Spoke(s, "Zulu Jazz moved to top"));
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Alpha"}));
+    EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 0);
+
+    // Export writes the M3U byte for byte.
+    WString exported = s.copy.Path("exported.m3u");
+    PostMessageW(dialog, WM_COMMAND, kExport, 0);
+    ASSERT_TRUE(PickFile(s.app->pid, "Save As", exported));
+    EXPECT_TRUE(Spoke(s, "Exported 2 stations"));
+    EXPECT_EQ(ReadFileBytes(exported), "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,Zulu Jazz\r\n" + server.Url("/stream.mp3") +
+                                           "\r\n#EXTINF:-1,Alpha\r\nhttp://alpha.example/live\r\n");
+
+    // Delete removes the selected line and selects the new last one.
+    SendMessageW(favorites, LB_SETCURSEL, 1, 0);
+    Key(favorites, VK_DELETE);
+    EXPECT_TRUE(Spoke(s, "Station removed"));
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz"}));
+    EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 0);
+
+    // Import puts the exported stations back after the ordered ones.
+    PostMessageW(dialog, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(PickFile(s.app->pid, "Open", exported));
+    EXPECT_TRUE(Spoke(s, "Imported 2 stations"));
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
+
+    // Escape in the list closes the dialog; after a restart the order is the same.
+    Key(favorites, VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+    Close(s.Window());
+    WaitForExit(*s.app);
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
+    EXPECT_EQ(StoredFavorites(db).size(), 3u);
+
+    // Enter on a favourite plays it.
+    before = s.Now();
+    Key(GetDlgItem(dialog, kFavorites), VK_RETURN);
+    EXPECT_TRUE(HeardTone(s, before));
+    Key(GetDlgItem(dialog, kFavorites), VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+TEST_F(RadioDialog, AddStreamToFavoritesStoresThePlayingUrlOnce)
+{
+    PlaybackSession s("radio-add-stream");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    s.Key({'D', true, false, 113});
+    EXPECT_TRUE(Spoke(s, "No stream playing"));
+
+    HWND dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    SetControlText(dialog, kQuery, "bare");
+    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "Found 2 stations"));
+    SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, 1, 0);
+    size_t before = s.Now();
+    Key(GetDlgItem(dialog, kResults), VK_RETURN);
+    EXPECT_TRUE(HeardTone(s, before));
+    Key(GetDlgItem(dialog, kResults), VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+
+    PostCommand(s.Window(), 113);
+    HWND add = WaitForDialog(s.app->pid, "Add Radio Station");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(ControlText(add, kUrl), server.Url("/stream.mp3"));
+    SetControlText(add, kName, "Bare");
+    PressOk(add);
+    EXPECT_TRUE(Spoke(s, "Station added"));
+    EXPECT_EQ(StoredFavorites(s.copy.Path("Quorvelline.db")),
+              (std::vector<std::string>{"Bare | " + server.Url("/stream.mp3")}));
+    PostCommand(s.Window(), 113);
+    EXPECT_TRUE(Spoke(s, "Stream already in favorites"));
+}
+
+TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
+{
+    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", u"http://127.0.0.1:1");
+    PlaybackSession s("radio-dead");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "Enter a search term"));
+    SetControlText(dialog, kQuery, "jazz");
+    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "No stations found"));
+    EXPECT_TRUE(ListLines(dialog, kResults).empty());
+    PostMessageW(dialog, WM_COMMAND, kAddResult, 0);
+    EXPECT_TRUE(Spoke(s, "Select a station first"));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+}  // namespace

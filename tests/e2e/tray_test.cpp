@@ -1,0 +1,91 @@
+// The tray icon in the real program: Ctrl+H hides the window to it, a double click
+// on it restores the window (visible and in front), the Toggle Window command
+// switches between the two, the icon is added once and again after the shell
+// restarts, and Exit from its menu runs the whole shutdown.
+#include "gtest_win.h"
+#include "e2e/support/session.h"
+#include <shellapi.h>
+
+using namespace e2e;
+
+namespace {
+
+const UINT kTrayNotify = WM_USER + 10;
+const int kToggleWindow = 702, kTrayExit = 701;
+
+// Whether the notification area holds the program's icon (owner the window, id 1).
+bool IconShown(HWND window)
+{
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    lstrcpyW(data.szTip, u"Quorvelline");
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+TEST(Tray, HideRestoreAndToggleWithOneIcon)
+{
+    PlaybackSession s("tray");
+    s.Start({}, "4");
+    HWND w = s.Window();
+    ASSERT_NE(w, nullptr) << s.State();
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w); }));
+    EXPECT_FALSE(IconShown(w));   // no icon before the first hide
+
+    s.Key({'H', true, false, 106});
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    EXPECT_TRUE(IconShown(w));
+
+    PostMessageW(w, kTrayNotify, 1, WM_MOUSEMOVE);   // other mouse messages do nothing
+    Sleep(200);
+    EXPECT_FALSE(Shown(w));
+    PostMessageW(w, kTrayNotify, 1, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && GetForegroundWindow() == w; }))
+        << "visible " << Shown(w) << ", foreground " << (GetForegroundWindow() == w);
+    EXPECT_TRUE(IconShown(w));   // the icon stays while the window is shown
+
+    PostCommand(w, kToggleWindow);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    PostCommand(w, kToggleWindow);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && GetForegroundWindow() == w; }));
+
+    // A minimised window comes back in its normal size.
+    RECT normal;
+    GetWindowRect(w, &normal);
+    ShowWindowAsync(w, SW_MINIMIZE);
+    WaitUntil(5000, [&] { return IsIconic(w) != FALSE; });
+    PostMessageW(w, kTrayNotify, 1, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && !IsIconic(w); }));
+    RECT back;
+    GetWindowRect(w, &back);
+    EXPECT_EQ(back.right - back.left, normal.right - normal.left);
+    EXPECT_EQ(back.bottom - back.top, normal.bottom - normal.top);
+
+    // Hiding again keeps the one icon: after it is gone, a second hide adds none.
+    s.Key({'H', true, false, 106});
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = w;
+    data.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));   // as a restarting shell loses it
+    EXPECT_FALSE(IconShown(w));
+    // The shell announces its restart: the icon comes back.
+    PostMessageW(w, RegisterWindowMessageW(u"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return IconShown(w); }));
+    EXPECT_FALSE(Shown(w));
+
+    // Exit from the tray menu: the full shutdown, the icon removed, settings written.
+    DeleteFileW(s.copy.IniPath().c_str());
+    PostCommand(w, kTrayExit);
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    EXPECT_FALSE(IconShown(w));
+    EXPECT_NE(s.copy.ReadIni("Playback", "Volume"), "");
+    s.app.reset();
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Centre cancel: the FFT against a naive DFT, the per-bin gain, a centred sine
+// removed while a hard-left one keeps its level, the negative (mono-ward) path,
+// and amount 0 and mono streams left bit-exact, also as heard at a test device.
+#include "gtest_win.h"
+#include <algorithm>
+#include <complex>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <complex>
+#include <cmath>
+#include <random>
+#include "device_capture.h"
+#include "playback/center_cancel.h"
+#include "playback/effects.h"
+#include "playback/effects_chain.h"
+#include "playback/player.h"
+
+namespace {
+std::vector<float> Stereo(int frames, float leftAmp, float rightAmp, double hz = 1000)
+{
+    std::vector<float> s(2 * frames);
+    for (int i = 0; i < frames; ++i) {
+        float v = static_cast<float>(std::sin(2 * M_PI * hz * i / 44100.0));
+        s[2 * i] = leftAmp * v;
+        s[2 * i + 1] = rightAmp * v;
+    }
+    return s;
+}
+
+double Db(double ratio) { return 20 * std::log10(ratio + 1e-30); }
+
+std::vector<float> Channel(const std::vector<float>& s, int c, size_t from)
+{
+    std::vector<float> out;
+    for (size_t i = 2 * from + c; i < s.size(); i += 2) out.push_back(s[i]);
+    return out;
+}
+} // namespace
+
+TEST(CenterCancel, FftMatchesANaiveDft)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1, 1);
+    for (int n : {2, 8, 64, 1024}) {
+        std::vector<ComplexF> x(n);
+        for (auto& v : x) v = ComplexF(value(random), value(random));
+        std::vector<ComplexF> fast = x;
+        FftComplexInPlace(fast.data(), n, false);
+        double worst = 0;
+        for (int k = 0; k < n; ++k) {
+            std::complex<double> sum;
+            for (int t = 0; t < n; ++t)
+                sum += std::complex<double>(x[t].real(), x[t].imag()) * std::polar(1.0, -2 * M_PI * k * t / n);
+            worst = (std::max)(worst, std::abs(sum - std::complex<double>(fast[k].real(), fast[k].imag())));
+        }
+        EXPECT_LT(worst, 2e-4 * n) << n;
+        FftComplexInPlace(fast.data(), n, true);   // and back, with the 1/n scaling
+        for (int t = 0; t < n; ++t) EXPECT_LT(std::abs(fast[t] - x[t]), 1e-5f) << n << " " << t;
+    }
+}
+
+TEST(CenterCancel, BinGainByPanning)
+{
+    struct Case { ComplexF l, r; float amount, gain; } cases[] = {
+        {{1, 0}, {1, 0}, 1.0f, 0.0f},     // centred, in phase: all gone at 100 %
+        {{1, 0}, {1, 0}, 0.5f, 0.5f},
+        {{1, 0}, {0, 0}, 1.0f, 1.0f},     // hard left: untouched
+        {{0, 2}, {0, 0}, 1.0f, 1.0f},
+        {{1, 0}, {-1, 0}, 1.0f, 1.0f},    // opposite phase: side only
+    };
+    for (const Case& c : cases) EXPECT_NEAR(CenterCancelBinGain(c.l, c.r, c.amount), c.gain, 1e-5) << c.amount;
+}
+
+TEST(CenterCancel, CentredSineRemovedHardLeftKept)
+{
+    CenterCancelCreate(44100);
+    CenterCancel* cc = GetCenterCancel();
+    ASSERT_NE(cc, nullptr);
+    cc->amount = 1.0f;
+    const int frames = 44100;
+    struct Case { float left, right; double maxLeftDb, minLeftDb; } cases[] = {
+        {0.5f, 0.5f, -40, -1000}, {0.5f, 0.0f, 1, -1},
+    };
+    for (const Case& c : cases) {
+        CenterCancelPrepare(cc, 44100, 4096);
+        std::vector<float> in = Stereo(frames, c.left, c.right), out(in.size());
+        int written = 0;
+        CenterCancelProcessFloat(cc, in.data(), frames, out.data(), &written);
+        EXPECT_EQ(written, frames);
+        for (int i = 0; i < 4095; ++i) ASSERT_EQ(out[2 * i], 0.0f) << "a fresh instance starts with 4095 silent frames";
+        // Steady state, well after the start.
+        double inLeft = capture::Rms(Channel(in, 0, 0), 8192, 30000);
+        double outLeft = capture::Rms(Channel(out, 0, 4095), 8192, 30000);
+        double level = Db(outLeft / inLeft);
+        EXPECT_LT(level, c.maxLeftDb) << c.left << "/" << c.right;
+        EXPECT_GT(level, c.minLeftDb) << c.left << "/" << c.right;
+        if (c.right == 0) {
+            EXPECT_LT(capture::Rms(Channel(out, 1, 4095), 8192, 30000), inLeft * 0.01) << "right stays silent";
+            // And it is the same signal, one frame size late.
+            std::vector<float> outL = Channel(out, 0, 4095), inL = Channel(in, 0, 0);
+            double err = 0;
+            for (size_t i = 8192; i < 30000; ++i) err = (std::max)(err, double(std::fabs(outL[i] - inL[i])));
+            EXPECT_LT(err, 0.5 * 0.12);
+        }
+    }
+}
+
+TEST(CenterCancel, NegativeAmountNarrowsAtOnceAndZeroIsBitExact)
+{
+    CenterCancelCreate(44100);
+    CenterCancel* cc = GetCenterCancel();
+    std::vector<float> in = Stereo(2000, 0.6f, -0.2f), out(in.size());
+    cc->amount = -1.0f;
+    CenterCancelProcessFloat(cc, in.data(), 2000, out.data(), nullptr);
+    for (int i = 0; i < 2000; ++i) EXPECT_FLOAT_EQ(out[2 * i], out[2 * i + 1]) << "mono at -100 %";
+    EXPECT_FLOAT_EQ(out[2 * 100], (in[200] + in[201]) * 0.5f);
+    cc->amount = -0.5f;
+    CenterCancelProcessFloat(cc, in.data(), 2000, out.data(), nullptr);
+    float mid = (in[200] + in[201]) * 0.5f;
+    EXPECT_FLOAT_EQ(out[200], (in[200] - mid) * 0.5f + mid);
+    cc->amount = 0.0f;
+    CenterCancelProcessFloat(cc, in.data(), 2000, out.data(), nullptr);
+    EXPECT_EQ(0, std::memcmp(in.data(), out.data(), in.size() * 4));
+    // 16-bit: converted, processed, clamped back.
+    std::vector<short> in16 = {32767, -32768, 1000, -1000}, out16(4);
+    cc->amount = -1.0f;
+    CenterCancelProcess16(cc, in16.data(), 2, out16.data(), nullptr);
+    EXPECT_EQ(out16[0], 0);
+    EXPECT_EQ(out16[2], 0);
+}
+
+namespace {
+WString WriteSine(int channels, const char* name)
+{
+    WString file = capture::TempPath(name) + TEXT(".wav");
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            pcm.push_back(static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 500 * i / 44100.0))));
+    wav::WritePcm16(file, 44100, static_cast<uint16_t>(channels), pcm);
+    return file;
+}
+
+std::vector<float> Decode(const WString& file, bool withDsp)
+{
+    DWORD stream = capture::OpenDecoder(file);
+    if (withDsp) BASS_ChannelSetDSP(stream, CenterCancelDSP, nullptr, 0);
+    std::vector<float> out(44100 * 2 + 16);
+    DWORD got = BASS_ChannelGetData(stream, out.data(), static_cast<DWORD>(out.size() * 4) | BASS_DATA_FLOAT);
+    out.resize(got == static_cast<DWORD>(-1) ? 0 : got / 4);
+    BASS_StreamFree(stream);
+    return out;
+}
+} // namespace
+
+// Through the DSP: a mono stream and amount 0 pass bit-exact.
+TEST(CenterCancel, MonoAndAmountZeroPassBitExact)
+{
+    if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) GTEST_SKIP() << "the audio library cannot start here";
+    InitEffectDefaults();
+    struct Case { int channels; float amount; } cases[] = {{1, 100}, {2, 0}};
+    for (const Case& c : cases) {
+        SetEffectParam(EFFECT_CENTER_CANCEL, c.amount);
+        WString file = WriteSine(c.channels, "center_cancel_exact");
+        std::vector<float> plain = Decode(file, false), processed = Decode(file, true);
+        DeleteFileW(file.c_str());
+        ASSERT_EQ(plain.size(), size_t(44100 * c.channels));
+        ASSERT_EQ(processed.size(), plain.size());
+        EXPECT_EQ(0, std::memcmp(plain.data(), processed.data(), plain.size() * 4)) << c.channels << " ch";
+    }
+    SetEffectParam(EFFECT_CENTER_CANCEL, 0);
+    BASS_Free();
+}
+
+// Amplitude of the `hz` component of x[from, to) (a single-bin DFT).
+double ToneAmplitude(const std::vector<float>& x, size_t from, size_t to, double hz)
+{
+    std::complex<double> sum;
+    for (size_t i = from; i < to; ++i) sum += double(x[i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / 44100.0);
+    return 2 * std::abs(sum) / double(to - from);
+}
+
+// At the device: of a centred 500 Hz tone and a hard-left 1 kHz tone, only the second is left.
+TEST(CenterCancel, CentredToneGoneHardLeftKeptAtTheDevice)
+{
+    capture::Device device("center_cancel");
+    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    InitEffectDefaults();
+    SetEffectParam(EFFECT_CENTER_CANCEL, 100);
+    SetEffectGroupEnabled(EFFECT_GROUP_CENTER_CANCEL, true);
+    WString file = capture::TempPath("center_cancel_heard") + TEXT(".wav");
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 44100; ++i) {
+        double centre = 0.3 * std::sin(2 * M_PI * 500 * i / 44100.0), left = 0.3 * std::sin(2 * M_PI * 1000 * i / 44100.0);
+        pcm.push_back(static_cast<int16_t>(std::lround((centre + left) * 32767)));
+        pcm.push_back(static_cast<int16_t>(std::lround(centre * 32767)));
+    }
+    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+    HSTREAM stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, BASS_UNICODE | BASS_SAMPLE_FLOAT);
+    ASSERT_NE(stream, 0u);
+    g_player.outputStream = stream;
+    ApplyEffectsToChannel();
+    EXPECT_NE(GetEffectChainHandles().centerCancel, 0u);
+    EXPECT_TRUE(capture::Device::PlayToEnd(stream));
+    RemoveAllEffects();
+    BASS_StreamFree(stream);
+    g_player.outputStream = 0;
+    SetEffectGroupEnabled(EFFECT_GROUP_CENTER_CANCEL, false);
+    capture::Stereo heard = device.Finish();
+    DeleteFileW(file.c_str());
+    auto span = capture::SoundSpan(heard.left, 0.05f);
+    ASSERT_GT(span.second, span.first + 30000) << "the left tone reached the device";
+    size_t from = span.first + 8192, to = span.first + 30000;
+    EXPECT_LT(Db(ToneAmplitude(heard.left, from, to, 500) / 0.3), -40) << "centred tone suppressed";
+    EXPECT_LT(Db(ToneAmplitude(heard.right, from, to, 500) / 0.3), -40);
+    EXPECT_NEAR(Db(ToneAmplitude(heard.left, from, to, 1000) / 0.3), 0, 1) << "hard-left tone kept";
+}

@@ -1,0 +1,85 @@
+// Radio favourites through playlist files: what PLS and M3U imports store, and the
+// exported M3U byte for byte, round trips included.
+#include "gtest_win.h"
+#include "online/radio/radio_favorites_io.h"
+#include "storage/database.h"
+#include "unit/temp_tree.h"
+
+namespace {
+
+std::string U(const WString& s) { return WideToUtf8(s); }
+
+class FavoritesFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenDatabaseAt(tree.Path("Quorvelline.db"))); }
+    void TearDown() override { CloseDatabase(); }
+    std::vector<std::string> Stored()
+    {
+        std::vector<std::string> rows;
+        for (const RadioFavorite& f : LoadRadioFavorites()) rows.push_back(U(f.name) + " | " + U(f.url));
+        return rows;
+    }
+    TempTree tree;
+};
+
+TEST_F(FavoritesFiles, PlsImportStopsAtAGapAndSkipsWhatIsNotAStation)
+{
+    WString pls = tree.File("list.PLS",
+                            "[playlist]\r\nFile1=http://a/1\r\nTitle1=One\r\nFile2=C:\\music\\x.mp3\r\nFile3=HTTPS://a/3\r\n"
+                            "File5=http://a/5\r\nTitle5=Five\r\n");
+    EXPECT_EQ(ImportRadioFavoritesFrom(pls), 2);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"HTTPS://a/3 | HTTPS://a/3", "One | http://a/1"}));
+}
+
+TEST_F(FavoritesFiles, M3uTitlesFollowTheirRules)
+{
+    WString m3u = tree.File("list.m3u8",
+                            "\xEF\xBB\xBF#EXTM3U\r\n"
+                            "#EXTINF:-1,  Caf\xC3\xA9 Radio\r\n# a comment\r\n  http://a/cafe \t\r\n"
+                            "#EXTINF:-1,Lost\r\nC:\\local.mp3\r\nhttp://a/own\r\n"
+                            "#EXTINF:-1,Kept\r\n#EXTINF:no comma\r\nhttps://a/kept\r\n"
+                            "ftp://a/ftp\r\n");
+    EXPECT_EQ(ImportRadioFavoritesFrom(m3u), 3);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Caf\xC3\xA9 Radio | http://a/cafe", "http://a/own | http://a/own",
+                                                  "Kept | https://a/kept"}));
+}
+
+TEST_F(FavoritesFiles, AnsiFilesAndFilesWithoutExtensionAreReadAsM3u)
+{
+    WString ansi = tree.File("noext", "#EXTINF:-1,Caf\xE9\nhttp://a/ansi\n");
+    EXPECT_EQ(ImportRadioFavoritesFrom(ansi), 1);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Caf\xC3\xA9 | http://a/ansi"}));
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.Path("missing.m3u")), 0);
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("empty.pls", "")), 0);
+}
+
+TEST_F(FavoritesFiles, ExportIsByteExactAndNeverBreaksALine)
+{
+    std::vector<RadioFavorite> favorites(3);
+    favorites[0].name = Utf8ToWide(" R\xC3\xA9veil");
+    favorites[0].url = Utf8ToWide("http://a/1");
+    favorites[1].name = Utf8ToWide("Evil\r\nhttp://inject/me");   // a name typed or imported with a line break
+    favorites[1].url = Utf8ToWide("http://a/2\nfile:///etc/passwd");
+    favorites[2].name = Utf8ToWide("Ftp");
+    favorites[2].url = Utf8ToWide("ftp://a/3");
+    WString file = tree.Path("out.m3u");
+    ASSERT_TRUE(WriteRadioFavoritesM3u(file, favorites));
+    EXPECT_EQ(TempTree::ReadBytes(file),
+              "\xEF\xBB\xBF#EXTM3U\r\n"
+              "#EXTINF:-1, R\xC3\xA9veil\r\nhttp://a/1\r\n"
+              "#EXTINF:-1,Evil  http://inject/me\r\nhttp://a/2 file:///etc/passwd\r\n"
+              "#EXTINF:-1,Ftp\r\nftp://a/3\r\n");
+    EXPECT_FALSE(WriteRadioFavoritesM3u(tree.Path("no such folder\\x.m3u"), favorites));
+
+    // Back in: the http and https stations, the blank at the start of a name lost.
+    EXPECT_EQ(ImportRadioFavoritesFrom(file), 2);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Evil  http://inject/me | http://a/2 file:///etc/passwd",
+                                                  "R\xC3\xA9veil | http://a/1"}));
+    // Again: the same stations a second time, and the export of what is stored now.
+    EXPECT_EQ(ImportRadioFavoritesFrom(file), 2);
+    EXPECT_EQ(Stored().size(), 4u);
+    std::vector<RadioFavorite> stored = LoadRadioFavorites();
+    EXPECT_EQ(RadioFavoritesM3u(stored).substr(0, 12), "\xEF\xBB\xBF#EXTM3U\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// 3D audio through lib\phonon.dll: the direction and speaker geometry, a source at
+// +90 degrees louder and earlier in the right ear, blend 0 bit-exact, a new rate
+// starting the engine again, both modes heard at a test device, and an unreadable
+// HRTF set giving the start-up error.
+#include "gtest_win.h"
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+#include "device_capture.h"
+#include "playback/effects.h"
+#include "playback/effects_chain.h"
+#include "playback/player.h"
+#include "playback/spatial.h"
+
+namespace {
+void Silence(SpatialAudioState* s, int frames)
+{
+    std::vector<float> zero(2 * frames, 0.0f);
+    ProcessSteamAudio(s, zero.data(), frames, 1.0f);
+}
+} // namespace
+
+TEST(Spatial, DirectionsAndSpeakerGeometry)
+{
+    struct Case { float azimuth, x, y, z, want[3]; } cases[] = {
+        {0, 0, 0, 0, {0, 0, -1}},   {90, 0, 0, 0, {1, 0, 0}},  {-90, 0, 0, 0, {-1, 0, 0}},
+        {180, 0, 0, 0, {0, 0, 1}},  {90, 1, 0, 0, {0, 0, -1}},  {0, 0, 1, -1, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        float d[3];
+        ComputeSourceDirection(c.azimuth, c.x, c.y, c.z, d);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[i], c.want[i], 1e-5) << c.azimuth << " " << i;
+    }
+    EXPECT_FLOAT_EQ(SurroundSideAzimuth(45, true), 157.5f);
+    EXPECT_FLOAT_EQ(SurroundSideAzimuth(45, false), 104.85f);
+}
+
+class SpatialEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitEffectDefaults();
+        state_ = GetSteamAudio();
+        ASSERT_NE(state_, nullptr);
+        SetSteamAudioMode(state_, 0);
+        if (!InitSteamAudio(state_, 44100))
+            GTEST_SKIP() << "the 3D engine cannot start here: " << WideToUtf8(GetSteamAudioErrorText(state_));
+    }
+    SpatialAudioState* state_ = nullptr;
+};
+
+TEST_F(SpatialEngine, SourceAtNinetyDegreesIsLouderAndEarlierOnTheRight)
+{
+    // Only the right channel sounds; at width 90 it is a source at +90 degrees.
+    SetEffectParam(EFFECT_3D_WIDTH, 90);
+    SetEffectParam(EFFECT_3D_ROTATION, 0);
+    Silence(state_, 4096);
+    const int frames = 8192;
+    std::vector<float> s(2 * frames, 0.0f);
+    s[2 * 1000 + 1] = 1.0f;   // a click at frame 1000
+    for (int i = 2000; i < frames; ++i) s[2 * i + 1] = 0.3f * std::sin(2 * M_PI * 700 * i / 44100.0);
+    ProcessSteamAudio(state_, s.data(), frames, 1.0f);
+    auto peak = [&](int channel) {
+        int at = 0;
+        for (int i = 0; i < 2000; ++i)
+            if (std::fabs(s[2 * i + channel]) > std::fabs(s[2 * at + channel])) at = i;
+        return at;
+    };
+    EXPECT_LT(peak(1), peak(0)) << "the click reaches the right ear first";
+    double left = 0, right = 0;
+    for (int i = 3000; i < frames; ++i) {
+        left += double(s[2 * i]) * s[2 * i];
+        right += double(s[2 * i + 1]) * s[2 * i + 1];
+    }
+    EXPECT_GT(10 * std::log10(right / left), 6.0);
+}
+
+TEST_F(SpatialEngine, BlendZeroIsBitExactAndANewRateStartsAgain)
+{
+    capture::Device device("spatial_blend");
+    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    WString file = capture::TempPath("spatial_blend_in") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(file, {{0.5, 440, 0.4}}));
+    SetEffectParam(EFFECT_3D_BLEND, 0);
+    std::vector<float> plain(44100), processed(44100);
+    for (auto* out : {&plain, &processed}) {
+        DWORD stream = capture::OpenDecoder(file);
+        if (out == &processed) BASS_ChannelSetDSP(stream, SpatialAudioDSPProc, nullptr, 0);
+        DWORD got = BASS_ChannelGetData(stream, out->data(), 44100 * 4 | BASS_DATA_FLOAT);
+        EXPECT_EQ(got, 44100u * 4);
+        BASS_StreamFree(stream);
+    }
+    EXPECT_EQ(0, std::memcmp(plain.data(), processed.data(), plain.size() * 4));
+    DeleteFileW(file.c_str());
+    SetEffectParam(EFFECT_3D_BLEND, 100);
+    EXPECT_TRUE(InitSteamAudio(state_, 48000));
+    EXPECT_TRUE(IsSteamAudioInitialised(state_));
+    EXPECT_EQ(SteamAudioSampleRate(state_), 48000);
+    EXPECT_TRUE(InitSteamAudio(state_, 44100));
+    EXPECT_EQ(SteamAudioSampleRate(state_), 44100);
+}
+
+TEST_F(SpatialEngine, BothModesHeardAtTheDevice)
+{
+    for (int mode : {0, 1}) {
+        capture::Device device("spatial_modes");
+        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        SetEffectParam(EFFECT_3D_MODE, static_cast<float>(mode));
+        SetEffectParam(EFFECT_3D_BLEND, 100);
+        SetEffectGroupEnabled(EFFECT_GROUP_SPATIAL, true);
+        // A tone in the left channel only.
+        WString file = capture::TempPath("spatial_modes_in") + TEXT(".wav");
+        std::vector<int16_t> pcm;
+        for (int i = 0; i < 22050; ++i) {
+            pcm.push_back(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 500 * i / 44100.0)));
+            pcm.push_back(0);
+        }
+        ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+        HSTREAM stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, BASS_UNICODE | BASS_SAMPLE_FLOAT);
+        g_player.outputStream = stream;
+        ApplyEffectsToChannel();
+        EXPECT_NE(GetEffectChainHandles().spatialAudio, 0u) << mode;
+        EXPECT_TRUE(capture::Device::PlayToEnd(stream));
+        RemoveAllEffects();
+        BASS_StreamFree(stream);
+        g_player.outputStream = 0;
+        SetEffectGroupEnabled(EFFECT_GROUP_SPATIAL, false);
+        capture::Stereo heard = device.Finish();
+        DeleteFileW(file.c_str());
+        auto span = capture::SoundSpan(heard.left, 0.01f);
+        ASSERT_GT(span.second, span.first + 10000) << mode;
+        double left = capture::Rms(heard.left, span.first + 2000, span.first + 10000);
+        double right = capture::Rms(heard.right, span.first + 2000, span.first + 10000);
+        EXPECT_GT(right, 0.02) << "mode " << mode << ": the left source reaches the right ear too";
+        EXPECT_GT(left, right) << "mode " << mode << ": but less than the left one";
+    }
+    SetEffectParam(EFFECT_3D_MODE, 0);
+}
+
+TEST(SpatialStart, UnreadableHrtfSetGivesTheHrtfError)
+{
+    SpatialAudioState* state = GetSteamAudio();
+    WString broken = capture::TempPath("broken") + TEXT(".sofa");
+    HANDLE f = CreateFileW(broken.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written;
+    WriteFile(f, "not a SOFA file", 15, &written, nullptr);
+    CloseHandle(f);
+    SetEnvironmentVariableA("QUORVELLINE_SOFA_FILE", ToUnixPath(broken).c_str());
+    // A rate the engine has not run at, so it starts afresh.
+    bool started = InitSteamAudio(state, 22050);
+    SetEnvironmentVariableA("QUORVELLINE_SOFA_FILE", nullptr);
+    DeleteFileW(broken.c_str());
+    std::string text = WideToUtf8(GetSteamAudioErrorText(state));
+    if (text.rfind("Failed to load phonon.dll", 0) == 0) GTEST_SKIP() << text;
+    EXPECT_FALSE(started);
+    EXPECT_EQ(text.rfind("HRTF creation failed (error 3): cannot read the HRTF set", 0), 0u) << text;
+    EXPECT_FALSE(IsSteamAudioInitialised(state));
+}

@@ -1,0 +1,155 @@
+// The Speedy processor heard at a test device: duration and pitch follow tempo and
+// pitch, the nonlinear mode shortens pauses more than sound, the end arrives whole,
+// a seek drops what was queued, and freeing while the audio thread reads is safe.
+#include "gtest_win.h"
+#include <algorithm>
+#include <complex>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <atomic>
+#include "device_capture.h"
+#include "app/settings.h"
+#include "playback/tempo/speedy_processor.h"
+#include "playback/tempo/tempo_processor.h"
+
+using capture::Device;
+
+namespace {
+const double kRate = 44100;
+
+struct SpeedyPlay {
+    capture::Stereo heard;
+    bool ended = false;
+};
+
+// Plays `file` through a new Speedy processor and gives what the device wrote.
+SpeedyPlay PlayThroughSpeedy(const char* name, const WString& file, float tempo, float pitch, bool nonlinear)
+{
+    SpeedyPlay result;
+    Device device(name);
+    if (!device.ok()) return result;
+    g_settings.speedyNonlinear = nonlinear;
+    DWORD source = capture::OpenDecoder(file);
+    DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, tempo, pitch);
+    EXPECT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSpeedy);
+    if (output) result.ended = Device::PlayToEnd(output);
+    DestroyTempoProcessor();
+    BASS_StreamFree(source);
+    result.heard = device.Finish();
+    return result;
+}
+} // namespace
+
+TEST(SpeedyProcessor, SpeedAndPitchFactorsFromTheValues)
+{
+    struct Case { float tempo, rate, speed; } speeds[] = {
+        {0, 1, 1}, {200, 1, 3}, {-75, 1, 0.25f}, {100, 1.5f, 3}, {500, 2, 6}, {-95, 0.5f, 0.1f}, {-100, 1, 0.1f},
+    };
+    for (const Case& c : speeds) EXPECT_FLOAT_EQ(SpeedyProcessor::SpeedFor(c.tempo, c.rate), c.speed) << c.tempo;
+    EXPECT_FLOAT_EQ(SpeedyProcessor::PitchFactorFor(12), 2.0f);
+    EXPECT_FLOAT_EQ(SpeedyProcessor::PitchFactorFor(-12), 0.5f);
+    EXPECT_FLOAT_EQ(SpeedyProcessor::PitchFactorFor(0), 1.0f);
+}
+
+TEST(SpeedyProcessor, DurationFollowsTheSpeedAndPitchAsAsked)
+{
+    WString tone = capture::TempPath("speedy_tone") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(tone, {{2.0, 440, 0.5}}));
+    struct Case { float tempo, pitch; bool nonlinear; double seconds, hz; } cases[] = {
+        {100, 0, false, 1.0, 440}, {-25, 0, false, 2.0 / 0.75, 440}, {0, 12, false, 2.0, 880},
+        {100, 0, true, 1.0, 440},   // a steady tone: the schedule keeps the asked speed
+    };
+    for (const Case& c : cases) {
+        SpeedyPlay play = PlayThroughSpeedy("speedy_dur", tone, c.tempo, c.pitch, c.nonlinear);
+        if (play.heard.Frames() == 0) GTEST_SKIP() << "the audio library cannot start here";
+        EXPECT_TRUE(play.ended) << "the stream ends by itself";
+        auto span = capture::SoundSpan(play.heard.left);
+        double seconds = (span.second - span.first) / kRate;
+        // The whole input comes out, tail included: the length is the input's over the speed.
+        EXPECT_NEAR(seconds, c.seconds, 0.03) << c.tempo << " " << c.pitch << " " << c.nonlinear;
+        size_t mid = (span.first + span.second) / 2;
+        EXPECT_NEAR(capture::Frequency(play.heard.left, mid - 8820, mid + 8820), c.hz, c.hz * 0.01)
+            << c.tempo << " " << c.pitch;
+    }
+    DeleteFileW(tone.c_str());
+}
+
+TEST(SpeedyProcessor, NonlinearModeShortensSilenceMoreThanSound)
+{
+    WString file = capture::TempPath("speedy_gap") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(file, {{1.0, 300, 0.5}, {1.0, 0, 0}, {1.0, 300, 0.5}}));
+    SpeedyPlay play = PlayThroughSpeedy("speedy_gap", file, 100, 0, true);
+    DeleteFileW(file.c_str());
+    if (play.heard.Frames() == 0) GTEST_SKIP() << "the audio library cannot start here";
+    auto span = capture::SoundSpan(play.heard.left);
+    // The longest quiet run inside the sound is the pause.
+    size_t run = 0, longest = 0;
+    for (size_t i = span.first; i < span.second; ++i) {
+        run = std::fabs(play.heard.left[i]) < 0.02f ? run + 1 : 0;
+        longest = (std::max)(longest, run);
+    }
+    double total = (span.second - span.first) / kRate, pause = longest / kRate, sound = total - pause;
+    EXPECT_NEAR(total, 1.5, 0.15) << "the mean speed stays 2";
+    EXPECT_GT(1.0 / pause, 2.0 / sound * 1.3) << "pause " << pause << " s, sound " << sound << " s";
+    EXPECT_GT(1.0 / pause, 2.5);
+    EXPECT_LT(2.0 / sound, 2.0);
+}
+
+TEST(SpeedyProcessor, NothingFromBeforeASeekIsHeardAfterIt)
+{
+    WString file = capture::TempPath("speedy_seek") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(file, {{2.0, 440, 0.5}, {2.0, 880, 0.5}}));
+    Device device("speedy_seek", 4);
+    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    g_settings.speedyNonlinear = false;
+    DWORD source = capture::OpenDecoder(file);
+    DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, 0, 0);
+    ASSERT_NE(output, 0u);
+    TempoProcessor* p = GetTempoProcessor();
+    ASSERT_TRUE(BASS_ChannelPlay(output, FALSE));
+    Sleep(80);
+    BASS_ChannelPause(output);
+    Sleep(150);   // the device writes silence while paused
+    p->SetPosition(3.0);
+    EXPECT_NEAR(p->GetPosition(), 3.0, 0.01);
+    EXPECT_TRUE(Device::PlayToEnd(output));
+    DestroyTempoProcessor();
+    BASS_StreamFree(source);
+    capture::Stereo heard = device.Finish();
+    DeleteFileW(file.c_str());
+    // After the pause's silence the first sound is the 880 Hz part, and all of it is 1 s long.
+    auto span = capture::SoundSpan(heard.left);
+    size_t run = 0, resume = 0;
+    for (size_t i = span.first; i < span.second; ++i) {
+        run = std::fabs(heard.left[i]) < 0.02f ? run + 1 : 0;
+        if (run > 4410) resume = i + 1;
+    }
+    while (resume < span.second && std::fabs(heard.left[resume]) < 0.02f) ++resume;
+    ASSERT_GT(resume, span.first);
+    for (size_t at = resume; at + 2205 <= span.second; at += 2205)
+        EXPECT_NEAR(capture::Frequency(heard.left, at, at + 2205), 880, 15) << (at - resume) / kRate << " s after";
+    EXPECT_NEAR((span.second - resume) / kRate, 1.0, 0.03);
+}
+
+TEST(SpeedyProcessor, FreeWhilePlayingNeverWaitsForTheAudioThread)
+{
+    WString file = capture::TempPath("speedy_free") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(file, {{3.0, 440, 0.5}}));
+    Device device("speedy_free", 50);
+    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    capture::WinThread worker([&] {
+        for (int i = 0; i < 40; ++i) {
+            DWORD source = capture::OpenDecoder(file);
+            DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, 50, 0);
+            if (!output) break;
+            BASS_ChannelPlay(output, FALSE);
+            Sleep(i % 5);
+            DestroyTempoProcessor();
+            BASS_StreamFree(source);
+        }
+    });
+    ASSERT_TRUE(worker.Join(15000)) << "freeing the processor deadlocked with its stream procedure";
+    DeleteFileW(file.c_str());
+}
