@@ -52,8 +52,8 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     s.Played(2 * kRate);
 
     // M: a bookmark of the current item where it is now.
-    s.Press(kAddBookmark, 0);
-    ASSERT_EQ(s.SaidUntil(1, "Bookmark added").back(), "Bookmark added");
+    s.Key(kAddBookmark);
+    ASSERT_EQ(s.LastSaid("Bookmark added"), "Bookmark added");
     NativeDb db(s.copy.Path("Quorvelline.db"));
     std::vector<std::string> added = db.Row("SELECT path, position FROM bookmarks;");
     ASSERT_EQ(added.size(), 2u);
@@ -89,7 +89,7 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     // Delete on the last row removes it from the list and the table; the new last row is selected.
     SelectListRow(dialog, kList, 4);
     KeyInControl(dialog, kList, VK_DELETE);
-    EXPECT_EQ(s.SaidUntil(1, "Bookmark removed").back(), "Bookmark removed");
+    EXPECT_EQ(s.LastSaid("Bookmark removed"), "Bookmark removed");
     EXPECT_EQ(ListRows(dialog, kList).size(), 4u);
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{3});
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM bookmarks WHERE position = 30;"), 0);

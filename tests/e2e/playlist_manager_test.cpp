@@ -89,7 +89,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     SelectListRow(dialog, kList, 3);
     SendMessageW(list, LB_SETSEL, TRUE, 4);
     KeyInControl(dialog, kList, VK_DELETE);
-    EXPECT_EQ(s.SaidUntil(1, "2 removed").back(), "2 removed");
+    EXPECT_EQ(s.LastSaid("2 removed"), "2 removed");
     EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{2});
 
@@ -97,7 +97,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     SelectListRow(dialog, kList, 0);
     PutClipboardText(U8(four) + "\r\nhttp://127.0.0.1:9/radio/live.mp3\r\n");
     KeyInControl(dialog, kList, 'V', true);
-    EXPECT_EQ(s.SaidUntil(1, "2 files pasted").back(), "2 files pasted");
+    EXPECT_EQ(s.LastSaid("2 files pasted"), "2 files pasted");
     EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. four.mp3", "3. live.mp3",
                                                                  "4. three.wav", "5. two.wav"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
@@ -106,7 +106,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     WString saved = s.copy.Path("saved.m3u");
     ClickButton(dialog, kSave);
     ASSERT_TRUE(SaveAs(s.app->pid, saved));
-    EXPECT_EQ(s.SaidUntil(1, "Playlist saved").back(), "Playlist saved");
+    EXPECT_EQ(s.LastSaid("Playlist saved"), "Playlist saved");
     EXPECT_EQ(ReadFileBytes(saved), "\xEF\xBB\xBF#EXTM3U\r\n" + U8(files[0]) + "\r\n" + U8(four) +
                                         "\r\nhttp://127.0.0.1:9/radio/live.mp3\r\n" + U8(files[2]) + "\r\n" +
                                         U8(files[1]) + "\r\n");
@@ -126,7 +126,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     KeyInControl(dialog, kList, 'A', true);
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1, 2, 3, 4}));
     KeyInControl(dialog, kList, VK_DELETE);
-    EXPECT_EQ(s.SaidUntil(1, "5 removed").back(), "5 removed");
+    EXPECT_EQ(s.LastSaid("5 removed"), "5 removed");
     EXPECT_TRUE(ListRows(dialog, kList).empty());
     ClickButton(dialog, kSave);
     HWND box = WaitForDialog(s.app->pid, "Save Playlist");

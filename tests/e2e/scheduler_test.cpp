@@ -108,7 +108,7 @@ TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
 
     // The first tick runs only the overdue one: once, next due at its first time after now.
     Tick(s, 402);
-    EXPECT_EQ(s.SaidUntil(1, "Scheduled event: Daily late").back(), "Scheduled event: Daily late");
+    EXPECT_EQ(s.LastSaid("Scheduled event: Daily late"), "Scheduled event: Daily late");
     EXPECT_EQ(HeardNow(s, 1).item, 1);
     std::vector<std::string> row = EventRow(db, daily);
     ASSERT_EQ(row.size(), 3u);
@@ -120,7 +120,7 @@ TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
     // Its time reached, the once event plays its file from the start and is disabled.
     ASSERT_TRUE(WaitUntil(6000, [&] { return Now() >= start + 3; }));
     Tick(s, 402);
-    EXPECT_EQ(s.SaidUntil(1, "Scheduled event: Soon").back(), "Scheduled event: Soon");
+    EXPECT_EQ(s.LastSaid("Scheduled event: Soon"), "Scheduled event: Soon");
     Heard h = HeardNow(s, 0);
     EXPECT_EQ(h.item, 0);
     EXPECT_LT(h.position, 1.5);
@@ -143,14 +143,14 @@ TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
     EXPECT_EQ(said[said.size() - 2], "Scheduled event: First");
     EXPECT_EQ(HeardNow(s, 2).item, 2);
     Tick(s, 403);
-    EXPECT_EQ(s.SaidUntil(1, "Scheduled playback ended").back(), "Scheduled playback ended");
+    EXPECT_EQ(s.LastSaid("Scheduled playback ended"), "Scheduled playback ended");
     Sleep(300);
     EXPECT_TRUE(s.After(s.Now()).Silent());
 
     // A recording event plays muted; its end (recording only) makes the stream audible again.
     Insert(db, {"Tape", 1, U8(files[1]), Now() - 1, 0, 5, 2});
     Tick(s, 402);
-    EXPECT_EQ(s.SaidUntil(1, "Scheduled event: Tape").back(), "Scheduled event: Tape");
+    EXPECT_EQ(s.LastSaid("Scheduled event: Tape"), "Scheduled event: Tape");
     Sleep(500);
     EXPECT_TRUE(s.After(s.Now()).Silent());
     Tick(s, 403);
@@ -199,7 +199,7 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     // Enter toggles the selected event.
     SelectListRow(dialog, kList, 1);
     KeyInControl(dialog, kList, VK_RETURN);
-    EXPECT_EQ(s.SaidUntil(1, "Disabled").back(), "Disabled");
+    EXPECT_EQ(s.LastSaid("Disabled"), "Disabled");
     EXPECT_EQ(ListRows(dialog, kList)[1].substr(0, 12), "[Off] Later ");
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
     EXPECT_EQ(db.Int("SELECT enabled FROM scheduled_events WHERE name = 'Later';"), 0);
@@ -240,7 +240,7 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     SetControlText(event, kDuration, "45");
     PressOk(event);
     ASSERT_TRUE(WaitGone(event));
-    EXPECT_EQ(s.SaidUntil(1, "Schedule added").back(), "Schedule added");
+    EXPECT_EQ(s.LastSaid("Schedule added"), "Schedule added");
     std::vector<std::string> added = db.Row(
         "SELECT action, source_type, source_path, scheduled_time, repeat_type, enabled, last_run, duration, "
         "stop_action FROM scheduled_events WHERE name = 'Evening';");
@@ -267,7 +267,7 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     SetControlText(event, kDuration, "2880");
     PressOk(event);
     ASSERT_TRUE(WaitGone(event));
-    EXPECT_EQ(s.SaidUntil(1, "Schedule updated").back(), "Schedule updated");
+    EXPECT_EQ(s.LastSaid("Schedule updated"), "Schedule updated");
     EXPECT_EQ(db.Row("SELECT duration, scheduled_time FROM scheduled_events WHERE name = 'Sooner';"),
               (std::vector<std::string>{"2880", std::to_string(soonest - soonest % 60)}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
@@ -284,7 +284,7 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     // Delete the last row: the new last row is selected.
     SelectListRow(dialog, kList, 2);
     KeyInControl(dialog, kList, VK_DELETE);
-    EXPECT_EQ(s.SaidUntil(1, "Schedule removed").back(), "Schedule removed");
+    EXPECT_EQ(s.LastSaid("Schedule removed"), "Schedule removed");
     EXPECT_EQ(ListRows(dialog, kList).size(), 2u);
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM scheduled_events;"), 2);

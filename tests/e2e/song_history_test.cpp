@@ -100,12 +100,12 @@ TEST(SongHistory, ListsTheNewestTitlesCopiesTheSelectedOneAndClearsOnYes)
     PutClipboardText("before");
     SelectListRow(dialog, kList, 2);
     ClickButton(dialog, kCopy);
-    EXPECT_EQ(s.SaidUntil(1, "Song copied").back(), "Song copied");
+    EXPECT_EQ(s.LastSaid("Song copied"), "Song copied");
     EXPECT_EQ(ClipboardText(), "Song 148 – Ünïcode");
     // Ctrl+C in the list copies the selected title too.
     SelectListRow(dialog, kList, 5);
     KeyInControl(dialog, kList, 'C', true);
-    EXPECT_EQ(s.SaidUntil(1, "Song copied").back(), "Song copied");
+    EXPECT_EQ(s.LastSaid("Song copied"), "Song copied");
     EXPECT_EQ(ClipboardText(), "Song 145 – Ünïcode");
 
     // Clear asks; No keeps everything.
