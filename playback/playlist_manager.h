@@ -1,4 +1,5 @@
-// The Playlist Manager dialog.
+// The Playlist Manager dialog: the playlist as a numbered list to play, remove,
+// reorder, paste into and save, following the current item.
 #pragma once
 #include <windows.h>
 

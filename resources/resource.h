@@ -142,6 +142,37 @@
 #define IDC_VIEWER_TEXT     911
 /* Options (page control ids in options_ids.h) */
 #define IDD_OPTIONS         500
+/* Bookmarks */
+#define IDD_BOOKMARKS       810
+#define IDC_BOOKMARK_LIST   811
+#define IDC_BOOKMARK_FILTER 812
+/* Scheduler and its event dialog */
+#define IDD_SCHEDULER       870
+#define IDC_SCHEDULE_LIST   871
+#define IDC_SCHEDULE_ADD    872
+#define IDC_SCHEDULE_EDIT   873
+#define IDD_SCHEDULE_EVENT  880
+#define IDC_EVENT_NAME      881
+#define IDC_EVENT_ACTION    882
+#define IDC_EVENT_SOURCE    883
+#define IDC_EVENT_FILE      884
+#define IDC_EVENT_BROWSE    885
+#define IDC_EVENT_RADIO     886
+#define IDC_EVENT_DATE      887
+#define IDC_EVENT_TIME      888
+#define IDC_EVENT_REPEAT    889
+#define IDC_EVENT_ENABLED   890
+#define IDC_EVENT_DURATION  891
+#define IDC_EVENT_STOP      892
+/* Playlist Manager */
+#define IDD_PLAYLIST        930
+#define IDC_PLAYLIST_LIST   931
+#define IDC_PLAYLIST_SAVE   932
+/* Song History */
+#define IDD_SONG_HISTORY    991
+#define IDC_SONG_LIST       992
+#define IDC_SONG_COPY       993
+#define IDC_SONG_CLEAR      994
 /* Internet radio */
 #define IDD_RADIO           850
 #define IDC_RADIO_TABS      851

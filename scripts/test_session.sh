@@ -28,6 +28,19 @@ start_test_session() {
   return 0
 }
 
+# A test program that dies leaves the players it started running, and every later
+# start would hand its files to them. End every player of this session's prefix.
+end_leftover_players() {
+  local proc pid ended=0
+  for proc in /proc/[0-9]*; do
+    pid=${proc#/proc/}
+    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -q 'Quorvelline\.exe' || continue
+    kill -9 "$pid" 2>/dev/null && ended=$((ended + 1))
+  done
+  [ "$ended" -eq 0 ] || echo "ended $ended player(s) left running"
+}
+
 end_test_session() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true

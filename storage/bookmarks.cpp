@@ -23,7 +23,7 @@ bool DeleteBookmark(int id)
 std::vector<Bookmark> LoadBookmarks()
 {
     std::vector<Bookmark> out;
-    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;");
+    Statement st("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC, id DESC;");
     if (!st.Ok()) return out;
     while (st.Step() == SQLITE_ROW) {
         Bookmark b;

@@ -100,8 +100,10 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     for (const KeyCase& k : kKeys) {
         expected.push_back(k.command);
         SendKey(app.window, k.key, k.ctrl, k.shift, traced);
-        // The tag-window keys open the modal text viewer: it is closed before the next key.
-        if (k.command >= 270 && k.command <= 279) {
+        // The tag-window keys open the modal text viewer, and Schedule, Playlist,
+        // Bookmarks and Song History their dialogs: each is closed before the next key.
+        bool opensDialog = k.command == 108 || k.command == 111 || k.command == 801 || k.command == 990;
+        if ((k.command >= 270 && k.command <= 279) || opensDialog) {
             EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << k.command;
             // The next key goes to the main window only once the dialog has gone: while
             // its modal loop still runs, keys reach the window without its accelerators.

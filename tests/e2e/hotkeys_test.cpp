@@ -43,7 +43,7 @@ TEST(GlobalHotkeys, RegisteredFromTheSettingsFileActOnWmHotkey)
     // The loaded hotkeys took ids 1 and 2; the second toggles shuffle.
     Hotkey(s.Window(), 2);
     EXPECT_TRUE(Ran(s, 215));
-    EXPECT_EQ(s.SaidUntil(1, "Shuffle on").back(), "Shuffle on");
+    EXPECT_EQ(s.LastSaid("Shuffle on"), "Shuffle on");
     Hotkey(s.Window(), 0x7F03);   // the Next Track media key
     EXPECT_TRUE(Ran(s, 204));
     Hotkey(s.Window(), 3);        // no such hotkey: nothing

@@ -324,6 +324,22 @@ TEST_F(Db, BookmarksAddListNewestFirstWithDisplayAndDelete)
     EXPECT_EQ(list[1].id, ids[2]);
 }
 
+TEST_F(Db, BookmarksOfOneSecondAreListedNewestAddedFirst)
+{
+    Open();
+    std::vector<int> ids;
+    for (const char16_t* p : {u"C:\\m\\a.mp3", u"C:\\m\\b.mp3", u"C:\\m\\c.mp3", u"C:\\m\\d.mp3"})
+        ids.push_back(AddBookmark(p, 1));
+    {
+        // All four in one second, as when M is pressed quickly.
+        NativeDb n(path);
+        n.Exec("UPDATE bookmarks SET created = 500;");
+    }
+    std::vector<Bookmark> list = LoadBookmarks();
+    ASSERT_EQ(list.size(), 4u);
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, ids[ids.size() - 1 - i]) << i;
+}
+
 TEST_F(Db, RadioFavoritesOrderByUserOrderThenNameAndNewOnesGoLast)
 {
     Open();

@@ -98,4 +98,133 @@ inline void MenuKeys(HWND popup, const std::vector<WORD>& keys)
     }
 }
 
+// ---- List boxes and combo boxes of a dialog ----
+
+inline std::vector<std::string> ListRows(HWND dialog, int id)
+{
+    std::vector<std::string> rows;
+    HWND list = GetDlgItem(dialog, id);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        WString text(length > 0 ? static_cast<size_t>(length) + 1 : 1, 0);
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+        rows.push_back(U8(text.c_str()));
+    }
+    return rows;
+}
+
+// The selected rows of a list box, single or multiple selection.
+inline std::vector<int> ListSelection(HWND dialog, int id)
+{
+    std::vector<int> rows;
+    HWND list = GetDlgItem(dialog, id);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+        if (SendMessageW(list, LB_GETSEL, i, 0) > 0) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
+inline void SelectListRow(HWND dialog, int id, int row)
+{
+    HWND list = GetDlgItem(dialog, id);
+    if (GetWindowLongW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) {
+        SendMessageW(list, LB_SETSEL, FALSE, -1);
+        SendMessageW(list, LB_SETSEL, TRUE, row);
+        SendMessageW(list, LB_SETCARETINDEX, row, FALSE);
+    } else {
+        SendMessageW(list, LB_SETCURSEL, row, 0);
+    }
+}
+
+// A combo box choice as the user makes it: the item selected and the dialog told.
+inline void ChooseComboItem(HWND dialog, int id, int index)
+{
+    HWND combo = GetDlgItem(dialog, id);
+    SendMessageW(combo, CB_SETCURSEL, index, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+inline void ClickButton(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// A key pressed in a control (with Ctrl held when asked), as the user types it there.
+inline void KeyInControl(HWND dialog, int id, WORD key, bool ctrl = false)
+{
+    SendKey(GetDlgItem(dialog, id), key, ctrl, false);
+}
+
+// A key pressed with Alt held, in a control.
+inline void AltKeyInControl(HWND dialog, int id, WORD key)
+{
+    HWND control = GetDlgItem(dialog, id);
+    PostMessageW(control, WM_SYSKEYDOWN, key, 0x20000001);
+    PostMessageW(control, WM_SYSKEYUP, key, static_cast<LPARAM>(0xE0000001));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(control, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+}
+
+// The controls Tab reaches from the focused one, in order, by id.
+inline std::vector<int> TabCycle(HWND dialog)
+{
+    std::vector<int> ids;
+    HWND start = FocusOf(dialog), at = start;
+    for (int i = 0; at && i < 64; ++i) {
+        ids.push_back(GetDlgCtrlID(at));
+        at = GetNextDlgTabItem(dialog, at, FALSE);
+        if (at == start) break;
+    }
+    return ids;
+}
+
+// Tab stops a screen reader would announce without a name: neither a button with
+// its own text nor a control right after a static text (its label).
+inline std::vector<int> UnlabelledControls(HWND dialog)
+{
+    std::vector<int> ids;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!(GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) || !IsWindowVisible(c)) continue;
+        WCHAR cls[32] = {0}, text[256] = {0};
+        GetClassNameW(c, cls, 32);
+        GetWindowTextW(c, text, 256);
+        if (WString(cls) == u"Button" && text[0]) continue;
+        HWND before = GetWindow(c, GW_HWNDPREV);
+        WCHAR beforeCls[32] = {0}, label[256] = {0};
+        if (before) {
+            GetClassNameW(before, beforeCls, 32);
+            GetWindowTextW(before, label, 256);
+        }
+        if (!(before && WString(beforeCls) == u"Static" && label[0])) ids.push_back(GetDlgCtrlID(c));
+    }
+    return ids;
+}
+
+inline std::string ClipboardText()
+{
+    std::string out;
+    if (!OpenClipboard(nullptr)) return out;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const WCHAR* text = static_cast<const WCHAR*>(GlobalLock(data))) {
+            out = U8(text);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return out;
+}
+
+inline void PutClipboardText(const std::string& utf8)
+{
+    WString text = W(utf8);
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+    memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+}
+
 }  // namespace e2e

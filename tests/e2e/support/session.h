@@ -112,6 +112,13 @@ public:
         Key(k);
         return Said(announcements);
     }
+    // The last announcement once `text` is among those since the last call, or
+    // "(nothing said)" when none came in time.
+    std::string LastSaid(const std::string& text)
+    {
+        Texts texts = SaidUntil(1, text);
+        return texts.empty() ? "(nothing said)" : texts.back();
+    }
     // A key whose announcement may come among others (items that end meanwhile).
     Texts PressUntil(Keystroke k, const std::string& text)
     {

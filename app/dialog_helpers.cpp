@@ -1,0 +1,59 @@
+// Helpers the list dialogs share: dialog-unit layout and list selection that a
+// screen reader follows.
+#include "app/dialog_helpers.h"
+
+SIZE ClientDialogUnits(HWND dialog)
+{
+    RECT client = {};
+    GetClientRect(dialog, &client);
+    RECT base = {0, 0, 400, 800};   // big enough that the rounding stays small
+    MapDialogRect(dialog, &base);
+    SIZE units = {0, 0};
+    if (base.right > 0) units.cx = MulDiv(client.right, 400, base.right);
+    if (base.bottom > 0) units.cy = MulDiv(client.bottom, 800, base.bottom);
+    return units;
+}
+
+void PlaceInDialogUnits(HWND dialog, int id, int x, int y, int width, int height)
+{
+    RECT r = {x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
+    MapDialogRect(dialog, &r);
+    SetWindowPos(GetDlgItem(dialog, id), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height)
+{
+    MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(minMaxInfo);
+    info->ptMinTrackSize.x = width;
+    info->ptMinTrackSize.y = height;
+}
+
+void NotifyListSelection(HWND list)
+{
+    LRESULT caret = SendMessageW(list, LB_GETCARETINDEX, 0, 0);
+    if (caret < 0) return;
+    LONG child = static_cast<LONG>(caret) + 1;
+    NotifyWinEvent(EVENT_OBJECT_SELECTION, list, OBJID_CLIENT, child);
+    if (GetFocus() == list) NotifyWinEvent(EVENT_OBJECT_FOCUS, list, OBJID_CLIENT, child);
+}
+
+void SelectOnlyRow(HWND list, int row)
+{
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    if (row < 0 || row >= count) return;
+    if (GetWindowLongW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) {
+        SendMessageW(list, LB_SETSEL, FALSE, -1);
+        SendMessageW(list, LB_SETSEL, TRUE, row);
+        SendMessageW(list, LB_SETCARETINDEX, row, FALSE);
+    } else {
+        SendMessageW(list, LB_SETCURSEL, row, 0);
+    }
+    NotifyListSelection(list);
+}
+
+int SelectedRow(HWND list)
+{
+    LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    return row == LB_ERR ? -1 : static_cast<int>(row);
+}

@@ -1,0 +1,19 @@
+// Helpers the list dialogs share: placing controls in dialog units on a resize,
+// and moving a list's selection so that a screen reader hears the new row.
+#pragma once
+#include <windows.h>
+
+// The client area of a dialog in dialog units.
+SIZE ClientDialogUnits(HWND dialog);
+// Moves and sizes control `id` to a rectangle given in dialog units.
+void PlaceInDialogUnits(HWND dialog, int id, int x, int y, int width, int height);
+// Keeps the dialog's window at least `width` by `height` pixels (WM_GETMINMAXINFO).
+void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height);
+
+// Makes `row` the only selected row of a list box, single or extended selection,
+// with the caret on it, scrolled into view, and tells accessibility clients.
+void SelectOnlyRow(HWND list, int row);
+// Tells accessibility clients that the list's caret and selection moved.
+void NotifyListSelection(HWND list);
+// The list's selected row (single selection), or -1.
+int SelectedRow(HWND list);

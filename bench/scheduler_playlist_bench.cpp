@@ -1,0 +1,101 @@
+// The scheduler tick's due-event check with 10,000 events in the database, and
+// opening the Playlist Manager on a 10,000-item playlist until its list is filled,
+// beside a bare list box filled with the same 10,000 rows.
+// Run: build/bench/scheduler_playlist_bench.exe.so under wine.
+#include "bench/benchmark_win.h"
+#include "app/paths.h"
+#include "playback/player.h"
+#include "playback/playlist_manager.h"
+#include "storage/database.h"
+#include <commctrl.h>
+#include <ctime>
+
+namespace {
+
+const int kEvents = 10000, kEntries = 10000;
+
+struct TempDatabase {
+    WString dir, path;
+    TempDatabase()
+    {
+        WCHAR temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        dir = JoinPath(temp, WStrPrintf("qv_sched_bench_%u", static_cast<unsigned>(GetCurrentProcessId())));
+        CreateDirectoryW(dir.c_str(), nullptr);
+        path = JoinPath(dir, TEXT("Quorvelline.db"));
+        OpenDatabaseAt(path);
+    }
+    ~TempDatabase()
+    {
+        CloseDatabase();
+        for (const char16_t* suffix : {u"", u"-wal", u"-shm"}) DeleteFileW((path + suffix).c_str());
+        RemoveDirectoryW(dir.c_str());
+    }
+};
+
+WString TrackPath(int i)
+{
+    return WStrPrintf("C:\\Music\\Album %d\\Track %05d.mp3", i / 12, i);
+}
+
+// 10,000 events: a few due now, the rest spread over the coming year or already run.
+void DueEventCheck(benchmark::State& state)
+{
+    TempDatabase db;
+    int64_t now = static_cast<int64_t>(time(nullptr));
+    for (int i = 0; i < kEvents; ++i) {
+        int64_t when = i % 1000 == 0 ? now - 60 : now + 3600 + i * 3000LL;
+        AddScheduledEvent(WStrPrintf("Event %d", i), i % 3, 0, TrackPath(i), 0, when, i % 6, i % 7 != 0, i % 90, 0);
+    }
+    size_t due = 0;
+    for (auto _ : state) {
+        std::vector<ScheduledEvent> events = LoadDueScheduledEvents(now);
+        due = events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["due"] = static_cast<double>(due);
+}
+
+// Ends the open dialog as soon as the modal loop is idle: its list is filled by then.
+LRESULT g_rows = 0;
+void CALLBACK CloseOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND dialog = FindWindowW(TEXT("#32770"), TEXT("Playlist Manager"));
+    g_rows = dialog ? SendDlgItemMessageW(dialog, 931, LB_GETCOUNT, 0, 0) : -1;
+    if (dialog) EndDialog(dialog, IDCANCEL);
+}
+
+void PlaylistManagerOpen(benchmark::State& state)
+{
+    g_player.playlist.clear();
+    for (int i = 0; i < kEntries; ++i) g_player.playlist.push_back(TrackPath(i));
+    g_player.currentIndex = kEntries / 2;
+    for (auto _ : state) {
+        SetTimer(nullptr, 0, 0, CloseOpenDialog);
+        ShowPlaylistManager();
+    }
+    if (g_rows != kEntries) state.SkipWithError("the list was not filled");
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
+}
+
+// The platform's own cost: a list box alone, filled with the same rows.
+void BareListBoxFill(benchmark::State& state)
+{
+    std::vector<WString> rows;
+    for (int i = 0; i < kEntries; ++i) rows.push_back(WStrPrintf("%d. Track %05d.mp3", i + 1, i));
+    for (auto _ : state) {
+        HWND list = CreateWindowExW(0, TEXT("LISTBOX"), nullptr, WS_POPUP | LBS_EXTENDEDSEL | WS_VSCROLL, 0, 0, 400,
+                                    300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        for (const WString& r : rows) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.c_str()));
+        DestroyWindow(list);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(DueEventCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlaylistManagerOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BareListBoxFill)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_MAIN();

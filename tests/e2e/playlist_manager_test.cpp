@@ -1,0 +1,166 @@
+// The Playlist Manager in the real program: Ctrl+P opens it on the playlist with
+// the current entry selected; Alt+Up/Down, Delete, Ctrl+A, Ctrl+V and Enter are
+// pressed in its list, Save writes the M3U through the save dialog; the rows, the
+// spoken counts, the file's bytes and what the device played show the result.
+#include "gtest_win.h"
+#include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+
+using namespace e2e;
+using heard::Heard;
+using heard::kRate;
+
+namespace {
+
+const Keystroke kPlaylist{'P', true, false, 111};
+const int kList = 931, kSave = 932;
+
+std::vector<WString> MakeSweeps(const PortableCopy& copy)
+{
+    std::vector<WString> files;
+    for (const heard::Track& t : heard::kTracks) {
+        files.push_back(copy.Path(t.name));
+        EXPECT_TRUE(heard::WriteSweep(files.back(), 45, t.base, heard::kSlope));
+    }
+    return files;
+}
+
+HWND OpenManager(PlaybackSession& s)
+{
+    s.Key(kPlaylist);
+    HWND dialog = WaitForDialog(s.app->pid, "Playlist Manager");
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+}
+
+// Chooses `path` in the save dialog the Save button opened.
+bool SaveAs(DWORD pid, const WString& path)
+{
+    HWND picker = WaitForDialog(pid, "Save As");
+    if (!picker) return false;
+    HWND name = GetDlgItem(picker, 0x47c);   // the file name box
+    if (!name) return false;
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressOk(picker);
+    return WaitGone(picker);
+}
+
+void Settle(HWND dialog)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+}
+
+}  // namespace
+
+TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
+{
+    PlaybackSession s("playlist");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    WString four = s.copy.MakeFile("four.mp3"), five = s.copy.MakeFile("five.mp3");
+    s.Start({files[0], files[1], files[2], four, five}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    s.Played(kRate / 2);
+
+    HWND dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kList));
+    EXPECT_EQ(TabCycle(dialog), (std::vector<int>{kList, kSave}));
+    EXPECT_TRUE(UnlabelledControls(dialog).empty());
+    EXPECT_EQ(ListRows(dialog, kList),
+              (std::vector<std::string>{"1. one.wav", "2. two.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
+
+    // Alt+Down moves the playing entry down; it stays selected and current.
+    AltKeyInControl(dialog, kList, VK_DOWN);
+    EXPECT_EQ(ListRows(dialog, kList),
+              (std::vector<std::string>{"1. two.wav", "2. one.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
+    // Alt+Up with two rows selected moves both; at the top another Alt+Up moves nothing.
+    HWND list = GetDlgItem(dialog, kList);
+    SendMessageW(list, LB_SETSEL, TRUE, 2);
+    AltKeyInControl(dialog, kList, VK_UP);
+    AltKeyInControl(dialog, kList, VK_UP);
+    EXPECT_EQ(ListRows(dialog, kList),
+              (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav", "4. four.mp3", "5. five.mp3"}));
+    EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
+
+    // Delete removes the rows 4 and 5 selected together.
+    SelectListRow(dialog, kList, 3);
+    SendMessageW(list, LB_SETSEL, TRUE, 4);
+    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_EQ(s.LastSaid("2 removed"), "2 removed");
+    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav"}));
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{2});
+
+    // Ctrl+V pastes a file and a stream URL after the caret row.
+    SelectListRow(dialog, kList, 0);
+    PutClipboardText(U8(four) + "\r\nhttp://127.0.0.1:9/radio/live.mp3\r\n");
+    KeyInControl(dialog, kList, 'V', true);
+    EXPECT_EQ(s.LastSaid("2 files pasted"), "2 files pasted");
+    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. four.mp3", "3. live.mp3",
+                                                                 "4. three.wav", "5. two.wav"}));
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
+
+    // Save writes the playlist as it now stands, byte for byte.
+    WString saved = s.copy.Path("saved.m3u");
+    ClickButton(dialog, kSave);
+    ASSERT_TRUE(SaveAs(s.app->pid, saved));
+    EXPECT_EQ(s.LastSaid("Playlist saved"), "Playlist saved");
+    EXPECT_EQ(ReadFileBytes(saved), "\xEF\xBB\xBF#EXTM3U\r\n" + U8(files[0]) + "\r\n" + U8(four) +
+                                        "\r\nhttp://127.0.0.1:9/radio/live.mp3\r\n" + U8(files[2]) + "\r\n" +
+                                        U8(files[1]) + "\r\n");
+
+    // Enter plays the caret row's entry and closes the dialog.
+    SelectListRow(dialog, kList, 3);
+    KeyInControl(dialog, kList, VK_RETURN);
+    ASSERT_TRUE(WaitGone(dialog));
+    Heard h = s.After(s.Now());
+    EXPECT_EQ(h.item, 2);
+    EXPECT_LT(h.position, 1.5);
+
+    // Ctrl+A and Delete empty the playlist; Save then says there is nothing to save.
+    dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{3});
+    KeyInControl(dialog, kList, 'A', true);
+    EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1, 2, 3, 4}));
+    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_EQ(s.LastSaid("5 removed"), "5 removed");
+    EXPECT_TRUE(ListRows(dialog, kList).empty());
+    ClickButton(dialog, kSave);
+    HWND box = WaitForDialog(s.app->pid, "Save Playlist");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ControlText(box, 0xFFFF), "Playlist is empty.");
+    PressOk(box);
+    ASSERT_TRUE(WaitGone(box));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kList); }));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+    // The removed item keeps playing.
+    h = s.After(s.Now());
+    EXPECT_EQ(h.item, 2);
+}
+
+TEST(PlaylistManager, TheSelectionFollowsTheCurrentItemOnlyWhenAsked)
+{
+    for (bool follow : {true, false}) {
+        PlaybackSession s(follow ? "follow" : "nofollow");
+        s.copy.WriteIni("Playback", "PlaylistFollow", follow ? "1" : "0");
+        s.Start(MakeSweeps(s.copy), "2");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        s.Played(kRate / 2);
+        HWND dialog = OpenManager(s);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
+        // Next, as a global hotkey or the end of an item gives it, while the dialog is open.
+        PostCommand(s.Window(), 204);
+        Heard h;
+        ASSERT_TRUE(WaitUntil(10000, [&] { return (h = s.After(s.Now())).item == 1; })) << follow;
+        Settle(dialog);
+        EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{follow ? 1 : 0}) << follow;
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
+}
