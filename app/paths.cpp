@@ -67,3 +67,17 @@ std::string ToUnixPath(const WString& windowsPath)
     return WideToUtf8(windowsPath);  // native libraries take UTF-8 Windows paths there
 #endif
 }
+
+bool WriteWholeFile(const WString& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = bytes.size() < 0x7fffffff &&
+              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    if (!ok) DeleteFileW(path.c_str());
+    return ok;
+}

@@ -1,5 +1,5 @@
-// Paths of the program itself and the one conversion from Windows paths to the
-// Unix paths that native libraries (SQLite, FFmpeg and the like) open.
+// Paths of the program itself, the one conversion from Windows paths to the Unix
+// paths that native libraries (SQLite, FFmpeg and the like) open, and whole-file writes.
 #pragma once
 #include "app/text.h"
 
@@ -12,3 +12,7 @@ WString GetFullPath(const WString& path);
 
 // The Unix form of a Windows path, UTF-8, for native libraries; empty when it cannot be mapped.
 std::string ToUnixPath(const WString& windowsPath);
+
+// Writes `bytes` as the whole file, flushed and closed; a file that could not be
+// written completely is deleted. False when anything failed.
+bool WriteWholeFile(const WString& path, const std::string& bytes);

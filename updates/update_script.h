@@ -1,6 +1,7 @@
 // The update script "update.bat": unpacks the archive over the program folder and
 // starts the program again once it has exited.
 #pragma once
+#include "app/paths.h"
 #include "app/text.h"
 
 // The script's bytes, every line ending in CR LF. Every path is quoted, '%' in a path is
@@ -11,5 +12,3 @@
 bool BuildUpdateScript(const WString& archive, const WString& unpackFolder, const WString& programFolder,
                        const WString& exeName, std::string& script);
 
-// Writes the bytes as `path` and closes it; false (and no file) unless all of it was written.
-bool WriteWholeFile(const WString& path, const std::string& bytes);

@@ -76,13 +76,3 @@ std::string BuildOpmlExport(const std::vector<PodcastSubscription>& subscription
     return out + "  </body>\n</opml>\n";
 }
 
-bool WriteWholeFile(const WString& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD wrote = 0;
-    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
-                                wrote == bytes.size());
-    CloseHandle(file);
-    return ok;
-}

@@ -1,5 +1,6 @@
 // OPML files of podcast subscriptions: the reader of feed outlines and the exported text.
 #pragma once
+#include "app/paths.h"
 #include "storage/database.h"
 #include <utility>
 #include <vector>
@@ -12,5 +13,3 @@ std::vector<OpmlFeed> ParseOpmlText(const WString& text);
 std::vector<OpmlFeed> ParseOpmlFile(const WString& path);
 // The exported file's bytes: UTF-8 with its byte-order mark, LF line ends.
 std::string BuildOpmlExport(const std::vector<PodcastSubscription>& subscriptions);
-// Writes bytes to a new or emptied file; false when it cannot be created or written.
-bool WriteWholeFile(const WString& path, const std::string& bytes);
