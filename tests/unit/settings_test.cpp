@@ -543,10 +543,28 @@ struct TempFolder {
 
 void Touch(const WString& path) { WriteBytes(path, "MZ"); }
 
+// A file moved out of the way for one test and put back at its end.
+struct SetAside {
+    explicit SetAside(const WString& file)
+        : path(file), aside(file + u".aside"),
+          moved(MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE)
+    {
+    }
+    ~SetAside()
+    {
+        if (moved) MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    WString path, aside;
+    bool moved;
+};
+
 }  // namespace
 
 TEST(YtdlpSearch, FixedPlacesInOrderThenAbsolutePathEntriesNeverTheCurrentFolder)
 {
+    // The build puts the yt-dlp bridge in the lib folder beside the tests: it is set
+    // aside while the search is tried without it.
+    SetAside built(JoinPath(GetExeDirectory(), TEXT("lib\\yt-dlp.exe")));
     TempFolder planted(u"qv-planted-\u00E9");
     TempFolder onPath(u"qv-onpath");
     Touch(JoinPath(planted.path, TEXT("yt-dlp.exe")));
