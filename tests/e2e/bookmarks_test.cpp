@@ -49,7 +49,11 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     // Only the first two are in the playlist; the third is reached by its bookmark.
     s.Start({files[0], files[1]}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    s.Played(2 * kRate);
+    // The device may write silence before the item starts: wait until the item is heard past 1 s.
+    ASSERT_TRUE(WaitUntil(20000, [&] {
+        Heard h = s.Before(s.Now() + heard::kWindow);
+        return h.item == 0 && h.position > 1.0;
+    })) << "the first item was not heard past 1 s";
 
     // M: a bookmark of the current item where it is now.
     s.Key(kAddBookmark);
