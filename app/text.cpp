@@ -104,3 +104,15 @@ WString OpenClipboardText()
     }
     return out;
 }
+
+bool StartsWithAsciiNoCase(const WString& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= text.size()) return false;
+        WCHAR c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+        if (c != static_cast<WCHAR>(prefix[i])) return false;
+    }
+    return true;
+}

@@ -18,6 +18,10 @@ WString FormatClockTime(double seconds);
 // The text after the last '\' or '/', or the whole input when there is neither.
 WString FileNameFromPath(const WString& path);
 
+// True when `text` starts with `prefix` (lower-case ASCII), ASCII letters compared
+// without case, as URL schemes are.
+bool StartsWithAsciiNoCase(const WString& text, const char* prefix);
+
 // printf-style formatting into a UTF-8 string (numbers are formatted in the "C" locale).
 std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, converted to UTF-16 for the user interface.

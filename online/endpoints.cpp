@@ -1,5 +1,6 @@
 // The table of web hosts and its lookup, with the per-row test override.
 #include "online/endpoints.h"
+#include "app/text.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ const EndpointRow kEndpoints[] = {
     {Endpoint::GitHubWeb, "GITHUB_WEB", "https", "github.com", 0},
     {Endpoint::ApiConsole, "API_CONSOLE", "https", "console.cloud.google.com", 0},
 };
-
-bool StartsWithAsciiNoCase(const WString& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size()) return false;
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-        if (c != static_cast<WCHAR>(prefix[i])) return false;
-    }
-    return true;
-}
 
 // The override's value when it is set and names an http or https base with a host.
 WString OverrideOf(const EndpointRow& row)

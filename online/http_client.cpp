@@ -1,27 +1,12 @@
 // The shared WinINet GET: connection and request opened apart so that the time-outs
 // apply, the status and length read, the body bounded in size and time.
 #include "online/http_client.h"
-
-namespace {
-
-bool StartsWithNoCase(const WString& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size()) return false;
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-        if (c != static_cast<WCHAR>(prefix[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "app/text.h"
 
 bool IsHttpUrl(const WString& url)
 {
-    if (StartsWithNoCase(url, "http://")) return url.size() > 7;
-    if (StartsWithNoCase(url, "https://")) return url.size() > 8;
+    if (StartsWithAsciiNoCase(url, "http://")) return url.size() > 7;
+    if (StartsWithAsciiNoCase(url, "https://")) return url.size() > 8;
     return false;
 }
 

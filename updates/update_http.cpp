@@ -1,6 +1,7 @@
 // WinHTTP requests of the updates: URL policy, one request per hop with WinHTTP's own
 // redirects off, and the text and file readers over it.
 #include "updates/update_http.h"
+#include "app/text.h"
 #include "online/endpoints.h"
 #include "updates/sha256_pipe.h"
 #include <winhttp.h>
@@ -31,18 +32,6 @@ struct CrackedUrl {
     INTERNET_PORT port = 0;
     WString object;   // path and query, never the fragment
 };
-
-bool LowerStartsWith(const WString& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size()) return false;
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-        if (c != static_cast<WCHAR>(prefix[i])) return false;
-    }
-    return true;
-}
 
 bool CrackUrl(const WString& url, CrackedUrl& out)
 {
@@ -76,13 +65,13 @@ bool IsLoopbackHost(const WString& host)
 bool IsLoopbackHttpBase(const WString& base)
 {
     CrackedUrl parts;
-    return LowerStartsWith(base, "http://") && CrackUrl(base, parts) && !parts.secure && IsLoopbackHost(parts.host);
+    return StartsWithAsciiNoCase(base, "http://") && CrackUrl(base, parts) && !parts.secure && IsLoopbackHost(parts.host);
 }
 
 // A redirect target: an absolute http(s) URL, or a path on the same scheme, host and port.
 WString ResolveLocation(const WString& location, const CrackedUrl& current)
 {
-    if (LowerStartsWith(location, "http://") || LowerStartsWith(location, "https://")) return location;
+    if (StartsWithAsciiNoCase(location, "http://") || StartsWithAsciiNoCase(location, "https://")) return location;
     if (location.empty() || location[0] != '/' || (location.size() > 1 && location[1] == '/')) return WString();
     WString base = current.secure ? TEXT("https://") : TEXT("http://");
     base += current.host;
@@ -157,7 +146,7 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
 bool IsPermittedUpdateUrl(const WString& url)
 {
     CrackedUrl parts;
-    bool https = LowerStartsWith(url, "https://"), http = LowerStartsWith(url, "http://");
+    bool https = StartsWithAsciiNoCase(url, "https://"), http = StartsWithAsciiNoCase(url, "http://");
     if ((!https && !http) || !CrackUrl(url, parts)) return false;
     if (parts.secure) return true;
     return IsLoopbackHost(parts.host) &&

@@ -1,5 +1,6 @@
 // Importing radio favourites from PLS and M3U files and exporting them as M3U.
 #include "online/radio/radio_favorites_io.h"
+#include "app/text.h"
 #include "online/radio/radio_state.h"
 #include "app/l10n.h"
 #include "app/speech_queue.h"
@@ -8,19 +9,10 @@
 
 namespace {
 
-bool StartsWithNoCase(const WString& text, const char* prefix)
+bool IsStationUrl(const WString& text)
 {
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size()) return false;
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-        if (c != static_cast<WCHAR>(prefix[i])) return false;
-    }
-    return true;
+    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://");
 }
-
-bool IsStationUrl(const WString& text) { return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://"); }
 
 void SayCount(const char* format, int count)
 {
@@ -68,7 +60,7 @@ void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
     if (a == b) return;
     WString text;
     if (!DecodeLine(line.substr(a, b - a), text)) return;
-    if (StartsWithNoCase(text, "#extinf:")) {
+    if (StartsWithAsciiNoCase(text, "#extinf:")) {
         size_t comma = text.find(',', 8);
         if (comma == WString::npos) return;
         size_t t = comma + 1;
