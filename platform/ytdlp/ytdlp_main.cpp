@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -80,6 +81,74 @@ std::vector<std::string> NativeEnvironment()
     return env;
 }
 
+// The first executable file named `name` in the PATH of the native environment; "" when none.
+std::string FindOnPath(const std::string& name, const std::vector<std::string>& env)
+{
+    std::string dirs = "/usr/local/bin:/usr/bin:/bin";
+    for (const std::string& e : env)
+        if (e.compare(0, 5, "PATH=") == 0) dirs = e.substr(5);
+    size_t start = 0;
+    for (;;) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) return std::string();
+        start = colon + 1;
+    }
+}
+
+// Starts the native program with standard input from /dev/null and standard output and
+// error on the given pipe ends. The child takes SIGKILL as its parent-death signal
+// between vfork and exec, so a caller that ends this program ends the native tool too
+// (with no helper program exec'd in between). Returns the child's pid, or -1 with the
+// reason in *error. Everything the child needs is built before the vfork; the child
+// makes only system calls, with this program's signal handlers set back to the default.
+pid_t StartNative(const char* path, char* const argv[], char* const envp[], int outFd, int errFd, int* error)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t parent = getpid();
+    volatile int childError = 0;
+    pid_t pid = vfork();
+    if (pid == 0) {
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction current;
+            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                struct sigaction fallback = {};
+                fallback.sa_handler = SIG_DFL;
+                sigaction(sig, &fallback, nullptr);
+            }
+        }
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || in < 0 ||
+            (in == 0 ? fcntl(0, F_SETFD, 0) : dup2(in, 0)) < 0 ||
+            dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) {
+            childError = errno ? errno : ESRCH;
+            _exit(127);
+        }
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        execve(path, argv, envp);
+        childError = errno;
+        _exit(127);
+    }
+    int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) {
+        *error = forkError;
+        return -1;
+    }
+    if (childError != 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        *error = childError;
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
 
 int main()
@@ -95,39 +164,25 @@ int main()
         return 127;
     }
     std::vector<std::string> args;
-    // The native tool dies with this program (setpriv sets its parent-death signal), so
-    // a caller that ends a hung run ends the tool too.
-    static const char kSetpriv[] = "/usr/bin/setpriv";
-    bool guard = access(kSetpriv, X_OK) == 0;
-    if (guard) args.insert(args.end(), {kSetpriv, "--pdeathsig", "KILL", "--"});
     args.push_back(program);
     for (size_t i = 1; i < words.size(); ++i) args.push_back(ToUtf8(words[i]));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return 127;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, outPipe[1]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[1]);
-    pid_t pid = 0;
     std::vector<std::string> env = NativeEnvironment();
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    std::string path = program.find('/') != std::string::npos ? program : FindOnPath(program, env);
+
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return 127;
+    int spawnError = path.empty() ? ENOENT : 0;
+    pid_t pid = path.empty() ? -1 : StartNative(path.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1], &spawnError);
     close(outPipe[1]);
     close(errPipe[1]);
-    if (rc != 0) {
-        std::string message = "yt-dlp.exe: cannot run " + program + ": " + strerror(rc) + "\n";
+    if (pid < 0) {
+        std::string message = "yt-dlp.exe: cannot run " + program + ": " + strerror(spawnError) + "\n";
         WriteAll(GetStdHandle(STD_ERROR_HANDLE), message.data(), message.size());
         return 127;
     }

@@ -97,6 +97,31 @@ TEST_F(Bridge, LargeOutputStandardErrorAndTheExitCodeComeBack)
     EXPECT_NE(missing.output.find("cannot run /nonexistent/yt-dlp"), std::string::npos);
 }
 
+// A bare program name is looked for on the Unix PATH, as a shell would.
+TEST_F(Bridge, ABareNameIsFoundOnThePath)
+{
+    struct Case {
+        const char* program;
+        const char* arguments;
+        DWORD exitCode;
+        const char* output;   // the whole output, or with a trailing '*' its start
+    } cases[] = {
+        {"echo", "\"a b\" c", 0, "a b c\n"},
+        {"false", "", 1, ""},
+        {"quorvelline-no-such-tool", "x", 127, "yt-dlp.exe: cannot run quorvelline-no-such-tool: *"},
+    };
+    for (const Case& c : cases) {
+        SetEnv("QUORVELLINE_YTDLP", c.program);
+        BridgeRun run = RunBridge(Utf8ToWide(c.arguments));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.program;
+        std::string want = c.output;
+        if (!want.empty() && want.back() == '*')
+            EXPECT_EQ(run.output.substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << c.program;
+        else
+            EXPECT_EQ(run.output, want) << c.program;
+    }
+}
+
 // A native child that never ends: the runner's limit ends the bridge, and the child
 // goes with it instead of running on.
 TEST_F(Bridge, ALingeringChildIsEndedWithTheRun)
