@@ -27,7 +27,7 @@
 #include "playback/tags.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
-#include "playback/video_commands.h"
+#include "playback/video/video_commands.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 #include "updates/release_check.h"

@@ -23,7 +23,7 @@
 #include "playback/scheduler.h"
 #include "playback/spatial.h"
 #include "playback/transport.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 #include "updates/release_check.h"

@@ -9,7 +9,7 @@
 #include "playback/recording.h"
 #include "playback/tags.h"
 #include "playback/tempo/tempo_processor.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include <commctrl.h>
 
 static HWND g_statusBar;

@@ -17,7 +17,7 @@
 #include "playback/tags.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 

@@ -14,7 +14,7 @@
 #include "playback/recording.h"
 #include "playback/schedule_times.h"
 #include "playback/transport.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 #include <commctrl.h>

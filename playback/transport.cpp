@@ -13,7 +13,7 @@
 #include "playback/playlist_manager.h"
 #include "playback/tags.h"
 #include "playback/tempo/tempo_processor.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "playback/transport.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include <shlobj.h>
 #include <atomic>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "playback/video.h"
+#include "playback/video/video.h"
 #include <shlobj.h>
 
 void TestYouTubePlayback()

@@ -1,5 +1,5 @@
 // Video commands: full screen, subtitles, audio tracks, aspect ratio and screenshots. Stand-ins for now: they do nothing and give empty results.
-#include "playback/video_commands.h"
+#include "playback/video/video_commands.h"
 
 void ToggleFullscreen(HWND) {}
 void CycleSubtitles() {}

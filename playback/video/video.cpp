@@ -1,5 +1,5 @@
 // Video engine: until libmpv is wired in, there is no video engine.
-#include "playback/video.h"
+#include "playback/video/video.h"
 void ShutdownMpv() {}
 bool IsFullscreen() { return false; }
 bool IsMpvAvailable() { return false; }
