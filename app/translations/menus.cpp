@@ -142,7 +142,7 @@ const TranslationRow kRows[] = {
     {"&Overlap:", TEXT("&Overlap:"), TEXT("&Chevauchement :")},
     {"(0 = automatic for Sequence/Seek window)", TEXT("(0 = automatic for Sequence/Seek window)"), TEXT("(0 = automatique pour Séquence/Fenêtre de recherche)")},
     {"Google Speedy algorithm settings:", TEXT("Google Speedy algorithm settings:"), TEXT("Réglages de l'algorithme Google Speedy :")},
-    {"Speedy uses nonlinear speedup optimized for speech.", TEXT("Speedy uses nonlinear speedup optimized for speech."), TEXT("Speedy accélère de façon non linéaire, en privilégiant la parole.")},
+    {"Speedy uses nonlinear speedup optimized for speech.", TEXT("Speedy uses nonlinear speedup optimized for speech."), TEXT("Speedy utilise une accélération non linéaire optimisée pour la parole.")},
     {"It compresses vowels more than consonants for clarity.", TEXT("It compresses vowels more than consonants for clarity."), TEXT("Il compresse les voyelles plus que les consonnes, pour la clarté.")},
     {"&Enable nonlinear speedup (recommended for speech)", TEXT("&Enable nonlinear speedup (recommended for speech)"), TEXT("&Activer l'accélération non linéaire (conseillé pour la parole)")},
     {"Signalsmith Stretch settings (changes apply on next file load):", TEXT("Signalsmith Stretch settings (changes apply on next file load):"), TEXT("Réglages Signalsmith Stretch (appliqués au prochain chargement de fichier) :")},
