@@ -132,7 +132,7 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
 {
     PlaybackSession s("video");
     WString one = s.copy.Path("one.mkv"), two = s.copy.Path("two.mkv");
-    ASSERT_TRUE(MakeTestPatternClip(one, 8, 440));
+    ASSERT_TRUE(MakeTestPatternClip(one, 12, 440));
     ASSERT_TRUE(MakeTestPatternClip(two, 20, 880));
     WString sound = s.copy.Path("video.wav");
     Start(s, {one, two});
@@ -177,7 +177,7 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     ASSERT_LT(before, 3);
     PostCommand(main, 206);
     EXPECT_TRUE(WaitUntil(3000, [&] { return ShownPosition(main) >= before + 4.5; })) << StatusBarPart(main, 0);
-    EXPECT_NE(StatusBarPart(main, 0).find(" / 0:08"), std::string::npos) << StatusBarPart(main, 0);
+    EXPECT_NE(StatusBarPart(main, 0).find(" / 0:12"), std::string::npos) << StatusBarPart(main, 0);
 
     // The end of the first clip asks for the next item once: the second clip's tone.
     size_t mark = Frames(sound);
@@ -200,6 +200,7 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     wav::Audio after = wav::Read(sound);
     EXPECT_LT(heard::Level(after, mark, after.Frames() > mark ? after.Frames() - mark : 0), 0.01);
     EXPECT_EQ(Count(s.Commands(), 204), 1);
+    EXPECT_TRUE(IsRunning(*s.app));
 }
 
 // The wrapper DLL and its PE stub set aside for one test, and put back.
