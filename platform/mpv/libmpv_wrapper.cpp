@@ -135,6 +135,7 @@ extern "C" {
 mpv_handle* wrap_mpv_create()
 {
     setlocale(LC_NUMERIC, "C");   // libmpv refuses to start in any other numeric locale
+    ExportWindowsEnvironment();
     return g_native.mpv_create();
 }
 
