@@ -166,6 +166,11 @@ int wrap_mpv_set_option(mpv_handle* h, const char* name, mpv_format format, void
             fprintf(stderr, "[libmpv-2.dll] window %p has no X window to draw in\n", static_cast<void*>(host));
             return MPV_ERROR_INVALID_PARAMETER;
         }
+        // libmpv's X11 output, when it closes, puts back Xlib's default error handler,
+        // which ends the process at the next X error (Wine's or its own closing ones).
+        // Its window is kept open between files instead; it is out of view while the
+        // host is hidden.
+        g_native.mpv_set_option_string(h, "force-window", "yes");
         return g_native.mpv_set_option(h, "wid", MPV_FORMAT_INT64, &child);
     }
     return g_native.mpv_set_option(h, name, format, data);
