@@ -279,6 +279,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         Player player("failure");
         player.copy.MakeFile("notes.txt", "These are notes, not sound.\r\n");
         player.copy.MakeFile("clip.mkv", "not really a video");
+        DeleteFileW(player.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
         player.copy.MakeFile("broken.mid", GarbageTrackMidi());
         player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
         player.Setting("MIDI", "SincInterp", c.sincInterp);
