@@ -269,7 +269,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         {"ftp://127.0.0.1/a.mp3", "0", "Only http:// and https:// URLs are supported."},
         {"clip.mkv", "0",
          "Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. Please reinstall "
-         "Quorvelline."},
+         "Quorvelline.\n\n(Technical detail: LoadLibraryW(\"libmpv.dll\") failed: Module not found (0x0000007E))"},
         // Through the generic opener and through the MIDI opener, with a SoundFont that
         // would play a sound file.
         {"broken.mid", "0", "Cannot play file:\nbroken.mid\n\nUnsupported file format."},
