@@ -222,7 +222,10 @@ bool PlayYouTubeVideo(const WString& videoId)
         }
     }
     if (IsMpvAvailable()) {
+        // Sound only while the audio is cached. The watch URL goes to the video engine
+        // itself, whatever host serves it.
         InitMpv(g_player.videoHost);
+        SetMpvAudioOnly(true);
         if (PlayVideoUrl(BuildWatchUrl(id))) {
             if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
                 ShowWindow(g_player.videoHost, SW_HIDE);
@@ -235,6 +238,7 @@ bool PlayYouTubeVideo(const WString& videoId)
             StartWorker(CacheDownloadThread, id);
             return true;
         }
+        SetMpvAudioOnly(false);
     }
     Say("Downloading audio");
     WString path;
@@ -260,6 +264,7 @@ void OnYouTubeCacheReady(const WString& videoId)
     if (!DownloadToCache(videoId, path)) return;
     double position = GetPlaybackPosition();
     StopMpv();
+    SetMpvAudioOnly(false);
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;
     if (OpenAndPlayFile(path)) {
