@@ -25,7 +25,8 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // False when the URL is not http(s) or a step failed (Error() says which code).
-    // An explicit port in the URL is used; a fragment is not sent.
+    // An explicit port in the URL is used; a fragment is not sent. Redirects to http(s)
+    // URLs are followed, ten at most; the user name and password go only to the first host.
     bool Open(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
               const HttpLimits& limits);
     DWORD Status() const { return status_; }
@@ -36,6 +37,9 @@ public:
     DWORD Error() const { return error_; }
 
 private:
+    bool Send(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
+              const HttpLimits& limits);
+
     HINTERNET session_ = nullptr, connection_ = nullptr, request_ = nullptr;
     DWORD status_ = 0, error_ = 0;
     long long length_ = -1;
