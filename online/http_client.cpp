@@ -152,6 +152,15 @@ bool HttpRequest::Read(char* buffer, DWORD size, DWORD& got)
 {
     got = 0;
     if (!request_) return false;
+    // Only what has arrived is asked for: a read of a full buffer would wait for all of
+    // it, however slowly it comes, and the caller's limits would never be looked at.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request_, &available, 0, 0)) {
+        error_ = GetLastError();
+        return false;
+    }
+    if (available == 0) return true;   // the end
+    if (available < size) size = available;
     if (!InternetReadFile(request_, buffer, size, &got)) {
         error_ = GetLastError();
         got = 0;

@@ -32,7 +32,8 @@ public:
     DWORD Status() const { return status_; }
     // The Content-Length the server announced, or -1 when it gave none.
     long long Length() const { return length_; }
-    // Up to `size` bytes; false on a failed read (Error() holds its code), `got` 0 at the end.
+    // Up to `size` bytes of what has arrived (waiting for the first); false on a failed
+    // read (Error() holds its code), `got` 0 at the end.
     bool Read(char* buffer, DWORD size, DWORD& got);
     DWORD Error() const { return error_; }
 

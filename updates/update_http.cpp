@@ -120,6 +120,11 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
                                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                 parts.secure ? WINHTTP_FLAG_SECURE : 0));
         if (!answer.request.get()) return false;
+        // The wait for the answer's headers has a time-out of its own, which Wine leaves
+        // unlimited unless it is set.
+        DWORD responseTimeout = start.receiveTimeoutMs;
+        WinHttpSetOption(answer.request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
+                         sizeof responseTimeout);
         // Every redirect comes back here, to be counted and checked against the policy.
         DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(answer.request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
@@ -180,10 +185,14 @@ bool UpdateHttpGetText(const UpdateHttpRequest& request, size_t maxBytes, std::s
     std::vector<char> buffer(65536);
     for (;;) {
         DWORD available = 0, got = 0;
-        if (!WinHttpQueryDataAvailable(answer.request.get(), &available)) return false;
-        if (available == 0) break;
-        DWORD want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
-        if (!WinHttpReadData(answer.request.get(), buffer.data(), want, &got)) return false;
+        DWORD want = 0;
+        bool read = WinHttpQueryDataAvailable(answer.request.get(), &available) != FALSE;
+        if (read && available == 0) break;
+        want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
+        if (!read || !WinHttpReadData(answer.request.get(), buffer.data(), want, &got)) {
+            body.clear();   // a failed read: what came is not the text
+            return false;
+        }
         if (got == 0) break;
         // A server sending a little at a time is given up on as a whole.
         if (body.size() + got > maxBytes || GetTickCount64() - started > request.textTimeoutMs) {

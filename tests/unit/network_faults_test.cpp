@@ -361,8 +361,15 @@ TEST_F(NetworkFaults, TheStreamPlayerNamesEachFaultWithinOneTimeOut)
     std::string tone = std::string(dir) + "/tone.mp3";
     ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", tone, "synth", "3", "sine", "441"}), 0);
     server.Put("tone.mp3", ReadAll(tone));
-    RunNative({"rm", "-rf", dir});
+    std::string addon = std::string(dir) + "/bass_aac.dll";
+    FILE* f = fopen(addon.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("QUORVELLINE-ADDON bass_aac.dll\n", f);
+    fclose(f);
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    HPLUGIN aac = BASS_PluginLoad(addon.c_str(), 0);
+    RunNative({"rm", "-rf", dir});
+    ASSERT_NE(aac, 0u) << BASS_ErrorGetCode();
     DWORD saved = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
     BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 1500);
     g_settings.iniPath = tree.Path("test.ini");
@@ -387,9 +394,10 @@ TEST_F(NetworkFaults, TheStreamPlayerNamesEachFaultWithinOneTimeOut)
         EXPECT_EQ(h, 0u);
         EXPECT_EQ(BASS_ErrorGetCode(), c.error);
         EXPECT_LT(GetTickCount() - started, 1500u + 2500u);
+        // With the AAC add-on enabled, as the program has it, there are four ways.
         started = GetTickCount();
         EXPECT_FALSE(OpenAndPlayUrl(W(c.url), true));
-        EXPECT_LT(GetTickCount() - started, 1500u + 2500u);
+        EXPECT_LT(GetTickCount() - started, 1500u + 1200u);
         EXPECT_EQ(g_player.outputStream, 0u);
     }
     // Cut short, the stream plays what came and then ends; it does not wait for the rest.
@@ -411,6 +419,7 @@ TEST_F(NetworkFaults, TheStreamPlayerNamesEachFaultWithinOneTimeOut)
     g_player.outputStream = g_player.sourceStream = 0;
     DestroyTempoProcessor();
     BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, saved);
+    BASS_PluginFree(aac);
     BASS_Free();
 }
 
