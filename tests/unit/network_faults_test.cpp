@@ -166,7 +166,13 @@ std::vector<NetworkFaults::Client> NetworkFaults::Clients()
         {"radio station playlist", "station.pls", false,
          [](NetworkFaults&, const Call& call) {
              Outcome o;
-             o.ok = !ResolvePlaylistUrl(W(call.base + call.path)).empty() || !FetchPlaylistEntries(W(call.base + call.path)).empty();
+             o.ok = !ResolvePlaylistUrl(W(call.base + call.path)).empty();
+             return o;
+         }},
+        {"radio station streams", "station.pls", false,
+         [](NetworkFaults&, const Call& call) {
+             Outcome o;
+             o.ok = !FetchPlaylistEntries(W(call.base + call.path)).empty();
              return o;
          }},
         {"podcast feed", "feed.xml", false,
@@ -303,6 +309,7 @@ TEST_F(NetworkFaults, EveryClientGivesUpOnAStalledServerWithinItsOwnTimeOut)
         DWORD ms;
     } limits[] = {
         {"shared HTTP client", 15000}, {"radio search", 15000}, {"radio station playlist", 15000},
+        {"radio station streams", 15000},
         {"podcast feed", 30000},       {"episode download", 60000}, {"YouTube search", 15000},
         {"release check", 30000},      {"update download", 30000},
     };
