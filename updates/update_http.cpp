@@ -185,10 +185,9 @@ bool UpdateHttpGetText(const UpdateHttpRequest& request, size_t maxBytes, std::s
     std::vector<char> buffer(65536);
     for (;;) {
         DWORD available = 0, got = 0;
-        DWORD want = 0;
         bool read = WinHttpQueryDataAvailable(answer.request.get(), &available) != FALSE;
         if (read && available == 0) break;
-        want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
+        DWORD want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
         if (!read || !WinHttpReadData(answer.request.get(), buffer.data(), want, &got)) {
             body.clear();   // a failed read: what came is not the text
             return false;
