@@ -17,6 +17,31 @@ HttpRequest::~HttpRequest()
     if (session_) InternetCloseHandle(session_);
 }
 
+namespace {
+
+// Redirects one request follows; WinINet's own following has no bound, so a loop would
+// never end.
+const int kMaxRedirects = 10;
+
+bool IsRedirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+WString HostAndPortOf(const WString& url)
+{
+    size_t start = url.find(TEXT("://"));
+    if (start == WString::npos) return WString();
+    start += 3;
+    size_t end = url.find_first_of(TEXT("/?#"), start);
+    WString host = url.substr(start, end == WString::npos ? WString::npos : end - start);
+    for (WCHAR& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    return host;
+}
+
+}  // namespace
+
 bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WString& userName,
                        const WString& password, const HttpLimits& limits)
 {
@@ -27,9 +52,42 @@ bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WStr
         error_ = GetLastError();
         return false;
     }
-    DWORD connect = limits.connectTimeoutMs, receive = limits.receiveTimeoutMs;
+    DWORD connect = limits.connectTimeoutMs;
     InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    WString current = url;
+    WString host = HostAndPortOf(url);
+    for (int redirects = 0;; ++redirects) {
+        // The user name and password go only to the host they were given for.
+        bool sameHost = HostAndPortOf(current) == host;
+        if (!Send(current, extraHeaders, sameHost ? userName : WString(), sameHost ? password : WString(), limits))
+            return false;
+        if (!IsRedirect(status_)) return true;
+        if (redirects == kMaxRedirects) {
+            error_ = ERROR_HTTP_REDIRECT_FAILED;
+            return false;
+        }
+        WCHAR location[4096] = {0};
+        DWORD size = sizeof location - sizeof(WCHAR);
+        if (!HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, location, &size, nullptr)) return true;   // the answer itself
+        WCHAR next[4096] = {0};
+        DWORD length = 4095;
+        if (!InternetCombineUrlW(current.c_str(), location, next, &length, ICU_NO_ENCODE) || !IsHttpUrl(next)) {
+            error_ = ERROR_HTTP_REDIRECT_FAILED;
+            return false;
+        }
+        current = next;
+    }
+}
 
+bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WString& userName,
+                       const WString& password, const HttpLimits& limits)
+{
+    if (request_) InternetCloseHandle(request_);
+    if (connection_) InternetCloseHandle(connection_);
+    request_ = connection_ = nullptr;
+    status_ = 0;
+    length_ = -1;
+    DWORD receive = limits.receiveTimeoutMs;
     WCHAR host[256] = {0}, path[4096] = {0}, extra[4096] = {0};
     URL_COMPONENTSW parts = {};
     parts.dwStructSize = sizeof parts;
@@ -50,7 +108,8 @@ bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WStr
         error_ = GetLastError();
         return false;
     }
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+    // Redirects come back here to be counted and checked.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
     if (secure) flags |= INTERNET_FLAG_SECURE;
     WString object = path[0] ? path : TEXT("/");
     object += extra;   // the query ("#fragment" is never sent)
@@ -93,6 +152,15 @@ bool HttpRequest::Read(char* buffer, DWORD size, DWORD& got)
 {
     got = 0;
     if (!request_) return false;
+    // Only what has arrived is asked for: a read of a full buffer would wait for all of
+    // it, however slowly it comes, and the caller's limits would never be looked at.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request_, &available, 0, 0)) {
+        error_ = GetLastError();
+        return false;
+    }
+    if (available == 0) return true;   // the end
+    if (available < size) size = available;
     if (!InternetReadFile(request_, buffer, size, &got)) {
         error_ = GetLastError();
         got = 0;

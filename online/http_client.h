@@ -25,17 +25,22 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // False when the URL is not http(s) or a step failed (Error() says which code).
-    // An explicit port in the URL is used; a fragment is not sent.
+    // An explicit port in the URL is used; a fragment is not sent. Redirects to http(s)
+    // URLs are followed, ten at most; the user name and password go only to the first host.
     bool Open(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
               const HttpLimits& limits);
     DWORD Status() const { return status_; }
     // The Content-Length the server announced, or -1 when it gave none.
     long long Length() const { return length_; }
-    // Up to `size` bytes; false on a failed read (Error() holds its code), `got` 0 at the end.
+    // Up to `size` bytes of what has arrived (waiting for the first); false on a failed
+    // read (Error() holds its code), `got` 0 at the end.
     bool Read(char* buffer, DWORD size, DWORD& got);
     DWORD Error() const { return error_; }
 
 private:
+    bool Send(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
+              const HttpLimits& limits);
+
     HINTERNET session_ = nullptr, connection_ = nullptr, request_ = nullptr;
     DWORD status_ = 0, error_ = 0;
     long long length_ = -1;

@@ -104,6 +104,14 @@ const char* UrlErrorText(int code)
 }
 
 
+// An open that failed before any decoder saw the stream: the other ways of opening it
+// would meet the same server and wait as long again.
+bool UnreachableUrl(int code)
+{
+    return code == BASS_ERROR_FILEOPEN || code == BASS_ERROR_TIMEOUT || code == BASS_ERROR_NONET ||
+           code == BASS_ERROR_SSL;
+}
+
 // The source's rate, and the channel asked for tags and bitrate.
 void TakeSource(DWORD source)
 {
@@ -309,8 +317,9 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     DWORD source = 0;
     for (DWORD flags : {kUrlStreamFlags, kUrlStreamFlags | BASS_STREAM_BLOCK}) {
         source = BASS_AAC_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
-        if (!source) source = BASS_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
-        if (source) break;
+        if (!source && !UnreachableUrl(BASS_ErrorGetCode()))
+            source = BASS_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
+        if (source || UnreachableUrl(BASS_ErrorGetCode())) break;
     }
     if (!source) {
         int code = BASS_ErrorGetCode();

@@ -2,41 +2,18 @@
 // fixtures and routes written by the test into a folder of its own, and every request
 // it received with its headers. Stopped with the test.
 #pragma once
-#include "native_process.h"
-#include <signal.h>
-#include <stdlib.h>
-#include <windows.h>
+#include "script_server.h"
 #include <map>
 #include <string>
 #include <vector>
 
 class RadioServer {
 public:
-    RadioServer()
-    {
-        char name[] = "/tmp/qradio-test-XXXXXX";
-        if (mkdtemp(name)) root_ = name;
-        std::string here = __FILE__;
-        std::string script = here.substr(0, here.rfind('/')) + "/radio_server.py";
-        std::string portFile = root_ + "/port";
-        pid_ = Spawn({"python3", script, root_, portFile});
-        for (int i = 0; i < 400 && port_.empty(); ++i) {
-            port_ = ReadAll(portFile);
-            if (port_.empty()) Sleep(25);
-        }
-    }
-    ~RadioServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!root_.empty()) RunNative({"rm", "-rf", root_});
-    }
-    bool Running() const { return pid_ > 0 && !port_.empty(); }
-    std::string Base() const { return "http://127.0.0.1:" + port_; }
+    RadioServer() : script_("radio_server.py", "/tmp/qradio-test-XXXXXX", 10000) {}
+    bool Running() const { return script_.Started(); }
+    std::string Base() const { return "http://127.0.0.1:" + script_.Ports(); }
     std::string Url(const std::string& path) const { return Base() + path; }
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return script_.Root(); }
 
     // Serves `body` with `status` at `path` (with its query, or the path alone for any query).
     // `headers` and `options` are JSON objects (see radio_server.py): extra answer headers,
@@ -68,13 +45,7 @@ public:
         }
         return out + "\"";
     }
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        FILE* f = fopen((root_ + "/" + name).c_str(), "wb");
-        if (!f) return;
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
+    void Put(const std::string& name, const std::string& bytes) const { script_.Put(name, bytes); }
     // The request lines received so far, and the raw log (headers included).
     std::vector<std::string> RequestLines() const
     {
@@ -87,19 +58,11 @@ public:
         }
         return lines;
     }
-    std::vector<std::string> Requests() const
-    {
-        std::vector<std::string> out;
-        std::string all = ReadAll(root_ + "/requests.log");
-        for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-            out.push_back(all.substr(start, end - start));
-        return out;
-    }
-    void ClearRequests() const { remove((root_ + "/requests.log").c_str()); }
+    std::vector<std::string> Requests() const { return script_.Lines("requests.log"); }
+    void ClearRequests() const { script_.Remove("requests.log"); }
 
 private:
-    std::string root_, port_;
-    pid_t pid_ = 0;
+    ScriptServer script_;
     int files_ = 0;
     std::map<std::string, std::string> routes_;
 };

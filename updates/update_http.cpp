@@ -112,13 +112,19 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
         if (!answer.session.get()) return false;
         DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
         WinHttpSetOption(answer.session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-        WinHttpSetTimeouts(answer.session.get(), 15000, 15000, 30000, 30000);
+        int receive = static_cast<int>(start.receiveTimeoutMs);
+        WinHttpSetTimeouts(answer.session.get(), 15000, 15000, receive, receive);
         answer.connection.Reset(WinHttpConnect(answer.session.get(), parts.host.c_str(), parts.port, 0));
         if (!answer.connection.get()) return false;
         answer.request.Reset(WinHttpOpenRequest(answer.connection.get(), TEXT("GET"), parts.object.c_str(), nullptr,
                                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                 parts.secure ? WINHTTP_FLAG_SECURE : 0));
         if (!answer.request.get()) return false;
+        // The wait for the answer's headers has a time-out of its own, which Wine leaves
+        // unlimited unless it is set.
+        DWORD responseTimeout = start.receiveTimeoutMs;
+        WinHttpSetOption(answer.request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
+                         sizeof responseTimeout);
         // Every redirect comes back here, to be counted and checked against the policy.
         DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(answer.request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
@@ -141,6 +147,21 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
     }
 }
 
+// The Content-Length of the answer, when it sent one.
+bool AnnouncedLength(const Answer& answer, uint64_t& length)
+{
+    length = 0;
+    WString text;
+    if (!QueryHeader(answer.request.get(), WINHTTP_QUERY_CONTENT_LENGTH, text) || text.empty() || text[0] < '0' ||
+        text[0] > '9')
+        return false;
+    for (WCHAR c : text) {
+        if (c < '0' || c > '9') break;
+        length = length * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsPermittedUpdateUrl(const WString& url)
@@ -156,21 +177,33 @@ bool IsPermittedUpdateUrl(const WString& url)
 bool UpdateHttpGetText(const UpdateHttpRequest& request, size_t maxBytes, std::string& body)
 {
     body.clear();
+    ULONGLONG started = GetTickCount64();
     Answer answer;
     if (!Open(request, answer)) return false;
+    uint64_t announced = 0;
+    bool hasLength = AnnouncedLength(answer, announced);
     std::vector<char> buffer(65536);
     for (;;) {
         DWORD available = 0, got = 0;
-        if (!WinHttpQueryDataAvailable(answer.request.get(), &available)) return false;
-        if (available == 0) break;
+        bool read = WinHttpQueryDataAvailable(answer.request.get(), &available) != FALSE;
+        if (read && available == 0) break;
         DWORD want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
-        if (!WinHttpReadData(answer.request.get(), buffer.data(), want, &got)) return false;
+        if (!read || !WinHttpReadData(answer.request.get(), buffer.data(), want, &got)) {
+            body.clear();   // a failed read: what came is not the text
+            return false;
+        }
         if (got == 0) break;
-        if (body.size() + got > maxBytes) {
+        // A server sending a little at a time is given up on as a whole.
+        if (body.size() + got > maxBytes || GetTickCount64() - started > request.textTimeoutMs) {
             body.clear();
             return false;
         }
         body.append(buffer.data(), got);
+    }
+    // A connection closed before the announced length: the text is cut off.
+    if (hasLength && body.size() != announced) {
+        body.clear();
+        return false;
     }
     return true;
 }
@@ -185,13 +218,7 @@ DownloadOutcome UpdateHttpDownload(const UpdateHttpRequest& request, const WStri
         return DownloadOutcome::Failed;
     }
     uint64_t total = 0;
-    WString length;
-    if (QueryHeader(answer.request.get(), WINHTTP_QUERY_CONTENT_LENGTH, length)) {
-        for (WCHAR c : length) {
-            if (c < '0' || c > '9') break;
-            total = total * 10 + static_cast<uint64_t>(c - '0');
-        }
-    }
+    AnnouncedLength(answer, total);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DeleteFileW(path.c_str());

@@ -19,10 +19,13 @@ struct UpdateHttpRequest {
     WString url;
     const WCHAR* headers = nullptr;   // extra request headers, CR LF separated, or null
     int redirectsLeft = 5;            // redirects that may still be followed
+    DWORD receiveTimeoutMs = 30000;   // for the answer to come and for each read
+    DWORD textTimeoutMs = 60000;      // for the whole of a text answer (not a download)
 };
 
 // The body of a 200 answer, at most maxBytes; false for any other answer, a refused URL,
-// a failed connection, too many redirects or a larger body.
+// a failed connection, too many redirects, a larger body, one shorter than its announced
+// length, or one that takes longer than textTimeoutMs.
 bool UpdateHttpGetText(const UpdateHttpRequest& request, size_t maxBytes, std::string& body);
 
 enum class DownloadOutcome { Saved, Failed, Cancelled };

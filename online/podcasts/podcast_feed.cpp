@@ -72,6 +72,8 @@ bool FetchPodcastFeed(const WString& feedUrl, WString& channelTitle, std::vector
     WString body = HttpGetWithAuth(feedUrl, userName, password, &d);
     // An error page is not the feed, whatever it holds.
     if (body.empty() || d.httpStatus < 200 || d.httpStatus > 299) return false;
+    // Nor is a feed cut off part-way: its later episodes would be missing unnoticed.
+    if (d.networkError != 0) return false;
     return ParsePodcastFeed(body, channelTitle, episodes, &d);
 }
 

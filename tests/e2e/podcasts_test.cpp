@@ -195,8 +195,10 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     SendMessageW(episodes, LB_SETSEL, TRUE, 1);
     SendMessageW(episodes, LB_SETSEL, TRUE, 2);
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
-    EXPECT_TRUE(Spoke(s, "Downloading 2 episodes"));
-    EXPECT_TRUE(Spoke(s, "2 downloads complete"));
+    // Both lines read at once: short transfers may end before the first is looked for.
+    Texts said = s.SaidUntil(2, "2 downloads complete");
+    EXPECT_NE(std::find(said.begin(), said.end(), "Downloading 2 episodes"), said.end());
+    EXPECT_NE(std::find(said.begin(), said.end(), "2 downloads complete"), said.end());
     EXPECT_EQ(ReadFileBytes(downloads + TEXT("\\Ep Two_.mp3")), audio.substr(0, 20000));
     EXPECT_EQ(ReadFileBytes(downloads + TEXT("\\Ep Three.mp3")), audio.substr(0, 30000));
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
