@@ -412,6 +412,32 @@ void IniText::Set(const WCHAR* section, const WCHAR* key, const WString& value)
     changed_ = true;
 }
 
+void IniText::Remove(const WCHAR* section, const WCHAR* key)
+{
+    const WCHAR* sectionName;
+    size_t sectionLength;
+    TrimmedName(section, sectionName, sectionLength);
+    if (sectionLength == 0) return;
+    for (size_t i = 1; i < sections_.size(); ++i) {
+        IniSection& s = sections_[i];
+        if (!SameName(s.name, sectionName, sectionLength)) continue;
+        if (!key) {
+            sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+            changed_ = true;
+            return;
+        }
+        const WCHAR* name;
+        size_t length;
+        TrimmedName(key, name, length);
+        for (auto e = s.entries.begin(); e != s.entries.end(); ++e) {
+            if (!SameName(e->name, name, length)) continue;
+            s.entries.erase(e);
+            changed_ = true;
+            return;
+        }
+    }
+}
+
 void IniText::ReplaceSection(const WCHAR* section, std::vector<std::pair<WString, WString>> entries)
 {
     IniSection* s = Find(section);

@@ -50,6 +50,9 @@ public:
     // WritePrivateProfileStringW: the key's value is replaced in place, or the key is
     // added at the end of its section, or the section at the end of the file.
     void Set(const WCHAR* section, const WCHAR* key, const WString& value);
+    // WritePrivateProfileStringW with no value: the first line of that name in a section
+    // of that name goes. With no key either: the first section of that name goes whole.
+    void Remove(const WCHAR* section, const WCHAR* key);
     // WritePrivateProfileSectionW: the section's lines become these, in this order.
     void ReplaceSection(const WCHAR* section, std::vector<std::pair<WString, WString>> entries);
 

@@ -111,19 +111,20 @@ TEST(Startup, SecondStartWithoutFilesEndsQuietlyAndLogsOnlyItsStart)
     EXPECT_FALSE(PathExists(copy.IniPath()));   // a hand-off never loads or saves settings
 }
 
-TEST(Startup, ManyStartsAtOnceFromColdMakeOnePlayerHoldingEveryFile)
+namespace {
+
+// `count` starts of the program, one file each, created suspended and let go together
+// (so that "at once" does not depend on how fast this test can create processes): every
+// start but one hands its file over and ends with 0, one window remains, and the
+// playlist it saves at exit holds every file exactly once.
+void ExpectBurstMakesOnePlayerHoldingEveryFile(const std::string& name, int count)
 {
-    // A multi-file open starts the program once per file, all at once: the first start
-    // owns the mutex before its window exists, and the others must join it.
-    const int kStarts = 30;
-    PortableCopy copy("burst");
+    PortableCopy copy(name);
     copy.WriteIni("Playback", "RememberState", "1");
     std::vector<WString> files;
-    for (int i = 0; i < kStarts; ++i) files.push_back(Tone(copy, "track" + std::to_string(i) + ".wav", 0.2));
+    for (int i = 0; i < count; ++i) files.push_back(Tone(copy, "track" + std::to_string(i) + ".wav", 0.2));
     std::vector<App> starts;
-    starts.reserve(kStarts);
-    // Created suspended and let go together, so that "at once" does not depend on how
-    // fast this test can create thirty processes.
+    starts.reserve(count);
     StartOptions opt;
     opt.suspended = true;
     for (const WString& f : files) {
@@ -160,6 +161,20 @@ TEST(Startup, ManyStartsAtOnceFromColdMakeOnePlayerHoldingEveryFile)
     std::sort(saved.begin(), saved.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(saved, expected);
+}
+
+}  // namespace
+
+TEST(Startup, ManyStartsAtOnceFromColdMakeOnePlayerHoldingEveryFile)
+{
+    // A multi-file open starts the program once per file, all at once: the first start
+    // owns the mutex before its window exists, and the others must join it.
+    ExpectBurstMakesOnePlayerHoldingEveryFile("burst", 30);
+}
+
+TEST(Startup, AHundredStartsAtOnceMakeOnePlayerHoldingEveryFileOnce)
+{
+    ExpectBurstMakesOnePlayerHoldingEveryFile("burst100", 100);
 }
 
 TEST(Startup, StartFindingOnlyTheMutexWaitsForTheWindowAndHandsItsFileOver)

@@ -283,7 +283,7 @@ TEST_F(AudioLayer, DsdFileDecodesToItsToneWithItsAddon) {
     BASS_CHANNELINFO info;
     ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
     EXPECT_EQ(info.chans, 2u);
-    EXPECT_GE(info.freq, 44100u);
+    EXPECT_EQ(info.freq, 88200u);   // PCM at the DSD add-on's rate, not the decoder's 352.8 kHz
     EXPECT_TRUE(info.flags & BASS_SAMPLE_FLOAT);
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetLength(h, BASS_POS_BYTE)), 1.0, 0.001);
     std::vector<float> samples = DecodeAll(h);

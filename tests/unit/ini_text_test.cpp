@@ -149,11 +149,16 @@ struct Change {
     const char16_t* key;      // null: the whole section is replaced by `lines`
     const char16_t* value;
     std::vector<std::pair<WString, WString>> lines;
+    bool remove = false;      // the key goes, or without a key the section
 };
 
 void ThroughProfileFunctions(const WString& path, const std::vector<Change>& changes)
 {
     for (const Change& c : changes) {
+        if (c.remove) {
+            WritePrivateProfileStringW(c.section, c.key, nullptr, path.c_str());
+            continue;
+        }
         if (c.key) {
             WritePrivateProfileStringW(c.section, c.key, c.value, path.c_str());
             continue;
@@ -170,7 +175,8 @@ void InMemory(const WString& path, const std::vector<Change>& changes)
     IniText ini;
     ASSERT_NE(ini.Read(path), IniFileState::Unreadable);
     for (const Change& c : changes) {
-        if (c.key) ini.Set(c.section, c.key, c.value);
+        if (c.remove) ini.Remove(c.section, c.key);
+        else if (c.key) ini.Set(c.section, c.key, c.value);
         else ini.ReplaceSection(c.section, c.lines);
     }
     ASSERT_TRUE(ini.Write(path));
@@ -210,6 +216,21 @@ TEST(IniText, ChangesLeaveTheBytesTheProfileFunctionsWouldWrite)
          {{u"RecentFiles", nullptr, nullptr, {}},
           {u"RecentFiles", nullptr, nullptr, {{u"File0", u"b"}, {u"File1", u"a"}}},
           {u"After", u"y", u"2", {}}}},
+        // What saving and deleting an effect preset does to the file.
+        {"keys and sections removed",
+         "[Presets]\nCount=2\nName0=A\nName1=B\n[Preset_A]\nPitch=1\n[preset_b]\nPitch=2\nTempo=3\n"
+         "[Preset_B]\nRate=4\n[Last]\nk=1\n",
+         {{u"Presets", u"name1", nullptr, {}, true},
+          {u"Presets", u"Missing", nullptr, {}, true},
+          {u"Nowhere", u"k", nullptr, {}, true},
+          {u"Preset_B", u"Rate", nullptr, {}, true},
+          {u"Preset_A", nullptr, nullptr, {}, true},
+          {u"Preset_B", nullptr, nullptr, {}, true},
+          {u"Nowhere", nullptr, nullptr, {}, true},
+          {u"Presets", u"Count", u"1", {}},
+          {u"Presets", u"Name0", nullptr, {}, true},
+          {u"Presets", u"Name0", u"B", {}},
+          {u"Last", u"k", nullptr, {}, true}}},
     };
     TempTree tree;
     for (const Case& c : cases) {
