@@ -156,12 +156,19 @@ TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePla
     BrokenRun run;
     ASSERT_GT(run.items.size(), 100u);
     ASSERT_NE(run.s.Window(), nullptr) << run.s.State();
-    std::map<std::string, std::vector<std::string>> played;   // what played, by how long
+    std::map<std::string, std::vector<std::string>> played, refused;   // for the record: what did which
     for (const Item& item : run.items) {
         WString path = run.folder + u"\\" + W(item.name);
         BrokenRun::Outcome o = run.Hand(path, item.name, item.seconds);
         if (o.what.rfind("box: ", 0) == 0) {
             std::string text = o.what.substr(5);
+            // Opened, but no tempo stream takes it (DSD at its own rate, many channels).
+            if (text == "Quorvelline|Failed to create tempo stream.") {
+                refused[text].push_back(item.name);
+                ASSERT_TRUE(IsRunning(*run.s.app)) << item.name << ": the program ended";
+                run.ExpectGoodHeard(item.name);
+                continue;
+            }
             std::string head = "Quorvelline|Cannot play file:\n";
             ASSERT_EQ(text.rfind(head, 0), 0u) << item.name << ": " << text;
             size_t blank = text.find("\n\n", head.size());
@@ -171,6 +178,7 @@ TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePla
                 EXPECT_EQ(text.substr(head.size(), blank - head.size()), item.name);
             }
             EXPECT_EQ(kReasons.count(text.substr(blank + 2)), 1u) << item.name << ": " << text;
+            refused[text.substr(blank + 2)].push_back(item.name);
         } else if (o.what == "played") {
             EXPECT_GT(o.soundSeconds, 0.05) << item.name << ": reported as playing, but nothing was heard";
             EXPECT_LE(o.soundSeconds, item.seconds + 0.15) << item.name << ": played longer than it is";
@@ -183,5 +191,10 @@ TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePla
         run.ExpectGoodHeard(item.name);
         if (::testing::Test::HasFatalFailure()) return;
     }
-    for (const auto& p : played) std::cout << "played: " << p.first << " " << p.second[0] << " s\n";
+    for (const auto& p : played) std::cout << "played " << p.second[0] << " s: " << p.first << "\n";
+    for (const auto& r : refused) {
+        std::cout << r.first << ":";
+        for (const std::string& name : r.second) std::cout << " " << name;
+        std::cout << "\n";
+    }
 }
