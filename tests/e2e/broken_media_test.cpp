@@ -75,8 +75,9 @@ const std::set<std::string> kReasons = {"Out of memory.", "Could not open the fi
 
 class BrokenRun {
 public:
-    BrokenRun() : s("broken")
+    explicit BrokenRun(const char* tempoAlgorithm) : s("broken")
     {
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", tempoAlgorithm);
         s.copy.WriteIni("Advanced", "DisableBatchDelay", "1");   // a handed-over file opens at once
         s.copy.WriteIni("Speech", "TrackChange", "1");           // an item that opens says so
         s.copy.WriteIni("MIDI", "SoundFont", TestSoundFontSetting());
@@ -149,36 +150,32 @@ public:
     std::vector<Item> items;
 };
 
-}  // namespace
-
-TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePlays)
+// Hands each item over, then the good file, and checks what each did; prints what
+// played for how long and which message refused which.
+void PlayThrough(BrokenRun& run, const std::vector<Item>& items)
 {
-    BrokenRun run;
-    ASSERT_GT(run.items.size(), 100u);
     ASSERT_NE(run.s.Window(), nullptr) << run.s.State();
     std::map<std::string, std::vector<std::string>> played, refused;   // for the record: what did which
-    for (const Item& item : run.items) {
+    for (const Item& item : items) {
         WString path = run.folder + u"\\" + W(item.name);
         BrokenRun::Outcome o = run.Hand(path, item.name, item.seconds);
         if (o.what.rfind("box: ", 0) == 0) {
             std::string text = o.what.substr(5);
-            // Opened, but no tempo stream takes it (DSD at its own rate, many channels).
+            std::string head = "Quorvelline|Cannot play file:\n";
+            // Opened, but no tempo stream takes it (too many channels).
             if (text == "Quorvelline|Failed to create tempo stream.") {
                 refused[text].push_back(item.name);
-                ASSERT_TRUE(IsRunning(*run.s.app)) << item.name << ": the program ended";
-                run.ExpectGoodHeard(item.name);
-                continue;
+            } else {
+                ASSERT_EQ(text.rfind(head, 0), 0u) << item.name << ": " << text;
+                size_t blank = text.find("\n\n", head.size());
+                ASSERT_NE(blank, std::string::npos) << item.name << ": " << text;
+                // A playlist's message names the item inside it that failed.
+                if (!IsPlaylist(item.name)) {
+                    EXPECT_EQ(text.substr(head.size(), blank - head.size()), item.name);
+                }
+                EXPECT_EQ(kReasons.count(text.substr(blank + 2)), 1u) << item.name << ": " << text;
+                refused[text.substr(blank + 2)].push_back(item.name);
             }
-            std::string head = "Quorvelline|Cannot play file:\n";
-            ASSERT_EQ(text.rfind(head, 0), 0u) << item.name << ": " << text;
-            size_t blank = text.find("\n\n", head.size());
-            ASSERT_NE(blank, std::string::npos) << item.name << ": " << text;
-            // A playlist's message names the item inside it that failed.
-            if (!IsPlaylist(item.name)) {
-                EXPECT_EQ(text.substr(head.size(), blank - head.size()), item.name);
-            }
-            EXPECT_EQ(kReasons.count(text.substr(blank + 2)), 1u) << item.name << ": " << text;
-            refused[text.substr(blank + 2)].push_back(item.name);
         } else if (o.what == "played") {
             EXPECT_GT(o.soundSeconds, 0.05) << item.name << ": reported as playing, but nothing was heard";
             EXPECT_LE(o.soundSeconds, item.seconds + 0.15) << item.name << ": played longer than it is";
@@ -196,5 +193,31 @@ TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePla
         std::cout << r.first << ":";
         for (const std::string& name : r.second) std::cout << " " << name;
         std::cout << "\n";
+    }
+}
+
+}  // namespace
+
+TEST(BrokenMedia, EachBrokenFileIsRefusedOrPlaysWhatItHoldsAndTheNextGoodFilePlays)
+{
+    BrokenRun run("0");
+    ASSERT_GT(run.items.size(), 100u);
+    PlayThrough(run, run.items);
+}
+
+// The other two tempo engines take what SoundTouch refuses, or fall back to it: the
+// unusual formats and a few damaged files through each.
+TEST(BrokenMedia, TheOtherTempoEnginesTakeUnusualAndDamagedFilesAsWell)
+{
+    const std::set<std::string> names = {"channels20.wav", "channels32.wav", "other-dsf.midi", "other-dff.dsf",
+                                         "huge1.wav",      "garbage.wav",    "cut-third.mp3",  "huge1.aac"};
+    for (const char* algorithm : {"1", "2"}) {
+        SCOPED_TRACE(std::string("tempo algorithm ") + algorithm);
+        BrokenRun run(algorithm);
+        std::vector<Item> items;
+        for (const Item& item : run.items)
+            if (names.count(item.name)) items.push_back(item);
+        ASSERT_EQ(items.size(), names.size());
+        PlayThrough(run, items);
     }
 }

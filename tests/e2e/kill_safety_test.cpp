@@ -7,12 +7,16 @@
 #include <set>
 #include "e2e/support/session.h"
 #include "e2e/support/native_db.h"
+#include "e2e/support/dialog_controls.h"
+#include "native_process.h"
+#include <dirent.h>
+#include <signal.h>
 
 using namespace e2e;
 
 namespace {
 
-const int kShuffle = 215, kAddBookmark = 800;
+const int kShuffle = 215, kAddBookmark = 800, kSavePreset = 7200, kPresetName = 916;
 
 // The keys of a settings file by section, as the program writes it: UTF-16LE with its
 // mark, "[Section]" headers and "Key=value" lines. Empty when the file is not whole
@@ -56,12 +60,31 @@ std::string IntegrityCheck(const WString& db)
     return rows.empty() ? "(no answer: " + native.Error() + ")" : rows[0];
 }
 
-// Ends the program at once, as a kill does: no shutdown code of its own runs.
+// The Unix process of the running copy: the one whose command line names its folder.
+pid_t UnixProcessOf(const PortableCopy& copy)
+{
+    std::string folder = U8(copy.Dir().substr(copy.Dir().find_last_of(u'\\') + 1));
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        if (pid <= 0 || pid == getpid()) continue;
+        std::string cmdline = ReadAll("/proc/" + std::string(entry->d_name) + "/cmdline");
+        if (cmdline.find(folder) != std::string::npos && cmdline.find("Quorvelline.exe") != std::string::npos) found = pid;
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
+// Ends the program with SIGKILL: nothing of its own runs, not even the exit code of
+// the C run time (TerminateProcess under wine would let its threads end themselves).
 void Kill(PlaybackSession& s)
 {
     ASSERT_TRUE(IsRunning(*s.app));
-    TerminateProcess(s.app->process, 9);
-    WaitForSingleObject(s.app->process, 10000);
+    pid_t pid = UnixProcessOf(s.copy);
+    ASSERT_GT(pid, 0) << "the program's process was not found";
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_EQ(WaitForSingleObject(s.app->process, 10000), WAIT_OBJECT_0);
     s.app.reset();
 }
 
@@ -137,12 +160,22 @@ TEST(KillSafety, KilledDuringSettingsSavesTheFileHoldsEveryKeyOfTheLastFinishedS
     ASSERT_EQ(reference["Playlist"].size(), static_cast<size_t>(kTracks));
     ASSERT_GT(reference["Playback"].size(), 10u);
 
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 10; ++round) {
         s.Start({}, "4");
         ASSERT_NE(s.Window(), nullptr) << "round " << round << ": " << s.State();
-        // Saves one after the other, killed at a different point of one in each round.
-        for (int i = 0; i < 20; ++i) PostCommand(s.Window(), kShuffle);
-        Sleep(60 + 37 * round);
+        if (round % 2 == 0) {
+            // Saves one after the other, killed at a different point of one in each round.
+            for (int i = 0; i < 20; ++i) PostCommand(s.Window(), kShuffle);
+            Sleep(60 + 37 * round);
+        } else {
+            // An effect preset saved, killed while it is written.
+            PostCommand(s.Window(), kSavePreset);
+            HWND dialog = WaitForDialog(s.app->pid, "Save Effect Preset");
+            ASSERT_NE(dialog, nullptr) << "round " << round;
+            SetControlText(dialog, kPresetName, "Preset " + std::to_string(round));
+            PressOk(dialog);
+            Sleep(10 + 15 * round);
+        }
         Kill(s);
         auto file = ReadSettingsFile(s.copy.IniPath());
         ASSERT_FALSE(file.empty()) << "round " << round << ": the settings file is not whole";
