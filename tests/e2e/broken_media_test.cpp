@@ -125,7 +125,10 @@ public:
         o.what = "played";
         DWORD wait = static_cast<DWORD>(maxSeconds * 1000 / std::stod(kSpeed)) + 8000;
         EXPECT_TRUE(WaitUntil(wait, ended)) << name << ": still playing after " << wait << " ms";
-        Sleep(100);   // the end's last block reaches the device's file
+        // The end is posted once it was heard; a little more of the device's time
+        // makes sure its last block is in the file.
+        size_t endAt = s.Now();
+        WaitUntil(2000, [&] { return s.Now() >= endAt + heard::kRate / 5; });
         wav::Audio a = DeviceSlice(s.wav, mark, s.Now());
         o.soundSeconds = heard::SoundSeconds(a, 0, a.Frames());
         EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << name << ": a message after it played";
