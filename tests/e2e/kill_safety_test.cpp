@@ -160,6 +160,7 @@ TEST(KillSafety, KilledDuringSettingsSavesTheFileHoldsEveryKeyOfTheLastFinishedS
     ASSERT_EQ(reference["Playlist"].size(), static_cast<size_t>(kTracks));
     ASSERT_GT(reference["Playback"].size(), 10u);
 
+    size_t presetKeys = 0;   // the keys of a preset's section
     for (int round = 0; round < 10; ++round) {
         s.Start({}, "4");
         ASSERT_NE(s.Window(), nullptr) << "round " << round << ": " << s.State();
@@ -174,7 +175,7 @@ TEST(KillSafety, KilledDuringSettingsSavesTheFileHoldsEveryKeyOfTheLastFinishedS
             ASSERT_NE(dialog, nullptr) << "round " << round;
             SetControlText(dialog, kPresetName, "Preset " + std::to_string(round));
             PressOk(dialog);
-            Sleep(10 + 15 * round);
+            Sleep(8 * (round / 2));   // from at once to about when the write ends
         }
         Kill(s);
         auto file = ReadSettingsFile(s.copy.IniPath());
@@ -182,6 +183,25 @@ TEST(KillSafety, KilledDuringSettingsSavesTheFileHoldsEveryKeyOfTheLastFinishedS
         EXPECT_EQ(MissingKey(reference, file), "") << "round " << round;
         EXPECT_EQ(file["Playlist"].size(), static_cast<size_t>(kTracks)) << "round " << round;
         EXPECT_TRUE(file["Playback"]["Shuffle"] == "0" || file["Playback"]["Shuffle"] == "1");
+        if (round % 2 == 1) {
+            // A preset is in the file whole and listed, or not at all; once its save was
+            // announced it must be there, and stays in every later file.
+            std::string name = "Preset " + std::to_string(round), section = "Preset_" + name;
+            bool announced = false;
+            for (const std::string& text : SpokenTexts(s.speech)) announced = announced || text == "Saved preset " + name;
+            bool listed = false;
+            for (const auto& key : file["Presets"]) listed = listed || key.second == name;
+            if (file.count(section)) {
+                if (presetKeys == 0) presetKeys = file[section].size();
+                EXPECT_GT(presetKeys, 40u);
+                EXPECT_EQ(file[section].size(), presetKeys) << "round " << round << ": a preset written in part";
+                EXPECT_TRUE(listed) << "round " << round;
+                reference[section] = file[section];
+            } else {
+                EXPECT_FALSE(announced) << "round " << round << ": announced as saved, but not in the file";
+                EXPECT_FALSE(listed) << "round " << round;
+            }
+        }
     }
     // A normal exit writes the playback state, here none: only the playlist goes.
     ExpectRestart(s, "the kills");
