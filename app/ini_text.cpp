@@ -304,6 +304,26 @@ std::string IniText::Bytes() const
     return bytes;
 }
 
+void RemoveStaleIniWrites(const WString& path)
+{
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    WString folder = cut == WString::npos ? WString() : path.substr(0, cut + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + TEXT(".*.new")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG minute = 60ULL * 10000000ULL;
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        ULONGLONG written = ticks(found.ftLastWriteTime);
+        if (written > ticks(now) || ticks(now) - written < minute) continue;
+        DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 bool IniText::Write(const WString& path) const
 {
     std::string bytes = Bytes();

@@ -72,6 +72,10 @@ private:
     bool changed_ = false;
 };
 
+// Removes what writes of the file cut short left behind (its new copies, "NAME.PID.new")
+// once they are a minute old: a write that is still running is never that old.
+void RemoveStaleIniWrites(const WString& path);
+
 // prefix + the decimal digits of n ("Track12"), the names of numbered keys.
 WString NumberedKey(const WCHAR* prefix, size_t n);
 

@@ -224,6 +224,7 @@ bool UnprotectApiKey(const WString& stored, WString& key)
 void LoadSettings()
 {
     const WString& path = ResolveIniPath();
+    RemoveStaleIniWrites(path);
     IniText ini;
     IniFileState state = ini.Read(path);
     LoadSettingRows(ini, false);

@@ -314,3 +314,34 @@ TEST(IniText, MissingFileAndUnchangedTextWriteNothingNeedless)
     CloseHandle(f);
     EXPECT_EQ(CompareFileTime(&before, &after), 0);
 }
+
+// A write cut short (the program killed) leaves its new copy beside the file; the next
+// start removes those a minute old, and leaves a write still running and other files.
+TEST(IniText, CopiesLeftByWritesCutShortAreRemovedOnceStale)
+{
+    TempTree tree;
+    WString path = tree.File("Quorvelline.ini", Utf16File("[A]\nk=1\n"));
+    struct Case { const char* name; int ageSeconds; bool kept; } cases[] = {
+        {"Quorvelline.ini.4242.new", 3600, false},
+        {"Quorvelline.ini.77.new", 61, false},
+        {"Quorvelline.ini.78.new", 5, true},        // a write of another instance, running now
+        {"Quorvelline.ini.79.new", -3600, true},    // from the future: the clock was set back
+        {"Quorvelline.ini.old", 3600, true},
+        {"Other.ini.1.new", 3600, true},
+    };
+    for (const Case& c : cases) {
+        WString file = tree.File(c.name, "partial");
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+        t.QuadPart -= static_cast<LONGLONG>(c.ageSeconds) * 10000000LL;
+        FILETIME when{t.LowPart, t.HighPart};
+        HANDLE f = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.name;
+        SetFileTime(f, nullptr, nullptr, &when);
+        CloseHandle(f);
+    }
+    RemoveStaleIniWrites(path);
+    for (const Case& c : cases) EXPECT_EQ(PathExists(tree.Path(c.name)), c.kept) << c.name;
+    EXPECT_TRUE(PathExists(path));
+}
