@@ -75,9 +75,10 @@ const std::set<std::string> kReasons = {"Out of memory.", "Could not open the fi
 
 class BrokenRun {
 public:
-    explicit BrokenRun(const char* tempoAlgorithm) : s("broken")
+    explicit BrokenRun(const char* tempoAlgorithm, const char* sincInterp = "0") : s("broken")
     {
         s.copy.WriteIni("Advanced", "TempoAlgorithm", tempoAlgorithm);
+        s.copy.WriteIni("MIDI", "SincInterp", sincInterp);   // 1: MIDI files go through the MIDI opener
         s.copy.WriteIni("Advanced", "DisableBatchDelay", "1");   // a handed-over file opens at once
         s.copy.WriteIni("Speech", "TrackChange", "1");           // an item that opens says so
         s.copy.WriteIni("MIDI", "SoundFont", TestSoundFontSetting());
@@ -223,4 +224,18 @@ TEST(BrokenMedia, TheOtherTempoEnginesTakeUnusualAndDamagedFilesAsWell)
         ASSERT_EQ(items.size(), names.size());
         PlayThrough(run, items);
     }
+}
+
+// With sinc interpolation on, MIDI files go through the MIDI opener instead of the
+// generic one: the damaged songs, and a DSD file named as a song, through it.
+TEST(BrokenMedia, TheMidiOpenerRefusesOrPlaysDamagedSongs)
+{
+    const std::set<std::string> names = {"huge1.mid", "huge2.mid", "huge1.midi", "huge2.midi", "garbage.mid",
+                                         "cut-third.mid", "cut-most.midi", "other-dsf.midi", "other-midi.mid"};
+    BrokenRun run("0", "1");
+    std::vector<Item> items;
+    for (const Item& item : run.items)
+        if (names.count(item.name)) items.push_back(item);
+    ASSERT_EQ(items.size(), names.size());
+    PlayThrough(run, items);
 }
