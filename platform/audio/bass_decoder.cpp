@@ -17,9 +17,9 @@ namespace bass {
 
 // Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
 // that no add-on of ours handles.
-void QuietDecoderMessages() {
-    static bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
+void SetUpDecoderLibrary() {
+    static bool done = (av_log_set_level(AV_LOG_QUIET), av_max_alloc(kMaxDecoderAllocation), true);
+    (void)done;
 }
 
 std::string AddonForFormat(const char* demuxer, int codecId) {
@@ -159,7 +159,7 @@ bool Decoder::OpenStreams() {
 }
 
 bool Decoder::OpenFile(const std::string& path) {
-    QuietDecoderMessages();
+    SetUpDecoderLibrary();
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         FILE* f = fopen(path.c_str(), "rb");
@@ -172,7 +172,7 @@ bool Decoder::OpenFile(const std::string& path) {
 }
 
 bool Decoder::OpenMemory(const void* data, QWORD offset, QWORD length) {
-    QuietDecoderMessages();
+    SetUpDecoderLibrary();
     memory = new MemoryReaderHolder{static_cast<const unsigned char*>(data) + offset, (int64_t)length, 0};
     const int size = 32768;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(size));

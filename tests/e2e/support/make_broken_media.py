@@ -151,7 +151,8 @@ length = {ext: (DSD_SECONDS if ext in ("dsf", "dff") else SECONDS) for ext in go
 FF32 = b"\xff\xff\xff\xff"
 huge = {
     "mp3": [b"ID3\x03\x00\x00\x7f\x7f\x7f\x7f" + goods["mp3"]],
-    "wav": [patched(patched(goods["wav"], 4, FF32), 40, FF32), patched(goods["wav"], 22, b"\xff\xff")],
+    "wav": [patched(patched(goods["wav"], 4, FF32), 40, FF32), patched(goods["wav"], 22, b"\xff\xff"),
+            goods["wav"] + b"LIST" + struct.pack("<I", 0xF0000000) + b"INFOIXYZ" + struct.pack("<I", 0x7FFFFF00)],
     "ogg": [patched(goods["ogg"], 26, b"\xff")],
     "oga": [patched(goods["oga"], 6, b"\xff" * 7 + b"\x7f")],
     "flac": [patched(goods["flac"], 18 + 3, b"\xff\xff\xff\xff\xff"), patched(goods["flac"], 5, b"\xff\xff\xff")],
