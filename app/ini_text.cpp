@@ -304,6 +304,13 @@ std::string IniText::Bytes() const
     return bytes;
 }
 
+namespace {
+SRWLOCK g_iniFileLock = SRWLOCK_INIT;
+}
+
+IniFileLock::IniFileLock() { AcquireSRWLockExclusive(&g_iniFileLock); }
+IniFileLock::~IniFileLock() { ReleaseSRWLockExclusive(&g_iniFileLock); }
+
 void RemoveStaleIniWrites(const WString& path)
 {
     size_t cut = path.find_last_of(TEXT("\\/"));
@@ -329,7 +336,8 @@ bool IniText::Write(const WString& path) const
     std::string bytes = Bytes();
     if (bytes == bytes_) return true;
     // A new file put in place, so that a failed write leaves the old file whole.
-    WString temporary = path + WStrPrintf(".%lu.new", static_cast<unsigned long>(GetCurrentProcessId()));
+    WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
+                                          static_cast<unsigned long>(GetCurrentThreadId()));
     if (WriteWholeFile(temporary, bytes) &&
         MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

@@ -72,6 +72,17 @@ private:
     bool changed_ = false;
 };
 
+// Held from reading the settings file to writing it back: the program's threads (the
+// yt-dlp updater beside the user interface) then never interleave their changes, and
+// none writes over another's. Not re-entrant.
+class IniFileLock {
+public:
+    IniFileLock();
+    ~IniFileLock();
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+};
+
 // Removes what writes of the file cut short left behind (its new copies, "NAME.PID.new")
 // once they are a minute old: a write that is still running is never that old.
 void RemoveStaleIniWrites(const WString& path);

@@ -106,6 +106,7 @@ void IniWriteString(const WCHAR* section, const WCHAR* key, const WString& value
 
 void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WString>>& keys)
 {
+    IniFileLock locked;
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     for (const auto& kv : keys) ini.Set(section, kv.first.c_str(), kv.second);
@@ -124,6 +125,7 @@ void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value)
 
 void IniClearSection(const WCHAR* section)
 {
+    IniFileLock locked;
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     ini.ReplaceSection(section, {});
@@ -225,6 +227,7 @@ void LoadSettings()
 {
     const WString& path = ResolveIniPath();
     RemoveStaleIniWrites(path);
+    IniFileLock locked;
     IniText ini;
     IniFileState state = ini.Read(path);
     LoadSettingRows(ini, false);
@@ -244,6 +247,7 @@ void SaveSettings()
 {
     // The file is read once, every key set in memory, and the file written once.
     // A file that exists but cannot be read is left alone rather than replaced.
+    IniFileLock locked;
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     SaveSettingRows(ini);

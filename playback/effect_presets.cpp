@@ -83,6 +83,7 @@ std::vector<WString> LoadPresetNames()
 
 void SavePresetNames(const std::vector<WString>& names)
 {
+    IniFileLock locked;
     IniText ini;
     if (!ReadForChange(ini)) return;
     SetPresetNames(ini, names);
@@ -94,6 +95,7 @@ WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + na
 bool SaveEffectPreset(const WString& name)
 {
     if (!IsUsablePresetName(name)) return false;
+    IniFileLock locked;
     IniText ini;
     if (!ReadForChange(ini)) return false;
     WString sectionName = MakePresetSectionName(name);
@@ -155,6 +157,7 @@ bool DeleteEffectPreset(const WString& name)
     if (name.empty()) return false;
     // A name that cannot be a section name (one written into the list by hand) has no
     // section to delete; it only leaves the list.
+    IniFileLock locked;
     IniText ini;
     if (!ReadForChange(ini)) return false;
     if (IsUsablePresetName(name)) ini.Remove(MakePresetSectionName(name).c_str(), nullptr);
