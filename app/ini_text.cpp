@@ -338,12 +338,19 @@ bool IniText::Write(const WString& path) const
     // A new file put in place, so that a failed write leaves the old file whole.
     WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
                                           static_cast<unsigned long>(GetCurrentThreadId()));
-    if (WriteWholeFile(temporary, bytes) &&
-        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
+    if (WriteWholeFile(temporary, bytes)) {
+        // A file another program is reading at this moment (a second instance, a virus
+        // scanner) cannot be replaced: that moment is waited out, up to half a second.
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return true;
+            if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
+            Sleep(20);
+        }
+    }
     DeleteFileW(temporary.c_str());
-    // A file another program is reading (an editor, a virus scanner, a second
-    // instance) cannot be replaced: it is rewritten in place, as the profile functions do.
+    // One held open for longer (an editor) is rewritten in place, as the profile
+    // functions do.
     return WriteWholeFile(path, bytes);
 }
 

@@ -5,6 +5,7 @@
 #include "app/ini_text.h"
 #include "app/paths.h"
 #include "temp_tree.h"
+#include "win_thread.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -344,4 +345,40 @@ TEST(IniText, CopiesLeftByWritesCutShortAreRemovedOnceStale)
     RemoveStaleIniWrites(path);
     for (const Case& c : cases) EXPECT_EQ(PathExists(tree.Path(c.name)), c.kept) << c.name;
     EXPECT_TRUE(PathExists(path));
+}
+
+namespace {
+DWORD FileIndex(const WString& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(f, &info);
+    CloseHandle(f);
+    return info.nFileIndexLow;
+}
+}  // namespace
+
+// Another program reading the file for a moment (a second instance, a virus scanner)
+// stops it being replaced; the write waits that moment out rather than rewriting the
+// file in place, which a kill could cut short.
+TEST(IniText, AFileHeldOpenForAMomentIsStillReplacedWhole)
+{
+    TempTree tree;
+    WString path = tree.File("held.ini", Utf16File("[A]\nk=1\n"));
+    DWORD before = FileIndex(path);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WinThread release([&] {
+        Sleep(60);
+        CloseHandle(held);
+    });
+    IniText ini;
+    ASSERT_EQ(ini.Read(path), IniFileState::Read);
+    ini.Set(u"A", u"k", u"2");
+    EXPECT_TRUE(ini.Write(path));
+    release.Join();
+    EXPECT_NE(FileIndex(path), before) << "rewritten in place";
+    EXPECT_EQ(ProfileString(path, u"A", u"k", 16), WString(u"2"));
 }
