@@ -102,13 +102,14 @@ void LoadHotkeys()
 
 void SaveHotkeys()
 {
-    IniWriteBool(kSection, TEXT("Enabled"), g_settings.hotkeysEnabled);
-    IniWriteInt(kSection, TEXT("Count"), static_cast<int>(g_globalHotkeys.size()));
+    std::vector<std::pair<WString, WString>> keys;
+    keys.emplace_back(TEXT("Enabled"), g_settings.hotkeysEnabled ? TEXT("1") : TEXT("0"));
+    keys.emplace_back(TEXT("Count"), WStrPrintf("%d", static_cast<int>(g_globalHotkeys.size())));
     for (size_t i = 0; i < g_globalHotkeys.size(); ++i) {
         const GlobalHotkey& h = g_globalHotkeys[i];
-        IniWriteString(kSection, NumberedKey(TEXT("Hotkey"), i).c_str(),
-                       WStrPrintf("%u,%u,%d", h.modifiers, h.virtualKey, h.action));
+        keys.emplace_back(NumberedKey(TEXT("Hotkey"), i), WStrPrintf("%u,%u,%d", h.modifiers, h.virtualKey, h.action));
     }
+    IniWriteKeys(kSection, keys);
 }
 
 std::vector<int32_t> RegisterAllHotkeys()

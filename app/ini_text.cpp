@@ -304,18 +304,53 @@ std::string IniText::Bytes() const
     return bytes;
 }
 
+namespace {
+SRWLOCK g_iniFileLock = SRWLOCK_INIT;
+}
+
+IniFileLock::IniFileLock() { AcquireSRWLockExclusive(&g_iniFileLock); }
+IniFileLock::~IniFileLock() { ReleaseSRWLockExclusive(&g_iniFileLock); }
+
+void RemoveStaleIniWrites(const WString& path)
+{
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    WString folder = cut == WString::npos ? WString() : path.substr(0, cut + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + TEXT(".*.new")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG minute = 60ULL * 10000000ULL;
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        ULONGLONG written = ticks(found.ftLastWriteTime);
+        if (written > ticks(now) || ticks(now) - written < minute) continue;
+        DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 bool IniText::Write(const WString& path) const
 {
     std::string bytes = Bytes();
     if (bytes == bytes_) return true;
     // A new file put in place, so that a failed write leaves the old file whole.
-    WString temporary = path + WStrPrintf(".%lu.new", static_cast<unsigned long>(GetCurrentProcessId()));
-    if (WriteWholeFile(temporary, bytes) &&
-        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
+    WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
+                                          static_cast<unsigned long>(GetCurrentThreadId()));
+    if (WriteWholeFile(temporary, bytes)) {
+        // A file another program is reading at this moment (a second instance, a virus
+        // scanner) cannot be replaced: that moment is waited out, up to half a second.
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return true;
+            if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
+            Sleep(20);
+        }
+    }
     DeleteFileW(temporary.c_str());
-    // A file another program is reading (an editor, a virus scanner, a second
-    // instance) cannot be replaced: it is rewritten in place, as the profile functions do.
+    // One held open for longer (an editor) is rewritten in place, as the profile
+    // functions do.
     return WriteWholeFile(path, bytes);
 }
 
@@ -410,6 +445,32 @@ void IniText::Set(const WCHAR* section, const WCHAR* key, const WString& value)
     entry.hasValue = true;
     s->entries.push_back(std::move(entry));
     changed_ = true;
+}
+
+void IniText::Remove(const WCHAR* section, const WCHAR* key)
+{
+    const WCHAR* sectionName;
+    size_t sectionLength;
+    TrimmedName(section, sectionName, sectionLength);
+    if (sectionLength == 0) return;
+    for (size_t i = 1; i < sections_.size(); ++i) {
+        IniSection& s = sections_[i];
+        if (!SameName(s.name, sectionName, sectionLength)) continue;
+        if (!key) {
+            sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+            changed_ = true;
+            return;
+        }
+        const WCHAR* name;
+        size_t length;
+        TrimmedName(key, name, length);
+        for (auto e = s.entries.begin(); e != s.entries.end(); ++e) {
+            if (!SameName(e->name, name, length)) continue;
+            s.entries.erase(e);
+            changed_ = true;
+            return;
+        }
+    }
 }
 
 void IniText::ReplaceSection(const WCHAR* section, std::vector<std::pair<WString, WString>> entries)

@@ -50,6 +50,9 @@ public:
     // WritePrivateProfileStringW: the key's value is replaced in place, or the key is
     // added at the end of its section, or the section at the end of the file.
     void Set(const WCHAR* section, const WCHAR* key, const WString& value);
+    // WritePrivateProfileStringW with no value: the first line of that name in a section
+    // of that name goes. With no key either: the first section of that name goes whole.
+    void Remove(const WCHAR* section, const WCHAR* key);
     // WritePrivateProfileSectionW: the section's lines become these, in this order.
     void ReplaceSection(const WCHAR* section, std::vector<std::pair<WString, WString>> entries);
 
@@ -68,6 +71,21 @@ private:
     bool utf16_ = false;
     bool changed_ = false;
 };
+
+// Held from reading the settings file to writing it back: the program's threads (the
+// yt-dlp updater beside the user interface) then never interleave their changes, and
+// none writes over another's. Not re-entrant.
+class IniFileLock {
+public:
+    IniFileLock();
+    ~IniFileLock();
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+};
+
+// Removes what writes of the file cut short left behind (its new copies, "NAME.PID.new")
+// once they are a minute old: a write that is still running is never that old.
+void RemoveStaleIniWrites(const WString& path);
 
 // prefix + the decimal digits of n ("Track12"), the names of numbered keys.
 WString NumberedKey(const WCHAR* prefix, size_t n);

@@ -20,6 +20,10 @@
 namespace {
 
 const DWORD kHandoffTimeoutMs = 5000;
+// How long one file waits to be taken. A player still starting among many others (a
+// multi-file open starts one process per file) can be busy for seconds; only one
+// that takes nothing for this long is given up, and the files left with it.
+const DWORD kHandoffSendMs = 30000;
 const DWORD kWindowWaitMs = 5000;
 const DWORD kWindowPollMs = 20;
 
@@ -60,9 +64,12 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
         record.dwData = kind;
         record.cbData = static_cast<DWORD>((full.size() + 1) * sizeof(WCHAR));
         record.lpData = const_cast<WCHAR*>(full.c_str());
+        // Not SMTO_ABORTIFHUNG: a thread busy for five seconds counts as hung, and
+        // under load a starting player is, so its files were dropped unsent.
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_ABORTIFHUNG,
-                            kHandoffTimeoutMs, &result);
+        if (!SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL,
+                                 kHandoffSendMs, &result))
+            return;
         kind = HANDOFF_MORE_FILE;
     }
 }

@@ -74,18 +74,22 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
 
 void StartTakingHandoffs() { g_startupHandoffTick = GetTickCount(); }
 
-static void OnCopyData(const COPYDATASTRUCT* record)
+static void OnCopyData(HWND window, const COPYDATASTRUCT* record)
 {
     WString path = ReadHandoffRecord(record);
     if (path.empty() || !PathExists(path)) return;
+    // The window can be found, and a file sent to it, before its creation is through
+    // (wine delivers sent messages while creation waits on another process): such a
+    // file joins the start's own files, as one in the creation window does.
     DWORD elapsed = GetTickCount() - g_startupHandoffTick;
-    if (!g_settings.disableBatchDelay && elapsed < 300 && !g_player.playlist.empty()) {
+    bool creating = !g_windowMade;
+    if (creating || (!g_settings.disableBatchDelay && elapsed < 300 && !g_player.playlist.empty())) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
         return;
     }
     AppendExpanded(path, g_handoffBatch);
-    SetTimer(g_mainWindow, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
+    SetTimer(window, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
 }
 
 static void PlayHandoffBatch(HWND window)
@@ -255,7 +259,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: OnDestroy(window); return 0;
     case WM_SIZE: OnSize(window, wParam); return 0;
-    case WM_COPYDATA: OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)); return TRUE;
+    case WM_COPYDATA: OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam)); return TRUE;
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_COMMAND: return HandleCommand(window, LOWORD(wParam), lParam);
     case WM_KEYDOWN:

@@ -25,6 +25,7 @@ const size_t kMaxRecentFiles = 10;
 // The file is read once and written once: [Playlist] as one section, however long.
 void SavePlaybackState()
 {
+    IniFileLock locked;
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     ini.ReplaceSection(kPlaylist, {});

@@ -58,34 +58,6 @@ WString ResolveIniPath()
     return g_settings.iniPath;
 }
 
-void EnsureUnicodeIniFile()
-{
-    const WString& path = g_settings.iniPath;
-    if (path.empty()) return;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    // The mark is all that is read of a file that has one.
-    std::string bytes(3, '\0');
-    DWORD got = 0;
-    if (!ReadFile(file, &bytes[0], 3, &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(file);
-    if (HasByteOrderMark(bytes) || !ReadIniFileBytes(path, bytes)) return;
-    // Without a mark the profile functions would read the file in the ANSI code page;
-    // its text is kept as it is meant: UTF-8 when it is valid UTF-8.
-    WString text = DecodeIniBytes(bytes);
-    std::string utf16("\xFF\xFE", 2);
-    utf16.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
-    file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    if (WriteFile(file, utf16.data(), static_cast<DWORD>(utf16.size()), &written, nullptr) && written == utf16.size())
-        SetEndOfFile(file);
-    CloseHandle(file);
-}
-
 int IniReadInt(const WCHAR* section, const WCHAR* key, int defaultValue)
 {
     return static_cast<int>(GetPrivateProfileIntW(section, key, defaultValue, g_settings.iniPath.c_str()));
@@ -124,10 +96,21 @@ WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
     return WString(buf.data(), n);
 }
 
+// The profile functions rewrite the file in place, line by line, for every key: a
+// program killed meanwhile leaves it cut short. One key is set like a whole save:
+// in memory, and the file written as a new one put in place.
 void IniWriteString(const WCHAR* section, const WCHAR* key, const WString& value)
 {
-    EnsureUnicodeIniFile();
-    WritePrivateProfileStringW(section, key, value.c_str(), g_settings.iniPath.c_str());
+    IniWriteKeys(section, {{key, value}});
+}
+
+void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WString>>& keys)
+{
+    IniFileLock locked;
+    IniText ini;
+    if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
+    for (const auto& kv : keys) ini.Set(section, kv.first.c_str(), kv.second);
+    ini.Write(g_settings.iniPath);
 }
 
 void IniWriteInt(const WCHAR* section, const WCHAR* key, int value)
@@ -142,9 +125,11 @@ void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value)
 
 void IniClearSection(const WCHAR* section)
 {
-    EnsureUnicodeIniFile();
-    const WCHAR empty[2] = {0, 0};
-    WritePrivateProfileSectionW(section, empty, g_settings.iniPath.c_str());
+    IniFileLock locked;
+    IniText ini;
+    if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
+    ini.ReplaceSection(section, {});
+    ini.Write(g_settings.iniPath);
 }
 
 WString GetYtdlpPath()
@@ -241,6 +226,8 @@ bool UnprotectApiKey(const WString& stored, WString& key)
 void LoadSettings()
 {
     const WString& path = ResolveIniPath();
+    RemoveStaleIniWrites(path);
+    IniFileLock locked;
     IniText ini;
     IniFileState state = ini.Read(path);
     LoadSettingRows(ini, false);
@@ -260,6 +247,7 @@ void SaveSettings()
 {
     // The file is read once, every key set in memory, and the file written once.
     // A file that exists but cannot be read is left alone rather than replaced.
+    IniFileLock locked;
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     SaveSettingRows(ini);

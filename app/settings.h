@@ -4,6 +4,8 @@
 #include "app/text.h"
 #include "app/relaxed_atomic.h"
 #include <string>
+#include <utility>
+#include <vector>
 
 const int kSeekStepRows = 12;      // [Movement] Seek1s .. Seek10t
 const int kStreamEffectCount = 4;  // [Effects] Volume, Pitch, Tempo, Rate
@@ -155,11 +157,11 @@ bool ParseSettingFloat(const WString& text, float& out);
 // A float read from text; a missing, empty, non-numeric or non-finite value gives the default.
 float IniReadFloat(const WCHAR* section, const WCHAR* key, float defaultValue);
 WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, size_t bufferChars);
+// Writes change the file in memory and put a new file in its place (UTF-16LE with its
+// mark), so that a write cut short leaves the old file whole.
 void IniWriteString(const WCHAR* section, const WCHAR* key, const WString& value);
+// Several keys of one section in one write, each as IniWriteString sets it.
+void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WString>>& keys);
 void IniWriteInt(const WCHAR* section, const WCHAR* key, int value);
 void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value);
 void IniClearSection(const WCHAR* section);
-// Creates the settings file with a UTF-16LE byte-order mark when it is missing, and
-// turns an existing file without a mark into UTF-16 text with the same content (read
-// as UTF-8 when it is valid UTF-8, else in the ANSI code page).
-void EnsureUnicodeIniFile();

@@ -1,7 +1,9 @@
 // Named effect presets in the settings file: the name list in [Presets] and one
-// [Preset_<name>] section each, saved, loaded and deleted with the profile functions.
+// [Preset_<name>] section each, saved and deleted as one write of the whole file,
+// loaded with the profile functions.
 #include "playback/effect_presets.h"
 #include "playback/effects.h"
+#include "app/ini_text.h"
 #include "app/portable.h"
 #include "app/settings.h"
 #include <cstdio>
@@ -28,16 +30,30 @@ int ReadInt(const WString& section, const WString& key, int fallback)
     return static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), fallback, IniPath()));
 }
 
-// Writes go to a UTF-16 file, so names outside the ANSI code page survive.
-void WriteString(const WString& section, const WString& key, const WString& value)
+// A save or a delete changes the file in memory and writes it once, as a new UTF-16
+// file put in place: a save cut short (the program killed, the disk full) leaves the
+// file as it was, where one profile write per key would leave it half rewritten.
+bool ReadForChange(IniText& ini) { return ini.Read(g_settings.iniPath) != IniFileState::Unreadable; }
+
+std::vector<WString> PresetNamesIn(const IniText& ini)
 {
-    EnsureUnicodeIniFile();
-    WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), IniPath());
+    std::vector<WString> names;
+    int count = ini.Int(kPresetsSection, TEXT("Count"), 0);
+    if (count > kMaxPresetNames) count = kMaxPresetNames;
+    for (int i = 0; i < count; ++i) {
+        WString name = ini.String(kPresetsSection, WStrPrintf("Name%d", i).c_str(), TEXT(""), 128);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
 }
 
-void DeleteKey(const WString& section, const WString& key)
+void SetPresetNames(IniText& ini, const std::vector<WString>& names)
 {
-    WritePrivateProfileStringW(section.c_str(), key.c_str(), nullptr, IniPath());
+    int old = ini.Int(kPresetsSection, TEXT("Count"), 0);
+    if (old > kMaxPresetNames) old = kMaxPresetNames;
+    for (int i = 0; i < old; ++i) ini.Remove(kPresetsSection, WStrPrintf("Name%d", i).c_str());
+    ini.Set(kPresetsSection, TEXT("Count"), WStrPrintf("%d", static_cast<int>(names.size())));
+    for (size_t i = 0; i < names.size(); ++i) ini.Set(kPresetsSection, WStrPrintf("Name%zu", i).c_str(), names[i]);
 }
 
 double ParseNumber(const WString& text)
@@ -60,23 +76,18 @@ bool IsUsablePresetName(const WString& name)
 
 std::vector<WString> LoadPresetNames()
 {
-    std::vector<WString> names;
-    int count = ReadInt(kPresetsSection, TEXT("Count"), 0);
-    if (count > kMaxPresetNames) count = kMaxPresetNames;
-    for (int i = 0; i < count; ++i) {
-        WString name = ReadString(kPresetsSection, Key("Name%d", i), TEXT(""), 128);
-        if (!name.empty()) names.push_back(name);
-    }
-    return names;
+    IniText ini;
+    ini.Read(g_settings.iniPath);
+    return PresetNamesIn(ini);
 }
 
 void SavePresetNames(const std::vector<WString>& names)
 {
-    int old = ReadInt(kPresetsSection, TEXT("Count"), 0);
-    if (old > kMaxPresetNames) old = kMaxPresetNames;
-    for (int i = 0; i < old; ++i) DeleteKey(kPresetsSection, Key("Name%d", i));
-    WriteString(kPresetsSection, TEXT("Count"), WStrPrintf("%d", static_cast<int>(names.size())));
-    for (size_t i = 0; i < names.size(); ++i) WriteString(kPresetsSection, WStrPrintf("Name%zu", i), names[i]);
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return;
+    SetPresetNames(ini, names);
+    ini.Write(g_settings.iniPath);
 }
 
 WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + name; }
@@ -84,24 +95,31 @@ WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + na
 bool SaveEffectPreset(const WString& name)
 {
     if (!IsUsablePresetName(name)) return false;
-    WString section = MakePresetSectionName(name);
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return false;
+    WString sectionName = MakePresetSectionName(name);
+    const WCHAR* section = sectionName.c_str();
     for (int i = 0; i < kStreamEffectCount; ++i)
-        WriteString(section, Key("StreamEnabled%d", i), g_settings.streamEffectEnabled[i] ? TEXT("1") : TEXT("0"));
-    WriteString(section, TEXT("Pitch"), WStrPrintf("%.4f", static_cast<double>(g_settings.pitch)));
-    WriteString(section, TEXT("Tempo"), WStrPrintf("%.4f", static_cast<double>(g_settings.tempo)));
-    WriteString(section, TEXT("Rate"), WStrPrintf("%.4f", static_cast<double>(g_settings.rate)));
-    WriteString(section, TEXT("ReverbAlgorithm"), WStrPrintf("%d", GetReverbAlgorithm()));
+        ini.Set(section, Key("StreamEnabled%d", i).c_str(), g_settings.streamEffectEnabled[i] ? TEXT("1") : TEXT("0"));
+    ini.Set(section, TEXT("Pitch"), WStrPrintf("%.4f", static_cast<double>(g_settings.pitch)));
+    ini.Set(section, TEXT("Tempo"), WStrPrintf("%.4f", static_cast<double>(g_settings.tempo)));
+    ini.Set(section, TEXT("Rate"), WStrPrintf("%.4f", static_cast<double>(g_settings.rate)));
+    ini.Set(section, TEXT("ReverbAlgorithm"), WStrPrintf("%d", GetReverbAlgorithm()));
     for (int g = 0; g < kEffectGroupCount; ++g)
-        WriteString(section, Key("DSPEnabled%d", g), GetEffectGroupFlag(g) ? TEXT("1") : TEXT("0"));
+        ini.Set(section, Key("DSPEnabled%d", g).c_str(), GetEffectGroupFlag(g) ? TEXT("1") : TEXT("0"));
     for (int id = EFFECT_PITCH; id < kEffectParamCount; ++id)
-        WriteString(section, Key("Param%d", id), WStrPrintf("%.6f", static_cast<double>(GetStoredEffectParamValue(id))));
+        ini.Set(section, Key("Param%d", id).c_str(),
+                WStrPrintf("%.6f", static_cast<double>(GetStoredEffectParamValue(id))));
 
-    std::vector<WString> names = LoadPresetNames();
-    for (const WString& known : names)
-        if (known == name) return true;
-    names.push_back(name);
-    SavePresetNames(names);
-    return true;
+    std::vector<WString> names = PresetNamesIn(ini);
+    bool listed = false;
+    for (const WString& known : names) listed = listed || known == name;
+    if (!listed) {
+        names.push_back(name);
+        SetPresetNames(ini, names);
+    }
+    return ini.Write(g_settings.iniPath);
 }
 
 bool LoadEffectPreset(const WString& name)
@@ -139,13 +157,18 @@ bool DeleteEffectPreset(const WString& name)
     if (name.empty()) return false;
     // A name that cannot be a section name (one written into the list by hand) has no
     // section to delete; it only leaves the list.
-    if (IsUsablePresetName(name))
-        WritePrivateProfileStringW(MakePresetSectionName(name).c_str(), nullptr, nullptr, IniPath());
-    std::vector<WString> names = LoadPresetNames();
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return false;
+    if (IsUsablePresetName(name)) ini.Remove(MakePresetSectionName(name).c_str(), nullptr);
+    std::vector<WString> names = PresetNamesIn(ini);
     std::vector<WString> kept;
     for (const WString& known : names)
         if (known != name) kept.push_back(known);
-    if (kept.size() == names.size()) return false;
-    SavePresetNames(kept);
-    return true;
+    if (kept.size() == names.size()) {
+        ini.Write(g_settings.iniPath);   // the section alone goes
+        return false;
+    }
+    SetPresetNames(ini, kept);
+    return ini.Write(g_settings.iniPath);
 }

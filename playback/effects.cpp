@@ -183,8 +183,8 @@ void LoadEffectParamsFromSettings()
 
 void SaveEffectParamsToSettings()
 {
-    for (int id = EFFECT_REVERB_MIX; id < kEffectParamCount; ++id) {
-        WString key = Utf8ToWide(FindEffectParamInfo(id)->settingsKey);
-        IniWriteString(kDspParamsSection, key.c_str(), FormatEffectParamSetting(id));
-    }
+    std::vector<std::pair<WString, WString>> keys;
+    for (int id = EFFECT_REVERB_MIX; id < kEffectParamCount; ++id)
+        keys.emplace_back(Utf8ToWide(FindEffectParamInfo(id)->settingsKey), FormatEffectParamSetting(id));
+    IniWriteKeys(kDspParamsSection, keys);
 }

@@ -17,9 +17,9 @@ namespace bass {
 
 // Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
 // that no add-on of ours handles.
-void QuietDecoderMessages() {
-    static bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
+void SetUpDecoderLibrary() {
+    static bool done = (av_log_set_level(AV_LOG_QUIET), av_max_alloc(kMaxDecoderAllocation), true);
+    (void)done;
 }
 
 std::string AddonForFormat(const char* demuxer, int codecId) {
@@ -159,7 +159,7 @@ bool Decoder::OpenStreams() {
 }
 
 bool Decoder::OpenFile(const std::string& path) {
-    QuietDecoderMessages();
+    SetUpDecoderLibrary();
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         FILE* f = fopen(path.c_str(), "rb");
@@ -172,7 +172,7 @@ bool Decoder::OpenFile(const std::string& path) {
 }
 
 bool Decoder::OpenMemory(const void* data, QWORD offset, QWORD length) {
-    QuietDecoderMessages();
+    SetUpDecoderLibrary();
     memory = new MemoryReaderHolder{static_cast<const unsigned char*>(data) + offset, (int64_t)length, 0};
     const int size = 32768;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(size));
@@ -362,15 +362,89 @@ bool Decoder::Seek(QWORD pos) {
 
 namespace {
 
+// DSD decodes at a 16th of its bit rate (352.8 kHz for DSD64), more than the tempo
+// stream and most devices take: like the DSD add-on, the stream is PCM at 88.2 kHz,
+// brought down by a whole factor with a low-pass resampler.
+const int kDsdPcmRate = 88200;
+
+int DsdFactor(const Decoder& d) {
+    bool dsd = d.addon == "bassdsd.dll";
+    return dsd && d.rate > kDsdPcmRate && d.rate % kDsdPcmRate == 0 ? d.rate / kDsdPcmRate : 1;
+}
+
 struct FileSource : Source {
     Decoder decoder;
     TagBlocks tags;
-    DWORD Read(float* buffer, DWORD bytes) override { return decoder.Read(buffer, bytes); }
+    int factor = 1;                 // decoded frames per frame handed out
+    SwrContext* down = nullptr;     // the resampler when factor > 1
+    std::vector<float> decoded, ready;
+    size_t readyPos = 0;
+    bool drained = false;           // the decoder ended and the resampler is flushed
+
+    ~FileSource() override {
+        if (down) swr_free(&down);
+    }
+    bool StartResampler() {
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, decoder.chans);
+        swr_alloc_set_opts2(&down, &layout, AV_SAMPLE_FMT_FLT, decoder.rate / factor, &layout, AV_SAMPLE_FMT_FLT,
+                            decoder.rate, 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        return down && swr_init(down) >= 0;
+    }
+    // Resamples `frames` decoded frames (none: the flush at the end) onto `ready`.
+    void Resample(const float* in, int frames) {
+        int room = swr_get_out_samples(down, frames);
+        if (room <= 0) return;
+        size_t at = ready.size();
+        ready.resize(at + (size_t)room * decoder.chans);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(ready.data() + at);
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(in);
+        int n = swr_convert(down, &dst, room, in ? &src : nullptr, frames);
+        ready.resize(at + (size_t)std::max(n, 0) * decoder.chans);
+    }
+    DWORD Read(float* buffer, DWORD bytes) override {
+        if (factor == 1) return decoder.Read(buffer, bytes);
+        size_t chans = (size_t)decoder.chans, want = bytes / 4 / chans * chans, got = 0;
+        while (got < want) {
+            if (readyPos < ready.size()) {
+                size_t n = std::min(ready.size() - readyPos, want - got);
+                memcpy(buffer + got, ready.data() + readyPos, n * 4);
+                readyPos += n;
+                got += n;
+                continue;
+            }
+            ready.clear();
+            readyPos = 0;
+            if (drained) break;
+            decoded.resize(4096 * (size_t)factor * chans);
+            DWORD r = decoder.Read(decoded.data(), (DWORD)(decoded.size() * 4));
+            int frames = (int)((r & ~BASS_STREAMPROC_END) / 4 / chans);
+            if (frames > 0) Resample(decoded.data(), frames);
+            if (r & BASS_STREAMPROC_END) {
+                Resample(nullptr, 0);
+                drained = true;
+            } else if (frames == 0) {
+                break;
+            }
+        }
+        DWORD result = (DWORD)(got * 4);
+        if (got < want && drained) result |= BASS_STREAMPROC_END;
+        return result;
+    }
     QWORD Length() override {
         if (decoder.lengthFrames < 0) return (QWORD)-1;
-        return (QWORD)decoder.lengthFrames * decoder.chans * 4;
+        return (QWORD)(decoder.lengthFrames / factor) * decoder.chans * 4;
     }
-    bool Seek(QWORD pos, DWORD mode) override { return decoder.Seek(pos); }
+    bool Seek(QWORD pos, DWORD mode) override {
+        if (factor == 1) return decoder.Seek(pos);
+        if (!decoder.Seek(pos * factor)) return false;
+        swr_close(down);
+        ready.clear();
+        readyPos = 0;
+        drained = false;
+        return swr_init(down) >= 0;
+    }
     const char* Tags(DWORD type) override { return tags.Get(type); }
     bool GetAttribute(DWORD attrib, float* value) override {
         return decoder.GetAttribute(attrib, value);
@@ -384,7 +458,12 @@ std::unique_ptr<Source> OpenFileSource(const std::string& unixPath, bool fromMem
     auto source = std::make_unique<FileSource>();
     bool ok = fromMemory ? source->decoder.OpenMemory(mem, offset, length) : source->decoder.OpenFile(unixPath);
     if (!ok) return nullptr;
-    channel.freq = (DWORD)source->decoder.rate;
+    source->factor = DsdFactor(source->decoder);
+    if (source->factor > 1 && !source->StartResampler()) {
+        BassSetError(BASS_ERROR_MEM);
+        return nullptr;
+    }
+    channel.freq = (DWORD)(source->decoder.rate / source->factor);
     channel.chans = (DWORD)source->decoder.chans;
     channel.ctype = source->decoder.addon.empty() ? BASS_CTYPE_STREAM_FILE : BASS_CTYPE_STREAM_ADDON;
     if (fromMemory) source->tags.ReadFromMemory(static_cast<const unsigned char*>(mem) + offset, length);

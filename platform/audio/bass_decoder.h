@@ -19,10 +19,14 @@ struct MemoryReaderHolder {
     int64_t pos;
 };
 
-// A library reports through its error codes, not on the console: FFmpeg's own
-// messages (estimated durations, refused connections) are silenced, once, before the
-// first file or stream is opened (FFmpeg itself is loaded only then).
-void QuietDecoderMessages();
+// Once, before the first file or stream is opened (FFmpeg itself is loaded only then):
+// a library reports through its error codes, not on the console, so FFmpeg's own
+// messages (estimated durations, refused connections) are silenced; and no single
+// allocation may pass kMaxDecoderAllocation. FFmpeg takes some sizes a file states
+// on trust: a RIFF INFO item declared 2 GB long in a 100-byte WAV file was allocated
+// and zeroed whole before anything was read.
+const size_t kMaxDecoderAllocation = 256u << 20;
+void SetUpDecoderLibrary();
 
 // "" for the core's own formats, the add-on's file name, or "?" when none handles it.
 std::string AddonForFormat(const char* demuxer, int codecId);

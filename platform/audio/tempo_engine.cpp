@@ -14,6 +14,10 @@ namespace {
 const size_t kChunkFrames = 2048;
 }
 
+bool TempoEngine::Supports(unsigned sampleRate, unsigned channels) {
+    return sampleRate > 0 && sampleRate <= 192000 && channels > 0 && channels <= SOUNDTOUCH_MAX_CHANNELS;
+}
+
 TempoEngine::TempoEngine(unsigned sampleRate, unsigned channels, Source source, int64_t sourceFrames)
     : rate_(sampleRate ? sampleRate : 44100), channels_(channels ? channels : 1), source_(source),
       sourceFrames_(sourceFrames), st_(new soundtouch::SoundTouch()),

@@ -30,6 +30,8 @@ public:
         void* ctx;
     };
 
+    // SoundTouch refuses (throws for) rates above 192 kHz and more than 16 channels.
+    static bool Supports(unsigned sampleRate, unsigned channels);
     TempoEngine(unsigned sampleRate, unsigned channels, Source source, int64_t sourceFrames);
     ~TempoEngine();
 

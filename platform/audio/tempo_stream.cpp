@@ -135,6 +135,12 @@ HSTREAM BASS_FX_TempoCreate(DWORD chan, DWORD flags) {
         BassSetError(BASS_ERROR_DECODE);
         return 0;
     }
+    // A format SoundTouch cannot take (DSD at its native rate, a file of many channels)
+    // is refused like any other unsupported sample format; SoundTouch would throw.
+    if (!TempoEngine::Supports(info.freq, info.chans)) {
+        BassSetError(BASS_ERROR_FORMAT);
+        return 0;
+    }
     TempoStream* t = new TempoStream();
     t->source = chan;
     t->chans = info.chans ? info.chans : 1;

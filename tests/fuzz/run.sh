@@ -3,8 +3,9 @@
 # FUZZ_SECONDS (default 60): the MIDI reader, the tag reader and the decoder around
 # FFmpeg, from seeds made here. A hang past 10 s, a crash, an abort of a harness check
 # or one allocation past 64 MB is a finding; it is left in the work folder named.
-# (The decoder target allows 512 MB: FFmpeg's ID3v2 reader reserves a frame's stated
-# size, up to 256 MB, and fills only what the file holds, so little of it is resident.)
+# (The decoder target allows 300 MB: the library caps FFmpeg's allocations at 256 MB,
+# which FFmpeg's ID3v2 reader may reserve for a frame's stated size, filling only what
+# the file holds.)
 # Not part of ./test. Run: tests/fuzz/run.sh [midi|tags|decoder ...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -44,7 +45,7 @@ for target in "${targets[@]}"; do
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   malloc_limit=64
-  [ "$target" = decoder ] && malloc_limit=512
+  [ "$target" = decoder ] && malloc_limit=300
   upper=$(echo "$target" | tr a-z A-Z)
   clang++ "${flags[@]}" -DFUZZ_"$upper" "${sources[@]}" "${extra[@]}" $ffmpeg_libs -o "$work/fuzz-$target"
   echo "== $target: $seconds s"

@@ -73,6 +73,11 @@ double Peak(const std::vector<float>& s, size_t from, size_t to) {
     return p;
 }
 
+DWORD CALLBACK SilenceProc(HSTREAM, void* buffer, DWORD length, void*) {
+    memset(buffer, 0, length);
+    return length;
+}
+
 void CALLBACK SilenceDsp(HDSP, DWORD, void* b, DWORD len, void*) { memset(b, 0, len); }
 
 class AudioAddons : public ::testing::Test {
@@ -134,6 +139,26 @@ TEST_F(AudioAddons, TempoStreamLengthPitchSeekAndSource)
         BASS_StreamFree(played);
     }
     DeleteFileW(tones.c_str());
+}
+
+// SoundTouch throws for rates above 192 kHz and more than 16 channels, which would end
+// the program: such sources are refused as an unsupported sample format instead.
+TEST_F(AudioAddons, TempoStreamRefusesWhatSoundTouchCannotTake)
+{
+    struct Case { DWORD freq, chans; bool taken; } cases[] = {
+        {192000, 16, true}, {352800, 2, false}, {192001, 2, false}, {44100, 17, false}, {44100, 32, false},
+    };
+    for (const Case& c : cases) {
+        HSTREAM src = BASS_StreamCreate(c.freq, c.chans, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
+        ASSERT_TRUE(src) << c.freq << " " << c.chans << " " << BASS_ErrorGetCode();
+        HSTREAM t = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE);
+        EXPECT_EQ(t != 0, c.taken) << c.freq << " Hz, " << c.chans << " channels";
+        if (!c.taken) {
+            EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FORMAT);
+        }
+        if (t) BASS_StreamFree(t);
+        BASS_StreamFree(src);
+    }
 }
 
 // A tempo change mid-play rescales the timeline: the position keeps its place in the

@@ -283,7 +283,7 @@ TEST_F(AudioLayer, DsdFileDecodesToItsToneWithItsAddon) {
     BASS_CHANNELINFO info;
     ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
     EXPECT_EQ(info.chans, 2u);
-    EXPECT_GE(info.freq, 44100u);
+    EXPECT_EQ(info.freq, 88200u);   // PCM at the DSD add-on's rate, not the decoder's 352.8 kHz
     EXPECT_TRUE(info.flags & BASS_SAMPLE_FLOAT);
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetLength(h, BASS_POS_BYTE)), 1.0, 0.001);
     std::vector<float> samples = DecodeAll(h);
@@ -315,6 +315,50 @@ TEST_F(AudioLayer, DsdFileDecodesToItsToneWithItsAddon) {
     EXPECT_NE(BASS_PluginLoad((TempDir() + "/bassdsd.dll").c_str(), 0), 0u);
     h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     EXPECT_NE(h, 0u);
+    BASS_StreamFree(h);
+}
+
+// The peak resident memory of this process in MB (VmHWM).
+long PeakResidentMb() {
+    std::string status = ReadAll("/proc/self/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : atol(status.c_str() + at + 6) / 1024;
+}
+
+// A RIFF INFO item may state any size up to 4 GB: FFmpeg took it on trust and allocated
+// and zeroed that much before reading a byte of it. The file still plays its samples.
+TEST_F(AudioLayer, AHugeStatedTagSizeIsNotAllocated) {
+    std::string pcm;
+    for (int i = 0; i < 4410; ++i) PutLe(pcm, (uint16_t)(int16_t)(8000 * sin(2 * M_PI * 441 * i / 44100.0)), 2);
+    std::string f = "RIFF";
+    PutLe(f, 0xFFFFFFF0u, 4);
+    f += "WAVEfmt ";
+    PutLe(f, 16, 4);
+    PutLe(f, 1, 2);
+    PutLe(f, 1, 2);
+    PutLe(f, 44100, 4);
+    PutLe(f, 88200, 4);
+    PutLe(f, 2, 2);
+    PutLe(f, 16, 2);
+    f += "data";
+    PutLe(f, pcm.size(), 4);
+    f += pcm;
+    f += "LIST";
+    PutLe(f, 0xF0000000u, 4);
+    f += "INFOIART";
+    PutLe(f, 5, 4);
+    f += std::string("Name\0\0", 6);
+    f += "IXYZ";
+    PutLe(f, 0x28000000u, 4);   // 640 MB stated, a few bytes there
+    f += "tail";
+    std::string path = TempDir() + "/huge_info.wav";
+    WriteText(path, f);
+    long before = PeakResidentMb();
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    long grown = PeakResidentMb() - before;
+    EXPECT_LT(grown, 200) << "MB taken for a file of " << f.size() << " bytes";
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(DecodeAll(h).size(), 4410u);
     BASS_StreamFree(h);
 }
 

@@ -5,6 +5,7 @@
 #include "app/ini_text.h"
 #include "app/paths.h"
 #include "temp_tree.h"
+#include "win_thread.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,11 +150,16 @@ struct Change {
     const char16_t* key;      // null: the whole section is replaced by `lines`
     const char16_t* value;
     std::vector<std::pair<WString, WString>> lines;
+    bool remove = false;      // the key goes, or without a key the section
 };
 
 void ThroughProfileFunctions(const WString& path, const std::vector<Change>& changes)
 {
     for (const Change& c : changes) {
+        if (c.remove) {
+            WritePrivateProfileStringW(c.section, c.key, nullptr, path.c_str());
+            continue;
+        }
         if (c.key) {
             WritePrivateProfileStringW(c.section, c.key, c.value, path.c_str());
             continue;
@@ -170,7 +176,8 @@ void InMemory(const WString& path, const std::vector<Change>& changes)
     IniText ini;
     ASSERT_NE(ini.Read(path), IniFileState::Unreadable);
     for (const Change& c : changes) {
-        if (c.key) ini.Set(c.section, c.key, c.value);
+        if (c.remove) ini.Remove(c.section, c.key);
+        else if (c.key) ini.Set(c.section, c.key, c.value);
         else ini.ReplaceSection(c.section, c.lines);
     }
     ASSERT_TRUE(ini.Write(path));
@@ -210,6 +217,21 @@ TEST(IniText, ChangesLeaveTheBytesTheProfileFunctionsWouldWrite)
          {{u"RecentFiles", nullptr, nullptr, {}},
           {u"RecentFiles", nullptr, nullptr, {{u"File0", u"b"}, {u"File1", u"a"}}},
           {u"After", u"y", u"2", {}}}},
+        // What saving and deleting an effect preset does to the file.
+        {"keys and sections removed",
+         "[Presets]\nCount=2\nName0=A\nName1=B\n[Preset_A]\nPitch=1\n[preset_b]\nPitch=2\nTempo=3\n"
+         "[Preset_B]\nRate=4\n[Last]\nk=1\n",
+         {{u"Presets", u"name1", nullptr, {}, true},
+          {u"Presets", u"Missing", nullptr, {}, true},
+          {u"Nowhere", u"k", nullptr, {}, true},
+          {u"Preset_B", u"Rate", nullptr, {}, true},
+          {u"Preset_A", nullptr, nullptr, {}, true},
+          {u"Preset_B", nullptr, nullptr, {}, true},
+          {u"Nowhere", nullptr, nullptr, {}, true},
+          {u"Presets", u"Count", u"1", {}},
+          {u"Presets", u"Name0", nullptr, {}, true},
+          {u"Presets", u"Name0", u"B", {}},
+          {u"Last", u"k", nullptr, {}, true}}},
     };
     TempTree tree;
     for (const Case& c : cases) {
@@ -292,4 +314,71 @@ TEST(IniText, MissingFileAndUnchangedTextWriteNothingNeedless)
     GetFileTime(f, nullptr, nullptr, &after);
     CloseHandle(f);
     EXPECT_EQ(CompareFileTime(&before, &after), 0);
+}
+
+// A write cut short (the program killed) leaves its new copy beside the file; the next
+// start removes those a minute old, and leaves a write still running and other files.
+TEST(IniText, CopiesLeftByWritesCutShortAreRemovedOnceStale)
+{
+    TempTree tree;
+    WString path = tree.File("Quorvelline.ini", Utf16File("[A]\nk=1\n"));
+    struct Case { const char* name; int ageSeconds; bool kept; } cases[] = {
+        {"Quorvelline.ini.4242.new", 3600, false},
+        {"Quorvelline.ini.77.new", 61, false},
+        {"Quorvelline.ini.78.new", 5, true},        // a write of another instance, running now
+        {"Quorvelline.ini.79.new", -3600, true},    // from the future: the clock was set back
+        {"Quorvelline.ini.old", 3600, true},
+        {"Other.ini.1.new", 3600, true},
+    };
+    for (const Case& c : cases) {
+        WString file = tree.File(c.name, "partial");
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+        t.QuadPart -= static_cast<LONGLONG>(c.ageSeconds) * 10000000LL;
+        FILETIME when{t.LowPart, t.HighPart};
+        HANDLE f = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.name;
+        SetFileTime(f, nullptr, nullptr, &when);
+        CloseHandle(f);
+    }
+    RemoveStaleIniWrites(path);
+    for (const Case& c : cases) EXPECT_EQ(PathExists(tree.Path(c.name)), c.kept) << c.name;
+    EXPECT_TRUE(PathExists(path));
+}
+
+namespace {
+DWORD FileIndex(const WString& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(f, &info);
+    CloseHandle(f);
+    return info.nFileIndexLow;
+}
+}  // namespace
+
+// Another program reading the file for a moment (a second instance, a virus scanner)
+// stops it being replaced; the write waits that moment out rather than rewriting the
+// file in place, which a kill could cut short.
+TEST(IniText, AFileHeldOpenForAMomentIsStillReplacedWhole)
+{
+    TempTree tree;
+    WString path = tree.File("held.ini", Utf16File("[A]\nk=1\n"));
+    DWORD before = FileIndex(path);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WinThread release([&] {
+        Sleep(60);
+        CloseHandle(held);
+    });
+    IniText ini;
+    ASSERT_EQ(ini.Read(path), IniFileState::Read);
+    ini.Set(u"A", u"k", u"2");
+    EXPECT_TRUE(ini.Write(path));
+    release.Join();
+    EXPECT_NE(FileIndex(path), before) << "rewritten in place";
+    EXPECT_EQ(ProfileString(path, u"A", u"k", 16), WString(u"2"));
 }

@@ -8,6 +8,7 @@
 #include "app/settings_rows.h"
 #include "playback/player.h"
 #include "online/youtube/youtube.h"
+#include "win_thread.h"
 #include "playback/effects.h"
 #include <shlobj.h>
 #include <atomic>
@@ -807,6 +808,32 @@ TEST_F(SettingsFile, Utf8FileWithoutMarkKeepsItsTextThroughASave)
     g_settings = AppSettings();
     LoadSettings();
     EXPECT_EQ(g_settings.deviceName, Utf8ToWide(device));
+}
+
+// The yt-dlp updater writes its key from its own thread while the user interface
+// saves: each write reads the file and puts a new one in place, so two at once must
+// not lose each other's keys nor share a new file.
+TEST_F(SettingsFile, WritesFromTwoThreadsAtOnceKeepEveryKey)
+{
+    LoadFrom("[Playback]\nVolume=50\n");
+    const int kEach = 40;
+    {
+        WinThread other([&] {
+            for (int i = 0; i < kEach; ++i) IniWriteString(TEXT("Worker"), WStrPrintf("K%d", i).c_str(), TEXT("w"));
+        });
+        for (int i = 0; i < kEach; ++i) {
+            if (i % 8 == 0) SaveSettings();
+            else IniWriteString(TEXT("Interface"), WStrPrintf("K%d", i).c_str(), TEXT("u"));
+        }
+    }
+    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(ValueOf(got, "Worker", "K" + std::to_string(i)), "w") << i;
+        if (i % 8) {
+            EXPECT_EQ(ValueOf(got, "Interface", "K" + std::to_string(i)), "u") << i;
+        }
+    }
+    EXPECT_EQ(ValueOf(got, "Playback", "Volume"), "50");
 }
 
 // The one-key helpers turn such a file into UTF-16 by the same reading.

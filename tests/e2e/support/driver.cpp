@@ -417,7 +417,7 @@ bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition)
 }
 
 
-FakeInstance::FakeInstance()
+FakeInstance::FakeInstance(DWORD busyMs) : busyMs_(busyMs)
 {
     InitializeCriticalSection(&lock_);
     mutex_ = CreateMutexW(nullptr, TRUE, u"QuorvellineSingleInstance");
@@ -476,6 +476,7 @@ DWORD WINAPI FakeInstance::Thread(void* param)
                                     wc.hInstance, nullptr);
     SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     SetEvent(self->ready_);
+    if (self->busyMs_) Sleep(self->busyMs_);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     UnregisterClassW(u"QuorvellineWindow", wc.hInstance);

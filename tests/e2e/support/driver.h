@@ -115,7 +115,9 @@ public:
         DWORD bytes;
         WString text;   // the UTF-16 data up to its first NUL
     };
-    FakeInstance();
+    // With `busyMs`, its thread takes no message for that long after the window is made
+    // (an instance busy starting up).
+    explicit FakeInstance(DWORD busyMs = 0);
     ~FakeInstance();
     std::vector<Record> Records();
     HWND Window() const { return window_; }
@@ -128,6 +130,7 @@ private:
     HANDLE mutex_ = nullptr;
     HWND window_ = nullptr;
     DWORD threadId_ = 0;
+    DWORD busyMs_ = 0;
     CRITICAL_SECTION lock_;
     std::vector<Record> records_;
 };
