@@ -307,7 +307,9 @@ static BOOL CALLBACK AppendChildText(HWND child, LPARAM lParam)
     return TRUE;
 }
 
-std::vector<std::string> DismissDialogs(DWORD pid, int buttonId)
+namespace {
+
+std::vector<std::string> DismissVisibleDialogs(DWORD pid, int buttonId, std::vector<HWND>& dismissed)
 {
     std::vector<std::string> texts;
     for (HWND dialog : TopLevelWindows(pid, u"#32770")) {
@@ -321,16 +323,33 @@ std::vector<std::string> DismissDialogs(DWORD pid, int buttonId)
         HWND button = GetDlgItem(dialog, buttonId);
         if (button) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         else PostMessageW(dialog, WM_CLOSE, 0, 0);
+        dismissed.push_back(dialog);
     }
     return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> DismissDialogs(DWORD pid, int buttonId)
+{
+    std::vector<HWND> dismissed;
+    return DismissVisibleDialogs(pid, buttonId, dismissed);
 }
 
 std::vector<std::string> WaitAndDismissDialog(DWORD pid, DWORD timeoutMs, int buttonId)
 {
     std::vector<std::string> texts;
+    std::vector<HWND> dismissed;
     WaitUntil(timeoutMs, [&] {
-        texts = DismissDialogs(pid, buttonId);
+        texts = DismissVisibleDialogs(pid, buttonId, dismissed);
         return !texts.empty();
+    });
+    // The box closes on the program's own thread: wait until it has, so that the next
+    // wait cannot read the same box again.
+    WaitUntil(5000, [&] {
+        for (HWND dialog : dismissed)
+            if (IsWindow(dialog) && IsWindowVisible(dialog)) return false;
+        return true;
     });
     return texts;
 }
