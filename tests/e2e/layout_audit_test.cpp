@@ -46,6 +46,7 @@ TEST(LayoutAudit, TheShippedOptionsDialogIsCleanInEachLanguage)
 {
     const LanguageCase cases[] = {
         {"en", "Layout audit", "No truncated controls found."},
+        {"fr", "V\xC3\xA9rification de la disposition", "Aucun contr\xC3\xB4le tronqu\xC3\xA9 trouv\xC3\xA9."},
     };
     for (const LanguageCase& c : cases) {
         PortableCopy copy(std::string("audit_") + c.language);
