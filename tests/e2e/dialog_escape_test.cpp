@@ -73,6 +73,17 @@ std::vector<int> InputControls(HWND dialog)
     return ids;
 }
 
+// Escape where the focus is, once the dialog has it (it comes back to a dialog a moment
+// after the one opened from it has gone).
+void EscapeInFocus(HWND dialog)
+{
+    WaitUntil(5000, [&] {
+        HWND focus = FocusOf(dialog);
+        return focus == dialog || IsChild(dialog, focus);
+    });
+    PressEscape(dialog);
+}
+
 void Escape(HWND control)
 {
     PostMessageW(control, WM_KEYDOWN, VK_ESCAPE, 1);
@@ -116,6 +127,7 @@ protected:
 
 TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
 {
+    int pressed = 0;
     for (const Opening& how : kDialogs) {
         HWND outer = nullptr;
         HWND dialog = Open(how, &outer);
@@ -123,11 +135,11 @@ TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
         std::vector<int> ids = InputControls(dialog);
         EXPECT_FALSE(ids.empty()) << how.name;
         // First where the dialog put the focus, then in each control that takes input.
-        PressEscape(dialog);
+        EscapeInFocus(dialog);
         EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape where the focus starts";
         for (int id : ids) {
             if (outer) {
-                PressEscape(outer);
+                EscapeInFocus(outer);
                 ASSERT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
             }
             dialog = Open(how, &outer);
@@ -135,6 +147,7 @@ TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
             HWND control = GetDlgItem(dialog, id);
             if (control && TakesInput(control)) {
                 Escape(control);
+                ++pressed;
                 EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape in control " << id;
             }
             if (!WaitGone(dialog, 100)) {
@@ -145,9 +158,11 @@ TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
         // The dialog it was opened from stays, and Escape closes it in turn.
         if (outer) {
             EXPECT_TRUE(IsWindowVisible(outer)) << how.name;
-            PressEscape(outer);
+            EscapeInFocus(outer);
             EXPECT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
         }
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;
     }
+    // Not a few controls: Options alone shows some twenty on its first page.
+    EXPECT_GT(pressed, 80);
 }
