@@ -1,9 +1,27 @@
-// Dialogs for tests: a template built in memory from a few controls, and the ids of
-// every dialog resource linked into the test program. Include after gtest_win.h.
+// Dialogs for tests: a template built in memory from a few controls, the ids of every
+// dialog resource linked into the test program, a procedure that fills nothing, and the
+// class and text of a control. Include after gtest_win.h.
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "app/text.h"
+
+inline INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+inline std::string ClassOf(HWND window)
+{
+    WCHAR cls[64] = {0};
+    GetClassNameW(window, cls, 64);
+    return WideToUtf8(cls);
+}
+
+inline std::string TextOf(HWND window)
+{
+    WCHAR text[512] = {0};
+    GetWindowTextW(window, text, 512);
+    return WideToUtf8(text);
+}
 
 // A dialog template in memory (no visible style, 8-point "MS Shell Dlg", sizes in
 // dialog units), for CreateDialogIndirectParamW.

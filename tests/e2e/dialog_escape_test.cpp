@@ -24,35 +24,16 @@ const Opening kDialogs[] = {
     {"Song History", 990, 0},      {"Save Effect Preset", 7200, 0},    {"Tag viewer", 270, 0},
 };
 
-struct Search {
-    DWORD pid;
-    std::set<HWND> except;
-    HWND found;
-};
-
-BOOL CALLBACK FindNewDialog(HWND window, LPARAM param)
-{
-    Search& search = *reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    WCHAR cls[32] = {0};
-    GetClassNameW(window, cls, 32);
-    if (pid != search.pid || WString(cls) != u"#32770" || !IsWindowVisible(window) || search.except.count(window))
-        return TRUE;
-    search.found = window;
-    return FALSE;
-}
-
 // A visible dialog of the process other than those in `except`.
 HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& except, DWORD timeoutMs = 10000)
 {
-    Search search{pid, except, nullptr};
+    HWND found = nullptr;
     WaitUntil(timeoutMs, [&] {
-        search.found = nullptr;
-        EnumWindows(FindNewDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
+        for (HWND dialog : TopLevelWindows(pid, u"#32770"))
+            if (IsWindowVisible(dialog) && !except.count(dialog)) found = dialog;
+        return found != nullptr;
     });
-    return search.found;
+    return found;
 }
 
 bool TakesInput(HWND control)

@@ -16,30 +16,6 @@ struct LanguageCase {
     const char* text;
 };
 
-struct Search {
-    DWORD pid;
-    int dialogs;
-};
-
-BOOL CALLBACK CountDialogs(HWND window, LPARAM param)
-{
-    Search& search = *reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    WCHAR cls[32] = {0};
-    GetClassNameW(window, cls, 32);
-    if (pid == search.pid && WString(cls) == u"#32770") ++search.dialogs;
-    return TRUE;
-}
-
-// Dialog windows of the process, hidden ones included.
-int DialogWindows(DWORD pid)
-{
-    Search search{pid, 0};
-    EnumWindows(CountDialogs, reinterpret_cast<LPARAM>(&search));
-    return search.dialogs;
-}
-
 }  // namespace
 
 TEST(LayoutAudit, TheShippedOptionsDialogIsCleanInEachLanguage)
@@ -62,7 +38,7 @@ TEST(LayoutAudit, TheShippedOptionsDialogIsCleanInEachLanguage)
         ASSERT_EQ(boxes.size(), 1u) << c.language;
         EXPECT_EQ(boxes[0], std::string(c.caption) + "|" + c.text) << c.language;
         // Only the box: the hidden Options dialog has gone; nothing was written or said.
-        EXPECT_TRUE(WaitUntil(5000, [&] { return DialogWindows(app.pid) == 0; })) << c.language;
+        EXPECT_TRUE(WaitUntil(5000, [&] { return TopLevelWindows(app.pid, u"#32770").empty(); })) << c.language;
         EXPECT_FALSE(PathExists(copy.Path("layout_audit.txt"))) << c.language;
         EXPECT_EQ(ReadSpeech(copy.Path("speech.txt")).size(), spoken) << c.language;
 

@@ -17,22 +17,6 @@
 
 namespace {
 
-INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-std::string ClassOf(HWND control)
-{
-    WCHAR cls[64] = {0};
-    GetClassNameW(control, cls, 64);
-    return WideToUtf8(cls);
-}
-
-std::string TextOf(HWND control)
-{
-    WCHAR text[512] = {0};
-    GetWindowTextW(control, text, 512);
-    return WideToUtf8(text);
-}
-
 LONG StyleOf(HWND control) { return GetWindowLongW(control, GWL_STYLE); }
 
 bool IsGroupBox(HWND control) { return ClassOf(control) == "Button" && (StyleOf(control) & 0xF) == BS_GROUPBOX; }
