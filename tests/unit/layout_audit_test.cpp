@@ -259,7 +259,7 @@ BoxRead RunAuditInChild(const std::string& request, DWORD* exitCode)
 
 }  // namespace
 
-// The child's half: "LANGUAGE|EXE PATH" in the variable; without it there is nothing to do.
+// The child's half: "LANGUAGE|PROGRAM PATH" in the variable; without it there is nothing to do.
 TEST(LayoutAuditChild, RunsTheAuditAsTheParentAsks)
 {
     char request[1024] = {0};
@@ -270,7 +270,10 @@ TEST(LayoutAuditChild, RunsTheAuditAsTheParentAsks)
     RegisterTestTexts();
     SetLanguage(value.substr(0, bar).c_str());
     HWND owner = CreateWindowExW(0, u"Static", u"Owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    RunLayoutAudit(CreateNarrowInFrench, owner, Utf8ToWide(value.substr(bar + 1)));
+    // "-" for the program: the dialog cannot be made.
+    std::string exe = value.substr(bar + 1);
+    HWND (*cannotCreate)(HWND) = [](HWND) -> HWND { return nullptr; };
+    RunLayoutAudit(exe == "-" ? cannotCreate : CreateNarrowInFrench, owner, Utf8ToWide(exe));
     DestroyWindow(owner);
 }
 
@@ -321,6 +324,20 @@ TEST_F(LanguageReset, TheBoxAndTheSavedReportSayWhatIsTooNarrow)
         for (char ch : report) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         EXPECT_EQ(bytes, "\xEF\xBB\xBF" + crlf) << what;
     }
+}
+
+// A dialog that cannot be made: an error under the translated caption, in English as
+// the message always is, and nothing saved.
+TEST_F(LanguageReset, ADialogThatCannotBeMadeIsReportedAsAnError)
+{
+    DWORD exitCode = 0;
+    BoxRead box = RunAuditInChild("fr|-", &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    ASSERT_NE(box.box, nullptr);
+    SetLanguage("fr");
+    EXPECT_EQ(box.caption, TranslateUtf8("Layout audit"));
+    EXPECT_NE(box.caption, "Layout audit");
+    EXPECT_EQ(box.text, "Could not create Options dialog for audit.");
 }
 
 // Controls whose place and size were given with the dialog, too narrow for their texts
