@@ -1,5 +1,6 @@
 // The command table: every command id (and range of ids made at run time) with
 // its action, plus the few actions that are carried out right here.
+#include "app/file_dialogs.h"
 #include "app/commands.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
@@ -138,16 +139,12 @@ void LoadSubtitleFromDialog(HWND window, int, LPARAM)
 {
     if (!InVideoMode()) return;
     static const WCHAR kFilter[] = TEXT("Subtitle Files\0*.srt;*.ass;*.ssa;*.sub;*.vtt\0All Files\0*.*\0");
-    WCHAR file[MAX_PATH] = {0};
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = window;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    if (GetOpenFileNameW(&ofn)) LoadSubtitleFile(file);
+    FileDialogRequest request;
+    request.owner = window;
+    request.filter = kFilter;
+    request.flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    WString file = AskForOpenPath(request);
+    if (!file.empty()) LoadSubtitleFile(file);
 }
 
 void PlayRecentFile(HWND, int offset, LPARAM)

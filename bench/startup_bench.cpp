@@ -1,6 +1,8 @@
 // From launch to the main window shown: the program (a portable copy with its add-on
 // files, on the system's audio output) against a bare winelib program that only shows a
-// window (bare_window.exe.so, built beside this), taken in turns in one run so that both
+// window (bare_window.exe.so, built beside this), and the program with its translation
+// tables against the same build with empty ones (quorvelline_no_texts.exe.so, built
+// beside this), in English and in French; all taken in turns in one run so that they
 // meet the same load; median of 20 each after one start of each that is not counted.
 // Each start is timed from CreateProcessW to its window of the expected class being
 // visible, and the program is closed (WM_CLOSE) and waited for before the next start.
@@ -88,8 +90,9 @@ double TimeStart(const WString& exe, const WString& folder, const WCHAR* classNa
     return shown;
 }
 
-// A portable copy of the program with its add-on files, in a new folder under /tmp.
-WString MakeCopy(const WString& build)
+// A portable copy of the program `exe` with the add-on files of `build`, in a new
+// folder under /tmp, set to the interface language `language`.
+WString MakeCopy(const WString& build, const WString& exe, const WCHAR* language)
 {
     char pattern[] = "/tmp/quorvelline-startup.XXXXXX";
     if (!mkdtemp(pattern)) return WString();
@@ -97,8 +100,8 @@ WString MakeCopy(const WString& build)
     if (!dos) return WString();
     WString dir = dos;
     HeapFree(GetProcessHeap(), 0, dos);
-    if (!CopyFileW((build + TEXT("\\Quorvelline.exe.so")).c_str(), (dir + TEXT("\\Quorvelline.exe.so")).c_str(), FALSE))
-        return WString();
+    if (!CopyFileW(exe.c_str(), (dir + TEXT("\\Quorvelline.exe.so")).c_str(), FALSE)) return WString();
+    WritePrivateProfileStringW(TEXT("General"), TEXT("Language"), language, (dir + TEXT("\\Quorvelline.ini")).c_str());
     CreateDirectoryW((dir + TEXT("\\lib")).c_str(), nullptr);
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((build + TEXT("\\lib\\*.dll")).c_str(), &found);
@@ -143,34 +146,54 @@ void Print(const char* what, std::vector<double> ms)
 
 }  // namespace
 
+struct Subject {
+    const char* what;
+    WString exe;
+    WString folder;   // made for the run and deleted after it, but for the bare window's
+    const WCHAR* className;
+    std::vector<double> ms;
+};
+
 int main()
 {
     WString benchDir = OwnFolder();
     WString build = Folder(benchDir);
-    WString bare = benchDir + TEXT("\\bare_window.exe.so");
-    WString copy = MakeCopy(build);
-    if (copy.empty()) {
-        fprintf(stderr, "cannot make the program's copy\n");
-        return 1;
-    }
-    WString program = copy + TEXT("\\Quorvelline.exe.so");
-    std::vector<double> bareMs, programMs;
+    WString full = build + TEXT("\\Quorvelline.exe.so"), empty = benchDir + TEXT("\\quorvelline_no_texts.exe.so");
+    std::vector<Subject> subjects = {
+        {"bare winelib window, launch to window shown", benchDir + TEXT("\\bare_window.exe.so"), benchDir,
+         TEXT("QuorvellineBareWindow"), {}},
+        {"Quorvelline, launch to main window shown", full, MakeCopy(build, full, TEXT("en")), TEXT("QuorvellineWindow"), {}},
+        {"  the same build with empty translation tables", empty, MakeCopy(build, empty, TEXT("en")),
+         TEXT("QuorvellineWindow"), {}},
+        {"Quorvelline in French", full, MakeCopy(build, full, TEXT("fr")), TEXT("QuorvellineWindow"), {}},
+        {"  in French with empty translation tables", empty, MakeCopy(build, empty, TEXT("fr")), TEXT("QuorvellineWindow"),
+         {}},
+    };
     bool ok = true;
-    for (int i = -1; i < kRuns && ok; ++i) {   // run -1 warms both up and is not counted
-        double b = TimeStart(bare, benchDir, TEXT("QuorvellineBareWindow"));
-        double p = TimeStart(program, copy, TEXT("QuorvellineWindow"));
-        if (b < 0 || p < 0) {
-            fprintf(stderr, "run %d: a window was not shown (bare %.1f, program %.1f)\n", i, b, p);
+    for (size_t k = 1; k < subjects.size(); ++k) {
+        if (subjects[k].folder.empty()) {
+            fprintf(stderr, "cannot make the program's copy\n");
             ok = false;
-        } else if (i >= 0) {
-            bareMs.push_back(b);
-            programMs.push_back(p);
+        }
+        subjects[k].exe = subjects[k].folder + TEXT("\\Quorvelline.exe.so");
+    }
+    for (int i = -1; i < kRuns && ok; ++i) {   // run -1 warms every one up and is not counted
+        for (Subject& s : subjects) {
+            double ms = TimeStart(s.exe, s.folder, s.className);
+            if (ms < 0) {
+                fprintf(stderr, "run %d: no window was shown by %s\n", i, s.what);
+                ok = false;
+                break;
+            }
+            if (i >= 0) s.ms.push_back(ms);
         }
     }
-    DeleteCopy(copy);
+    for (size_t k = 1; k < subjects.size(); ++k)
+        if (!subjects[k].folder.empty()) DeleteCopy(subjects[k].folder);
     if (!ok) return 1;
-    Print("bare winelib window, launch to window shown", bareMs);
-    Print("Quorvelline, launch to main window shown", programMs);
-    printf("ratio of the medians: %.2f\n", Median(programMs) / Median(bareMs));
+    for (const Subject& s : subjects) Print(s.what, s.ms);
+    printf("ratio of the medians, program to bare window: %.2f\n", Median(subjects[1].ms) / Median(subjects[0].ms));
+    printf("ratio of the medians, tables to empty tables: %.3f in English, %.3f in French\n",
+           Median(subjects[1].ms) / Median(subjects[2].ms), Median(subjects[3].ms) / Median(subjects[4].ms));
     return 0;
 }

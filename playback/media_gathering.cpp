@@ -1,4 +1,5 @@
 // Extension tests, folder scans, siblings, the clipboard, and commands 101 and 110.
+#include "app/file_dialogs.h"
 #include "playback/media_gathering.h"
 #include "app/playback_state.h"
 #include "app/l10n.h"
@@ -138,15 +139,12 @@ void GatherClipboardText(const WCHAR* text, size_t length, std::vector<WString>&
 bool ShowOpenFileDialog(HWND owner, std::vector<WCHAR>& selection)
 {
     selection.assign(kOpenBufferChars, 0);
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = OpenFileFilter().c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = selection.data();
-    ofn.nMaxFile = kOpenBufferChars;
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
-    return GetOpenFileNameW(&ofn) != 0;
+    FileDialogRequest request;
+    request.owner = owner;
+    request.filter = OpenFileFilter().c_str();
+    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
+    request.bufferChars = kOpenBufferChars;
+    return AskForFileName(request, false, selection);
 }
 
 bool ShowFolderDialog(HWND owner, WString& folder)

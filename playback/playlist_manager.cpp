@@ -1,5 +1,6 @@
 // The Playlist Manager (930): list 931 shows the playlist; Enter plays, Delete
 // removes, Alt+Up/Down moves, Ctrl+A selects all, Ctrl+V pastes, Save writes M3U.
+#include "app/file_dialogs.h"
 #include "playback/playlist_manager.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
@@ -142,19 +143,14 @@ void SavePlaylist(HWND dialog)
         MessageBoxW(dialog, Translate("Playlist is empty."), Translate("Save Playlist"), MB_ICONINFORMATION);
         return;
     }
-    WCHAR file[MAX_PATH] = TEXT("playlist.m3u");
-    static const WCHAR kFilter[] = TEXT("M3U Playlist (*.m3u)\0*.m3u\0M3U8 Playlist (*.m3u8)\0*.m3u8\0")
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = TEXT("M3U Playlist (*.m3u)\0*.m3u\0M3U8 Playlist (*.m3u8)\0*.m3u8\0")
         TEXT("All Files (*.*)\0*.*\0");
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrDefExt = TEXT("m3u");
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileNameW(&ofn)) return;
+    request.defaultExtension = TEXT("m3u");
+    request.flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    WString file = AskForSavePath(request, TEXT("playlist.m3u"));
+    if (file.empty()) return;
     if (WriteM3uPlaylist(file, g_player.playlist))
         SpeakUtf8(TranslateUtf8("Playlist saved"), true);
     else

@@ -1,6 +1,7 @@
 // Scheduled events: the due ones run on the main window's scheduler tick, timer
 // 403 ends the last one given a duration; the Scheduler dialog (870) lists, toggles
 // and removes events, the event dialog (880) adds and edits them.
+#include "app/file_dialogs.h"
 #include "playback/scheduler.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
@@ -238,16 +239,13 @@ void BrowseForFile(HWND dialog)
     static const WCHAR kFilter[] =
         TEXT("All Supported\0*.mp3;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.wma;*.aac;*.opus;*.aiff;*.ape;*.wv;")
         TEXT("*.mid;*.midi\0All Files (*.*)\0*.*\0");
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = Translate("Select Audio File");
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    if (GetOpenFileNameW(&ofn)) SetDlgItemTextW(dialog, IDC_EVENT_FILE, file);
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = kFilter;
+    request.title = Translate("Select Audio File");
+    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    std::vector<WCHAR> buffer(file, file + MAX_PATH);
+    if (AskForFileName(request, false, buffer)) SetDlgItemTextW(dialog, IDC_EVENT_FILE, buffer.data());
 }
 
 void SaveEvent(HWND dialog)

@@ -1,6 +1,7 @@
 // The Options dialog's controls that act at once: the global hotkey list and its
 // enable box, the reset of list orders, the impulse-response file, and the file and
 // folder pickers that only fill an edit.
+#include "app/file_dialogs.h"
 #include "app/options/controls.h"
 #include "app/options/options_internal.h"
 #include "app/l10n.h"
@@ -92,17 +93,13 @@ WString PickFile(HWND owner, const char* title, const WString& filter)
     for (WCHAR& c : pairs)
         if (c == '|') c = 0;
     pairs.push_back(0);
-    WCHAR path[260] = {0};
     WString caption = Translate(title);
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = pairs.c_str();
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = 260;
-    ofn.lpstrTitle = caption.c_str();
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    return GetOpenFileNameW(&ofn) ? WString(path) : WString();
+    FileDialogRequest request;
+    request.owner = owner;
+    request.filter = pairs.c_str();
+    request.title = caption.c_str();
+    request.flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    return AskForOpenPath(request);
 }
 
 WString PickFolder(HWND owner, const char* title)

@@ -1,5 +1,6 @@
 // Import OPML... (subscribes to every feed of a chosen file) and Export OPML...
 // (writes all subscriptions to a new file) of the Podcasts dialog.
+#include "app/file_dialogs.h"
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/opml.h"
 #include "app/l10n.h"
@@ -7,17 +8,13 @@
 
 void ImportOpml(HWND dialog)
 {
-    WCHAR file[260] = {0};
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = TEXT("OPML Files (*.opml;*.xml)\0*.opml;*.xml\0All Files (*.*)\0*.*\0");
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 260;
-    ofn.lpstrTitle = Translate("Import OPML");
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return;
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = TEXT("OPML Files (*.opml;*.xml)\0*.opml;*.xml\0All Files (*.*)\0*.*\0");
+    request.title = Translate("Import OPML");
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    WString file = AskForOpenPath(request);
+    if (file.empty()) return;
     std::vector<OpmlFeed> feeds = ParseOpmlFile(file);
     if (feeds.empty()) {
         SayPodcast("No feeds found in file");
@@ -46,18 +43,14 @@ void ExportOpml(HWND dialog)
         SayPodcast("No subscriptions to export");
         return;
     }
-    WCHAR file[260] = TEXT("podcasts.opml");
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = TEXT("OPML Files (*.opml)\0*.opml\0All Files (*.*)\0*.*\0");
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 260;
-    ofn.lpstrTitle = Translate("Export OPML");
-    ofn.lpstrDefExt = TEXT("opml");
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileNameW(&ofn)) return;
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = TEXT("OPML Files (*.opml)\0*.opml\0All Files (*.*)\0*.*\0");
+    request.title = Translate("Export OPML");
+    request.defaultExtension = TEXT("opml");
+    request.flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    WString file = AskForSavePath(request, TEXT("podcasts.opml"));
+    if (file.empty()) return;
     if (!WriteWholeFile(file, BuildOpmlExport(subscriptions))) {
         SayPodcast("Failed to create file");
         return;

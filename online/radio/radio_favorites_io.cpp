@@ -1,4 +1,5 @@
 // Importing radio favourites from PLS and M3U files and exporting them as M3U.
+#include "app/file_dialogs.h"
 #include "online/radio/radio_favorites_io.h"
 #include "app/text.h"
 #include "online/radio/radio_state.h"
@@ -148,18 +149,15 @@ bool WriteRadioFavoritesM3u(const WString& path, const std::vector<RadioFavorite
 
 void ImportRadioFavorites(HWND dialog)
 {
-    std::vector<WCHAR> file(32768, 0);
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = TEXT("Playlist Files\0*.m3u;*.m3u8;*.pls\0M3U Playlists\0*.m3u;*.m3u8\0PLS Playlists\0*.pls\0")
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = TEXT("Playlist Files\0*.m3u;*.m3u8;*.pls\0M3U Playlists\0*.m3u;*.m3u8\0PLS Playlists\0*.pls\0")
         TEXT("All Files (*.*)\0*.*\0");
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return;
-    int count = ImportRadioFavoritesFrom(file.data());
+    request.flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    request.bufferChars = 32768;
+    WString file = AskForOpenPath(request);
+    if (file.empty()) return;
+    int count = ImportRadioFavoritesFrom(file.c_str());
     if (count == 0) {
         SpeakUtf8(TranslateUtf8("No stations found to import"), true);
         return;
@@ -175,17 +173,13 @@ void ExportRadioFavorites(HWND dialog)
         SpeakUtf8(TranslateUtf8("No favorites to export"), true);
         return;
     }
-    WCHAR file[260] = TEXT("radio_favorites.m3u");
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = TEXT("M3U Playlist\0*.m3u\0All Files (*.*)\0*.*\0");
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = 260;
-    ofn.lpstrDefExt = TEXT("m3u");
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileNameW(&ofn)) return;
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.filter = TEXT("M3U Playlist\0*.m3u\0All Files (*.*)\0*.*\0");
+    request.defaultExtension = TEXT("m3u");
+    request.flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    WString file = AskForSavePath(request, TEXT("radio_favorites.m3u"));
+    if (file.empty()) return;
     if (!WriteRadioFavoritesM3u(file, favorites)) {
         SpeakUtf8(TranslateUtf8("Failed to write file"), true);
         return;

@@ -169,12 +169,13 @@ TEST(OptionsDialog, OkStoresEveryPageAndAppliesWhatItCanAtOnce)
     EXPECT_EQ(ControlText(dialog, 574), "800");
     EXPECT_EQ(ControlText(dialog, 583), "0");
 
-    // The other language: stored, with the restart message once.
+    // The other language: stored, with the restart message once, already in French.
     Select(dialog, 1310, 1);
     PressOk(dialog);
     HWND box = WaitForDialog(s.app->pid, "Quorvelline");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ControlText(box, 0xFFFF), "Language change will fully apply after restart.");
+    EXPECT_EQ(ControlText(box, 0xFFFF),
+              "Le changement de langue sera enti\xC3\xA8rement appliqu\xC3\xA9 au red\xC3\xA9marrage.");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitGone(dialog));
     EXPECT_EQ(s.copy.ReadIni("General", "Language"), "fr");

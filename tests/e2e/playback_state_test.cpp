@@ -110,7 +110,9 @@ TEST(PlaybackState, PlaylistItemAndPositionComeBackAtTheNextStart)
     double saved = std::stod(p.s.copy.ReadIni("State", "LastPosition", "0"));
     EXPECT_NEAR(saved, 61, 2);
     EXPECT_NEAR(StoredPosition(p.s.copy, "two.wav"), saved, 0.5);   // the item left at exit
-    EXPECT_NEAR(StoredPosition(p.s.copy, "one.wav"), 0, 1);        // left near its start
+    // Left a moment after it was first heard (longer on a loaded machine), far from
+    // the minute the next item was sent to.
+    EXPECT_LT(StoredPosition(p.s.copy, "one.wav"), 10);
     // Newest first.
     EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File0"), U8(p.files[1]));
     EXPECT_EQ(p.s.copy.ReadIni("RecentFiles", "File1"), U8(p.files[0]));

@@ -3,6 +3,7 @@
 // and the interface language detected from the locale.
 #include "gtest_win.h"
 #include "e2e/support/driver.h"
+#include "e2e/support/unix_locale.h"
 #include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
@@ -32,23 +33,6 @@ std::string ReadIniAt(const WString& path, const char* section, const char* key)
     DWORD n = GetPrivateProfileStringW(W(section).c_str(), W(key).c_str(), u"<missing>", buf, 1024, path.c_str());
     return U8(WString(buf, n));
 }
-
-// A program started by CreateProcessW takes its locale from the starter's own Unix
-// environment, not from the environment block it is given, so that is set here.
-struct UnixLocale {
-    std::string old;
-    bool had;
-    explicit UnixLocale(const char* value) : had(getenv("LC_ALL") != nullptr)
-    {
-        if (had) old = getenv("LC_ALL");
-        setenv("LC_ALL", value, 1);
-    }
-    ~UnixLocale()
-    {
-        if (had) setenv("LC_ALL", old.c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-};
 
 void RunAndClose(const PortableCopy& copy, const StartOptions& options = StartOptions())
 {
