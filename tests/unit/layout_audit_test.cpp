@@ -7,7 +7,6 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <set>
-#include <utility>
 #include <string>
 #include <vector>
 #include "dialog_templates.h"
@@ -341,17 +340,12 @@ TEST_F(LanguageReset, ADialogThatCannotBeMadeIsReportedAsAnError)
 }
 
 // Controls whose place and size were given with the dialog, too narrow for their texts
-// as drawn: the hints and buttons of the Podcasts dialog and two of the YouTube dialog.
+// as drawn: the Podcasts dialog's key help line and four of its buttons.
 bool DrawnTooNarrow(int dialog, const LayoutFinding& f)
 {
-    static const std::set<std::pair<int, int>> kDrawn = {
-        {IDD_PODCASTS, IDC_PODCAST_SUBS_HINT}, {IDD_PODCASTS, IDC_PODCAST_DOWNLOAD},
-        {IDD_PODCASTS, IDC_PODCAST_DOWNLOAD_ALL}, {IDD_PODCASTS, IDC_PODCAST_EXPORT},
-        {IDD_PODCASTS, IDC_PODCAST_QUERY_LABEL}, {IDD_PODCASTS, IDC_PODCAST_IMPORT},
-        {IDD_PODCASTS, IDC_PODCAST_ADD_URL}, {IDD_YOUTUBE, IDC_YT_LOAD_MORE},
-    };
-    if (kDrawn.count({dialog, f.id})) return true;
-    return dialog == IDD_YOUTUBE && f.text == Translate("&Search or paste URL:");
+    static const std::set<int> kDrawn = {IDC_PODCAST_SUBS_HINT, IDC_PODCAST_DOWNLOAD, IDC_PODCAST_DOWNLOAD_ALL,
+                                         IDC_PODCAST_EXPORT, IDC_PODCAST_IMPORT};
+    return dialog == IDD_PODCASTS && kDrawn.count(f.id);
 }
 
 // What the command audits, and every other dialog the program ships, with the texts of
