@@ -1,5 +1,6 @@
 // Opening the Options dialog until every control is filled and painted once, with
-// ten global hotkeys in its list; beside it, the reference: the same dialog
+// ten global hotkeys in its list, in English and in French (every label is then set
+// anew as the dialog translates itself); beside it, the reference: the same dialog
 // resource created and painted with its first page shown and nothing filled, the
 // cost of the 140 controls alone. Goal: under 200 ms.
 // Run: build/bench/options_bench.exe.so under wine, on a display (Xvfb).
@@ -62,6 +63,15 @@ void BM_OptionsDialogFilled(benchmark::State& state)
     for (auto _ : state) OpenOnce(state, OptionsDlgProc);
 }
 BENCHMARK(BM_OptionsDialogFilled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_OptionsDialogFilledFrench(benchmark::State& state)
+{
+    Prepare();
+    SetLanguage("fr");
+    for (auto _ : state) OpenOnce(state, OptionsDlgProc);
+    SetLanguage("en");
+}
+BENCHMARK(BM_OptionsDialogFilledFrench)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ReferenceOptionsResourceOnly(benchmark::State& state)
 {

@@ -160,8 +160,9 @@ void SavePlaylist(HWND dialog)
 void LayOut(HWND dialog)
 {
     SIZE du = ClientDialogUnits(dialog);
-    PlaceInDialogUnits(dialog, IDC_PLAYLIST_LIST, 7, 7, du.cx - 14, du.cy - 35);
-    PlaceInDialogUnits(dialog, IDC_PLAYLIST_SAVE, 7, du.cy - 21, 50, 14);
+    PlaceInDialogUnits(dialog, IDC_PLAYLIST_LIST, 7, 7, du.cx - 14, du.cy - 42);
+    PlaceInDialogUnits(dialog, IDC_PLAYLIST_HINT, 7, du.cy - 32, du.cx - 14, 10);
+    PlaceInDialogUnits(dialog, IDC_PLAYLIST_SAVE, 7, du.cy - 19, 56, 14);
     InvalidateRect(dialog, nullptr, TRUE);
 }
 

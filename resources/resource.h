@@ -168,6 +168,7 @@
 #define IDD_PLAYLIST        930
 #define IDC_PLAYLIST_LIST   931
 #define IDC_PLAYLIST_SAVE   932
+#define IDC_PLAYLIST_HINT   933
 /* Song History */
 #define IDD_SONG_HISTORY    991
 #define IDC_SONG_LIST       992

@@ -8,8 +8,9 @@ void SetChecked(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? 
 
 int AddListItem(HWND dialog, int id, const WString& text, LPARAM data)
 {
-    LRESULT index = SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (index >= 0) SendDlgItemMessageW(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    HWND list = GetDlgItem(dialog, id);
+    LRESULT index = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (index >= 0) SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
     return static_cast<int>(index);
 }
 

@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include <commctrl.h>
 #include <shlobj.h>
+#include <unordered_map>
 
 namespace {
 
@@ -135,11 +136,33 @@ void FillDialog(HWND dialog)
 
 }  // namespace
 
+namespace {
+
+// The page of each page control, by id; -1 for the tab strip, OK and Cancel.
+int PageOf(int id)
+{
+    static const std::unordered_map<int, int> pages = [] {
+        std::unordered_map<int, int> m;
+        for (int p = 0; p < kOptionsPageCount; ++p)
+            for (int i = 0; i < kOptionsPages[p].count; ++i) m[kOptionsPages[p].ids[i]] = p;
+        return m;
+    }();
+    auto it = pages.find(id);
+    return it == pages.end() ? -1 : it->second;
+}
+
+}  // namespace
+
+// One walk along the dialog's children, and a control is shown or hidden only when it is
+// not so already: looking up 137 controls by id one by one costs more than the switch.
 void ShowOptionsPage(HWND dialog, int page)
 {
-    for (int p = 0; p < kOptionsPageCount; ++p)
-        for (int i = 0; i < kOptionsPages[p].count; ++i)
-            ShowWindow(GetDlgItem(dialog, kOptionsPages[p].ids[i]), p == page ? SW_SHOW : SW_HIDE);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        int on = PageOf(GetDlgCtrlID(child));
+        if (on < 0) continue;
+        bool shown = (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (shown != (on == page)) ShowWindow(child, on == page ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void EnableBitrateForFormat(HWND dialog)

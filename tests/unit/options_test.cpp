@@ -12,6 +12,7 @@
 #include <vector>
 #include <windows.h>
 #include <commctrl.h>
+#include "dialog_templates.h"
 #include "app/main_window.h"
 #include "app/options/field_checks.h"
 #include "app/options/options_dialog.h"
@@ -132,22 +133,6 @@ TEST(OptionsLists, AStepNoLongerEnabledGivesWayToTheFirstEnabledOne)
         {9, {false, true, false, false}, 1},   // out of range: the first enabled
     };
     for (const Case& c : cases) EXPECT_EQ(KeepOrFirstEnabled(c.current, c.enabled, 4), c.after) << c.current;
-}
-
-INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-std::string ClassOf(HWND window)
-{
-    WCHAR cls[64] = {0};
-    GetClassNameW(window, cls, 64);
-    return WideToUtf8(cls);
-}
-
-std::string TextOf(HWND window)
-{
-    WCHAR text[512] = {0};
-    GetWindowTextW(window, text, 512);
-    return WideToUtf8(text);
 }
 
 bool TakesInput(HWND control)

@@ -336,7 +336,7 @@ std::vector<Literal> CallLiterals(const std::string& src, size_t open)
 // announcements, the product name, and joining blanks.
 const std::set<std::string> kUntranslated = {
     "&Test YouTube playback", "Add Global Hotkey", "Edit Global Hotkey", "Error", "Loaded preset ",
-    "Deleted preset ", "Quorvelline", " ", " - ", "0",
+    "Deleted preset ", "Quorvelline", " ", " - ", "0", "Could not create Options dialog for audit.",
 };
 
 std::set<std::string> TableKeys()

@@ -210,13 +210,14 @@ BOOL CALLBACK CollectWindows(HWND window, LPARAM lParam)
     return TRUE;
 }
 
+}  // namespace
+
 std::vector<HWND> TopLevelWindows(DWORD pid, const WCHAR* className)
 {
     FindContext ctx{pid, className, {}};
     EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&ctx));
     return ctx.found;
 }
-}  // namespace
 
 std::vector<HWND> MainWindows() { return TopLevelWindows(0, u"QuorvellineWindow"); }
 

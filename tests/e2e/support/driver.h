@@ -63,6 +63,8 @@ App Start(const PortableCopy& copy, const StartOptions& options = StartOptions()
 void Resume(App& app);   // lets a suspended start run
 HWND WaitForWindow(DWORD pid, DWORD timeoutMs);
 std::vector<HWND> MainWindows();   // every window of class "QuorvellineWindow"
+// The top-level windows of a class (hidden ones too) of process `pid` (0: of any process).
+std::vector<HWND> TopLevelWindows(DWORD pid, const WCHAR* className);
 // Exit code, or -1 after the time-out (the process is then killed).
 int WaitForExit(App& app, DWORD timeoutMs = 15000);
 bool IsRunning(const App& app);

@@ -1,0 +1,149 @@
+// Escape closes every dialog of the real program, whichever of its controls has the
+// keyboard: each dialog is opened as the user opens it (its command, or the button of
+// the dialog it belongs to), and Escape is pressed in each of its controls in turn.
+#include "gtest_win.h"
+#include <memory>
+#include <set>
+#include "e2e/support/dialog_controls.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Opening {
+    const char* name;
+    int command;   // posted to the main window
+    int button;    // then pressed in the dialog it opened (0: none), which opens this one
+};
+
+const Opening kDialogs[] = {
+    {"Options", 103, 0},           {"Assign Global Hotkey", 103, 541}, {"Open URL", 104, 0},
+    {"Jump to Time", 217, 0},      {"Internet Radio", 107, 0},         {"Add Radio Station", 107, 853},
+    {"Podcasts", 940, 0},          {"Add Podcast", 940, 964},          {"Scheduler", 108, 0},
+    {"Add Scheduled Event", 108, 872}, {"Playlist Manager", 111, 0},  {"Bookmarks", 801, 0},
+    {"Song History", 990, 0},      {"Save Effect Preset", 7200, 0},    {"Tag viewer", 270, 0},
+};
+
+// A visible dialog of the process other than those in `except`.
+HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& except, DWORD timeoutMs = 10000)
+{
+    HWND found = nullptr;
+    WaitUntil(timeoutMs, [&] {
+        for (HWND dialog : TopLevelWindows(pid, u"#32770"))
+            if (IsWindowVisible(dialog) && !except.count(dialog)) found = dialog;
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool TakesInput(HWND control)
+{
+    static const std::set<std::string> kinds = {"Edit", "ListBox", "ComboBox", "Button", "msctls_hotkey32",
+                                                "SysDateTimePick32", "SysTabControl32"};
+    WCHAR cls[64] = {0};
+    GetClassNameW(control, cls, 64);
+    bool groupBox = WString(cls) == u"Button" && (GetWindowLongW(control, GWL_STYLE) & 0xF) == BS_GROUPBOX;
+    return kinds.count(U8(cls)) && !groupBox && IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+std::vector<int> InputControls(HWND dialog)
+{
+    std::vector<int> ids;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (TakesInput(child)) ids.push_back(GetDlgCtrlID(child));
+    return ids;
+}
+
+// Escape where the focus is, once the dialog has it (it comes back to a dialog a moment
+// after the one opened from it has gone).
+void EscapeInFocus(HWND dialog)
+{
+    WaitUntil(5000, [&] {
+        HWND focus = FocusOf(dialog);
+        return focus == dialog || IsChild(dialog, focus);
+    });
+    PressEscape(dialog);
+}
+
+void Escape(HWND control)
+{
+    PostMessageW(control, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(control, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+}
+
+class DialogEscape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartOptions options;
+        // The radio dialog loads its country list: from a closed local port, never the web.
+        options.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
+        options.env["QUORVELLINE_ENDPOINT_ITUNES"] = "http://127.0.0.1:1";
+        app.reset(new App(Start(copy, options)));
+        ASSERT_NE(app->window, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!app || !app->window) return;
+        DismissDialogs(app->pid, IDCANCEL);
+        Close(app->window);
+        EXPECT_EQ(WaitForExit(*app), 0);
+    }
+    // Opens the dialog; `outer` is the one it was opened from (null for a command's own).
+    HWND Open(const Opening& how, HWND* outer)
+    {
+        *outer = nullptr;
+        PostCommand(app->window, how.command);
+        HWND first = WaitForNewDialog(app->pid, {});
+        if (!first || !how.button) return first;
+        *outer = first;
+        ClickButton(first, how.button);
+        return WaitForNewDialog(app->pid, {first});
+    }
+    PortableCopy copy{"escape"};
+    std::unique_ptr<App> app;
+};
+
+}  // namespace
+
+TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
+{
+    int pressed = 0;
+    for (const Opening& how : kDialogs) {
+        HWND outer = nullptr;
+        HWND dialog = Open(how, &outer);
+        ASSERT_NE(dialog, nullptr) << how.name << " did not open";
+        std::vector<int> ids = InputControls(dialog);
+        EXPECT_FALSE(ids.empty()) << how.name;
+        // First where the dialog put the focus, then in each control that takes input.
+        EscapeInFocus(dialog);
+        EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape where the focus starts";
+        for (int id : ids) {
+            if (outer) {
+                EscapeInFocus(outer);
+                ASSERT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
+            }
+            dialog = Open(how, &outer);
+            ASSERT_NE(dialog, nullptr) << how.name;
+            HWND control = GetDlgItem(dialog, id);
+            if (control && TakesInput(control)) {
+                Escape(control);
+                ++pressed;
+                EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape in control " << id;
+            }
+            if (!WaitGone(dialog, 100)) {
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                WaitGone(dialog);
+            }
+        }
+        // The dialog it was opened from stays, and Escape closes it in turn.
+        if (outer) {
+            EXPECT_TRUE(IsWindowVisible(outer)) << how.name;
+            EscapeInFocus(outer);
+            EXPECT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
+        }
+        EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;
+    }
+    // Not a few controls: Options alone shows some twenty on its first page.
+    EXPECT_GT(pressed, 80);
+}
