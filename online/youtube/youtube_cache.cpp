@@ -267,10 +267,8 @@ void OnYouTubeCacheReady(const WString& videoId)
     SetMpvAudioOnly(false);
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;
-    if (OpenAndPlayFile(path)) {
-        if (position > 1.0) SeekTo(position);
-        Say("Effects activated");
-    }
+    // The cached file starts where the stream was, without first sounding its beginning.
+    if (ReopenFileAt(path, position > 1.0 ? position : -1.0, false)) Say("Effects activated");
 }
 
 void CleanLegacyTempFolder()
