@@ -180,6 +180,20 @@ int lstrcmpiW(const WCHAR* a, const WCHAR* b)
     }
 }
 
+int CompareStringW(DWORD, DWORD flags, const WCHAR* a, int aLength, const WCHAR* b, int bLength)
+{
+    size_t n = aLength < 0 ? static_cast<size_t>(lstrlenW(a)) : static_cast<size_t>(aLength);
+    size_t m = bLength < 0 ? static_cast<size_t>(lstrlenW(b)) : static_cast<size_t>(bLength);
+    for (size_t i = 0; i < n && i < m; ++i) {
+        WCHAR x = a[i], y = b[i];
+        if (flags & NORM_IGNORECASE) x = LowerOne(x), y = LowerOne(y);
+        if (x != y) return x < y ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
+    return n == m ? CSTR_EQUAL : n < m ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}
+
+void SecureZeroMemory(void* memory, size_t bytes) { memset(memory, 0, bytes); }
+
 DWORD GetLastError(void) { return lastError; }
 void SetLastError(DWORD error) { lastError = error; }
 DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }

@@ -17,6 +17,7 @@ typedef uint32_t ULONG;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef intptr_t LONG_PTR;
+typedef intptr_t INT_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
@@ -75,6 +76,14 @@ typedef union { struct { DWORD LowPart; LONG HighPart; } u; LONGLONG QuadPart; }
 #define MOVEFILE_REPLACE_EXISTING 1
 #define MOVEFILE_WRITE_THROUGH 8
 #define CF_UNICODETEXT 13
+#define WM_USER 0x0400
+#define WM_APP 0x8000
+#define LOCALE_INVARIANT 0x007f
+#define LOCALE_USER_DEFAULT 0x0400
+#define NORM_IGNORECASE 1
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
 
 typedef struct tagCOPYDATASTRUCT {
     ULONG_PTR dwData;
@@ -91,6 +100,9 @@ DWORD CharUpperBuffW(WCHAR* text, DWORD length);
 int lstrlenW(const WCHAR* text);
 int lstrcmpiW(const WCHAR* a, const WCHAR* b);
 int lstrcmpW(const WCHAR* a, const WCHAR* b);
+// NORM_IGNORECASE folds as CharLowerBuffW does; otherwise code units are compared.
+int CompareStringW(DWORD locale, DWORD flags, const WCHAR* a, int aLength, const WCHAR* b, int bLength);
+void SecureZeroMemory(void* memory, size_t bytes);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 DWORD GetCurrentProcessId(void);
@@ -110,6 +122,12 @@ BOOL DeleteFileW(const WCHAR* path);
 DWORD GetFileAttributesW(const WCHAR* path);
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
+
+// The profile reader over the in-memory files, by the settings file's own rules
+// (profile_native.cpp, which links app/ini_text.cpp).
+DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
+                               DWORD bufferChars, const WCHAR* path);
+UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* path);
 
 // Windows and the clipboard: there are none.
 HWND GetActiveWindow(void);
