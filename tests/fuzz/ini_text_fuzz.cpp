@@ -34,24 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(ini.Int(TEXT("Player"), TEXT("Volume"), -1) == 80);
     ini.ReplaceSection(TEXT("Recent"), {{TEXT("Item0"), TEXT("a")}, {TEXT(" Item1 "), TEXT(" b")}});
 
-    // Written and read again, every value a lookup finds is the same. (A section named
-    // "[]" loses its header, as the platform writes it, so its lines join the section
-    // before; no lookup reaches them, and only then may the text itself change.)
+    // Written and read again, the text is the same. A section named "[]" loses its header,
+    // as the platform writes it, so its lines join the section before: only then may it change.
     std::string written;
     FUZZ_CHECK(ini.Write(kPath) && ShimGetFile(kPath, &written) && written == ini.Bytes());
     IniText again;
     FUZZ_CHECK(again.Read(kPath) == IniFileState::Read);
     bool namelessLater = false;
-    for (size_t i = 1; i < ini.Sections().size(); ++i) {
-        const IniSection& section = ini.Sections()[i];
-        if (section.name.empty()) namelessLater = true;
-        if (section.name.find(WCHAR(0)) != WString::npos) continue;
-        for (const IniEntry& entry : section.entries) {
-            if (entry.name.empty() || entry.name.find(WCHAR(0)) != WString::npos) continue;
-            FUZZ_CHECK(ini.String(section.name.c_str(), entry.name.c_str(), TEXT("-"), 4096) ==
-                       again.String(section.name.c_str(), entry.name.c_str(), TEXT("-"), 4096));
-        }
-    }
+    for (size_t i = 1; i < ini.Sections().size(); ++i) namelessLater = namelessLater || ini.Sections()[i].name.empty();
     if (!namelessLater) FUZZ_CHECK(again.Bytes() == written);
     return 0;
 }

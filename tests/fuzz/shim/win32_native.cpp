@@ -2,6 +2,7 @@
 // conversion with the platform's replacement and error rules, case folding for the common
 // alphabets, and file functions over a few files held in memory (shim_files.h).
 #include <windows.h>
+#include <wininet.h>
 #include "tests/fuzz/shim/shim_files.h"
 #include <cstring>
 #include <ctime>
@@ -332,6 +333,36 @@ DWORD GetFileAttributesW(const WCHAR* path)
 }
 
 HWND GetActiveWindow(void) { return nullptr; }
+BOOL IsWindow(HWND) { return FALSE; }
+BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+BOOL SetForegroundWindow(HWND) { return FALSE; }
+BOOL GetCursorPos(POINT* point) { point->x = point->y = 0; return TRUE; }
+HMENU CreatePopupMenu(void) { return nullptr; }
+BOOL AppendMenuW(HMENU, UINT, UINT_PTR, const WCHAR*) { return FALSE; }
+BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const void*) { return FALSE; }
+BOOL DestroyMenu(HMENU) { return FALSE; }
+HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*) { return nullptr; }
+
+HINTERNET InternetOpenW(const WCHAR*, DWORD, const WCHAR*, const WCHAR*, DWORD)
+{
+    lastError = ERROR_INTERNET_CANNOT_CONNECT;
+    return nullptr;
+}
+BOOL InternetSetOptionW(HINTERNET, DWORD, void*, DWORD) { return FALSE; }
+BOOL InternetCrackUrlW(const WCHAR*, DWORD, DWORD, URL_COMPONENTSW*) { return FALSE; }
+HINTERNET InternetConnectW(HINTERNET, const WCHAR*, INTERNET_PORT, const WCHAR*, const WCHAR*, DWORD, DWORD, DWORD_PTR)
+{
+    return nullptr;
+}
+HINTERNET HttpOpenRequestW(HINTERNET, const WCHAR*, const WCHAR*, const WCHAR*, const WCHAR*, const WCHAR**, DWORD,
+                           DWORD_PTR)
+{
+    return nullptr;
+}
+BOOL HttpSendRequestW(HINTERNET, const WCHAR*, DWORD, void*, DWORD) { return FALSE; }
+BOOL HttpQueryInfoW(HINTERNET, DWORD, void*, DWORD*, DWORD*) { return FALSE; }
+BOOL InternetReadFile(HINTERNET, void*, DWORD, DWORD* read) { if (read) *read = 0; return FALSE; }
+BOOL InternetCloseHandle(HINTERNET) { return TRUE; }
 HANDLE GetClipboardData(UINT) { return nullptr; }
 void* GlobalLock(HANDLE) { return nullptr; }
 BOOL GlobalUnlock(HANDLE) { return FALSE; }

@@ -129,8 +129,23 @@ DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCH
                                DWORD bufferChars, const WCHAR* path);
 UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* path);
 
-// Windows and the clipboard: there are none.
+// Windows, menus, threads and the clipboard: there are none (creating one fails).
+typedef struct tagPOINT { LONG x, y; } POINT;
+typedef DWORD (*LPTHREAD_START_ROUTINE)(void*);
+#define MF_STRING 0
+#define TPM_NONOTIFY 0x80
+#define TPM_RETURNCMD 0x100
 HWND GetActiveWindow(void);
+BOOL IsWindow(HWND window);
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetForegroundWindow(HWND window);
+BOOL GetCursorPos(POINT* point);
+HMENU CreatePopupMenu(void);
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, const WCHAR* text);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const void* rect);
+BOOL DestroyMenu(HMENU menu);
+HANDLE CreateThread(void* security, size_t stack, LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags,
+                    DWORD* id);
 HANDLE GetClipboardData(UINT format);
 void* GlobalLock(HANDLE memory);
 BOOL GlobalUnlock(HANDLE memory);
