@@ -3,6 +3,7 @@
 // alphabets, and file functions over a few files held in memory (shim_files.h).
 #include <windows.h>
 #include <wininet.h>
+#include <commdlg.h>
 #include "tests/fuzz/shim/shim_files.h"
 #include <cstring>
 #include <ctime>
@@ -341,6 +342,8 @@ HMENU CreatePopupMenu(void) { return nullptr; }
 BOOL AppendMenuW(HMENU, UINT, UINT_PTR, const WCHAR*) { return FALSE; }
 BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const void*) { return FALSE; }
 BOOL DestroyMenu(HMENU) { return FALSE; }
+BOOL GetOpenFileNameW(OPENFILENAMEW*) { return FALSE; }
+BOOL GetSaveFileNameW(OPENFILENAMEW*) { return FALSE; }
 HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*) { return nullptr; }
 
 HINTERNET InternetOpenW(const WCHAR*, DWORD, const WCHAR*, const WCHAR*, DWORD)
