@@ -297,4 +297,23 @@ TEST(Opml, ExportIsExactAndReadsBackWhole)
     EXPECT_EQ(back[1].first, subs[1].name);
 }
 
+TEST(Opml, ANameOrUrlEndingInAnAttributeNameReadsBackAsItself)
+{
+    // Written plainly, text="Talk xmlUrl=" xmlUrl="..." gives the feed URL " xmlUrl=".
+    std::vector<PodcastSubscription> subs(2);
+    subs[0].name = W("Talk xmlUrl=");
+    subs[0].feedUrl = W("http://127.0.0.1/talk.xml?text=");
+    subs[1].name = W("=");
+    subs[1].feedUrl = W("http://127.0.0.1/b?a==");
+    std::string bytes = BuildOpmlExport(subs);
+    EXPECT_NE(bytes.find("text=\"Talk xmlUrl&#61;\" xmlUrl=\"http://127.0.0.1/talk.xml?text&#61;\""), std::string::npos);
+    TempTree tree;
+    std::vector<OpmlFeed> back = ParseOpmlFile(tree.File("round.opml", bytes));
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].first, subs[i].name) << i;
+        EXPECT_EQ(back[i].second, subs[i].feedUrl) << i;
+    }
+}
+
 }  // namespace
