@@ -250,6 +250,19 @@ TEST(PodcastDirectory, TermEncodingAndTheWindowAroundEachName)
     EXPECT_FALSE(ParseItunesAnswer(W("{\"errorMessage\":\"Invalid\"}"), results));
 }
 
+// Built so that looking for each name's keys through the rest of the answer, not only its
+// window, would take far longer than this test runs: many names and no feed anywhere.
+TEST(PodcastDirectory, ManyNamesWithoutFeedsCostAWindowEach)
+{
+    std::string answer = "{\"results\":[";
+    for (int i = 0; i < 100000; ++i) answer += "{\"collectionName\":\"n\"},";
+    answer += "{\"collectionName\":\"Last\",\"feedUrl\":\"http://h/f\"}]}";
+    std::vector<ItunesPodcastResult> results;
+    ASSERT_TRUE(ParseItunesAnswer(W(answer), results));
+    ASSERT_EQ(results.size(), 42u);   // the names within 500 characters before the feed take it too
+    EXPECT_EQ(U(results.back().collectionName), "Last");
+}
+
 TEST(Opml, NestedFilesGiveFeedOutlinesWithReferencesDecoded)
 {
     TempTree tree;
