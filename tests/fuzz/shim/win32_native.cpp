@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wininet.h>
 #include <commdlg.h>
+#include <shlobj.h>
+#include <wincrypt.h>
 #include "tests/fuzz/shim/shim_files.h"
 #include <cstring>
 #include <ctime>
@@ -332,6 +334,35 @@ DWORD GetFileAttributesW(const WCHAR* path)
     lastError = ERROR_FILE_NOT_FOUND;
     return INVALID_FILE_ATTRIBUTES;
 }
+
+BOOL CreateDirectoryW(const WCHAR*, void*) { lastError = ERROR_ACCESS_DENIED; return FALSE; }
+DWORD GetEnvironmentVariableW(const WCHAR*, WCHAR*, DWORD) { lastError = 203; return 0; }   // ERROR_ENVVAR_NOT_FOUND
+
+void AcquireSRWLockShared(SRWLOCK*) {}
+void ReleaseSRWLockShared(SRWLOCK*) {}
+void AcquireSRWLockExclusive(SRWLOCK*) {}
+void ReleaseSRWLockExclusive(SRWLOCK*) {}
+
+HRESULT SHGetFolderPathW(HWND, int, HANDLE, DWORD, WCHAR* path)
+{
+    if (path) path[0] = 0;
+    return E_FAIL;
+}
+BOOL CryptProtectData(DATA_BLOB*, const WCHAR*, DATA_BLOB*, void*, void*, DWORD, DATA_BLOB* out)
+{
+    out->cbData = 0;
+    out->pbData = nullptr;
+    return FALSE;
+}
+BOOL CryptUnprotectData(DATA_BLOB*, WCHAR**, DATA_BLOB*, void*, void*, DWORD, DATA_BLOB* out)
+{
+    out->cbData = 0;
+    out->pbData = nullptr;
+    return FALSE;
+}
+BOOL CryptBinaryToStringW(const BYTE*, DWORD, DWORD, WCHAR*, DWORD* chars) { *chars = 0; return FALSE; }
+BOOL CryptStringToBinaryW(const WCHAR*, DWORD, DWORD, BYTE*, DWORD* size, DWORD*, DWORD*) { *size = 0; return FALSE; }
+void* LocalFree(void*) { return nullptr; }
 
 HWND GetActiveWindow(void) { return nullptr; }
 BOOL IsWindow(HWND) { return FALSE; }
