@@ -128,7 +128,7 @@ TEST(IniText, ANulInALineEndsWhatIsKeptOfItAsInTheProfileFunctions)
                             u"Quoted=\"a\0b\"\r\n[Next]\r\nk=v\0\r\n";
     std::string bytes(reinterpret_cast<const char*>(text), sizeof text - sizeof(char16_t));
     TempTree tree;
-    WString path = tree.Path("nul.ini");
+    WString path = tree.Path("damaged.ini");
     Put(path, bytes);
     IniText ini;
     ASSERT_EQ(ini.Read(path), IniFileState::Read);

@@ -51,7 +51,7 @@ TEST_F(FavoritesFiles, M3uLinesHoldingANulArePassedOver)
     bytes += std::string("\0\0\0isi\n", 7);
     bytes += "#EXTINF:-1,Na";
     bytes += std::string("\0me\nhttp://a/3\n", 15);
-    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("nul.m3u", bytes)), 2);
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("damaged.m3u", bytes)), 2);
     EXPECT_EQ(Stored(), (std::vector<std::string>{"Cut | http://a/3", "One | http://a/1"}));
 }
 
