@@ -1,6 +1,6 @@
 // Fuzzes the favourites import: the first byte picks a PLS or an M3U file, the rest is the
 // file. Every station stored has an http(s) URL; exported as M3U and imported again, the
-// favourites come back the same, one station for each.
+// favourites come back the same, one station for each, however long their names.
 // sources: online/radio/radio_favorites_io.cpp app/ini_text.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_favorites_io.h"
@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c == '\r' || c == '\n') c = ' ';
         // (A PLS value can end in a tab before a NUL; an M3U line loses its closing blanks.)
         while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.pop_back();
-        FUZZ_CHECK(Utf8ToWide(WideToUtf8(url)) == g_stored[i].url);
+        // One longer than the import reads at once is cut on export, at a character's start.
+        std::string utf8 = WideToUtf8(url), back = WideToUtf8(g_stored[i].url);
+        if (utf8.size() + 2 <= 4095) FUZZ_CHECK(Utf8ToWide(utf8) == g_stored[i].url);
+        else FUZZ_CHECK(back.size() + 2 <= 4095 && utf8.compare(0, back.size(), back) == 0);
     }
     return 0;
 }
