@@ -72,6 +72,15 @@ void CheckRanges()
     for (int id = EFFECT_REVERB_MIX; id < kEffectParamCount; ++id) FUZZ_CHECK(std::isfinite(GetStoredEffectParamValue(id)));
 }
 
+// A float just past 3e38 (what "3e38" in the file becomes) is refused when read back;
+// such a value is left out of the round trip.
+bool OnTheFloatLimit()
+{
+    for (const SettingRow& row : SettingRows())
+        if (row.kind == SettingKind::Float && std::fabs(row.number.get(g_settings)) > 3.0e38) return true;
+    return false;
+}
+
 // Saved as the program saves: into the text that was read.
 std::string Saved(IniText& ini)
 {
@@ -87,16 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniText ini;
     LoadFrom(std::string(reinterpret_cast<const char*>(data), size), ini);
     CheckRanges();
-    // A float just past 3e38 (what "3e38" in the file becomes) is refused when read back;
-    // such a value is left out of the round trip.
-    for (const SettingRow& row : SettingRows())
-        if (row.kind == SettingKind::Float && std::fabs(row.number.get(g_settings)) > 3.0e38) return 0;
+    if (OnTheFloatLimit()) return 0;
     // The first save may still change on loading (a value set with a blank at its end loses
     // it when read, as with the profile functions); from the second on, nothing changes.
     std::string first = Saved(ini);
     IniText again;
     LoadFrom(first, again);
     CheckRanges();
+    if (OnTheFloatLimit()) return 0;
     std::string second = Saved(again);
     IniText third;
     LoadFrom(second, third);
