@@ -59,6 +59,9 @@ void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
     size_t b = line.size();
     while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t' || line[b - 1] == '\n' || line[b - 1] == '\r')) --b;
     if (a == b) return;
+    // A NUL is part of no URL or name: such a line is damage, and is passed over whole
+    // (kept, it would store a station whose URL ends early wherever it is used).
+    if (line.find('\0', a) < b) return;
     WString text;
     if (!DecodeLine(line.substr(a, b - a), text)) return;
     if (StartsWithAsciiNoCase(text, "#extinf:")) {
@@ -109,12 +112,23 @@ int ImportM3u(const WString& path)
     return count;
 }
 
-// No CR or LF may reach a line of the file: it would start a line of its own.
-std::string OneLine(const WString& text)
+// The import reads a line in pieces of at most this many bytes, its LF included.
+const size_t kImportLineBytes = 4095;
+
+// No CR or LF may reach a line of the file: it would start a line of its own. Nor may
+// the line, with `around` bytes of prefix and line end, be longer than the import reads
+// at once: its later pieces would be read as lines (one that begins with "http" as a
+// station of its own). The text is cut there, at the start of a UTF-8 character.
+std::string OneLine(const WString& text, size_t around)
 {
     std::string utf8 = WideToUtf8(text);
     for (char& c : utf8)
         if (c == '\r' || c == '\n') c = ' ';
+    size_t limit = kImportLineBytes - around;
+    if (utf8.size() > limit) {
+        while (limit > 0 && (static_cast<unsigned char>(utf8[limit]) & 0xC0) == 0x80) --limit;
+        utf8.resize(limit);
+    }
     return utf8;
 }
 
@@ -132,7 +146,8 @@ int ImportRadioFavoritesFrom(const WString& path)
 std::string RadioFavoritesM3u(const std::vector<RadioFavorite>& favorites)
 {
     std::string out = "\xEF\xBB\xBF#EXTM3U\r\n";
-    for (const RadioFavorite& f : favorites) out += "#EXTINF:-1," + OneLine(f.name) + "\r\n" + OneLine(f.url) + "\r\n";
+    for (const RadioFavorite& f : favorites)
+        out += "#EXTINF:-1," + OneLine(f.name, 13) + "\r\n" + OneLine(f.url, 2) + "\r\n";
     return out;
 }
 

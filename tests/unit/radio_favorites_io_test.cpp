@@ -44,6 +44,43 @@ TEST_F(FavoritesFiles, M3uTitlesFollowTheirRules)
                                                   "Kept | https://a/kept"}));
 }
 
+TEST_F(FavoritesFiles, M3uLinesHoldingANulArePassedOver)
+{
+    // Such a URL would be stored whole and cut at the NUL wherever it is used.
+    std::string bytes = "#EXTINF:-1,One\nhttp://a/1\n#EXTINF:-1,Cut\nhttp://a/_n";
+    bytes += std::string("\0\0\0isi\n", 7);
+    bytes += "#EXTINF:-1,Na";
+    bytes += std::string("\0me\nhttp://a/3\n", 15);
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("damaged.m3u", bytes)), 2);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Cut | http://a/3", "One | http://a/1"}));
+}
+
+TEST_F(FavoritesFiles, ExportedLinesFitWhatTheImportReadsAtOnce)
+{
+    // Names that grow past 4095 bytes in UTF-8 (ANSI letters take three) would reach the
+    // import in pieces, and a piece that begins with "http" would be one more station.
+    std::string ansi = "#EXTINF:-1,a" + std::string(1361, '\x80') + "http://evil/x\nhttp://a/ok\n";
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("euro.m3u", ansi)), 1);
+    std::vector<RadioFavorite> favorites = LoadRadioFavorites();
+    RadioFavorite longUrl;
+    longUrl.name = Utf8ToWide("Long");
+    longUrl.url = Utf8ToWide("http://a/" + std::string(4084, 'p') + "http://evil/y");
+    favorites.push_back(longUrl);
+    WString file = tree.Path("out.m3u");
+    ASSERT_TRUE(WriteRadioFavoritesM3u(file, favorites));
+    std::string bytes = TempTree::ReadBytes(file);
+    for (size_t at = 0, end; at < bytes.size(); at = end + 1) {
+        end = bytes.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end + 1 - at, 4095u);
+    }
+    EXPECT_EQ(ImportRadioFavoritesFrom(file), 2);
+    std::vector<RadioFavorite> back = LoadRadioFavorites();
+    ASSERT_EQ(back.size(), 3u);
+    for (const RadioFavorite& f : back) EXPECT_EQ(WideToUtf8(f.url).find("evil"), std::string::npos);
+    EXPECT_EQ(WideToUtf8(back[0].name).substr(0, 4), "a\xE2\x82\xAC");   // the euro sign, whole
+}
+
 TEST_F(FavoritesFiles, AnsiFilesAndFilesWithoutExtensionAreReadAsM3u)
 {
     WString ansi = tree.File("noext", "#EXTINF:-1,Caf\xE9\nhttp://a/ansi\n");
