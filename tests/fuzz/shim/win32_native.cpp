@@ -201,6 +201,16 @@ void SecureZeroMemory(void* memory, size_t bytes) { memset(memory, 0, bytes); }
 DWORD GetLastError(void) { return lastError; }
 void SetLastError(DWORD error) { lastError = error; }
 DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+DWORD GetCurrentThreadId(void) { return static_cast<DWORD>(getpid()); }
+void Sleep(DWORD) {}
+void GetSystemTimeAsFileTime(FILETIME* now) { *now = FILETIME{0, 0}; }
+HANDLE FindFirstFileW(const WCHAR*, WIN32_FIND_DATAW*)
+{
+    lastError = 2;
+    return INVALID_HANDLE_VALUE;
+}
+BOOL FindNextFileW(HANDLE, WIN32_FIND_DATAW*) { return FALSE; }
+BOOL FindClose(HANDLE) { return TRUE; }
 ULONGLONG GetTickCount64(void)
 {
     timespec t;
@@ -396,6 +406,12 @@ HINTERNET HttpOpenRequestW(HINTERNET, const WCHAR*, const WCHAR*, const WCHAR*, 
 BOOL HttpSendRequestW(HINTERNET, const WCHAR*, DWORD, void*, DWORD) { return FALSE; }
 BOOL HttpQueryInfoW(HINTERNET, DWORD, void*, DWORD*, DWORD*) { return FALSE; }
 BOOL InternetReadFile(HINTERNET, void*, DWORD, DWORD* read) { if (read) *read = 0; return FALSE; }
+BOOL InternetQueryDataAvailable(HINTERNET, DWORD* available, DWORD, DWORD_PTR)
+{
+    if (available) *available = 0;
+    return FALSE;
+}
+BOOL InternetCombineUrlW(const WCHAR*, const WCHAR*, WCHAR*, DWORD*, DWORD) { return FALSE; }
 BOOL InternetCloseHandle(HINTERNET) { return TRUE; }
 HANDLE GetClipboardData(UINT) { return nullptr; }
 void* GlobalLock(HANDLE) { return nullptr; }

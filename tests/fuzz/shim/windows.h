@@ -124,6 +124,21 @@ BOOL CreateDirectoryW(const WCHAR* path, void* security);
 DWORD GetEnvironmentVariableW(const WCHAR* name, WCHAR* buffer, DWORD chars);   // none is set
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
+typedef struct { DWORD dwLowDateTime, dwHighDateTime; } FILETIME;
+typedef struct {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD nFileSizeHigh, nFileSizeLow, dwReserved0, dwReserved1;
+    WCHAR cFileName[MAX_PATH];
+    WCHAR cAlternateFileName[14];
+} WIN32_FIND_DATAW;
+// No search finds anything: the in-memory files are not listed.
+HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* found);
+BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
+BOOL FindClose(HANDLE search);
+void GetSystemTimeAsFileTime(FILETIME* now);
+DWORD GetCurrentThreadId(void);
+void Sleep(DWORD milliseconds);
 
 // The profile reader over the in-memory files, by the settings file's own rules
 // (profile_native.cpp, which links app/ini_text.cpp).

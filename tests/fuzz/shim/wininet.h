@@ -33,12 +33,16 @@ typedef struct {
 #define INTERNET_FLAG_RELOAD 0x80000000u
 #define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
 #define INTERNET_FLAG_SECURE 0x00800000u
+#define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
+#define ICU_NO_ENCODE 0x20000000u
+#define HTTP_QUERY_LOCATION 33
 #define HTTP_QUERY_CONTENT_LENGTH 5
 #define HTTP_QUERY_STATUS_CODE 19
 #define HTTP_QUERY_FLAG_NUMBER 0x20000000u
 #define ERROR_INTERNET_INVALID_URL 12005
 #define ERROR_INTERNET_CANNOT_CONNECT 12029
 #define ERROR_INTERNET_CONNECTION_RESET 12031
+#define ERROR_HTTP_REDIRECT_FAILED 12156
 
 HINTERNET InternetOpenW(const WCHAR* agent, DWORD access, const WCHAR* proxy, const WCHAR* bypass, DWORD flags);
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD length);
@@ -49,5 +53,7 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const WCHAR* verb, const WCHAR*
                            const WCHAR* referrer, const WCHAR** accept, DWORD flags, DWORD_PTR context);
 BOOL HttpSendRequestW(HINTERNET request, const WCHAR* headers, DWORD headersLength, void* optional, DWORD optionalLength);
 BOOL HttpQueryInfoW(HINTERNET request, DWORD level, void* buffer, DWORD* length, DWORD* index);
+BOOL InternetQueryDataAvailable(HINTERNET file, DWORD* available, DWORD flags, DWORD_PTR context);
+BOOL InternetCombineUrlW(const WCHAR* base, const WCHAR* relative, WCHAR* url, DWORD* length, DWORD flags);
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD bytes, DWORD* read);
 BOOL InternetCloseHandle(HINTERNET handle);
