@@ -10,6 +10,7 @@
 #include "app/speech_queue.h"
 #include "playback/transport.h"
 #include "playback/video/video.h"
+#include "playback/video/video_commands.h"
 #include <shlobj.h>
 #include <atomic>
 #include <memory>
@@ -225,6 +226,7 @@ bool PlayYouTubeVideo(const WString& videoId)
         InitMpv(g_player.videoHost);
         if (PlayVideoUrl(BuildWatchUrl(id))) {
             if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
+                LeaveFullscreen(GetMainWindow());
                 ShowWindow(g_player.videoHost, SW_HIDE);
                 ResizeMainWindow(500, 150);
                 g_player.videoVisible = false;
@@ -260,6 +262,7 @@ void OnYouTubeCacheReady(const WString& videoId)
     if (!DownloadToCache(videoId, path)) return;
     double position = GetPlaybackPosition();
     StopMpv();
+    LeaveFullscreen(GetMainWindow());
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;
     if (OpenAndPlayFile(path)) {

@@ -1,7 +1,18 @@
 // Video engine: until libmpv is wired in, there is no video engine.
 #include "playback/video/video.h"
+#include "playback/video/mpv_api.h"
+
+// The engine's table and instance; tests install a fake library here.
+static MpvApi g_mpvApi;
+static mpv_handle* g_mpv;
+const MpvApi& MpvFunctions() { return g_mpvApi; }
+mpv_handle* MpvInstance() { return g_mpv; }
+void InstallMpvForTests(const MpvApi& api, mpv_handle* instance)
+{
+    g_mpvApi = api;
+    g_mpv = instance;
+}
 void ShutdownMpv() {}
-bool IsFullscreen() { return false; }
 bool IsMpvAvailable() { return false; }
 bool IsVideoFile(const WString&) { return false; }
 WString GetMpvLoadError() { return WString(); }
