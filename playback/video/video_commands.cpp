@@ -3,7 +3,6 @@
 #include "playback/video/video_commands.h"
 #include "app/l10n.h"
 #include "app/messages.h"
-#include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
@@ -146,7 +145,7 @@ void CycleSubtitles()
 bool LoadSubtitleFile(const WString& path)
 {
     if (!MpvInstance()) return false;
-    std::string file = ToUnixPath(path);
+    std::string file = WideToUtf8(path);
     bool loaded = !file.empty() && RunCommand({"sub-add", file.c_str()}) == 0;
     Say(loaded ? "Subtitle loaded" : "Failed to load subtitle");
     return loaded;

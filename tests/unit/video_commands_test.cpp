@@ -5,7 +5,6 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/messages.h"
-#include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
@@ -326,7 +325,7 @@ TEST_F(VideoCommandsTest, SelectingTheNthSubtitleTrackSetsItsIdAndZeroTurnsSubti
     }
 }
 
-TEST_F(VideoCommandsTest, SubtitleFileGoesToLibmpvAsAUnixPathAndTheResultIsSpoken)
+TEST_F(VideoCommandsTest, SubtitleFileGoesToLibmpvAsItsUtf8PathAndTheResultIsSpoken)
 {
     WCHAR temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -343,9 +342,7 @@ TEST_F(VideoCommandsTest, SubtitleFileGoesToLibmpvAsAUnixPathAndTheResultIsSpoke
         ASSERT_EQ(fake_.commands.size(), 1u);
         ASSERT_EQ(fake_.commands[0].size(), 2u);
         EXPECT_EQ(fake_.commands[0][0], "sub-add");
-        // libmpv opens files itself: it needs the Unix form of the path.
-        EXPECT_EQ(fake_.commands[0][1], ToUnixPath(srt));
-        EXPECT_EQ(fake_.commands[0][1].substr(0, 1), "/");
+        EXPECT_EQ(fake_.commands[0][1], WideToUtf8(srt));
         EXPECT_EQ(Heard(), std::vector<std::string>{c.spoken});
     }
 }
