@@ -28,5 +28,6 @@ struct MpvApi {
 const MpvApi& MpvFunctions();
 mpv_handle* MpvInstance();
 
-// Tests put a fake library in place of the loaded one; a null handle removes it.
+// Tests put a fake library in place of the loaded one, with an instance or without (then
+// InitMpv makes one through the fake); an empty table and a null handle remove it.
 void InstallMpvForTests(const MpvApi& api, mpv_handle* instance);

@@ -23,3 +23,6 @@ void ToggleMpvPause();
 void StopMpv();
 void SeekMpvRelative(double seconds);
 void SeekMpvAbsolute(double seconds);
+void SetMpvAudioOnly(bool audioOnly);  // picture off (sound only) or back on
+// "script-opts" naming the yt-dlp program for libmpv: backslashes become forward slashes.
+std::string YtdlpScriptOpts(const WString& ytdlpPath);

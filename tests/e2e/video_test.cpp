@@ -1,0 +1,265 @@
+// Video end to end under Xvfb: clips made with FFmpeg play inside the main window (the
+// screen shows their colour bars in the host, the menu and status bar stay), their tone is
+// heard through the video sound hook, a seek lands, one end of file moves to the next clip
+// once, Stop hides the picture and shrinks the window; and without the libmpv wrapper the
+// load error is logged, video files are refused with the opening message, audio plays on.
+#include "gtest_win.h"
+#include <cmath>
+#include "wav_files.h"
+#include "native_process.h"
+#include "e2e/support/session.h"
+#include "e2e/support/status_bar_reader.h"
+#include "e2e/support/video_fixtures.h"
+
+using namespace e2e;
+
+namespace {
+
+const char kVideoAo[] = "QUORVELLINE_VIDEO_AO";
+
+struct Shot {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * height * 3; }
+    const unsigned char* At(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+    }
+};
+
+// The whole screen, as the X server has it.
+Shot Screenshot(const WString& scratch)
+{
+    Shot s;
+    s.width = GetSystemMetrics(SM_CXSCREEN);
+    s.height = GetSystemMetrics(SM_CYSCREEN);
+    std::string out = UnixPath(scratch);
+    char display[64] = {0};
+    GetEnvironmentVariableA("DISPLAY", display, sizeof display);
+    if (RunNative({"import", "-display", display, "-window", "root", "-depth", "8", "RGB:" + out}) != 0) return s;
+    s.rgb = ReadAll(out);
+    return s;
+}
+
+// Shares of the bar colours among the pixels of a screen rectangle.
+struct Colours {
+    double yellow = 0, cyan = 0, magenta = 0, light = 0;
+    bool Bars() const { return yellow > 0.03 && cyan > 0.03 && magenta > 0.03; }
+};
+
+Colours Measure(const Shot& s, const RECT& r)
+{
+    Colours c;
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.height); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); ++x, ++n) {
+            const unsigned char* p = s.At(x, y);
+            bool hiR = p[0] > 140, hiG = p[1] > 140, hiB = p[2] > 140;
+            bool loR = p[0] < 90, loG = p[1] < 90, loB = p[2] < 90;
+            if (hiR && hiG && loB) c.yellow += 1;
+            if (loR && hiG && hiB) c.cyan += 1;
+            if (hiR && loG && hiB) c.magenta += 1;
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) c.light += 1;
+        }
+    if (n) {
+        c.yellow /= n;
+        c.cyan /= n;
+        c.magenta /= n;
+        c.light /= n;
+    }
+    return c;
+}
+
+HWND VideoHost(HWND main)
+{
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR cls[64] = {0};
+        GetClassNameW(child, cls, 64);
+        if (lstrcmpiW(cls, u"Static") == 0) return child;
+    }
+    return nullptr;
+}
+
+SIZE WindowSize(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The tone heard in the last half second of the video sound file, once it has `from`
+// frames and a second more (0 when nothing is heard there).
+double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 20000)
+{
+    double found = 0;
+    WaitUntil(timeoutMs, [&] {
+        wav::Audio a = wav::Read(wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        double f = heard::Frequency(a, at, 22050);
+        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05) found = f;
+        return found > 0;
+    });
+    return found;
+}
+
+size_t Frames(const WString& wav) { return wav::Read(wav).Frames(); }
+
+// Position shown in the status bar's time part ("m:ss / m:ss"), -1 when none.
+double ShownPosition(HWND main)
+{
+    return PlaybackSession::ClockSeconds(StatusBarPart(main, 0));
+}
+
+int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+
+class Video : public ::testing::Test {
+protected:
+    void Start(PlaybackSession& s, const std::vector<WString>& args)
+    {
+        StartOptions options;
+        options.args = args;
+        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
+        options.env["QUORVELLINE_AUDIO_SPEED"] = "1";
+        options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
+        options.env[kVideoAo] = "pcm:" + UnixPath(s.copy.Path("video.wav"));
+        SpeechEnv(options, s.speech);
+        s.app.reset(new App(e2e::Start(s.copy, options)));
+    }
+};
+
+TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
+{
+    PlaybackSession s("video");
+    WString one = s.copy.Path("one.mkv"), two = s.copy.Path("two.mkv");
+    ASSERT_TRUE(MakeTestPatternClip(one, 8, 440));
+    ASSERT_TRUE(MakeTestPatternClip(two, 20, 880));
+    WString sound = s.copy.Path("video.wav");
+    Start(s, {one, two});
+    HWND main = s.Window();
+    ASSERT_TRUE(main) << s.State();
+
+    // The window grows to 854 x 530 around the picture and the tone is heard.
+    EXPECT_TRUE(WaitUntil(10000, [&] { return WindowSize(main).cx == 854 && WindowSize(main).cy == 530; }))
+        << WindowSize(main).cx << "x" << WindowSize(main).cy;
+    EXPECT_GT(ToneHeard(sound, 0, 440), 0) << Frames(sound);
+    HWND host = VideoHost(main);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(IsWindowVisible(host));
+
+    // The screen shows the bars inside the host; the menu bar and status bar show none.
+    RECT hostRect, mainRect, barRect;
+    GetWindowRect(host, &hostRect);
+    GetWindowRect(main, &mainRect);
+    HWND bar = FindWindowExW(main, nullptr, u"msctls_statusbar32", nullptr);
+    ASSERT_TRUE(bar);
+    GetWindowRect(bar, &barRect);
+    EXPECT_GT(hostRect.bottom - hostRect.top, 300);
+    Colours inside, menu, status;
+    WaitUntil(8000, [&] {
+        Shot shot = Screenshot(s.copy.Path("shot.rgb"));
+        if (!shot.Valid()) return false;
+        inside = Measure(shot, hostRect);
+        RECT menuRect = {hostRect.left, mainRect.top + 30, hostRect.right, hostRect.top - 2};
+        menu = Measure(shot, menuRect);
+        status = Measure(shot, barRect);
+        return inside.Bars();
+    });
+    EXPECT_TRUE(inside.Bars()) << inside.yellow << " " << inside.cyan << " " << inside.magenta;
+    EXPECT_FALSE(menu.Bars());
+    EXPECT_GT(menu.light, 0.5);
+    EXPECT_FALSE(status.Bars());
+    EXPECT_GT(status.light, 0.5);
+
+    // Seeking forward by the seek step (5 s) lands in the status bar's time.
+    double before = ShownPosition(main);
+    ASSERT_GE(before, 0) << StatusBarPart(main, 0);
+    ASSERT_LT(before, 3);
+    PostCommand(main, 206);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return ShownPosition(main) >= before + 4.5; })) << StatusBarPart(main, 0);
+    EXPECT_NE(StatusBarPart(main, 0).find(" / 0:08"), std::string::npos) << StatusBarPart(main, 0);
+
+    // The end of the first clip asks for the next item once: the second clip's tone.
+    size_t mark = Frames(sound);
+    EXPECT_GT(ToneHeard(sound, mark, 880), 0) << Frames(sound);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusBarPart(main, 0).find(" / 0:20") != std::string::npos; }))
+        << StatusBarPart(main, 0);
+    Sleep(1500);   // a second request would have moved past the last item by now
+    EXPECT_EQ(Count(s.Commands(), 204), 1);
+    EXPECT_TRUE(IsWindowVisible(host));
+    EXPECT_EQ(ShownPosition(main) >= 0 && ShownPosition(main) < 5, true) << StatusBarPart(main, 0);
+
+    // Stop hides the picture, shrinks the window to 500 x 150 and silences the tone.
+    PostCommand(main, 202);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return !IsWindowVisible(host); }));
+    EXPECT_TRUE(WaitUntil(3000, [&] { return WindowSize(main).cx == 500 && WindowSize(main).cy == 150; }))
+        << WindowSize(main).cx << "x" << WindowSize(main).cy;
+    Sleep(500);
+    mark = Frames(sound);
+    Sleep(1000);
+    wav::Audio after = wav::Read(sound);
+    EXPECT_LT(heard::Level(after, mark, after.Frames() > mark ? after.Frames() - mark : 0), 0.01);
+    EXPECT_EQ(Count(s.Commands(), 204), 1);
+}
+
+// The wrapper DLL and its PE stub set aside for one test, and put back.
+class WrapperAside {
+public:
+    WrapperAside() : so_(BuildDirectory() + u"\\libmpv-2.dll.so"), aside_(so_ + u".aside")
+    {
+        moved_ = MoveFileExW(so_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    }
+    ~WrapperAside()
+    {
+        if (moved_) MoveFileExW(aside_.c_str(), so_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    bool Moved() const { return moved_; }
+
+private:
+    WString so_, aside_;
+    bool moved_ = false;
+};
+
+TEST_F(Video, WithoutTheWrapperVideoIsRefusedAndAudioPlays)
+{
+    PlaybackSession s("video-missing");
+    WString clip = s.copy.Path("clip.mkv"), tone = s.copy.Path("tone.wav");
+    ASSERT_TRUE(MakeTestPatternClip(clip, 3, 440));
+    ASSERT_TRUE(heard::WriteSweep(tone, 10, 660, 0));
+    ASSERT_TRUE(DeleteFileW(s.copy.Path("lib\\libmpv-2.dll").c_str()));
+    WrapperAside aside;
+    ASSERT_TRUE(aside.Moved());
+    DeleteLog();
+    Start(s, {clip, tone});
+    ASSERT_TRUE(s.Window()) << s.State();
+    std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Quorvelline");
+    EXPECT_NE(box[0].find("Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. "
+                          "Please reinstall Quorvelline.\n\n(Technical detail: LoadLibraryW(\"libmpv.dll\") failed: "),
+              std::string::npos)
+        << box[0];
+
+    // The next item, an audio file, is heard on the device.
+    wav::Audio a = s.Played(44100 * 2);
+    size_t at = a.Frames() - heard::kWindow;
+    EXPECT_NEAR(heard::Frequency(a, at, heard::kWindow), 660, 15);
+    EXPECT_GT(heard::Level(a, at, heard::kWindow), 0.1);
+
+    std::vector<std::string> log = ReadLines(LogPath());
+    std::vector<std::string> mpv;
+    for (const std::string& line : log)
+        if (line.find("[MPV] ") != std::string::npos) mpv.push_back(line.substr(line.find("[MPV] ") + 6));
+    ASSERT_EQ(mpv.size(), 17u);
+    EXPECT_EQ(mpv[0], "Trying LoadLibraryExW: " + U8(s.copy.Path("lib\\libmpv-2.dll")));
+    EXPECT_EQ(mpv[1], "  -> file not present at this path");
+    EXPECT_EQ(mpv[6], "Trying LoadLibraryExW: " + U8(s.copy.Path("lib\\libmpv.dll")));
+    EXPECT_EQ(mpv[8], "Trying LoadLibraryW (bare): libmpv-2.dll");
+    EXPECT_EQ(mpv[9], "  -> failed: 0x0000007E");
+    EXPECT_EQ(mpv[14], "Trying LoadLibraryW (bare): libmpv.dll");
+    EXPECT_EQ(mpv[16].rfind("All load attempts failed. Last error: LoadLibraryW(\"libmpv.dll\") failed: ", 0), 0u)
+        << mpv[16];
+    EXPECT_EQ(mpv[16].substr(mpv[16].size() - 13), " (0x0000007E)") << mpv[16];
+}
+
+}  // namespace
