@@ -1,0 +1,345 @@
+// Video commands end to end under Xvfb: full screen by F11, command 1200 and a double
+// click fills the screen with the picture and comes back to the same place with the menu
+// (its Shuffle check too) and status bar, Escape leaves it and does nothing otherwise, Stop
+// brings the window back; the aspect ratio, subtitle (a file chosen in the open dialog) and
+// audio-track commands say what they chose and the second track's tone is heard; the
+// context menu reaches the commands; a screenshot file is written.
+#include "gtest_win.h"
+#include <cmath>
+#include "wav_files.h"
+#include "native_process.h"
+#include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+#include "e2e/support/video_fixtures.h"
+
+using namespace e2e;
+
+namespace {
+
+const Keystroke kF11 = {VK_F11, false, false, 1200};
+const Keystroke kEscape = {VK_ESCAPE, false, false, 1200};
+const Keystroke kStop = {'V', false, false, 202};
+const Keystroke kCycleAudio = {'A', true, true, 1240};
+const Keystroke kScreenshot = {'S', true, true, 1280};
+
+struct Shot {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * height * 3; }
+    const unsigned char* At(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
+    }
+    // The pixels of a screen rectangle, row after row.
+    std::string Crop(const RECT& r) const
+    {
+        std::string out;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x)
+                out.append(reinterpret_cast<const char*>(At(x, y)), 3);
+        return out;
+    }
+};
+
+Shot Screenshot(const WString& scratch)
+{
+    Shot s;
+    s.width = GetSystemMetrics(SM_CXSCREEN);
+    s.height = GetSystemMetrics(SM_CYSCREEN);
+    char display[64] = {0};
+    GetEnvironmentVariableA("DISPLAY", display, sizeof display);
+    std::string out = UnixPath(scratch);
+    if (RunNative({"import", "-display", display, "-window", "root", "-depth", "8", "RGB:" + out}) != 0) return s;
+    s.rgb = ReadAll(out);
+    return s;
+}
+
+// Whether the colour bars show in a screen rectangle: enough yellow, cyan and magenta.
+bool BarsIn(const Shot& s, const RECT& r)
+{
+    double yellow = 0, cyan = 0, magenta = 0, n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.height); y += 2)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); x += 2, ++n) {
+            const unsigned char* p = s.At(x, y);
+            bool hiR = p[0] > 140, hiG = p[1] > 140, hiB = p[2] > 140, loR = p[0] < 90, loG = p[1] < 90,
+                 loB = p[2] < 90;
+            yellow += hiR && hiG && loB;
+            cyan += loR && hiG && hiB;
+            magenta += hiR && loG && hiB;
+        }
+    return n > 0 && yellow / n > 0.03 && cyan / n > 0.03 && magenta / n > 0.03;
+}
+
+// The horizontal span of the picture on the screen row `y` inside `r`: from the first to
+// the last pixel that is not black.
+int PictureWidth(const Shot& s, const RECT& r, int y)
+{
+    int first = -1, last = -1;
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); ++x) {
+        const unsigned char* p = s.At(x, y);
+        if (p[0] + p[1] + p[2] > 120) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+HWND VideoHost(HWND main)
+{
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR cls[64] = {0};
+        GetClassNameW(child, cls, 64);
+        if (lstrcmpiW(cls, u"Static") == 0) return child;
+    }
+    return nullptr;
+}
+
+HWND StatusBar(HWND main) { return FindWindowExW(main, nullptr, u"msctls_statusbar32", nullptr); }
+
+RECT WindowRect(HWND w)
+{
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+RECT ScreenRect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+// The band between the caption and the picture, where the menu bar is.
+RECT MenuBand(HWND main)
+{
+    RECT window = WindowRect(main), host = WindowRect(VideoHost(main));
+    return RECT{host.left, window.top + GetSystemMetrics(SM_CYCAPTION) + 2, host.left + 300, host.top - 1};
+}
+
+// Opens the Playback menu from the menu bar (Alt, P), takes the screen with it open and
+// closes it again; the pixels of the open menu, empty when it did not open.
+std::string PlaybackMenuPicture(PlaybackSession& s)
+{
+    PostMessageW(s.Window(), WM_SYSCOMMAND, SC_KEYMENU, 'p');
+    HWND popup = WaitForPopupMenu(5000);
+    if (!popup) return std::string();
+    Sleep(400);   // drawn
+    Shot shot = Screenshot(s.copy.Path("menu.rgb"));
+    std::string picture = shot.Crop(WindowRect(popup));
+    MenuKeys(popup, {VK_ESCAPE, VK_ESCAPE});
+    WaitUntil(3000, [&] { return !IsWindowVisible(popup); });
+    return picture;
+}
+
+// The tone heard in the last half second of the video sound file once it holds `from`
+// frames and a second more; 0 when it is not `hz`.
+double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 15000)
+{
+    double found = 0;
+    WaitUntil(timeoutMs, [&] {
+        wav::Audio a = wav::Read(wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        double f = heard::Frequency(a, at, 22050);
+        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05) found = f;
+        return found > 0;
+    });
+    return found;
+}
+
+size_t Frames(const WString& wav) { return wav::Read(wav).Frames(); }
+
+int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+
+// X's own pointer: a real double click at a screen point.
+bool DoubleClickAt(int x, int y)
+{
+    return RunNative({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+                      "--delay", "60", "1"}) == 0;
+}
+
+class VideoCommands : public ::testing::Test {
+protected:
+    // Starts the program on `clip` with the video sound in video.wav, and waits for the picture.
+    void Start(PlaybackSession& s, const WString& clip)
+    {
+        StartOptions options;
+        options.args = {clip};
+        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
+        options.env["QUORVELLINE_AUDIO_SPEED"] = "1";
+        options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
+        options.env["QUORVELLINE_VIDEO_AO"] = "pcm:" + UnixPath(s.copy.Path("video.wav"));
+        SpeechEnv(options, s.speech);
+        s.app.reset(new App(e2e::Start(s.copy, options)));
+        main_ = s.Window();
+        ASSERT_TRUE(main_) << s.State();
+        ASSERT_TRUE(WaitUntil(15000, [&] {
+            HWND host = VideoHost(main_);
+            RECT r = WindowRect(main_);
+            return host && IsWindowVisible(host) && r.right - r.left == 854 && r.bottom - r.top == 530;
+        })) << Text(WindowRect(main_));
+        ASSERT_GT(ToneHeard(s.copy.Path("video.wav"), 0, 440), 0);
+    }
+    // Full screen as the user sees it: the picture over the whole screen, no menu, no status bar.
+    void ExpectFullScreen(PlaybackSession& s)
+    {
+        EXPECT_TRUE(WaitUntil(5000, [&] { return Same(WindowRect(main_), ScreenRect()); })) << Text(WindowRect(main_));
+        EXPECT_EQ(GetMenu(main_), nullptr);
+        EXPECT_FALSE(IsWindowVisible(StatusBar(main_)));
+        EXPECT_FALSE(GetWindowLongW(main_, GWL_STYLE) & WS_CAPTION);
+        EXPECT_TRUE(WaitUntil(5000, [&] { return Same(WindowRect(VideoHost(main_)), ScreenRect()); }))
+            << Text(WindowRect(VideoHost(main_)));
+        RECT screen = ScreenRect();
+        EXPECT_TRUE(WaitUntil(8000, [&] { return BarsIn(Screenshot(s.copy.Path("shot.rgb")), screen); }));
+    }
+    // The window as it was: same place, size and style, menu and status bar shown.
+    void ExpectWindowed(const RECT& before, LONG style)
+    {
+        EXPECT_TRUE(WaitUntil(5000, [&] { return Same(WindowRect(main_), before); })) << Text(WindowRect(main_));
+        EXPECT_EQ(GetWindowLongW(main_, GWL_STYLE), style);
+        EXPECT_NE(GetMenu(main_), nullptr);
+        EXPECT_TRUE(IsWindowVisible(StatusBar(main_)));
+    }
+
+    HWND main_ = nullptr;
+};
+
+TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAndStatusBar)
+{
+    PlaybackSession s("video-fullscreen");
+    WString clip = s.copy.Path("clip.mkv");
+    ASSERT_TRUE(MakeTestPatternClip(clip, 120, 440));
+    s.copy.WriteIni("Playback", "Shuffle", "1");
+    Start(s, clip);
+    if (HasFatalFailure()) return;
+    RECT windowed = WindowRect(main_);
+    LONG style = GetWindowLongW(main_, GWL_STYLE);
+    Sleep(500);
+    std::string menuBand = Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_));
+    std::string playbackMenu = PlaybackMenuPicture(s);
+    ASSERT_FALSE(playbackMenu.empty());
+    s.Said(0);
+
+    // Escape in the window does nothing.
+    SendKey(main_, VK_ESCAPE);
+    s.Elapsed();   // every key before it has been carried out
+    EXPECT_EQ(Count(s.Commands(), 1200), 0);
+    EXPECT_TRUE(Same(WindowRect(main_), windowed));
+    EXPECT_NE(GetMenu(main_), nullptr);
+
+    // F11 in, Escape out.
+    EXPECT_EQ(s.PressUntil(kF11, "Fullscreen"), Texts{"Fullscreen"});
+    ExpectFullScreen(s);
+    EXPECT_EQ(s.PressUntil(kEscape, "Windowed"), Texts{"Windowed"});
+    ExpectWindowed(windowed, style);
+    // The menu bar is back as it was, and the Playback menu shows Shuffle checked as before.
+    Sleep(500);
+    EXPECT_EQ(Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)), menuBand);
+    EXPECT_EQ(PlaybackMenuPicture(s), playbackMenu);
+
+    // The command from elsewhere (menu, hotkey), then a double click on the picture.
+    PostCommand(main_, 1200);
+    EXPECT_EQ(s.LastSaid("Fullscreen"), "Fullscreen");
+    ExpectFullScreen(s);
+    ASSERT_TRUE(DoubleClickAt(640, 500));
+    EXPECT_EQ(s.LastSaid("Windowed"), "Windowed");
+    ExpectWindowed(windowed, style);
+    RECT host = WindowRect(VideoHost(main_));
+    ASSERT_TRUE(DoubleClickAt((host.left + host.right) / 2, (host.top + host.bottom) / 2));
+    EXPECT_EQ(s.LastSaid("Fullscreen"), "Fullscreen");
+    ExpectFullScreen(s);
+
+    // Stop in full screen: the picture goes, and the window comes back at its place, small.
+    EXPECT_EQ(s.PressUntil(kStop, "Windowed"), Texts{"Windowed"});
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        RECT r = WindowRect(main_);
+        return r.left == windowed.left && r.top == windowed.top && r.right - r.left == 500 && r.bottom - r.top == 150;
+    })) << Text(WindowRect(main_));
+    EXPECT_EQ(GetWindowLongW(main_, GWL_STYLE), style);
+    EXPECT_NE(GetMenu(main_), nullptr);
+    EXPECT_TRUE(IsWindowVisible(StatusBar(main_)));
+    EXPECT_FALSE(IsWindowVisible(VideoHost(main_)));
+    // With no picture, F11 is refused.
+    PostCommand(main_, 1200);
+    s.Elapsed();
+    EXPECT_TRUE(Same(WindowRect(main_), RECT{windowed.left, windowed.top, windowed.left + 500, windowed.top + 150}));
+}
+
+TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTheySay)
+{
+    PlaybackSession s("video-tracks");
+    WString clip = s.copy.Path("two tracks.mkv"), srt = s.copy.Path("captions.srt");
+    ASSERT_TRUE(MakeTwoTrackClip(clip, 120, 440, 880));
+    ASSERT_TRUE(MakeSrt(srt));
+    Start(s, clip);
+    if (HasFatalFailure()) return;
+    s.Said(0);
+    WString sound = s.copy.Path("video.wav");
+
+    // Aspect ratio: four shapes, then back to the picture's own; the wide one is wider on screen.
+    RECT host = WindowRect(VideoHost(main_));
+    int row = host.top + (host.bottom - host.top) / 3;
+    int ownWidth = 0;
+    WaitUntil(5000, [&] { return (ownWidth = PictureWidth(Screenshot(s.copy.Path("shot.rgb")), host, row)) > 100; });
+    const char* shapes[] = {"Aspect: 4:3", "Aspect: 16:9", "Aspect: 16:10", "Aspect: 2.35:1", "Aspect: Auto"};
+    for (const char* shape : shapes) {
+        PostCommand(main_, 1270);
+        EXPECT_EQ(s.LastSaid(shape), shape);
+        if (std::string(shape) == "Aspect: 2.35:1") {
+            int wide = 0;
+            WaitUntil(5000, [&] {
+                return (wide = PictureWidth(Screenshot(s.copy.Path("shot.rgb")), host, row)) > ownWidth + 100;
+            });
+            EXPECT_GT(wide, ownWidth + 100) << "the 4:3 picture is " << ownWidth << " wide";
+        }
+    }
+
+    // The second audio track: its language is said and its tone is heard.
+    EXPECT_EQ(s.PressUntil(kCycleAudio, "Audio: fre"), Texts{"Audio: fre"});
+    EXPECT_GT(ToneHeard(sound, Frames(sound), 880), 0);
+
+    // A subtitle file chosen in the open dialog.
+    PostCommand(main_, 1202);
+    HWND picker = WaitForDialog(s.app->pid, "Open");
+    ASSERT_TRUE(picker);
+    HWND name = GetDlgItem(picker, 0x47c);
+    ASSERT_TRUE(name);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(srt.c_str()));
+    PressOk(picker);
+    EXPECT_TRUE(WaitGone(picker));
+    EXPECT_EQ(s.LastSaid("Subtitle loaded"), "Subtitle loaded");
+    // Cycling runs from the loaded file to off and back to it, named by its title.
+    PostCommand(main_, 1201);
+    EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
+    PostCommand(main_, 1201);
+    std::string named = s.LastSaid("Subtitle: captions.srt");
+    EXPECT_EQ(named, "Subtitle: captions.srt");
+    PostCommand(main_, 1203);
+    EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
+
+    // The context menu on the picture: its fifth item cycles the aspect ratio.
+    PostMessageW(main_, WM_RBUTTONUP, 0, MAKELPARAM(200, 200));
+    HWND popup = WaitForPopupMenu(5000);
+    ASSERT_TRUE(popup);
+    MenuKeys(popup, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(s.LastSaid("Aspect: 4:3"), "Aspect: 4:3");
+
+    // Ctrl+Shift+S: a picture file appears where libmpv keeps screenshots (the working folder).
+    EXPECT_EQ(s.PressUntil(kScreenshot, "Screenshot saved"), Texts{"Screenshot saved"});
+    WIN32_FIND_DATAW found = {};
+    WString pattern = s.copy.Path("mpv-shot*");
+    HANDLE search = INVALID_HANDLE_VALUE;
+    WaitUntil(5000, [&] {
+        search = FindFirstFileW(pattern.c_str(), &found);
+        return search != INVALID_HANDLE_VALUE && found.nFileSizeLow > 1000;
+    });
+    EXPECT_NE(search, INVALID_HANDLE_VALUE) << U8(pattern);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+}  // namespace
