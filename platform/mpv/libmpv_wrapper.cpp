@@ -165,6 +165,8 @@ int wrap_mpv_set_option(mpv_handle* h, const char* name, mpv_format format, void
             fprintf(stderr, "[libmpv-2.dll] window %p has no X window to draw in\n", static_cast<void*>(host));
             return MPV_ERROR_INVALID_PARAMETER;
         }
+        // The picture takes no mouse input: clicks on it go to the window it is shown in.
+        g_native.mpv_set_option_string(h, "input-cursor", "no");
         return g_native.mpv_set_option(h, "wid", MPV_FORMAT_INT64, &child);
     }
     return g_native.mpv_set_option(h, name, format, data);

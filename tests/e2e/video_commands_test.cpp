@@ -183,7 +183,6 @@ protected:
             RECT r = WindowRect(main_);
             return host && IsWindowVisible(host) && r.right - r.left == 854 && r.bottom - r.top == 530;
         })) << Text(WindowRect(main_));
-        ASSERT_GT(ToneHeard(s.copy.Path("video.wav"), 0, 440), 0);
     }
     // Full screen as the user sees it: the picture over the whole screen, no menu, no status bar.
     void ExpectFullScreen(PlaybackSession& s)
@@ -280,6 +279,7 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     if (HasFatalFailure()) return;
     s.Said(0);
     WString sound = s.copy.Path("video.wav");
+    EXPECT_GT(ToneHeard(sound, 0, 440), 0) << Frames(sound);
 
     // Aspect ratio: four shapes, then back to the picture's own; the wide one is wider on screen.
     RECT host = WindowRect(VideoHost(main_));
