@@ -137,7 +137,7 @@ std::string PlaybackMenuPicture(PlaybackSession& s)
 }
 
 // The tone heard in the last half second of the video sound file once it holds `from`
-// frames and a second more; 0 when it is not `hz`.
+// frames and a second more; 0 when it is not `hz`. The clips' tones are quiet (about -30 dB).
 double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 15000)
 {
     double found = 0;
@@ -146,7 +146,7 @@ double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 1
         if (a.Frames() < from + 44100) return false;
         size_t at = a.Frames() - 22050;
         double f = heard::Frequency(a, at, 22050);
-        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05) found = f;
+        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.015) found = f;
         return found > 0;
     });
     return found;
@@ -156,12 +156,13 @@ size_t Frames(const WString& wav) { return wav::Read(wav).Frames(); }
 
 int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
-// X's own pointer: a real double click at a screen point.
-bool DoubleClickAt(int x, int y)
+// X's own pointer: real clicks of a button at a screen point.
+bool ClickAt(int x, int y, int button, int times)
 {
-    return RunNative({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
-                      "--delay", "60", "1"}) == 0;
+    return RunNative({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                      std::to_string(times), "--delay", "60", std::to_string(button)}) == 0;
 }
+bool DoubleClickAt(int x, int y) { return ClickAt(x, y, 1, 2); }
 
 class VideoCommands : public ::testing::Test {
 protected:
@@ -322,8 +323,8 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     PostCommand(main_, 1203);
     EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
 
-    // The context menu on the picture: its fifth item cycles the aspect ratio.
-    PostMessageW(main_, WM_RBUTTONUP, 0, MAKELPARAM(200, 200));
+    // The context menu of a right click on the picture: its fifth item cycles the aspect ratio.
+    ASSERT_TRUE(ClickAt((host.left + host.right) / 2, (host.top + host.bottom) / 2, 3, 1));
     HWND popup = WaitForPopupMenu(5000);
     ASSERT_TRUE(popup);
     MenuKeys(popup, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
