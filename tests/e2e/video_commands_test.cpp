@@ -239,8 +239,8 @@ TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAn
     ExpectWindowed(windowed, style);
     // The menu bar is back as it was, and the Playback menu shows Shuffle checked as before.
     Sleep(500);
-    EXPECT_EQ(Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)), menuBand);
-    EXPECT_EQ(PlaybackMenuPicture(s), playbackMenu);
+    EXPECT_TRUE(Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)) == menuBand) << "the menu bar differs";
+    EXPECT_TRUE(PlaybackMenuPicture(s) == playbackMenu) << "the open Playback menu differs";
 
     // The command from elsewhere (menu, hotkey), then a double click on the picture.
     PostCommand(main_, 1200);
