@@ -163,6 +163,18 @@ bool ClickAt(int x, int y, int button, int times)
                       std::to_string(times), "--delay", "60", std::to_string(button)}) == 0;
 }
 bool DoubleClickAt(int x, int y) { return ClickAt(x, y, 1, 2); }
+bool MovePointer(int x, int y)
+{
+    return RunNative({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}) == 0;
+}
+
+// Whether the pointer is shown, as the thread of the active window has it.
+bool CursorShowing()
+{
+    CURSORINFO info = {};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING);
+}
 
 class VideoCommands : public ::testing::Test {
 protected:
@@ -235,8 +247,14 @@ TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAn
     // F11 in, Escape out.
     EXPECT_EQ(s.PressUntil(kF11, "Fullscreen"), Texts{"Fullscreen"});
     ExpectFullScreen(s);
+    // The pointer shows while it moves and hides after resting 3 s over the picture.
+    ASSERT_TRUE(MovePointer(600, 400) && MovePointer(620, 420));
+    EXPECT_TRUE(WaitUntil(2000, [] { return CursorShowing(); }));
+    EXPECT_TRUE(WaitUntil(6000, [] { return !CursorShowing(); }));
+    // Escape leaves full screen, and the pointer is back without having to move it.
     EXPECT_EQ(s.PressUntil(kEscape, "Windowed"), Texts{"Windowed"});
     ExpectWindowed(windowed, style);
+    EXPECT_TRUE(CursorShowing());
     // The menu bar is back as it was, and the Playback menu shows Shuffle checked as before.
     Sleep(500);
     EXPECT_TRUE(Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)) == menuBand) << "the menu bar differs";
