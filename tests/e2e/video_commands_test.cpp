@@ -5,12 +5,10 @@
 // audio-track commands say what they chose and the second track's tone is heard; the
 // context menu reaches the commands; a screenshot file is written.
 #include "gtest_win.h"
-#include <cmath>
-#include "wav_files.h"
-#include "native_process.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/video_fixtures.h"
+#include "e2e/support/video_screen.h"
 
 using namespace e2e;
 
@@ -21,54 +19,6 @@ const Keystroke kEscape = {VK_ESCAPE, false, false, 1200};
 const Keystroke kStop = {'V', false, false, 202};
 const Keystroke kCycleAudio = {'A', true, true, 1240};
 const Keystroke kScreenshot = {'S', true, true, 1280};
-
-struct Shot {
-    int width = 0, height = 0;
-    std::string rgb;
-    bool Valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * height * 3; }
-    const unsigned char* At(int x, int y) const
-    {
-        return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
-    }
-    // The pixels of a screen rectangle, row after row.
-    std::string Crop(const RECT& r) const
-    {
-        std::string out;
-        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
-            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x)
-                out.append(reinterpret_cast<const char*>(At(x, y)), 3);
-        return out;
-    }
-};
-
-Shot Screenshot(const WString& scratch)
-{
-    Shot s;
-    s.width = GetSystemMetrics(SM_CXSCREEN);
-    s.height = GetSystemMetrics(SM_CYSCREEN);
-    char display[64] = {0};
-    GetEnvironmentVariableA("DISPLAY", display, sizeof display);
-    std::string out = UnixPath(scratch);
-    if (RunNative({"import", "-display", display, "-window", "root", "-depth", "8", "RGB:" + out}) != 0) return s;
-    s.rgb = ReadAll(out);
-    return s;
-}
-
-// Whether the colour bars show in a screen rectangle: enough yellow, cyan and magenta.
-bool BarsIn(const Shot& s, const RECT& r)
-{
-    double yellow = 0, cyan = 0, magenta = 0, n = 0;
-    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.height); y += 2)
-        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); x += 2, ++n) {
-            const unsigned char* p = s.At(x, y);
-            bool hiR = p[0] > 140, hiG = p[1] > 140, hiB = p[2] > 140, loR = p[0] < 90, loG = p[1] < 90,
-                 loB = p[2] < 90;
-            yellow += hiR && hiG && loB;
-            cyan += loR && hiG && hiB;
-            magenta += hiR && loG && hiB;
-        }
-    return n > 0 && yellow / n > 0.03 && cyan / n > 0.03 && magenta / n > 0.03;
-}
 
 // The horizontal span of the picture on the screen row `y` inside `r`: from the first to
 // the last pixel that is not black.
@@ -83,16 +33,6 @@ int PictureWidth(const Shot& s, const RECT& r, int y)
         }
     }
     return first < 0 ? 0 : last - first + 1;
-}
-
-HWND VideoHost(HWND main)
-{
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        WCHAR cls[64] = {0};
-        GetClassNameW(child, cls, 64);
-        if (lstrcmpiW(cls, u"Static") == 0) return child;
-    }
-    return nullptr;
 }
 
 HWND StatusBar(HWND main) { return FindWindowExW(main, nullptr, u"msctls_statusbar32", nullptr); }
@@ -136,23 +76,8 @@ std::string PlaybackMenuPicture(PlaybackSession& s)
     return picture;
 }
 
-// The tone heard in the last half second of the video sound file once it holds `from`
-// frames and a second more; 0 when it is not `hz`. The clips' tones are quiet (about -30 dB).
-double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 15000)
-{
-    double found = 0;
-    WaitUntil(timeoutMs, [&] {
-        wav::Audio a = wav::Read(wav);
-        if (a.Frames() < from + 44100) return false;
-        size_t at = a.Frames() - 22050;
-        double f = heard::Frequency(a, at, 22050);
-        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.015) found = f;
-        return found > 0;
-    });
-    return found;
-}
-
-size_t Frames(const WString& wav) { return wav::Read(wav).Frames(); }
+// The clips' tones are quiet (about -30 dB).
+const double kQuietTone = 0.015;
 
 int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
@@ -207,7 +132,7 @@ protected:
         EXPECT_TRUE(WaitUntil(5000, [&] { return Same(WindowRect(VideoHost(main_)), ScreenRect()); }))
             << Text(WindowRect(VideoHost(main_)));
         RECT screen = ScreenRect();
-        EXPECT_TRUE(WaitUntil(8000, [&] { return BarsIn(Screenshot(s.copy.Path("shot.rgb")), screen); }));
+        EXPECT_TRUE(WaitUntil(8000, [&] { return Measure(Screenshot(s.copy.Path("shot.rgb")), screen).Bars(); }));
     }
     // The window as it was: same place, size and style, menu and status bar shown.
     void ExpectWindowed(const RECT& before, LONG style)
@@ -298,7 +223,7 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     if (HasFatalFailure()) return;
     s.Said(0);
     WString sound = s.copy.Path("video.wav");
-    EXPECT_GT(ToneHeard(sound, 0, 440), 0) << Frames(sound);
+    EXPECT_GT(ToneHeard(sound, 0, 440, 15000, kQuietTone), 0) << Frames(sound);
 
     // Aspect ratio: four shapes, then back to the picture's own; the wide one is wider on screen.
     RECT host = WindowRect(VideoHost(main_));
@@ -320,7 +245,7 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
 
     // The second audio track: its language is said and its tone is heard.
     EXPECT_EQ(s.PressUntil(kCycleAudio, "Audio: fre"), Texts{"Audio: fre"});
-    EXPECT_GT(ToneHeard(sound, Frames(sound), 880), 0);
+    EXPECT_GT(ToneHeard(sound, Frames(sound), 880, 15000, kQuietTone), 0);
 
     // A subtitle file chosen in the open dialog.
     PostCommand(main_, 1202);

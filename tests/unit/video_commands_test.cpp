@@ -12,6 +12,7 @@
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"
 #include "resources/resource.h"
+#include "unit/speech_transcript.h"
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
@@ -131,26 +132,15 @@ void FakeFree(void* data)
     std::free(data);
 }
 
-std::string ReadAll(const WString& path)
+MpvApi FakeApi()
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::string();
-    std::string out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_APP_SPEECH_QUEUED) {
-        FlushSpeechQueue();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
+    MpvApi api = {};
+    api.command = FakeCommand;
+    api.get_property_string = FakeGetPropertyString;
+    api.get_property = FakeGetProperty;
+    api.set_property_string = FakeSetPropertyString;
+    api.free = FakeFree;
+    return api;
 }
 
 // A main window of the program's shape: menu 100, a status bar, 500 by 150, shown.
@@ -169,7 +159,7 @@ protected:
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
         InitCommonControlsEx(&icc);
         WNDCLASSW wc = {};
-        wc.lpfnWndProc = TestWindowProc;
+        wc.lpfnWndProc = SpeechDeliveringWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = TEXT("VideoCommandsTestWindow");
         RegisterClassW(&wc);
@@ -183,14 +173,8 @@ protected:
         ShowWindow(window_, SW_SHOWNORMAL);
         SetMainWindow(window_);
         InitSpeechQueue();
-        MpvApi api = {};
-        api.command = FakeCommand;
-        api.get_property_string = FakeGetPropertyString;
-        api.get_property = FakeGetProperty;
-        api.set_property_string = FakeSetPropertyString;
-        api.free = FakeFree;
         g_fake = &fake_;
-        InstallMpvForTests(api, reinterpret_cast<mpv_handle*>(&g_handleToken));
+        InstallMpvForTests(FakeApi(), reinterpret_cast<mpv_handle*>(&g_handleToken));
         Pump();
         DeleteFileW(transcript_.c_str());
     }
@@ -217,7 +201,7 @@ protected:
     std::vector<std::string> Heard()
     {
         Pump();
-        std::string all = ReadAll(transcript_);
+        std::string all = ReadWholeFile(transcript_);
         DeleteFileW(transcript_.c_str());
         std::vector<std::string> said;
         size_t start = 0;
@@ -361,13 +345,7 @@ TEST_F(VideoCommandsTest, ScreenshotIsTakenWithLibmpvDefaultsAndAlwaysReportedSa
 TEST_F(VideoCommandsTest, WithoutAnInstanceNoCommandTouchesLibmpvOrSpeaks)
 {
     fake_.tracks = {{"sub", 1, "English", "eng"}, {"audio", 1, "Main", "eng"}};
-    MpvApi api = {};
-    api.command = FakeCommand;
-    api.get_property_string = FakeGetPropertyString;
-    api.get_property = FakeGetProperty;
-    api.set_property_string = FakeSetPropertyString;
-    api.free = FakeFree;
-    InstallMpvForTests(api, nullptr);
+    InstallMpvForTests(FakeApi(), nullptr);
     CycleSubtitles();
     CycleAudioTrack();
     CycleAspectRatio();
