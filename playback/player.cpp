@@ -299,7 +299,10 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
     }
-    if (IsMpvAvailable() && IsYouTubeUrl(url)) return PlayVideoUrl(url);
+    if (IsMpvAvailable() && IsYouTubeUrl(url)) {
+        SetMpvAudioOnly(false);   // a stream heard without its picture may have left it off
+        return PlayVideoUrl(url);
+    }
 
     p.isLoading = true;
     DropStreams();
@@ -394,7 +397,11 @@ static bool PlayVideo(const WString& target, bool isUrl)
     return true;
 }
 
-bool PlayVideoFile(const WString& path) { return PlayVideo(path, false); }
+bool PlayVideoFile(const WString& path)
+{
+    SetMpvAudioOnly(false);   // a stream heard without its picture may have left it off
+    return PlayVideo(path, false);
+}
 bool PlayVideoUrl(const WString& url) { return PlayVideo(url, true); }
 
 // The end is handed to the window's thread with the stream it is about: by the

@@ -4,6 +4,8 @@
 #   --version                  prints a version line ending in CR LF and blanks
 #   --dump-json "ytsearchN:q"  prints the first N lines of $YTDLP_STANDIN_RESULTS
 #   --dump-json <playlist URL> prints $YTDLP_STANDIN_PLAYLIST
+#   -J ... <watch URL>         (the video engine's hook) prints one video's JSON whose
+#                              "url" is <host of the URL>/media/<id>.m4a (or .mp3)
 #   -o TEMPLATE <watch URL>    fetches <host of the URL>/media/<id>.m4a (or .mp3) and
 #                              writes it where the template says (%(ext)s, %% as yt-dlp)
 # $YTDLP_STANDIN_MODE: "argv" prints the arguments as JSON; "hang" writes its pid to
@@ -60,6 +62,22 @@ if "--dump-json" in args:
         with open(os.environ["YTDLP_STANDIN_PLAYLIST"], encoding="utf-8") as f:
             out.write(f.read().encode("utf-8"))
     sys.exit(0)
+
+if "-J" in args:
+    url = args[-1]
+    video = url.split("v=", 1)[1]
+    host = url.split("/watch", 1)[0]
+    for ext in ("m4a", "mp3"):
+        media = "%s/media/%s.%s" % (host, video, ext)
+        try:
+            urllib.request.urlopen(media, timeout=10).close()
+        except Exception:
+            continue
+        out.write(json.dumps({"_type": "video", "id": video, "title": video, "url": media, "ext": ext,
+                              "protocol": "http", "vcodec": "none", "acodec": ext}).encode("utf-8") + b"\n")
+        sys.exit(0)
+    out.write(("ERROR: [youtube] %s: Video unavailable\n" % video).encode())
+    sys.exit(1)
 
 if "-o" in args:
     template, url = args[args.index("-o") + 1], args[-1]

@@ -223,7 +223,10 @@ bool PlayYouTubeVideo(const WString& videoId)
         }
     }
     if (IsMpvAvailable()) {
+        // Sound only while the audio is cached. The watch URL goes to the video engine
+        // itself, whatever host serves it.
         InitMpv(g_player.videoHost);
+        SetMpvAudioOnly(true);
         if (PlayVideoUrl(BuildWatchUrl(id))) {
             if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
                 LeaveFullscreen(GetMainWindow());
@@ -237,6 +240,7 @@ bool PlayYouTubeVideo(const WString& videoId)
             StartWorker(CacheDownloadThread, id);
             return true;
         }
+        SetMpvAudioOnly(false);
     }
     Say("Downloading audio");
     WString path;
@@ -262,6 +266,7 @@ void OnYouTubeCacheReady(const WString& videoId)
     if (!DownloadToCache(videoId, path)) return;
     double position = GetPlaybackPosition();
     StopMpv();
+    SetMpvAudioOnly(false);
     LeaveFullscreen(GetMainWindow());
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;

@@ -135,6 +135,7 @@ extern "C" {
 mpv_handle* wrap_mpv_create()
 {
     setlocale(LC_NUMERIC, "C");   // libmpv refuses to start in any other numeric locale
+    ExportWindowsEnvironment();
     return g_native.mpv_create();
 }
 
@@ -167,6 +168,11 @@ int wrap_mpv_set_option(mpv_handle* h, const char* name, mpv_format format, void
         }
         // The picture takes no mouse input: clicks on it go to the window it is shown in.
         g_native.mpv_set_option_string(h, "input-cursor", "no");
+        // libmpv's X11 output, when it closes, puts back Xlib's default error handler,
+        // which ends the process at the next X error (Wine's or its own closing ones).
+        // Its window is kept open between files instead; it is out of view while the
+        // host is hidden.
+        g_native.mpv_set_option_string(h, "force-window", "yes");
         return g_native.mpv_set_option(h, "wid", MPV_FORMAT_INT64, &child);
     }
     return g_native.mpv_set_option(h, name, format, data);

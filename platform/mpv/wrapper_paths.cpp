@@ -1,5 +1,6 @@
 // Windows paths into Unix paths for native libmpv, and the sound-output test hook.
 #include "platform/mpv/wrapper_paths.h"
+#include <cstdlib>
 #include <vector>
 #include <windows.h>
 
@@ -80,6 +81,24 @@ SoundHook ParseSoundHook(const std::string& value)
     hook.output = value.substr(0, colon);
     if (colon != std::string::npos) hook.file = UnixPathOf(value.substr(colon + 1));
     return hook;
+}
+
+void ExportWindowsEnvironment()
+{
+    static const char* const kUnixOnly[] = {"PATH", "TEMP", "TMP", "HOME", "PWD", "SHELL", "USER", "LOGNAME"};
+    WCHAR* block = GetEnvironmentStringsW();
+    for (const WCHAR* entry = block; block && *entry; entry += lstrlenW(entry) + 1) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, entry, -1, nullptr, 0, nullptr, nullptr);
+        std::string text(n > 0 ? n - 1 : 0, '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, entry, -1, &text[0], n, nullptr, nullptr);
+        size_t eq = text.find('=', 1);
+        if (eq == std::string::npos) continue;
+        std::string name = text.substr(0, eq);
+        bool unixOnly = false;
+        for (const char* keep : kUnixOnly) unixOnly = unixOnly || lstrcmpiA(name.c_str(), keep) == 0;
+        if (!unixOnly) setenv(name.c_str(), text.c_str() + eq + 1, 1);
+    }
+    if (block) FreeEnvironmentStringsW(block);
 }
 
 SoundHook ReadSoundHook() { return ParseSoundHook(Environment(u"QUORVELLINE_VIDEO_AO")); }

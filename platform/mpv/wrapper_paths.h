@@ -23,4 +23,9 @@ struct SoundHook {
 SoundHook ParseSoundHook(const std::string& value);
 SoundHook ReadSoundHook();
 
+// The variables of the Windows environment copied into the Unix one (all but the few Wine
+// keeps in Unix form), so that what libmpv starts (the yt-dlp hook) sees them: Wine gives
+// a program started with an environment block only the Windows side of it.
+void ExportWindowsEnvironment();
+
 }  // namespace mpvwrap

@@ -180,7 +180,10 @@ bool LoadMpvFile(const WString& path)
     g_mpvIdle.exchange(false);
     std::string utf8 = WideToUtf8(path);
     const char* args[] = {"loadfile", utf8.c_str(), nullptr};
-    return Api().command(g_mpv, args) == 0;
+    if (Api().command(g_mpv, args) != 0) return false;
+    // The end of the last file paused the instance (it stays open there): the new one plays.
+    SetFlag("pause", false);
+    return true;
 }
 
 bool LoadMpvUrl(const WString& url) { return LoadMpvFile(url); }

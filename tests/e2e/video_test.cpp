@@ -43,7 +43,7 @@ Shot Screenshot(const WString& scratch)
 
 // Shares of the bar colours among the pixels of a screen rectangle.
 struct Colours {
-    double yellow = 0, cyan = 0, magenta = 0, light = 0;
+    double yellow = 0, cyan = 0, magenta = 0, light = 0, vivid = 0;
     bool Bars() const { return yellow > 0.03 && cyan > 0.03 && magenta > 0.03; }
 };
 
@@ -60,12 +60,15 @@ Colours Measure(const Shot& s, const RECT& r)
             if (loR && hiG && hiB) c.cyan += 1;
             if (hiR && loG && hiB) c.magenta += 1;
             if (p[0] > 180 && p[1] > 180 && p[2] > 180) c.light += 1;
+            int hi = (std::max)({p[0], p[1], p[2]}), lo = (std::min)({p[0], p[1], p[2]});
+            if (hi - lo > 100) c.vivid += 1;
         }
     if (n) {
         c.yellow /= n;
         c.cyan /= n;
         c.magenta /= n;
         c.light /= n;
+        c.vivid /= n;
     }
     return c;
 }
@@ -132,9 +135,10 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
 {
     PlaybackSession s("video");
     WString one = s.copy.Path("one.mkv"), two = s.copy.Path("two.mkv");
-    ASSERT_TRUE(MakeTestPatternClip(one, 8, 440));
+    ASSERT_TRUE(MakeTestPatternClip(one, 12, 440));
     ASSERT_TRUE(MakeTestPatternClip(two, 20, 880));
     WString sound = s.copy.Path("video.wav");
+    DeleteLog();
     Start(s, {one, two});
     HWND main = s.Window();
     ASSERT_TRUE(main) << s.State();
@@ -177,7 +181,7 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     ASSERT_LT(before, 3);
     PostCommand(main, 206);
     EXPECT_TRUE(WaitUntil(3000, [&] { return ShownPosition(main) >= before + 4.5; })) << StatusBarPart(main, 0);
-    EXPECT_NE(StatusBarPart(main, 0).find(" / 0:08"), std::string::npos) << StatusBarPart(main, 0);
+    EXPECT_NE(StatusBarPart(main, 0).find(" / 0:12"), std::string::npos) << StatusBarPart(main, 0);
 
     // The end of the first clip asks for the next item once: the second clip's tone.
     size_t mark = Frames(sound);
@@ -188,6 +192,27 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     EXPECT_EQ(Count(s.Commands(), 204), 1);
     EXPECT_TRUE(IsWindowVisible(host));
     EXPECT_EQ(ShownPosition(main) >= 0 && ShownPosition(main) < 5, true) << StatusBarPart(main, 0);
+
+    // The picture follows the host when the window covers the screen (as full screen does):
+    // the bars fill the part of the host that lay outside the old window.
+    int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(main, nullptr, 0, 0, screenW, screenH, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT grown = {};
+    EXPECT_TRUE(WaitUntil(3000, [&] {
+        GetWindowRect(host, &grown);
+        return grown.right - grown.left > screenW - 40;
+    }));
+    RECT outside = {std::max<LONG>(hostRect.right, grown.right - 400) + 10, grown.top + 100, grown.right - 60,
+                    grown.bottom - 100};
+    Colours there;
+    WaitUntil(8000, [&] {
+        Shot shot = Screenshot(s.copy.Path("shot.rgb"));
+        if (!shot.Valid()) return false;
+        there = Measure(shot, outside);
+        return there.vivid > 0.3;
+    });
+    EXPECT_GT(there.vivid, 0.3) << outside.left << "," << outside.top << " " << outside.right << "," << outside.bottom;
+    SetWindowPos(main, nullptr, mainRect.left, mainRect.top, 854, 530, SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Stop hides the picture, shrinks the window to 500 x 150 and silences the tone.
     PostCommand(main, 202);
@@ -200,6 +225,15 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     wav::Audio after = wav::Read(sound);
     EXPECT_LT(heard::Level(after, mark, after.Frames() > mark ? after.Frames() - mark : 0), 0.01);
     EXPECT_EQ(Count(s.Commands(), 204), 1);
+    EXPECT_TRUE(IsRunning(*s.app));
+
+    // Closing ends the video engine and the program cleanly, to the log's last line.
+    Close(main);
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    s.app->window = nullptr;
+    std::vector<std::string> log = ReadLines(LogPath());
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("[EXIT] Quorvelline logger stopped"), std::string::npos) << log.back();
 }
 
 // The wrapper DLL and its PE stub set aside for one test, and put back.

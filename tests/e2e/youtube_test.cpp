@@ -1,7 +1,8 @@
 // YouTube end to end with the yt-dlp stand-in behind the program's own lib\yt-dlp.exe and
-// media on a local server: a search, a result played and heard at the test device, played
-// again from the cache, downloaded, the cache cleared (command 119), the dialog's keys and
-// Tab order, and the playback test box with the tool present and absent.
+// media on a local server: a search, a result streamed through the video engine (heard
+// through its sound hook) while its audio is cached, handed over to the test device at the
+// same position, played again from the cache, downloaded, the cache cleared (command 119),
+// the dialog's keys and Tab order, and the playback test box with the tool present and absent.
 #include "gtest_win.h"
 #include <cmath>
 #include "wav_files.h"
@@ -40,29 +41,47 @@ bool Spoke(PlaybackSession& s, const std::string& text)
 
 // For what follows a yt-dlp run, which under load takes seconds: whether `text` was
 // ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
+// For what follows a yt-dlp run, which under load takes seconds: whether `text` was
+// ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
 bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
 {
     bool found = WaitUntil(30000, [&] {
         for (const std::string& line : SpokenTexts(s.speech))
-            for (size_t from = 0, comma;; from = comma + 2) {
-                comma = line.find(", ", from);
-                if (line.substr(from, comma == std::string::npos ? comma : comma - from) == text) return true;
-                if (comma == std::string::npos) break;
-            }
+            if ((", " + line + ", ").find(", " + text + ", ") != std::string::npos) return true;
         return false;
     });
     s.Said(0);
     return found;
 }
 
-bool HeardTone(PlaybackSession& s, size_t from)
+// The media is a sweep: its frequency tells the position, 300 Hz at 0 s rising 20 Hz a second.
+const double kSweepBase = 300, kSweepSlope = 20;
+
+// Whether the sweep is heard at the end of `wav` once it has `from` frames and a second
+// more; `position` gets the second of the media heard there.
+bool HeardSweep(const WString& wav, size_t from, double* position = nullptr)
 {
     return WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
+        wav::Audio a = wav::Read(wav);
         if (a.Frames() < from + 44100) return false;
-        size_t at = a.Frames() - 22050;
-        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+        size_t at = a.Frames() - 4410;
+        double hz = heard::Frequency(a, at, 4410);
+        if (hz < kSweepBase - 10 || hz > kSweepBase + 30 * kSweepSlope + 10 || heard::Level(a, at, 4410) < 0.05)
+            return false;
+        if (position) *position = (hz - kSweepBase) / kSweepSlope;
+        return true;
     });
+}
+
+bool HeardTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from); }
+
+// The stand-in's runs (JSON arrays of arguments) with `part` among them.
+std::vector<std::string> Runs(const std::string& log, const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : StandinLog(log))
+        if (!line.empty() && line[0] == '[' && line.find(part) != std::string::npos) found.push_back(line);
+    return found;
 }
 
 WString Folder(int csidl)
@@ -104,8 +123,8 @@ protected:
     {
         ASSERT_TRUE(server.Running());
         std::string mp3 = server.Root() + "/tone.mp3";
-        ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
-                             "-ac", "2", "-b:a", "128k", mp3}),
+        ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "aevalsrc=0.5*sin(2*PI*(300*t+10*t*t)):s=44100:d=30", "-ac", "2", "-b:a", "128k", mp3}),
                   0);
         server.Route("/media/tone1.mp3", ReadAll(mp3));
         server.Put("results.jsonl",
@@ -127,6 +146,9 @@ protected:
         options.env["YTDLP_STANDIN_LOG"] = log();
         options.env["YTDLP_STANDIN_RESULTS"] = server.Root() + "/results.jsonl";
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
+        // The video engine's sound, and a cache download slow enough to hear the stream.
+        options.env["QUORVELLINE_VIDEO_AO"] = "pcm:" + UnixPath(s.copy.Path("stream.wav"));
+        options.env["YTDLP_STANDIN_DELAY"] = "6";
         SpeechEnv(options, s.speech);
         s.app.reset(new App(e2e::Start(s.copy, options)));
     }
@@ -159,35 +181,54 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], R"(["--flat-playlist", "--dump-json", "ytsearch50:tone x  y"])");
 
-    // Tab to the list, Enter on the first line: no video engine, so the audio is downloaded
-    // into the cache and played.
+    // Tab to the list, Enter on the first line: the video engine streams the sound without
+    // the picture while the audio is cached; then playback moves to the cached file, at the
+    // position the stream had reached, on the test device.
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     Key(edit, VK_TAB);
     ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
     size_t before = s.Now();
     Key(list, VK_RETURN);
-    EXPECT_TRUE(SpokeAfterRun(s, "Downloading audio"));
-    EXPECT_TRUE(SpokeAfterRun(s, "Playing"));
-    EXPECT_TRUE(HeardTone(s, before));
-    runs = StandinLog(log());
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_NE(runs[1].find("YouTubeCache\\\\yt-tone1.%(ext)s\", \"" + server.Url("/watch?v=tone1") + "\"]"),
-              std::string::npos)
-        << runs[1];
+    EXPECT_TRUE(SpokeAfterRun(s, "Streaming, effects will activate shortly"));
+    WString stream = s.copy.Path("stream.wav");
+    EXPECT_TRUE(HeardSweep(stream, 0));
+    EXPECT_FALSE(IsWindowVisible(FindWindowExW(s.Window(), nullptr, u"Static", nullptr)));
+    RECT r;
+    GetWindowRect(s.Window(), &r);
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, 150);
+    EXPECT_TRUE(SpokeAfterRun(s, "Effects activated"));
+    double streamed = -1, cached = -1;
+    EXPECT_TRUE(HeardSweep(stream, 0, &streamed));
+    EXPECT_GT(streamed, 4.0);   // the cache download takes 6 s
+    EXPECT_TRUE(HeardSweep(s.wav, before, &cached));
+    // The stream's last sound may run a second ahead of its position; the device, playing
+    // twice as fast as real time, may have gone a second further. From the beginning it
+    // would be near 0.
+    EXPECT_NEAR(cached, streamed, 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
+    std::vector<std::string> watch = Runs(log(), "\"" + server.Url("/watch?v=tone1") + "\"]");
+    ASSERT_EQ(watch.size(), 2u);
+    std::vector<std::string> cacheRuns = Runs(log(), "YouTubeCache\\\\yt-tone1.%(ext)s");
+    ASSERT_EQ(cacheRuns.size(), 1u);
+    EXPECT_EQ(Runs(log(), "\"-J\"").size(), 1u);   // the video engine's own run of the tool
     EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
     EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 
     // Again: from the cache, without running yt-dlp.
+    size_t runCount = Runs(log(), "").size();
     before = s.Now();
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
     EXPECT_TRUE(Spoke(s, "Playing from cache"));
     EXPECT_TRUE(HeardTone(s, before));
-    EXPECT_EQ(StandinLog(log()).size(), 2u);
+    EXPECT_EQ(Runs(log(), "").size(), runCount);
 
-    // A result whose media the service does not have.
+    // A result whose media the service does not have: the stream starts, nothing is cached
+    // and playback never moves to a cached file.
     SendMessageW(list, LB_SETCURSEL, 1, 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
-    EXPECT_TRUE(SpokeAfterRun(s, "Failed to play this video"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Streaming, effects will activate shortly"));
+    EXPECT_TRUE(WaitUntil(20000, [&] { return Runs(log(), "yt-gone2.%(ext)s").size() == 1; }));
+    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-gone2.mp3"));
 
     // Download saves the first result under its title in Downloads\Quorvelline\YouTube.
     WString saved = DownloadFolder() + u"\\Tone  One.mp3";
@@ -196,9 +237,9 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
     EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.mp3"));
     EXPECT_EQ(ReadFileBytes(saved), ReadAll(server.Root() + "/tone.mp3"));
-    runs = StandinLog(log());
-    ASSERT_EQ(runs.size(), 4u);
-    EXPECT_NE(runs[3].find("--no-overwrites"), std::string::npos);
+    std::vector<std::string> all = Runs(log(), "");
+    ASSERT_FALSE(all.empty());
+    EXPECT_NE(all.back().find("--no-overwrites"), std::string::npos) << all.back();
     DeleteFileW(saved.c_str());
 
     // Escape closes the dialog; Clear YouTube cache removes the audio and its marker.
@@ -230,7 +271,7 @@ TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Test YouTube playback");
         EXPECT_NE(box[0].find("yt-dlp is working."), std::string::npos) << box[0];
-        EXPECT_NE(box[0].find("Version: 2099.01.02\n\nlibmpv (for video / fallback): not available"), std::string::npos)
+        EXPECT_NE(box[0].find("Version: 2099.01.02\n\nlibmpv (for video / fallback): available"), std::string::npos)
             << box[0];
         EXPECT_NE(box[0].find("\\Quorvelline\\quorvelline.log"), std::string::npos) << box[0];
         EXPECT_EQ(StandinLog(log()).back(), R"(["--version"])");

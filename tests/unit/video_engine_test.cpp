@@ -209,7 +209,9 @@ TEST_F(VideoEngine, OperationsSendTheirCommandsAndProperties)
     EXPECT_TRUE(LoadMpvFile(u"C:\\Vid\u00e9os\\clip.mkv"));
     g_commandResult = -1;
     EXPECT_FALSE(LoadMpvUrl(u"https://example.com/v.mkv"));
+    // A loaded file plays even after the end of the last one paused the instance.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"command loadfile C:\\Vid\xc3\xa9os\\clip.mkv",
+                                                  "property pause=flag 0",
                                                   "command loadfile https://example.com/v.mkv"}));
     g_calls.clear();
     EXPECT_EQ(GetMpvMediaTitle(), u"Caf\u00e9 clip");

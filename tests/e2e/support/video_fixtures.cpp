@@ -34,7 +34,7 @@ bool MakeTestPatternClip(const WString& path, double seconds, double toneHz, int
     std::string out = UnixPath(path);
     if (out.empty()) return false;
     return RunNative({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", Bars(seconds, width, height), "-f", "lavfi",
-                      "-i", Tone(seconds, toneHz), "-filter:a", "volume=0.5,aformat=channel_layouts=stereo",
+                      "-i", Tone(seconds, toneHz), "-filter:a", "volume=4,aformat=channel_layouts=stereo",
                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
                       "128k", "-shortest", out}) == 0;
 }
@@ -45,7 +45,7 @@ bool MakeTwoTrackClip(const WString& path, double seconds, double hz1, double hz
     if (out.empty()) return false;
     return RunNative({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", Bars(seconds, 320, 240), "-f", "lavfi",
                       "-i", Tone(seconds, hz1), "-f", "lavfi", "-i", Tone(seconds, hz2), "-map", "0:v", "-map",
-                      "1:a", "-map", "2:a", "-filter:a", "volume=0.5,aformat=channel_layouts=stereo", "-c:v",
+                      "1:a", "-map", "2:a", "-filter:a", "volume=4,aformat=channel_layouts=stereo", "-c:v",
                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
                       "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fre", "-shortest", out}) == 0;
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# A 720p clip inside the player against the mpv command with the same video output (x11,
+# what the player's libmpv uses under Xvfb) and no sound, on the same display and file,
+# in turns in one run: the time from opening to the first frame on the screen, and the
+# CPU time of 30 s of playback (the player's process with the wineserver, or mpv, and the
+# X server). The player's open is timed from its window showing, mpv's from its start;
+# both launches to the first frame are shown too.
+# Run: bench/video_first_frame.sh [ROUNDS]  (after scripts/build.sh; needs ffmpeg and mpv)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUORVELLINE_BUILD_DIR:-$top/build}
+rounds=${1:-3}
+work=$(mktemp -d /tmp/quorvelline-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=40 \
+  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=40 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+  -c:a aac -shortest -y "$work/clip.mkv"
+source "$top/scripts/test_session.sh"
+trap 'end_test_session; rm -rf "$work"' EXIT
+start_test_session
+export WINEDLLPATH=$build
+app=$WINEPREFIX/drive_c/bench-player
+mkdir -p "$app/lib"
+cp "$build/Quorvelline.exe.so" "$app/"
+cp "$build"/lib/*.dll "$app/lib/"
+frames="python3 $top/bench/video_frames.py"
+tick=$(getconf CLK_TCK)
+xvfb=$XVFB_PID
+
+cpu() {   # user + system ticks of the given processes
+  local total=0 pid
+  for pid in "$@"; do
+    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || continue
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  echo "$total"
+}
+now() { python3 -c 'import time; print("%.4f" % time.monotonic())'; }
+# The process of this prefix whose command line matches $1.
+prefix_pid() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -q "$1" || continue
+    echo "${proc#/proc/}"; return
+  done
+}
+
+run_player() {
+  local start window frame pid server c0 c1
+  start=$(now)
+  QUORVELLINE_VIDEO_AO=null wine "$app/Quorvelline.exe.so" "Z:${work//\//\\}\\clip.mkv" >/dev/null 2>&1 &
+  window=$($frames wait-window 1280 1024)
+  frame=$($frames wait-frame 1280 1024)
+  pid=$(prefix_pid 'Quorvelline\.exe'); server=$(prefix_pid '^[^ ]*wineserver')
+  c0=$(cpu "$pid" "$server" "$xvfb"); sleep 30; c1=$(cpu "$pid" "$server" "$xvfb")
+  kill "$pid" 2>/dev/null || true; wait 2>/dev/null || true; sleep 1
+  echo "player $(python3 -c "print('%.3f %.3f %.2f' % ($frame - $window, $frame - $start, ($c1 - $c0) / $tick))")"
+}
+
+run_mpv() {
+  local start frame pid c0 c1
+  start=$(now)
+  mpv --no-config --vo=x11 --ao=null --hwdec=auto --keep-open=yes --geometry=846x460+0+0 "$work/clip.mkv" \
+    >/dev/null 2>&1 &
+  pid=$!
+  frame=$($frames wait-frame 1280 1024)
+  c0=$(cpu "$pid" "$xvfb"); sleep 30; c1=$(cpu "$pid" "$xvfb")
+  kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; sleep 1
+  echo "mpv $(python3 -c "print('%.3f %.3f %.2f' % ($frame - $start, $frame - $start, ($c1 - $c0) / $tick))")"
+}
+
+echo "load before: $(uptime)"
+run_player >/dev/null; run_mpv >/dev/null   # warm-up: caches and the prefix's first use
+for _ in $(seq "$rounds"); do run_player; run_mpv; done | tee "$work/results"
+echo "load after: $(uptime)"
+python3 - "$work/results" <<'PY'
+import sys, statistics
+rows = {"player": [], "mpv": []}
+for line in open(sys.argv[1]):
+    name, *v = line.split()
+    rows[name].append([float(x) for x in v])
+med = {k: [statistics.median(c) for c in zip(*v)] for k, v in rows.items()}
+p, m = med["player"], med["mpv"]
+print("median of %d        open->frame  launch->frame  CPU s / 30 s" % len(rows["player"]))
+print("player (libmpv)   %8.3f s   %8.3f s      %6.2f" % tuple(p))
+print("mpv --vo=x11      %8.3f s   %8.3f s      %6.2f" % tuple(m))
+print("ratio             %8.2fx                  %6.2fx   (goal <= 1.2x)" % (p[0] / m[0], p[2] / m[2]))
+PY
