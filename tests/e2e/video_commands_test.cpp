@@ -76,9 +76,6 @@ std::string PlaybackMenuPicture(PlaybackSession& s)
     return picture;
 }
 
-// The clips' tones are quiet (about -30 dB).
-const double kQuietTone = 0.015;
-
 int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
 // X's own pointer: real clicks of a button at a screen point.
@@ -223,7 +220,7 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     if (HasFatalFailure()) return;
     s.Said(0);
     WString sound = s.copy.Path("video.wav");
-    EXPECT_GT(ToneHeard(sound, 0, 440, 15000, kQuietTone), 0) << Frames(sound);
+    EXPECT_GT(ToneHeard(sound, 0, 440), 0) << Frames(sound);
 
     // Aspect ratio: four shapes, then back to the picture's own; the wide one is wider on screen.
     RECT host = WindowRect(VideoHost(main_));
@@ -245,7 +242,7 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
 
     // The second audio track: its language is said and its tone is heard.
     EXPECT_EQ(s.PressUntil(kCycleAudio, "Audio: fre"), Texts{"Audio: fre"});
-    EXPECT_GT(ToneHeard(sound, Frames(sound), 880, 15000, kQuietTone), 0);
+    EXPECT_GT(ToneHeard(sound, Frames(sound), 880), 0);
 
     // A subtitle file chosen in the open dialog.
     PostCommand(main_, 1202);
