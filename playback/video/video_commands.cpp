@@ -178,6 +178,10 @@ void CycleAudioTrack()
 {
     if (!MpvInstance()) return;
     RunCommand({"cycle", "audio"});
+    // libmpv's cycle runs past the last track to no sound at all; the user asked for
+    // another track, so it goes on to the first one.
+    std::string id;
+    if (!GetString("current-tracks/audio/id", id)) RunCommand({"cycle", "audio"});
     std::string name = CurrentTrackName("audio");
     if (!name.empty()) Say("Audio: ", name);
 }

@@ -243,6 +243,10 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     // The second audio track: its language is said and its tone is heard.
     EXPECT_EQ(s.PressUntil(kCycleAudio, "Audio: fre"), Texts{"Audio: fre"});
     EXPECT_GT(ToneHeard(sound, Frames(sound), 880), 0);
+    // Past the last track the first comes back, with its tone.
+    std::vector<std::string> again = s.PressUntil(kCycleAudio, "Audio: eng");
+    EXPECT_EQ(again, Texts{"Audio: eng"});
+    EXPECT_GT(ToneHeard(sound, Frames(sound), 440), 0);
 
     // A subtitle file chosen in the open dialog.
     PostCommand(main_, 1202);

@@ -32,7 +32,7 @@ struct FakeTrack {
 };
 
 // Enough of libmpv for the commands: the track list, "sid"/"aid" selection, cycling
-// as libmpv does it (subtitles run out to "no", audio wraps), and a record of every
+// as libmpv does it (past the last track to "no", then to the first), and a record of every
 // command and property write. Property strings it hands out must come back through free.
 struct FakeMpv {
     std::vector<FakeTrack> tracks;
@@ -60,7 +60,7 @@ struct FakeMpv {
         while (at < ids.size() && ids[at] != sel) ++at;
         if (at == ids.size()) sel = ids.front();                    // from "no" to the first
         else if (at + 1 < ids.size()) sel = ids[at + 1];
-        else sel = type == "sub" ? std::string("no") : ids.front();
+        else sel = "no";
     }
     // The property's text, false when libmpv would report it unavailable.
     bool Property(const std::string& name, std::string& value) const
@@ -264,22 +264,30 @@ TEST_F(VideoCommandsTest, SubtitleCyclingNamesEachTrackAndRunsOutToOff)
     EXPECT_EQ(fake_.commands, std::vector<Words>(5, Words{"cycle", "sub"}));
 }
 
-TEST_F(VideoCommandsTest, AudioCyclingSpeaksTitleElseLanguageElseNothing)
+TEST_F(VideoCommandsTest, AudioCyclingSpeaksTitleElseLanguageElseNothingAndNeverEndsOnNoSound)
 {
     fake_.tracks = {{"audio", 1, "Commentary", "eng"}, {"audio", 2, nullptr, "ger"}, {"audio", 3, nullptr, nullptr},
                     {"sub", 1, "Forced", nullptr}};
-    std::vector<std::vector<std::string>> expected = {{"!Audio: ger"}, {}, {"!Audio: Commentary"}};
-    for (const auto& lines : expected) {
+    struct Press {
+        std::vector<std::string> heard;
+        const char* aid;
+        size_t cycles;
+    };
+    // Past the last track libmpv turns the sound off; the command goes on to the first track.
+    const Press presses[] = {{{"!Audio: ger"}, "2", 1}, {{}, "3", 1}, {{"!Audio: Commentary"}, "1", 2}};
+    for (const Press& p : presses) {
+        fake_.commands.clear();
         CycleAudioTrack();
-        EXPECT_EQ(Heard(), lines);
+        EXPECT_EQ(Heard(), p.heard);
+        EXPECT_EQ(fake_.aid, p.aid);
+        EXPECT_EQ(fake_.commands, std::vector<Words>(p.cycles, Words{"cycle", "audio"}));
     }
-    EXPECT_EQ(fake_.commands, std::vector<Words>(3, Words{"cycle", "audio"}));
 
-    // One track with neither title nor language: the command still cycles, and is silent.
+    // One track with neither title nor language: the command cycles, keeps the sound and is silent.
     fake_.tracks = {{"video", 1, nullptr, nullptr}, {"audio", 1, nullptr, nullptr}};
-    fake_.commands.clear();
+    fake_.aid = "1";
     CycleAudioTrack();
-    EXPECT_EQ(fake_.commands, std::vector<Words>{Words({"cycle", "audio"})});
+    EXPECT_EQ(fake_.aid, "1");
     EXPECT_TRUE(Heard().empty());
 }
 
