@@ -20,14 +20,7 @@ protected:
     {
         // No speech server is reachable: only the transcript speaks.
         setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/speechd.sock", 1);
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        static int counter = 0;
-        transcript_ = WString(temp) + TEXT("speech-queue-test-") +
-                      Utf8ToWide(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)) +
-                      TEXT(".txt");
-        DeleteFileW(transcript_.c_str());
-        SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), transcript_.c_str());
+        transcript_ = StartSpeechTranscript("speech-queue-test");
         WNDCLASSW wc = {};
         wc.lpfnWndProc = SpeechDeliveringWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);

@@ -1,9 +1,10 @@
 // Hearing the program in unit tests: a window procedure that delivers the speech queue as
-// the main window does, and the speech transcript file read back whole or by lines.
+// the main window does, and a transcript file of its own for each test.
 #pragma once
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "app/text.h"
+#include "unit/read_file.h"
 #include <string>
 #include <vector>
 
@@ -16,30 +17,16 @@ inline LRESULT CALLBACK SpeechDeliveringWindowProc(HWND window, UINT message, WP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The whole file, also while the program has it open; empty when it cannot be read.
-inline std::string ReadWholeFile(const WString& path)
+// A new transcript file in the temporary folder (named after `name`, the process and a
+// count), named in QUORVELLINE_SPEECH_LOG so that from now on speech is written there.
+inline WString StartSpeechTranscript(const char* name)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::string();
-    std::string out;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
-
-// Lines split at LF; a last line without one counts too.
-inline std::vector<std::string> SplitLines(const std::string& all)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static int counter = 0;
+    WString path = WString(temp) + Utf8ToWide(std::string(name) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                              std::to_string(++counter) + ".txt");
+    DeleteFileW(path.c_str());
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), path.c_str());
+    return path;
 }

@@ -148,14 +148,7 @@ class VideoCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        static int counter = 0;
-        transcript_ = WString(temp) + TEXT("video-commands-test-") +
-                      Utf8ToWide(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)) +
-                      TEXT(".txt");
-        DeleteFileW(transcript_.c_str());
-        SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), transcript_.c_str());
+        transcript_ = StartSpeechTranscript("video-commands-test");
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
         InitCommonControlsEx(&icc);
         WNDCLASSW wc = {};
