@@ -76,6 +76,20 @@ std::string PlaybackMenuPicture(PlaybackSession& s)
     return picture;
 }
 
+// How many pixels of two pictures of the same place differ clearly.
+int DifferingPixels(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return static_cast<int>((std::max)(a.size(), b.size()) / 3);
+    int n = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        int d = 0;
+        for (size_t c = 0; c < 3; ++c)
+            d += std::abs(static_cast<unsigned char>(a[i + c]) - static_cast<unsigned char>(b[i + c]));
+        n += d > 90;
+    }
+    return n;
+}
+
 int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
 // X's own pointer: real clicks of a button at a screen point.
@@ -258,9 +272,17 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     PressOk(picker);
     EXPECT_TRUE(WaitGone(picker));
     EXPECT_EQ(s.LastSaid("Subtitle loaded"), "Subtitle loaded");
-    // Cycling runs from the loaded file to off and back to it, named by its title.
+    // Its cues run from 0.5 s to 6 s: now, past them, the bottom of the still picture
+    // shows none; back at the beginning the text shows there, and cycling to off takes it away.
+    RECT lower = {host.left, host.bottom - (host.bottom - host.top) / 4, host.right, host.bottom};
+    auto lowerPart = [&] { return Screenshot(s.copy.Path("shot.rgb")).Crop(lower); };
+    std::string plain = lowerPart();
+    PostCommand(main_, 216);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return DifferingPixels(lowerPart(), plain) > 500; }));
     PostCommand(main_, 1201);
     EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
+    EXPECT_TRUE(WaitUntil(3000, [&] { return DifferingPixels(lowerPart(), plain) < 100; }));
+    // And back to it, named by its title.
     PostCommand(main_, 1201);
     std::string named = s.LastSaid("Subtitle: captions.srt");
     EXPECT_EQ(named, "Subtitle: captions.srt");
