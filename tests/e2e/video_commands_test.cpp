@@ -272,22 +272,29 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     PressOk(picker);
     EXPECT_TRUE(WaitGone(picker));
     EXPECT_EQ(s.LastSaid("Subtitle loaded"), "Subtitle loaded");
-    // Its cues run from 0.5 s to 6 s: now, past them, the bottom of the still picture
-    // shows none; back at the beginning the text shows there, and cycling to off takes it away.
+    // The bottom of the still picture, with subtitles off, once it has been drawn again over
+    // where the open dialog was (two looks agree).
+    PostCommand(main_, 1203);
+    EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
     RECT lower = {host.left, host.bottom - (host.bottom - host.top) / 4, host.right, host.bottom};
     auto lowerPart = [&] { return Screenshot(s.copy.Path("shot.rgb")).Crop(lower); };
     std::string plain = lowerPart();
+    WaitUntil(5000, [&] {
+        Sleep(300);
+        std::string again = lowerPart();
+        bool still = DifferingPixels(again, plain) < 50;
+        plain = again;
+        return still;
+    });
+    // Cycling turns the loaded file on, named by its title; back at the beginning its text
+    // (cues from 0.5 s to 6 s) shows there. Cycling past it turns it off and the text goes.
+    PostCommand(main_, 1201);
+    EXPECT_EQ(s.LastSaid("Subtitle: captions.srt"), "Subtitle: captions.srt");
     PostCommand(main_, 216);
     EXPECT_TRUE(WaitUntil(5000, [&] { return DifferingPixels(lowerPart(), plain) > 500; }));
     PostCommand(main_, 1201);
     EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
     EXPECT_TRUE(WaitUntil(3000, [&] { return DifferingPixels(lowerPart(), plain) < 100; }));
-    // And back to it, named by its title.
-    PostCommand(main_, 1201);
-    std::string named = s.LastSaid("Subtitle: captions.srt");
-    EXPECT_EQ(named, "Subtitle: captions.srt");
-    PostCommand(main_, 1203);
-    EXPECT_EQ(s.LastSaid("Subtitles off"), "Subtitles off");
 
     // The context menu of a right click on the picture: its fifth item cycles the aspect ratio.
     ASSERT_TRUE(ClickAt((host.left + host.right) / 2, (host.top + host.bottom) / 2, 3, 1));
