@@ -47,14 +47,15 @@ prefix_pid() {
 }
 
 run_player() {
-  local start window frame pid server c0 c1
+  local start window frame pid server c0 c1 launcher
   start=$(now)
   QUORVELLINE_VIDEO_AO=null wine "$app/Quorvelline.exe.so" "Z:${work//\//\\}\\clip.mkv" >/dev/null 2>&1 &
+  launcher=$!
   window=$($frames wait-window 1280 1024)
   frame=$($frames wait-frame 1280 1024)
   pid=$(prefix_pid 'Quorvelline\.exe'); server=$(prefix_pid '^[^ ]*wineserver')
   c0=$(cpu "$pid" "$server" "$xvfb"); sleep 30; c1=$(cpu "$pid" "$server" "$xvfb")
-  kill "$pid" 2>/dev/null || true; wait 2>/dev/null || true; sleep 1
+  kill "$pid" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true; sleep 1
   echo "player $(python3 -c "print('%.3f %.3f %.2f' % ($frame - $window, $frame - $start, ($c1 - $c0) / $tick))")"
 }
 

@@ -18,28 +18,18 @@ using namespace mpvwrap;
 
 namespace {
 
+// The client functions, in the order libmpv's users resolve them.
+#define MPV_ENTRIES(X)                                                                                        \
+    X(mpv_create) X(mpv_initialize) X(mpv_destroy) X(mpv_terminate_destroy) X(mpv_set_option)                \
+    X(mpv_set_option_string) X(mpv_command) X(mpv_command_async) X(mpv_command_string) X(mpv_set_property)    \
+    X(mpv_set_property_string) X(mpv_get_property) X(mpv_get_property_string) X(mpv_observe_property)         \
+    X(mpv_wait_event) X(mpv_free) X(mpv_free_node_contents) X(mpv_error_string)
+
 struct Native {
     void* library = nullptr;
-#define MPV_ENTRY(name) decltype(&::name) name = nullptr;
-    MPV_ENTRY(mpv_create)
-    MPV_ENTRY(mpv_initialize)
-    MPV_ENTRY(mpv_destroy)
-    MPV_ENTRY(mpv_terminate_destroy)
-    MPV_ENTRY(mpv_set_option)
-    MPV_ENTRY(mpv_set_option_string)
-    MPV_ENTRY(mpv_command)
-    MPV_ENTRY(mpv_command_async)
-    MPV_ENTRY(mpv_command_string)
-    MPV_ENTRY(mpv_set_property)
-    MPV_ENTRY(mpv_set_property_string)
-    MPV_ENTRY(mpv_get_property)
-    MPV_ENTRY(mpv_get_property_string)
-    MPV_ENTRY(mpv_observe_property)
-    MPV_ENTRY(mpv_wait_event)
-    MPV_ENTRY(mpv_free)
-    MPV_ENTRY(mpv_free_node_contents)
-    MPV_ENTRY(mpv_error_string)
-#undef MPV_ENTRY
+#define MPV_FIELD(name) decltype(&::name) name = nullptr;
+    MPV_ENTRIES(MPV_FIELD)
+#undef MPV_FIELD
 };
 Native g_native;
 
@@ -57,22 +47,10 @@ bool LoadNative()
         fprintf(stderr, "[libmpv-2.dll] cannot load libmpv.so.2: %s\n", dlerror());
         return false;
     }
-    bool ok = Resolve(g_native.mpv_create, "mpv_create") && Resolve(g_native.mpv_initialize, "mpv_initialize") &&
-              Resolve(g_native.mpv_destroy, "mpv_destroy") &&
-              Resolve(g_native.mpv_terminate_destroy, "mpv_terminate_destroy") &&
-              Resolve(g_native.mpv_set_option, "mpv_set_option") &&
-              Resolve(g_native.mpv_set_option_string, "mpv_set_option_string") &&
-              Resolve(g_native.mpv_command, "mpv_command") &&
-              Resolve(g_native.mpv_command_async, "mpv_command_async") &&
-              Resolve(g_native.mpv_command_string, "mpv_command_string") &&
-              Resolve(g_native.mpv_set_property, "mpv_set_property") &&
-              Resolve(g_native.mpv_set_property_string, "mpv_set_property_string") &&
-              Resolve(g_native.mpv_get_property, "mpv_get_property") &&
-              Resolve(g_native.mpv_get_property_string, "mpv_get_property_string") &&
-              Resolve(g_native.mpv_observe_property, "mpv_observe_property") &&
-              Resolve(g_native.mpv_wait_event, "mpv_wait_event") && Resolve(g_native.mpv_free, "mpv_free") &&
-              Resolve(g_native.mpv_free_node_contents, "mpv_free_node_contents") &&
-              Resolve(g_native.mpv_error_string, "mpv_error_string");
+    bool ok = true;
+#define MPV_RESOLVE(name) ok = ok && Resolve(g_native.name, #name);
+    MPV_ENTRIES(MPV_RESOLVE)
+#undef MPV_RESOLVE
     if (!ok) {
         fprintf(stderr, "[libmpv-2.dll] libmpv.so.2 lacks a client function\n");
         dlclose(g_native.library);

@@ -74,7 +74,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 DWORD WINAPI FollowHost(void*)
 {
-    const DWORD kPeriodMs = 30;
+    const DWORD kPeriodMs = 50;
     int soon = 0, later = 0, sinceExpose = 0;
     while (WaitForSingleObject(g_child.stop, kPeriodMs) == WAIT_TIMEOUT) {
         Display* d = g_child.display;
@@ -98,7 +98,7 @@ DWORD WINAPI FollowHost(void*)
         // move or paint of the host, once more a little later, and twice a second anyway.
         if (changed || g_hostPainted.exchange(false)) {
             soon = 2;
-            later = 10;
+            later = 6;
         }
         bool due = (soon > 0 && --soon == 0) | (later > 0 && --later == 0);
         if (due || ++sinceExpose * kPeriodMs >= 500) {

@@ -34,6 +34,19 @@ WString LoadFailure(const WString& function, const WString& what, DWORD code)
     return function + TEXT("(\"") + what + TEXT("\") failed: ") + FormatWin32Error(code);
 }
 
+// Logs how a load went; a failure also becomes the last error text.
+HMODULE Outcome(HMODULE module, const WCHAR* function, const WString& what, WString& lastError)
+{
+    DWORD code = GetLastError();
+    if (module) {
+        LogWrite("MPV", "  -> loaded OK");
+        return module;
+    }
+    LogFormat("MPV", "  -> failed: 0x%08lX", static_cast<unsigned long>(code));
+    lastError = LoadFailure(function, what, code);
+    return nullptr;
+}
+
 HMODULE TryLibFolder(WString& lastError)
 {
     WCHAR exe[32768];
@@ -51,13 +64,7 @@ HMODULE TryLibFolder(WString& lastError)
             continue;
         }
         HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (module) {
-            LogWrite("MPV", "  -> loaded OK");
-            return module;
-        }
-        DWORD code = GetLastError();
-        LogFormat("MPV", "  -> failed: 0x%08lX", static_cast<unsigned long>(code));
-        lastError = LoadFailure(TEXT("LoadLibraryExW"), path, code);
+        if (Outcome(module, TEXT("LoadLibraryExW"), path, lastError)) return module;
     }
     return nullptr;
 }
@@ -67,13 +74,7 @@ HMODULE TryBareNames(WString& lastError)
     for (const WCHAR* name : kLibraryNames) {
         LogFormat("MPV", "Trying LoadLibraryW (bare): %s", Narrow(name).c_str());
         HMODULE module = LoadLibraryW(name);
-        if (module) {
-            LogWrite("MPV", "  -> loaded OK");
-            return module;
-        }
-        DWORD code = GetLastError();
-        LogFormat("MPV", "  -> failed: 0x%08lX", static_cast<unsigned long>(code));
-        lastError = LoadFailure(TEXT("LoadLibraryW"), name, code);
+        if (Outcome(module, TEXT("LoadLibraryW"), name, lastError)) return module;
     }
     return nullptr;
 }

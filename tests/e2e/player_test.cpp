@@ -269,7 +269,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         {"ftp://127.0.0.1/a.mp3", "0", "Only http:// and https:// URLs are supported."},
         {"clip.mkv", "0",
          "Cannot play video file:\nclip.mkv\n\nThe video playback engine could not be loaded. Please reinstall "
-         "Quorvelline."},
+         "Quorvelline.\n\n(Technical detail: LoadLibraryW(\"libmpv.dll\") failed: Module not found (0x0000007E))"},
         // Through the generic opener and through the MIDI opener, with a SoundFont that
         // would play a sound file.
         {"broken.mid", "0", "Cannot play file:\nbroken.mid\n\nUnsupported file format."},
@@ -279,6 +279,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         Player player("failure");
         player.copy.MakeFile("notes.txt", "These are notes, not sound.\r\n");
         player.copy.MakeFile("clip.mkv", "not really a video");
+        DeleteFileW(player.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
         player.copy.MakeFile("broken.mid", GarbageTrackMidi());
         player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
         player.Setting("MIDI", "SincInterp", c.sincInterp);

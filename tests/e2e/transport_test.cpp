@@ -643,6 +643,7 @@ TEST(Transport, AnItemRefusedWhileAnotherPlaysLeavesThatOneCurrent)
     WString one = s.copy.Path("one.wav");
     ASSERT_TRUE(heard::WriteSweep(one, 30, heard::kTracks[0].base, heard::kSlope));
     WString clip = s.copy.MakeFile("clip.mkv", "not looked at");
+    DeleteFileW(s.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
     WString pair = s.copy.MakeFile("pair.m3u", U8(one) + "\r\n" + U8(clip) + "\r\n");
     s.Start({pair}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();

@@ -236,33 +236,14 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     EXPECT_NE(log.back().find("[EXIT] Quorvelline logger stopped"), std::string::npos) << log.back();
 }
 
-// The wrapper DLL and its PE stub set aside for one test, and put back.
-class WrapperAside {
-public:
-    WrapperAside() : so_(BuildDirectory() + u"\\libmpv-2.dll.so"), aside_(so_ + u".aside")
-    {
-        moved_ = MoveFileExW(so_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-    }
-    ~WrapperAside()
-    {
-        if (moved_) MoveFileExW(aside_.c_str(), so_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-    bool Moved() const { return moved_; }
-
-private:
-    WString so_, aside_;
-    bool moved_ = false;
-};
-
 TEST_F(Video, WithoutTheWrapperVideoIsRefusedAndAudioPlays)
 {
     PlaybackSession s("video-missing");
     WString clip = s.copy.Path("clip.mkv"), tone = s.copy.Path("tone.wav");
     ASSERT_TRUE(MakeTestPatternClip(clip, 3, 440));
     ASSERT_TRUE(heard::WriteSweep(tone, 10, 660, 0));
+    // Without its PE stub in lib the wrapper is not found under any of the names tried.
     ASSERT_TRUE(DeleteFileW(s.copy.Path("lib\\libmpv-2.dll").c_str()));
-    WrapperAside aside;
-    ASSERT_TRUE(aside.Moved());
     DeleteLog();
     Start(s, {clip, tone});
     ASSERT_TRUE(s.Window()) << s.State();
