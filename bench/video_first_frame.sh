@@ -4,7 +4,7 @@
 # in turns in one run: the time from opening to the first frame on the screen, and the
 # CPU time of 30 s of playback (the player's process with the wineserver, or mpv, and the
 # X server). The player's open is timed from its window showing, mpv's from its start;
-# both launches to the first frame are shown too.
+# both launches to the first frame are shown too, and what the player costs idle.
 # Run: bench/video_first_frame.sh [ROUNDS]  (after scripts/build.sh; needs ffmpeg and mpv)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,6 +59,19 @@ run_player() {
   echo "player $(python3 -c "print('%.3f %.3f %.2f' % ($frame - $window, $frame - $start, ($c1 - $c0) / $tick))")"
 }
 
+# The player with nothing loaded: what it costs without video (timers, the audio output).
+run_idle() {
+  local pid server c0 c1 launcher
+  QUORVELLINE_VIDEO_AO=null wine "$app/Quorvelline.exe.so" >/dev/null 2>&1 &
+  launcher=$!
+  $frames wait-window 1280 1024 >/dev/null
+  sleep 2
+  pid=$(prefix_pid 'Quorvelline\.exe'); server=$(prefix_pid '^[^ ]*wineserver')
+  c0=$(cpu "$pid" "$server" "$xvfb"); sleep 30; c1=$(cpu "$pid" "$server" "$xvfb")
+  kill "$pid" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true; sleep 1
+  echo "idle $(python3 -c "print('0 0 %.2f' % (($c1 - $c0) / $tick))")"
+}
+
 run_mpv() {
   local start frame pid c0 c1
   start=$(now)
@@ -74,10 +87,11 @@ run_mpv() {
 echo "load before: $(uptime)"
 run_player >/dev/null; run_mpv >/dev/null   # warm-up: caches and the prefix's first use
 for _ in $(seq "$rounds"); do run_player; run_mpv; done | tee "$work/results"
+run_idle | tee -a "$work/results"
 echo "load after: $(uptime)"
 python3 - "$work/results" <<'PY'
 import sys, statistics
-rows = {"player": [], "mpv": []}
+rows = {"player": [], "mpv": [], "idle": []}
 for line in open(sys.argv[1]):
     name, *v = line.split()
     rows[name].append([float(x) for x in v])
@@ -87,4 +101,5 @@ print("median of %d        open->frame  launch->frame  CPU s / 30 s" % len(rows[
 print("player (libmpv)   %8.3f s   %8.3f s      %6.2f" % tuple(p))
 print("mpv --vo=x11      %8.3f s   %8.3f s      %6.2f" % tuple(m))
 print("ratio             %8.2fx                  %6.2fx   (goal <= 1.2x)" % (p[0] / m[0], p[2] / m[2]))
+print("player idle, nothing loaded, CPU s / 30 s: %.2f (part of the player's figure)" % med["idle"][2])
 PY
