@@ -1,9 +1,10 @@
 // Video commands end to end under Xvfb: full screen by F11, command 1200 and a double
-// click fills the screen with the picture and comes back to the same place with the menu
-// (its Shuffle check too) and status bar, Escape leaves it and does nothing otherwise, Stop
-// brings the window back; the aspect ratio, subtitle (a file chosen in the open dialog) and
-// audio-track commands say what they chose and the second track's tone is heard; the
-// context menu reaches the commands; a screenshot file is written.
+// click on the picture fills the screen with it, hides the resting pointer and comes back
+// to the same place with the menu (its Shuffle check too), status bar and pointer; Escape
+// leaves it and does nothing otherwise; Stop brings the window back. The aspect ratio,
+// subtitle (a file chosen in the open dialog, its text on the picture) and audio-track
+// commands say what they chose, and each track's tone is heard; the right-click menu
+// reaches the commands; Ctrl+Shift+S writes a screenshot file.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
