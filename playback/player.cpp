@@ -18,6 +18,7 @@
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
 #include "playback/video/video.h"
+#include "playback/video/video_commands.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 
@@ -151,6 +152,7 @@ void EnterAudioMode()
     PlayerState& p = g_player;
     p.mode = PlaybackMode::Audio;
     p.videoVisible = false;
+    LeaveFullscreen(GetMainWindow());
     if (p.videoHost && IsWindowVisible(p.videoHost)) {
         ShowWindow(p.videoHost, SW_HIDE);
         ResizeMainWindow(500, 150);

@@ -14,6 +14,7 @@
 #include "playback/tags.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/video/video.h"
+#include "playback/video/video_commands.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -273,6 +274,8 @@ void StopPlayback()
 {
     PlayerState& p = g_player;
     if (InVideoMode()) {
+        // Without a picture there is nothing to fill the screen with: the window comes back.
+        LeaveFullscreen(GetMainWindow());
         StopMpv();
         if (p.videoHost) ShowWindow(p.videoHost, SW_HIDE);
         p.mode = PlaybackMode::None;

@@ -10,6 +10,7 @@
 #include "app/speech_queue.h"
 #include "playback/transport.h"
 #include "playback/video/video.h"
+#include "playback/video/video_commands.h"
 #include <shlobj.h>
 #include <atomic>
 #include <memory>
@@ -228,6 +229,7 @@ bool PlayYouTubeVideo(const WString& videoId)
         SetMpvAudioOnly(true);
         if (PlayVideoUrl(BuildWatchUrl(id))) {
             if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
+                LeaveFullscreen(GetMainWindow());
                 ShowWindow(g_player.videoHost, SW_HIDE);
                 ResizeMainWindow(500, 150);
                 g_player.videoVisible = false;
@@ -265,6 +267,7 @@ void OnYouTubeCacheReady(const WString& videoId)
     double position = GetPlaybackPosition();
     StopMpv();
     SetMpvAudioOnly(false);
+    LeaveFullscreen(GetMainWindow());
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;
     // The cached file starts where the stream was, without first sounding its beginning.

@@ -144,6 +144,8 @@ int wrap_mpv_set_option(mpv_handle* h, const char* name, mpv_format format, void
             fprintf(stderr, "[libmpv-2.dll] window %p has no X window to draw in\n", static_cast<void*>(host));
             return MPV_ERROR_INVALID_PARAMETER;
         }
+        // The picture takes no mouse input: clicks on it go to the window it is shown in.
+        g_native.mpv_set_option_string(h, "input-cursor", "no");
         // libmpv's X11 output, when it closes, puts back Xlib's default error handler,
         // which ends the process at the next X error (Wine's or its own closing ones).
         // Its window is kept open between files instead; it is out of view while the

@@ -5,21 +5,9 @@
 #include <string>
 #include <vector>
 #include "app/log.h"
+#include "unit/read_file.h"
 
 namespace {
-
-std::string ReadAll(const WString& path)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::string();
-    std::string out;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
 
 void WriteAll(const WString& path, const std::string& bytes)
 {
@@ -103,7 +91,7 @@ TEST_F(LogTest, WritesStartLineMessagesAndStopLineInTheLineFormat)
     ShutdownLog();
     std::string after = LocalStamp();
 
-    std::string all = ReadAll(path_);
+    std::string all = ReadWholeFile(path_);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
     std::vector<std::string> lines = CrLfLines(all);
@@ -132,7 +120,7 @@ TEST_F(LogTest, LinesBeforeInitAndAfterShutdownAreDropped)
     ShutdownLog();   // a second stop writes nothing
     LogWrite("TEST", "after");
     LogWide("TEST", TEXT("after"));
-    std::vector<std::string> lines = CrLfLines(ReadAll(path_));
+    std::vector<std::string> lines = CrLfLines(ReadWholeFile(path_));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Message(lines[0], "INIT"), "Quorvelline logger started");
     EXPECT_EQ(Message(lines[1], "EXIT"), "Quorvelline logger stopped");
@@ -162,7 +150,7 @@ TEST_F(LogTest, TwoThreadsLoggingAtOnceWriteWholeLines)
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
     CloseHandle(threads[0]);
     CloseHandle(threads[1]);
-    std::vector<std::string> lines = CrLfLines(ReadAll(path_));
+    std::vector<std::string> lines = CrLfLines(ReadWholeFile(path_));
     ASSERT_EQ(lines.size(), 801u);
     int as = 0, bs = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -181,14 +169,14 @@ TEST_F(LogTest, RotatesOnceTheLogHasReachedOneMebibyte)
     WriteAll(old_, "an older rotation\r\n");
     WriteAll(path_, std::string(1048575, 'a'));
     InitLog();
-    EXPECT_EQ(ReadAll(path_).size(), 1048575 + kStartLineSize);
-    EXPECT_EQ(ReadAll(old_), "an older rotation\r\n");
+    EXPECT_EQ(ReadWholeFile(path_).size(), 1048575 + kStartLineSize);
+    EXPECT_EQ(ReadWholeFile(old_), "an older rotation\r\n");
     // Now beyond the limit: the next line starts a fresh file and the full one
     // replaces the older ".old".
     LogWrite("TEST", "fresh");
-    std::string fresh = ReadAll(path_);
+    std::string fresh = ReadWholeFile(path_);
     EXPECT_EQ(Message(fresh.substr(0, fresh.size() - 2), "TEST"), "fresh");
-    std::string rotated = ReadAll(old_);
+    std::string rotated = ReadWholeFile(old_);
     EXPECT_EQ(rotated.size(), 1048575 + kStartLineSize);
     EXPECT_EQ(rotated.substr(0, 1048575), std::string(1048575, 'a'));
     ShutdownLog();
@@ -196,8 +184,8 @@ TEST_F(LogTest, RotatesOnceTheLogHasReachedOneMebibyte)
     // Exactly 1048576 bytes before start: the start line already begins a fresh file.
     WriteAll(path_, std::string(1048576, 'b'));
     InitLog();
-    EXPECT_EQ(ReadAll(old_), std::string(1048576, 'b'));
-    std::vector<std::string> lines = CrLfLines(ReadAll(path_));
+    EXPECT_EQ(ReadWholeFile(old_), std::string(1048576, 'b'));
+    std::vector<std::string> lines = CrLfLines(ReadWholeFile(path_));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Message(lines[0], "INIT"), "Quorvelline logger started");
 }
@@ -213,11 +201,11 @@ TEST_F(LogTest, OldFileThatCannotBeReplacedDelaysRotationAndLosesNoLine)
     CloseHandle(held);
     LogWrite("TEST", "released");
     // Every line is in one of the two files, and rotation went on once ".old" was free.
-    std::string all = ReadAll(old_) + ReadAll(path_);
+    std::string all = ReadWholeFile(old_) + ReadWholeFile(path_);
     EXPECT_NE(all.find("] [INIT] Quorvelline logger started\r\n"), std::string::npos);
     EXPECT_NE(all.find("] [TEST] while held\r\n"), std::string::npos);
-    std::vector<std::string> fresh = CrLfLines(ReadAll(path_));
+    std::vector<std::string> fresh = CrLfLines(ReadWholeFile(path_));
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(Message(fresh[0], "TEST"), "released");
-    EXPECT_EQ(ReadAll(old_).substr(0, 1048576), std::string(1048576, 'a'));
+    EXPECT_EQ(ReadWholeFile(old_).substr(0, 1048576), std::string(1048576, 'a'));
 }

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
+#include "unit/speech_transcript.h"
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -13,57 +14,15 @@
 
 namespace {
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_APP_SPEECH_QUEUED) {
-        FlushSpeechQueue();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-std::string ReadAll(const WString& path)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::string();
-    std::string out;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& all)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 class SpeechQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // No speech server is reachable: only the transcript speaks.
         setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/speechd.sock", 1);
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        static int counter = 0;
-        transcript_ = WString(temp) + TEXT("speech-queue-test-") +
-                      Utf8ToWide(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)) +
-                      TEXT(".txt");
-        DeleteFileW(transcript_.c_str());
-        SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), transcript_.c_str());
+        transcript_ = StartSpeechTranscript("speech-queue-test");
         WNDCLASSW wc = {};
-        wc.lpfnWndProc = TestWindowProc;
+        wc.lpfnWndProc = SpeechDeliveringWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = TEXT("SpeechQueueTestWindow");
         RegisterClassW(&wc);
@@ -92,7 +51,7 @@ protected:
         }
         return handled;
     }
-    std::vector<std::string> Lines() { return SplitLines(ReadAll(transcript_)); }
+    std::vector<std::string> Lines() { return SplitLines(ReadWholeFile(transcript_)); }
 
     WString transcript_;
     HWND window_ = nullptr;
@@ -152,7 +111,7 @@ TEST_F(SpeechQueueTest, ProducersAgreeOnTextAndTheTranscriptIsExactUtf8)
     SpeakUtf8(nullptr, false);
     SpeakUtf8("e", false);
     Pump();
-    EXPECT_EQ(ReadAll(transcript_),
+    EXPECT_EQ(ReadWholeFile(transcript_),
               "SPEAK\t0\tCaf\xC3\xA9\n"
               "STOP\n"
               "SPEAK\t1\t\xE6\x97\xA5\xE6\x9C\xAC \xE2\x98\x95\n"
