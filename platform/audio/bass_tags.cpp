@@ -155,7 +155,14 @@ static std::string ApeItems(const std::function<std::string(QWORD, size_t)>& rea
         std::string key = items.substr(at, keyEnd - at);
         at = keyEnd + 1;
         if (len > items.size() - at) break;
-        if (((flags >> 1) & 3) == 0) out.emplace_back(key, items.substr(at, len));   // text items
+        if (((flags >> 1) & 3) == 0) {   // text items
+            // A list value ends at its first NUL (APE separates several values of an
+            // item with NULs), so the block keeps one NAME=value string per item.
+            std::string value = items.substr(at, len);
+            size_t nul = value.find('\0');
+            if (nul != std::string::npos) value.resize(nul);
+            out.emplace_back(key, value);
+        }
         at += len;
     }
     return out.empty() ? std::string() : MakeListBlock(out);

@@ -14,7 +14,7 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(midi tags decoder)
 ffmpeg_libs=$(pkg-config --cflags --libs libavformat libavcodec libswresample libavutil)
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$top/tests/fuzz/stub" -I"$top")
+       -I"$top/tests/fuzz/shim" -I"$top")
 sources=("$top/tests/fuzz/audio_readers_fuzz.cpp")
 
 seed() {   # seed NAME BYTES (printf format)

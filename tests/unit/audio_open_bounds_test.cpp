@@ -399,3 +399,40 @@ TEST_F(AudioOpenBounds, InfoItemsWithoutANameAreLeftOut) {
     EXPECT_EQ(std::string(block), "INAM=Title");
     EXPECT_EQ(block[strlen(block) + 1], '\0');   // and the list ends after it
 }
+
+// An APE text item holding several values (APE separates them with NULs) keeps its
+// first value: the NULs would otherwise put strings without a name into the list
+// block, or end it early and hide the items after it.
+TEST_F(AudioOpenBounds, ApeItemsWithSeveralValuesKeepTheirFirst) {
+    struct Case {
+        const char* what;
+        Bytes value, kept;
+    } cases[] = {
+        {"two values", Bytes("A\0B", 3), "A"},
+        {"an empty value between", Bytes("A\0\0B", 4), "A"},
+        {"an empty first value", Bytes("\0B", 2), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes items;
+        auto item = [&](const Bytes& key, const Bytes& value) {
+            Le32(items, (uint32_t)value.size());
+            Le32(items, 0);   // a text item
+            items += key + Bytes(1, '\0') + value;
+        };
+        item("Artist", c.value);
+        item("Title", "T");
+        Bytes file = Bytes(256, '\x55') + items + "APETAGEX";
+        Le32(file, 2000);
+        Le32(file, (uint32_t)items.size() + 32);
+        Le32(file, 2);
+        file += Bytes(12, '\0');
+        bass::TagBlocks tags;
+        tags.ReadFromMemory(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        const char* block = tags.Get(BASS_TAG_APE);
+        ASSERT_NE(block, nullptr);
+        std::vector<std::string> strings;
+        for (const char* p = block; *p; p += strlen(p) + 1) strings.push_back(p);
+        EXPECT_EQ(strings, (std::vector<std::string>{"Artist=" + c.kept, "Title=T"}));
+    }
+}
