@@ -1,4 +1,5 @@
-// The literal JSON key scanner and the reader of yt-dlp's one-object-per-line output.
+// The literal JSON key scanner, the reader of yt-dlp's one-object-per-line output and
+// of a Data API search answer.
 #include "online/youtube/youtube_results.h"
 #include "online/youtube/ytdlp_runner.h"
 
@@ -59,6 +60,28 @@ void ReadYouTubeResultLines(const WString& output, std::vector<YouTubeResult>& r
         // An id the program could not put in a file name or a URL is no playable result.
         if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
     }
+}
+
+bool ReadYouTubeApiAnswer(const WString& body, std::vector<YouTubeResult>& results, WString& nextPageToken)
+{
+    nextPageToken = JsonFindString(body, TEXT("nextPageToken"));
+    size_t items = body.find(TEXT("\"items\""));
+    if (items == WString::npos) return false;
+    const WString key = TEXT("\"videoId\"");
+    for (size_t at = body.find(key, items); at != WString::npos; at = body.find(key, at + 10)) {
+        WString id = JsonFindString(body.substr(at, 500), TEXT("videoId"));
+        size_t next = body.find(key, at + key.size());
+        size_t snippet = body.find(TEXT("\"snippet\""), at);
+        WString item;
+        if (snippet != WString::npos && (next == WString::npos || snippet < next))
+            item = body.substr(snippet, next == WString::npos ? WString::npos : next - snippet);
+        YouTubeResult r;
+        r.videoId = id;
+        r.title = JsonFindString(item, TEXT("title"));
+        r.channel = JsonFindString(item, TEXT("channelTitle"));
+        if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
+    }
+    return !results.empty();
 }
 
 WString YouTubeResultLine(const YouTubeResult& result)

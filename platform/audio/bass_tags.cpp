@@ -1,5 +1,6 @@
 // Reading the tag blocks of a file: ID3v1, ID3v2, APE, Vorbis comments of Ogg and
-// FLAC files (from the file itself), RIFF INFO, and MP4/WMA metadata through FFmpeg.
+// FLAC files (from the file itself), RIFF INFO, and MP4/WMA metadata through FFmpeg;
+// and the header blocks of network streams.
 #include "platform/audio/bass_tags.h"
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,22 @@ std::string ParseVorbisCommentBody(const std::string& body) {
         block += '\0';
     }
     if (block.empty()) return std::string();
+    block += '\0';
+    return block;
+}
+
+std::string HeaderBlock(const std::string& text) {
+    std::string block;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+        if (!line.empty()) { block += line; block += '\0'; }
+        start = end + 1;
+    }
+    if (block.empty()) return block;
     block += '\0';
     return block;
 }
