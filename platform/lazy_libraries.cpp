@@ -29,7 +29,7 @@
     X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_uninit) X(avutil, av_dict_free) \
     X(avutil, av_dict_get) X(avutil, av_dict_set) X(avutil, av_frame_alloc) X(avutil, av_frame_free) \
     X(avutil, av_frame_unref) X(avutil, av_free) X(avutil, av_freep) X(avutil, av_log_set_level) \
-    X(avutil, av_malloc) X(avutil, av_opt_get) X(avutil, av_rescale_q) \
+    X(avutil, av_malloc) X(avutil, av_max_alloc) X(avutil, av_opt_get) X(avutil, av_rescale_q) \
     X(fluidsynth, delete_fluid_settings) X(fluidsynth, delete_fluid_synth) X(fluidsynth, fluid_set_log_function) \
     X(fluidsynth, fluid_settings_setint) X(fluidsynth, fluid_settings_setnum) X(fluidsynth, fluid_synth_cc) \
     X(fluidsynth, fluid_synth_channel_pressure) X(fluidsynth, fluid_synth_key_pressure) \

@@ -11,16 +11,24 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libavutil/opt.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 }
 
 namespace bass {
 
+// FFmpeg's readers reserve what a file's headers state (a RIFF INFO item, WavPack
+// extradata, an ID3v2 frame: up to 2 GB, some of it zeroed) before they find the file
+// far shorter. No block of real media comes near this size (an 8K video frame's plane
+// is some 70 MB), so a larger one is refused and the reader fails as on a damaged file.
+const size_t kMaxDecoderBlock = 256u << 20;
+
+void PrepareDecoderLibrary() {
+    static bool prepared = (av_log_set_level(AV_LOG_QUIET), av_max_alloc(kMaxDecoderBlock), true);
+    (void)prepared;
+}
+
 // Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
 // that no add-on of ours handles.
-void QuietDecoderMessages() {
-    static bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
-}
 
 std::string AddonForFormat(const char* demuxer, int codecId) {
     std::string d = demuxer ? demuxer : "";
@@ -159,7 +167,7 @@ bool Decoder::OpenStreams() {
 }
 
 bool Decoder::OpenFile(const std::string& path) {
-    QuietDecoderMessages();
+    PrepareDecoderLibrary();
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         FILE* f = fopen(path.c_str(), "rb");
@@ -172,7 +180,7 @@ bool Decoder::OpenFile(const std::string& path) {
 }
 
 bool Decoder::OpenMemory(const void* data, QWORD offset, QWORD length) {
-    QuietDecoderMessages();
+    PrepareDecoderLibrary();
     memory = new MemoryReaderHolder{static_cast<const unsigned char*>(data) + offset, (int64_t)length, 0};
     const int size = 32768;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(size));

@@ -19,10 +19,11 @@ struct MemoryReaderHolder {
     int64_t pos;
 };
 
-// A library reports through its error codes, not on the console: FFmpeg's own
-// messages (estimated durations, refused connections) are silenced, once, before the
-// first file or stream is opened (FFmpeg itself is loaded only then).
-void QuietDecoderMessages();
+// Once, before the first file or stream is opened (FFmpeg itself is loaded only then):
+// FFmpeg's own messages (estimated durations, refused connections) are silenced, as a
+// library reports through its error codes, not on the console; and one block FFmpeg
+// allocates is bounded, so a small damaged file cannot make it reserve gigabytes.
+void PrepareDecoderLibrary();
 
 // "" for the core's own formats, the add-on's file name, or "?" when none handles it.
 std::string AddonForFormat(const char* demuxer, int codecId);

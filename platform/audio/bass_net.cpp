@@ -464,7 +464,7 @@ struct UrlSource : Source {
 std::unique_ptr<Source> OpenUrlSource(const std::string& url, DWORD flags, DOWNLOADPROC*, void*, bool aacOnly,
                                       Channel& channel) {
     if (aacOnly && !AddonEnablesFormat("bass_aac.dll")) { BassSetError(BASS_ERROR_FILEFORM); return nullptr; }
-    QuietDecoderMessages();
+    PrepareDecoderLibrary();
     static bool networkReady = (avformat_network_init(), true);
     (void)networkReady;
     auto source = std::make_unique<UrlSource>();

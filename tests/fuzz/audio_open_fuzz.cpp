@@ -2,7 +2,7 @@
 // and from a file: the MIDI check, the FFmpeg decoder (open, read, seek) and every tag
 // block the file's reader and FFmpeg's metadata give.
 // sources: platform/audio/bass_decoder.cpp platform/audio/bass_tags.cpp platform/audio/midi_song.cpp
-// flags: $(pkg-config --cflags --libs libavformat libavcodec libswresample libavutil)
+// flags: -Itests/fuzz/shim -lavformat -lavcodec -lswresample -lavutil
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "platform/audio/bass_decoder.h"
 #include "platform/audio/bass_tags.h"
 #include "platform/audio/midi_song.h"
+#include "tests/fuzz/fuzz_check.h"
 
 // What the decoder needs of the rest of the library: every add-on's formats enabled.
 void BassSetError(int) {}
@@ -22,10 +23,6 @@ bool AddonEnablesFormat(const std::string&) { return true; }
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) abort();
-}
-
 const DWORD kTagTypes[] = {BASS_TAG_ID3, BASS_TAG_ID3V2, BASS_TAG_OGG, BASS_TAG_APE, BASS_TAG_MP4,
                            BASS_TAG_WMA, BASS_TAG_RIFF_INFO};
 
@@ -34,8 +31,8 @@ void CheckBlock(DWORD type, const char* block) {
     if (!block) return;
     if (type == BASS_TAG_ID3) return;                 // 128 bytes, may hold NULs
     if (type == BASS_TAG_ID3V2) return;               // raw; checked by the tag target
-    Check(block[0] != 0);
-    for (const char* p = block; *p; p += strlen(p) + 1) Check(strchr(p, '=') != nullptr);
+    FUZZ_CHECK(block[0] != 0);
+    for (const char* p = block; *p; p += strlen(p) + 1) FUZZ_CHECK(strchr(p, '=') != nullptr);
 }
 
 std::string TempPath() {
@@ -61,8 +58,8 @@ size_t BlockSize(DWORD type, const char* block) {
 void ReadSome(bass::Source& source, std::vector<float>& buffer, DWORD frameBytes, int blocks) {
     for (int i = 0; i < blocks; i++) {
         DWORD r = source.Read(buffer.data(), (DWORD)(buffer.size() * 4));
-        Check((r & ~BASS_STREAMPROC_END) <= buffer.size() * 4);
-        Check((r & ~BASS_STREAMPROC_END) % frameBytes == 0);
+        FUZZ_CHECK((r & ~BASS_STREAMPROC_END) <= buffer.size() * 4);
+        FUZZ_CHECK((r & ~BASS_STREAMPROC_END) % frameBytes == 0);
         if (r & BASS_STREAMPROC_END) break;
     }
 }
@@ -80,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bass::Channel channel;
     std::unique_ptr<bass::Source> memory = bass::OpenFileSource("", true, data, 0, size, channel);
     if (memory) {
-        Check(channel.freq > 0 && channel.chans > 0 && channel.chans <= 32);
+        FUZZ_CHECK(channel.freq > 0 && channel.chans > 0 && channel.chans <= 32);
         for (DWORD type : kTagTypes) CheckBlock(type, memory->Tags(type));
         std::vector<float> buffer(4096 * channel.chans);
         ReadSome(*memory, buffer, channel.FrameBytes(), 64);
         QWORD length = memory->Length();
         if (length != (QWORD)-1) {
-            Check(length % channel.FrameBytes() == 0);
+            FUZZ_CHECK(length % channel.FrameBytes() == 0);
             memory->Seek(length / 2 / channel.FrameBytes() * channel.FrameBytes(), BASS_POS_BYTE);
             ReadSome(*memory, buffer, channel.FrameBytes(), 16);
             memory->Seek(0, BASS_POS_BYTE);
@@ -101,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bass::Channel fileChannel;
     std::unique_ptr<bass::Source> file = bass::OpenFileSource(path, false, nullptr, 0, 0, fileChannel);
     if (file) {
-        Check(fileChannel.freq > 0 && fileChannel.chans > 0 && fileChannel.chans <= 32);
+        FUZZ_CHECK(fileChannel.freq > 0 && fileChannel.chans > 0 && fileChannel.chans <= 32);
         std::vector<float> buffer(4096 * fileChannel.chans);
         ReadSome(*file, buffer, fileChannel.FrameBytes(), 4);
     }
@@ -112,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (DWORD type : {BASS_TAG_ID3, BASS_TAG_ID3V2, BASS_TAG_OGG, BASS_TAG_APE, BASS_TAG_RIFF_INFO}) {
         const char* a = fromMemory.Get(type);
         const char* b = fromFile.Get(type);
-        Check(!a == !b);
-        if (a) Check(BlockSize(type, a) == BlockSize(type, b) && memcmp(a, b, BlockSize(type, a)) == 0);
+        FUZZ_CHECK(!a == !b);
+        if (a) FUZZ_CHECK(BlockSize(type, a) == BlockSize(type, b) && memcmp(a, b, BlockSize(type, a)) == 0);
     }
     unlink(path.c_str());
     return 0;

@@ -2,27 +2,25 @@
 // blocks, APE items, Vorbis comments of FLAC and Ogg files, the RIFF chunk walk to
 // the INFO list) and the Vorbis comment body on its own.
 // sources: platform/audio/bass_tags.cpp
-// flags: $(pkg-config --cflags --libs libavformat libavutil)
+// flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include "platform/audio/bass_tags.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
 
 // A list block: NAME=value strings, each ending with a NUL, an empty one last; no
 // string without its '='.
 void CheckList(const std::string& block) {
     if (block.empty()) return;
-    Check(block.size() >= 2 && block[block.size() - 1] == 0 && block[block.size() - 2] != 0);
+    FUZZ_CHECK(block.size() >= 3 && block[block.size() - 1] == 0 && block[block.size() - 2] == 0 &&
+               block[block.size() - 3] != 0);
     for (size_t at = 0; at + 1 < block.size();) {
         size_t end = block.find('\0', at);
-        Check(end != std::string::npos && end > at);
+        FUZZ_CHECK(end != std::string::npos && end > at);
         at = end + 1;
     }
 }
@@ -32,8 +30,8 @@ void CheckList(const std::string& block) {
 void CheckList(const char* list, bool named) {
     if (!list) return;
     const char* p = list;
-    Check(*p != 0);
-    for (; *p; p += strlen(p) + 1) Check(!named || strchr(p, '=') != nullptr);
+    FUZZ_CHECK(*p != 0);
+    for (; *p; p += strlen(p) + 1) FUZZ_CHECK(!named || strchr(p, '=') != nullptr);
 }
 
 }  // namespace
@@ -44,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A reader walks an ID3v2 block by the size in its header: the block holds it.
     if (const char* v2 = tags.Get(BASS_TAG_ID3V2)) {
         const unsigned char* h = reinterpret_cast<const unsigned char*>(v2);
-        Check(memcmp(h, "ID3", 3) == 0);
+        FUZZ_CHECK(memcmp(h, "ID3", 3) == 0);
         uint32_t stated = (h[6] & 0x7f) << 21 | (h[7] & 0x7f) << 14 | (h[8] & 0x7f) << 7 | (h[9] & 0x7f);
-        Check(10 + (uint64_t)stated + ((h[5] & 0x10) ? 10 : 0) <= size);
+        FUZZ_CHECK(10 + (uint64_t)stated + ((h[5] & 0x10) ? 10 : 0) <= size);
     }
-    if (const char* v1 = tags.Get(BASS_TAG_ID3)) Check(size >= 128 && memcmp(v1, data + size - 128, 128) == 0);
+    if (const char* v1 = tags.Get(BASS_TAG_ID3)) FUZZ_CHECK(size >= 128 && memcmp(v1, data + size - 128, 128) == 0);
     CheckList(tags.Get(BASS_TAG_OGG), false);
     CheckList(tags.Get(BASS_TAG_APE), true);
     CheckList(tags.Get(BASS_TAG_RIFF_INFO), true);

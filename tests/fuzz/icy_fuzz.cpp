@@ -3,8 +3,8 @@
 // the in-band metadata's StreamTitle as the player reads it (quoted values, the
 // extended artist/title forms, "artist - title"). The input is the header text, then
 // a blank line, then the metadata text.
-// sources: platform/audio/bass_tags.cpp playback/tag_blocks.cpp tests/fuzz/shim/native_win.cpp
-// flags: $(pkg-config --cflags --libs libavformat libavutil)
+// sources: platform/audio/bass_tags.cpp playback/tag_blocks.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
+// flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +12,9 @@
 #include <vector>
 #include "platform/audio/bass_tags.h"
 #include "playback/tags.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
 
 const char* const kHeaders[] = {"icy-name", "icy-genre", "icy-br", "icy-url", "icy-metaint", "Content-Type", "c"};
 
@@ -34,17 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string block = bass::HeaderBlock(headers);
     if (!block.empty()) {
-        Check(block.size() >= 2 && block[block.size() - 1] == 0 && block[block.size() - 2] != 0);
+        FUZZ_CHECK(block.size() >= 3 && block[block.size() - 1] == 0 && block[block.size() - 2] == 0 &&
+               block[block.size() - 3] != 0);
         for (size_t at = 0; at + 1 < block.size(); at = block.find('\0', at) + 1) {
-            Check(block[at] != 0);
+            FUZZ_CHECK(block[at] != 0);
             std::string line = block.substr(at, block.find('\0', at) - at);
-            Check(line.find('\n') == std::string::npos && line.back() != '\r');
+            FUZZ_CHECK(line.find('\n') == std::string::npos && line.back() != '\r');
         }
         std::vector<char> own(block.begin(), block.end());   // no NUL past the block's own
         for (const char* name : kHeaders) {
             std::string value = GetHeaderValue(own.data(), name);
-            Check(value.find('\n') == std::string::npos && value.find('\r') == std::string::npos);
-            Check(IcyBitrateValue(value) >= 0);
+            FUZZ_CHECK(value.find('\n') == std::string::npos && value.find('\r') == std::string::npos);
+            FUZZ_CHECK(IcyBitrateValue(value) >= 0);
         }
     }
     if (!meta.empty()) {
@@ -53,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GetQuotedMetaValue(own.data(), "StreamUrl");
         std::string artist, title;
         SplitArtistTitle(streamTitle, artist, title);
-        Check(artist.size() <= streamTitle.size() && title.size() <= streamTitle.size());
+        FUZZ_CHECK(artist.size() <= streamTitle.size() && title.size() <= streamTitle.size());
         std::string limited = LimitUtf8(title, 16);
-        Check(limited.size() <= 16 && title.compare(0, limited.size(), limited) == 0);
+        FUZZ_CHECK(limited.size() <= 16 && title.compare(0, limited.size(), limited) == 0);
     }
     return 0;
 }

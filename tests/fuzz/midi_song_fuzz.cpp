@@ -5,14 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include "platform/audio/midi_song.h"
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_check.h"
 
 // What a MIDI stream relies on: events in time order inside the song, system
 // exclusive data inside the song's store, a length a stream position can hold.
@@ -21,22 +14,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MidiSong song;
         std::string error;
         if (!ParseMidiSong(data, size, rate, &song, &error)) {
-            Check(error == "format" || error == "broken");
-            Check((error == "format") == !LooksLikeMidi(data, size));
+            FUZZ_CHECK(error == "format" || error == "broken");
+            FUZZ_CHECK((error == "format") == !LooksLikeMidi(data, size));
             continue;
         }
-        Check(error.empty() && !song.events.empty());
+        FUZZ_CHECK(error.empty() && !song.events.empty());
         int64_t previous = 0;
         for (const MidiEvent& e : song.events) {
-            Check(e.frame >= previous && e.frame <= song.lengthFrames);
+            FUZZ_CHECK(e.frame >= previous && e.frame <= song.lengthFrames);
             previous = e.frame;
-            Check(e.status >= 0x80 && e.status != 0xF7 && (e.status < 0xF0 || e.status == 0xF0));
-            Check(e.data1 < 0x80 && e.data2 < 0x80);
-            Check((uint64_t)e.sysexOffset + e.sysexLength <= song.sysex.size());
-            if (e.status != 0xF0) Check(e.sysexLength == 0);
+            FUZZ_CHECK(e.status >= 0x80 && e.status != 0xF7 && (e.status < 0xF0 || e.status == 0xF0));
+            FUZZ_CHECK(e.data1 < 0x80 && e.data2 < 0x80);
+            FUZZ_CHECK((uint64_t)e.sysexOffset + e.sysexLength <= song.sysex.size());
+            if (e.status != 0xF0) FUZZ_CHECK(e.sysexLength == 0);
         }
-        Check(song.lengthFrames >= 0 && song.lengthFrames <= INT64_MAX / 8);
-        Check(song.sysex.size() <= size);
+        FUZZ_CHECK(song.lengthFrames >= 0 && song.lengthFrames <= INT64_MAX / 8);
+        FUZZ_CHECK(song.sysex.size() <= size);
     }
     return 0;
 }

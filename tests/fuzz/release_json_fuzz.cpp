@@ -2,19 +2,17 @@
 // (the newest release object, its string fields, its assets and their digests, the
 // Windows archive and installer), and a checksum file's lines.
 // sources: updates/release_json.cpp
+// flags: -Itests/fuzz/shim
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include "updates/release_json.h"
+#include "tests/fuzz/fuzz_check.h"
 
 std::string NormalizeSha256Hex(const std::string& text);
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
 
 bool IsDigest(const std::string& d) {
     if (d.size() != 64) return false;
@@ -29,24 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::string object;
     if (FirstReleaseObject(text, object)) {
-        Check(!object.empty() && object[0] == '{' && text.find(object) != std::string::npos);
+        FUZZ_CHECK(!object.empty() && object[0] == '{' && text.find(object) != std::string::npos);
         for (const char* key : {"body", "tag_name", "name", "assets"}) {
             std::string value = GetJsonStringField(object, key);
-            Check(value.size() <= object.size());
+            FUZZ_CHECK(value.size() <= object.size());
         }
-        for (const ReleaseAsset& a : ReleaseAssets(object)) Check(a.sha256.empty() || IsDigest(a.sha256));
+        for (const ReleaseAsset& a : ReleaseAssets(object)) FUZZ_CHECK(a.sha256.empty() || IsDigest(a.sha256));
         WindowsAssets found = FindWindowsAssets(object);
         for (const ReleaseAsset& a : found.checksumFiles) {
             std::string digest = DigestFromChecksumFile(a.name, text, found.zip.name);
-            Check(digest.empty() || IsDigest(digest));
+            FUZZ_CHECK(digest.empty() || IsDigest(digest));
         }
     }
     GetJsonStringField(text, "tag_name");
     // The text as a checksum file of either kind.
     for (const char* file : {"Quorvelline.zip.sha256", "SHA256SUMS"}) {
         std::string digest = DigestFromChecksumFile(file, text, "Quorvelline.zip");
-        Check(digest.empty() || IsDigest(digest));
+        FUZZ_CHECK(digest.empty() || IsDigest(digest));
     }
-    Check(NormalizeSha256Hex(text).empty() || IsDigest(NormalizeSha256Hex(text)));
+    FUZZ_CHECK(NormalizeSha256Hex(text).empty() || IsDigest(NormalizeSha256Hex(text)));
     return 0;
 }

@@ -1,20 +1,14 @@
 // Fuzz target: a Data API search answer as the program reads it (each video's id,
 // title and channel, the next page token) and the literal JSON key scanner under it.
-// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp tests/fuzz/shim/native_win.cpp
+// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/environment_native.cpp
+// flags: -Itests/fuzz/shim
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include "online/youtube/youtube_results.h"
 #include "online/youtube/ytdlp_runner.h"
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -22,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<YouTubeResult> results;
     WString token;
     bool found = ReadYouTubeApiAnswer(body, results, token);
-    Check(found == !results.empty());
+    FUZZ_CHECK(found == !results.empty());
     for (const YouTubeResult& r : results) {
-        Check(IsSafeYouTubeId(r.videoId) && !r.title.empty());
-        Check(!BuildWatchUrl(r.videoId).empty());
+        FUZZ_CHECK(IsSafeYouTubeId(r.videoId) && !r.title.empty());
+        FUZZ_CHECK(!BuildWatchUrl(r.videoId).empty());
     }
     for (const WCHAR* key : {TEXT("title"), TEXT("videoId"), TEXT("nextPageToken"), TEXT("")}) {
         WString value = JsonFindString(body, key);
-        Check(value.size() <= body.size());
+        FUZZ_CHECK(value.size() <= body.size());
     }
     return 0;
 }

@@ -1,19 +1,17 @@
 // Fuzz target: yt-dlp's one-object-per-line output as the program reads it (results
 // with an id, title, channel and duration), and the URLs and command-line arguments
 // built from the ids and titles it finds.
-// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp tests/fuzz/shim/native_win.cpp
+// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/environment_native.cpp
+// flags: -Itests/fuzz/shim
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include "online/youtube/youtube_results.h"
 #include "online/youtube/ytdlp_runner.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) abort();
-}
 
 // An argument text whose quotes pair up: each quoted argument ends where it should.
 bool QuotesBalanced(const WString& arguments) {
@@ -30,19 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<YouTubeResult> results;
     ReadYouTubeResultLines(output, results);
     for (const YouTubeResult& r : results) {
-        Check(IsSafeYouTubeId(r.videoId) && !r.title.empty());
+        FUZZ_CHECK(IsSafeYouTubeId(r.videoId) && !r.title.empty());
         WString url = BuildWatchUrl(r.videoId);
-        Check(!url.empty() && url.find(r.videoId) != WString::npos);
-        Check(QuotesBalanced(YtdlpCacheArguments(TEXT("C:\\cache"), r.videoId)));
-        Check(QuotesBalanced(YtdlpDownloadArguments(TEXT("C:\\Music\\") + StripShellChars(r.title), r.videoId)));
-        Check(QuotesBalanced(YtdlpSearchArguments(r.title, 50)));
-        Check(QuotesBalanced(YtdlpPlaylistArguments(r.videoId)));
+        FUZZ_CHECK(!url.empty() && url.find(r.videoId) != WString::npos);
+        FUZZ_CHECK(QuotesBalanced(YtdlpCacheArguments(TEXT("C:\\cache"), r.videoId)));
+        FUZZ_CHECK(QuotesBalanced(YtdlpDownloadArguments(TEXT("C:\\Music\\") + StripShellChars(r.title), r.videoId)));
+        FUZZ_CHECK(QuotesBalanced(YtdlpSearchArguments(r.title, 50)));
+        FUZZ_CHECK(QuotesBalanced(YtdlpPlaylistArguments(r.videoId)));
         YouTubeResultLine(r);
     }
     // A line's text as a search and as a playlist id the user typed.
     WString first = output.substr(0, output.find('\n'));
-    Check(QuotesBalanced(YtdlpSearchArguments(first, 5)));
-    Check(QuotesBalanced(YtdlpPlaylistArguments(first)));
-    Check(StripShellChars(first).find_first_of(TEXT("\"%&<>^|")) == WString::npos);
+    FUZZ_CHECK(QuotesBalanced(YtdlpSearchArguments(first, 5)));
+    FUZZ_CHECK(QuotesBalanced(YtdlpPlaylistArguments(first)));
+    FUZZ_CHECK(StripShellChars(first).find_first_of(TEXT("\"%&<>^|")) == WString::npos);
     return 0;
 }

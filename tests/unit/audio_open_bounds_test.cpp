@@ -172,6 +172,26 @@ Bytes WavWithInfo(bool damaged) {
     return f + body;
 }
 
+// A WAV whose INFO list claims near 4 GiB and holds an item claiming 1.2 GB, in a file
+// of 100 bytes: FFmpeg's reader once reserved and cleared all of it before it found
+// the file's end.
+Bytes WavWithHugeInfoItem() {
+    Bytes fmt = "fmt ";
+    Le32(fmt, 16);
+    fmt += Bytes("\1\0\1\0", 4);
+    Le32(fmt, 8000);
+    Le32(fmt, 16000);
+    fmt += Bytes("\2\0\20\0", 4);
+    Bytes list = "LIST";
+    Le32(list, 0xFFFFFFCEu);
+    list += "INFOINAM";
+    Le32(list, 0x4D054100u);
+    Bytes body = "WAVE" + fmt + list + Bytes(40, '\0');
+    Bytes f = "RIFF";
+    Le32(f, (uint32_t)body.size());
+    return f + body;
+}
+
 uint32_t OggCrc(const Bytes& page) {
     uint32_t crc = 0;
     for (unsigned char byte : page) {
@@ -303,6 +323,8 @@ TEST_F(AudioOpenBounds, SmallDamagedFilesAreRefusedOrPlayedWithinTheirLength) {
         {"ID3v2 tag claiming 256 MB (memory)", Id3Tag(0x0FFFFFFF) + frames + mp3, Id3Tag(616) + frames + mp3, true, false},
         {"WAV INFO list past the end (memory)", WavWithInfo(true), WavWithInfo(false), true, false},
         {"WAV INFO list past the end (file)", WavWithInfo(true), WavWithInfo(false), false, false},
+        {"WAV INFO item claiming 1.2 GB (memory)", WavWithHugeInfoItem(), WavWithInfo(false), true, true},
+        {"WAV INFO item claiming 1.2 GB (file)", WavWithHugeInfoItem(), WavWithInfo(false), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
