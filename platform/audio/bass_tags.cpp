@@ -47,7 +47,7 @@ std::string ParseVorbisCommentBody(const std::string& body) {
         at += len;
         size_t nul = entry.find('\0');
         if (nul != std::string::npos) entry.resize(nul);
-        if (entry.empty()) continue;
+        if (entry.find('=') == std::string::npos) continue;   // no NAME=value: not a comment
         block += entry;
         block += '\0';
     }

@@ -12,26 +12,24 @@
 
 namespace {
 
-// A list block: NAME=value strings, each ending with a NUL, an empty one last; no
-// string without its '='.
+// A list block: NAME=value strings, each ending with a NUL, an empty one last.
 void CheckList(const std::string& block) {
     if (block.empty()) return;
     FUZZ_CHECK(block.size() >= 3 && block[block.size() - 1] == 0 && block[block.size() - 2] == 0 &&
                block[block.size() - 3] != 0);
     for (size_t at = 0; at + 1 < block.size();) {
         size_t end = block.find('\0', at);
-        FUZZ_CHECK(end != std::string::npos && end > at);
+        FUZZ_CHECK(end != std::string::npos && block.find('=', at) < end);
         at = end + 1;
     }
 }
 
-// A block in the library's store; `named`: every string has its '=' (the lists the
-// reader builds itself; Vorbis comments are kept as the file has them).
-void CheckList(const char* list, bool named) {
+// A block in the library's store: NAME=value strings.
+void CheckList(const char* list) {
     if (!list) return;
     const char* p = list;
     FUZZ_CHECK(*p != 0);
-    for (; *p; p += strlen(p) + 1) FUZZ_CHECK(!named || strchr(p, '=') != nullptr);
+    for (; *p; p += strlen(p) + 1) FUZZ_CHECK(strchr(p, '=') != nullptr);
 }
 
 }  // namespace
@@ -47,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(10 + (uint64_t)stated + ((h[5] & 0x10) ? 10 : 0) <= size);
     }
     if (const char* v1 = tags.Get(BASS_TAG_ID3)) FUZZ_CHECK(size >= 128 && memcmp(v1, data + size - 128, 128) == 0);
-    CheckList(tags.Get(BASS_TAG_OGG), false);
-    CheckList(tags.Get(BASS_TAG_APE), true);
-    CheckList(tags.Get(BASS_TAG_RIFF_INFO), true);
+    for (DWORD type : {BASS_TAG_OGG, BASS_TAG_APE, BASS_TAG_RIFF_INFO}) CheckList(tags.Get(type));
     std::string body(reinterpret_cast<const char*>(data), size);
     CheckList(bass::ParseVorbisCommentBody(body));
     return 0;

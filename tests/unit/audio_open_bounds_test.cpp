@@ -458,3 +458,35 @@ TEST_F(AudioOpenBounds, ApeItemsWithSeveralValuesKeepTheirFirst) {
         EXPECT_EQ(strings, (std::vector<std::string>{"Artist=" + c.kept, "Title=T"}));
     }
 }
+
+// A Vorbis comment that is not NAME=value (no '=' before its end or its first NUL) is
+// left out, so that every string of the list block has a name; the comments around it
+// are kept.
+TEST_F(AudioOpenBounds, VorbisCommentsWithoutANameAreLeftOut) {
+    auto body = [](const std::vector<Bytes>& entries) {
+        Bytes b;
+        Le32(b, 6);
+        b += "vendor";
+        Le32(b, (uint32_t)entries.size());
+        for (const Bytes& e : entries) {
+            Le32(b, (uint32_t)e.size());
+            b += e;
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Bytes> entries;
+        Bytes block;
+    } cases[] = {
+        {"a word between", {"TITLE=A", "junk", "ARTIST=B"}, Bytes("TITLE=A\0ARTIST=B\0\0", 18)},
+        {"an empty one", {"TITLE=A", "", "ARTIST=B"}, Bytes("TITLE=A\0ARTIST=B\0\0", 18)},
+        {"the '=' after a NUL", {Bytes("CHAPTER001\0=1", 13), "TITLE=A"}, Bytes("TITLE=A\0\0", 9)},
+        {"a value cut at its NUL", {Bytes("TITLE=A\0B", 9)}, Bytes("TITLE=A\0\0", 9)},
+        {"nothing named", {"junk"}, Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bass::ParseVorbisCommentBody(body(c.entries)), c.block);
+    }
+}
