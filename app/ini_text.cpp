@@ -126,6 +126,14 @@ bool StartsWith(const std::string& bytes, const char* mark, size_t length)
     return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
 }
 
+// The profile functions keep names and values as C strings: a NUL inside a line
+// (a damaged file) ends what is kept of it, though the line is split and trimmed whole.
+void CutAtNul(WString& text)
+{
+    size_t nul = text.find(WCHAR(0));
+    if (nul != WString::npos) text.resize(nul);
+}
+
 // The lines of the text, split, trimmed and sorted into sections as the profile
 // functions load a file.
 std::vector<IniSection> ParseLines(const WString& text)
@@ -153,6 +161,7 @@ std::vector<IniSection> ParseLines(const WString& text)
                 while (nameEnd > nameStart && IsProfileSpace(nameEnd[-1])) --nameEnd;
                 sections.push_back(IniSection());
                 sections.back().name.assign(nameStart, nameEnd);
+                CutAtNul(sections.back().name);
                 previousNameless = false;
                 continue;
             }
@@ -177,8 +186,10 @@ std::vector<IniSection> ParseLines(const WString& text)
         section.entries.push_back(IniEntry());
         IniEntry& entry = section.entries.back();
         entry.name.assign(lineStart, nameEnd);
+        CutAtNul(entry.name);
         if (valueStart) {
             entry.value.assign(valueStart, lineEnd);
+            CutAtNul(entry.value);
             entry.hasValue = true;
         }
         previousNameless = entry.name.empty();

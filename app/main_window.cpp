@@ -47,20 +47,6 @@ static std::vector<WString> g_handoffBatch;
 HWND GetMainWindow() { return g_mainWindow; }
 void SetMainWindow(HWND window) { g_mainWindow = window; }
 
-WString ReadHandoffRecord(const COPYDATASTRUCT* record)
-{
-    if (!record || (record->dwData != HANDOFF_FIRST_FILE && record->dwData != HANDOFF_MORE_FILE)) return WString();
-    if (!record->lpData || record->cbData < 2 * sizeof(WCHAR) || record->cbData > kMaxHandoffBytes ||
-        record->cbData % sizeof(WCHAR) != 0)
-        return WString();
-    const WCHAR* text = static_cast<const WCHAR*>(record->lpData);
-    size_t chars = record->cbData / sizeof(WCHAR);
-    size_t length = 0;
-    while (length < chars && text[length] != 0) ++length;
-    if (length == chars || length == 0) return WString();   // no terminator inside, or empty
-    return WString(text, length);
-}
-
 // A playlist file stands for its entries; anything else for itself.
 static void AppendExpanded(const WString& path, std::vector<WString>& list)
 {

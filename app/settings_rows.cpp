@@ -401,9 +401,15 @@ void SaveRow(IniText& ini, const SettingRow& row)
     case SettingKind::Percent:
         ini.Set(section, key, WStrPrintf("%d", PercentOf(static_cast<float>(row.number.get(s)))));
         break;
-    case SettingKind::Float:
-        ini.Set(section, key, WStrPrintf(row.format, static_cast<double>(static_cast<float>(row.number.get(s)))));
+    case SettingKind::Float: {
+        double v = static_cast<double>(static_cast<float>(row.number.get(s)));
+        WString text = WStrPrintf(row.format, v);
+        // A value too long for the buffer it is read into (a huge one typed into the file)
+        // would come back cut: it is saved in exponent form, which reads back the same.
+        if (text.size() >= row.chars) text = WStrPrintf("%.9g", v);
+        ini.Set(section, key, text);
         break;
+    }
     case SettingKind::String:
     case SettingKind::ImpulseResponse: ini.Set(section, key, row.text(s)); break;
     case SettingKind::YtdlpPath: ini.Set(section, key, GetYtdlpPath()); break;

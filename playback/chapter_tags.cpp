@@ -25,14 +25,15 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 
 WString DefaultTitle(int number) { return Utf8ToWide(StrPrintf(TranslateUtf8("Chapter %d"), number)); }
 
+// A time that is not a number ("nan") is no start: 0, as a missing one.
 double ParseChapterTime(const char* text)
 {
     int h = 0, m = 0;
-    double s = 0;
-    if (sscanf(text, "%d:%d:%lf", &h, &m, &s) == 3) return h * 3600.0 + m * 60.0 + s;
-    if (sscanf(text, "%d:%lf", &m, &s) == 2) return m * 60.0 + s;
-    if (sscanf(text, "%lf", &s) == 1) return s;
-    return 0;
+    double s = 0, t = 0;
+    if (sscanf(text, "%d:%d:%lf", &h, &m, &s) == 3) t = h * 3600.0 + m * 60.0 + s;
+    else if (sscanf(text, "%d:%lf", &m, &s) == 2) t = m * 60.0 + s;
+    else if (sscanf(text, "%lf", &s) == 1) t = s;
+    return t == t ? t : 0;
 }
 
 struct VorbisChapter {

@@ -4,22 +4,25 @@
 #include "online/podcasts/podcast_http.h"
 #include "online/radio/text_scan.h"
 #include "online/endpoints.h"
+#include <string_view>
 
 namespace {
 
 const size_t npos = WString::npos;
 
-// After "key": the text between the next two double quotes, within [from, to).
+// After "key": the text between the next two double quotes, within [from, to). The
+// searches look no further than `to`, so an answer of many names costs a window each.
 WString QuotedValue(const WString& text, size_t from, size_t to, const WString& key)
 {
-    size_t at = text.find(key, from);
+    std::basic_string_view<WCHAR> window(text.data(), to < text.size() ? to : text.size());
+    size_t at = window.find(key, from);
     if (at == npos || at + key.size() > to) return WString();
-    size_t colon = text.find(':', at + key.size());
-    if (colon == npos || colon >= to) return WString();
-    size_t open = text.find('"', colon);
-    if (open == npos || open >= to) return WString();
-    size_t close = text.find('"', open + 1);
-    if (close == npos || close >= to) return WString();
+    size_t colon = window.find(':', at + key.size());
+    if (colon == npos) return WString();
+    size_t open = window.find('"', colon);
+    if (open == npos) return WString();
+    size_t close = window.find('"', open + 1);
+    if (close == npos) return WString();
     return text.substr(open + 1, close - open - 1);
 }
 

@@ -23,6 +23,10 @@ std::string Escape(const std::string& text, bool apostrophe)
         default: out += c;
         }
     }
+    // A value ending in '=' would end in '="' in the tag, where a reader that finds an
+    // attribute by its name, '=' and quote would take it for the next attribute's start
+    // ("Talk xmlUrl=" read back as the feed URL); the last '=' goes as a reference.
+    if (!out.empty() && out.back() == '=') out.replace(out.size() - 1, 1, "&#61;");
     return out;
 }
 

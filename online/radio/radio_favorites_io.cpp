@@ -58,6 +58,9 @@ void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
     size_t b = line.size();
     while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t' || line[b - 1] == '\n' || line[b - 1] == '\r')) --b;
     if (a == b) return;
+    // A NUL is part of no URL or name: such a line is damage, and is passed over whole
+    // (kept, it would store a station whose URL ends early wherever it is used).
+    if (line.find('\0', a) < b) return;
     WString text;
     if (!DecodeLine(line.substr(a, b - a), text)) return;
     if (StartsWithAsciiNoCase(text, "#extinf:")) {

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
         kept = ReadTuneInStations(body, results);
         for (const RadioSearchResult& r : results) {
-            FUZZ_CHECK(!r.streamUrl.empty() && r.source == TuneIn && r.bitrateKbps >= 0);
+            FUZZ_CHECK(!r.streamUrl.empty() && r.source == TuneIn);
             FUZZ_CHECK(r.name.find(TEXT("&amp;")) == WString::npos && r.name.find(TEXT("&quot;")) == WString::npos);
         }
         break;

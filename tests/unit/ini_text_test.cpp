@@ -121,6 +121,26 @@ TEST(IniText, ReadsEveryValueAsTheProfileFunctionsDo)
     }
 }
 
+TEST(IniText, ANulInALineEndsWhatIsKeptOfItAsInTheProfileFunctions)
+{
+    // Names, values and section names with a NUL inside, as a damaged file has them.
+    const char16_t text[] = u"\xFEFF[Play\0back]\r\nDevice=\"Spears\t\0( USB)\"\r\nNa\0me=1\r\n\0x=2\r\n=3\r\n"
+                            u"Quoted=\"a\0b\"\r\n[Next]\r\nk=v\0\r\n";
+    std::string bytes(reinterpret_cast<const char*>(text), sizeof text - sizeof(char16_t));
+    TempTree tree;
+    WString path = tree.Path("damaged.ini");
+    Put(path, bytes);
+    IniText ini;
+    ASSERT_EQ(ini.Read(path), IniFileState::Read);
+    for (const char16_t* section : {u"Play", u"Next"}) {
+        for (const char16_t* key : {u"Device", u"Na", u"Quoted", u"k", u""}) {
+            SCOPED_TRACE(WideToUtf8(WString(section)) + " / " + WideToUtf8(WString(key)));
+            EXPECT_EQ(ini.String(section, key, u"<default>", 256), ProfileString(path, section, key, 256));
+        }
+    }
+    EXPECT_EQ(WideToUtf8(ini.String(u"Play", u"Device", u"", 256)), "\"Spears\t");
+}
+
 TEST(IniText, NumberedKeysReadAsOneLookupEachWould)
 {
     TempTree tree;

@@ -250,6 +250,19 @@ TEST(PodcastDirectory, TermEncodingAndTheWindowAroundEachName)
     EXPECT_FALSE(ParseItunesAnswer(W("{\"errorMessage\":\"Invalid\"}"), results));
 }
 
+// Built so that looking for each name's keys through the rest of the answer, not only its
+// window, would take far longer than this test runs: many names and no feed anywhere.
+TEST(PodcastDirectory, ManyNamesWithoutFeedsCostAWindowEach)
+{
+    std::string answer = "{\"results\":[";
+    for (int i = 0; i < 100000; ++i) answer += "{\"collectionName\":\"n\"},";
+    answer += "{\"collectionName\":\"Last\",\"feedUrl\":\"http://h/f\"}]}";
+    std::vector<ItunesPodcastResult> results;
+    ASSERT_TRUE(ParseItunesAnswer(W(answer), results));
+    ASSERT_EQ(results.size(), 42u);   // the names within 500 characters before the feed take it too
+    EXPECT_EQ(U(results.back().collectionName), "Last");
+}
+
 TEST(Opml, NestedFilesGiveFeedOutlinesWithReferencesDecoded)
 {
     TempTree tree;
@@ -295,6 +308,25 @@ TEST(Opml, ExportIsExactAndReadsBackWhole)
     EXPECT_EQ(back[0].first, subs[0].name);
     EXPECT_EQ(back[0].second, subs[0].feedUrl);
     EXPECT_EQ(back[1].first, subs[1].name);
+}
+
+TEST(Opml, ANameOrUrlEndingInAnAttributeNameReadsBackAsItself)
+{
+    // Written plainly, text="Talk xmlUrl=" xmlUrl="..." gives the feed URL " xmlUrl=".
+    std::vector<PodcastSubscription> subs(2);
+    subs[0].name = W("Talk xmlUrl=");
+    subs[0].feedUrl = W("http://127.0.0.1/talk.xml?text=");
+    subs[1].name = W("=");
+    subs[1].feedUrl = W("http://127.0.0.1/b?a==");
+    std::string bytes = BuildOpmlExport(subs);
+    EXPECT_NE(bytes.find("text=\"Talk xmlUrl&#61;\" xmlUrl=\"http://127.0.0.1/talk.xml?text&#61;\""), std::string::npos);
+    TempTree tree;
+    std::vector<OpmlFeed> back = ParseOpmlFile(tree.File("round.opml", bytes));
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].first, subs[i].name) << i;
+        EXPECT_EQ(back[i].second, subs[i].feedUrl) << i;
+    }
 }
 
 }  // namespace

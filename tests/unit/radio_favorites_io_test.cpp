@@ -44,6 +44,17 @@ TEST_F(FavoritesFiles, M3uTitlesFollowTheirRules)
                                                   "Kept | https://a/kept"}));
 }
 
+TEST_F(FavoritesFiles, M3uLinesHoldingANulArePassedOver)
+{
+    // Such a URL would be stored whole and cut at the NUL wherever it is used.
+    std::string bytes = "#EXTINF:-1,One\nhttp://a/1\n#EXTINF:-1,Cut\nhttp://a/_n";
+    bytes += std::string("\0\0\0isi\n", 7);
+    bytes += "#EXTINF:-1,Na";
+    bytes += std::string("\0me\nhttp://a/3\n", 15);
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("damaged.m3u", bytes)), 2);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Cut | http://a/3", "One | http://a/1"}));
+}
+
 TEST_F(FavoritesFiles, AnsiFilesAndFilesWithoutExtensionAreReadAsM3u)
 {
     WString ansi = tree.File("noext", "#EXTINF:-1,Caf\xE9\nhttp://a/ansi\n");

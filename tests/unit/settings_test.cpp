@@ -239,6 +239,10 @@ TEST_F(SettingsFile, LoadCorrectsValuesAndSaveWritesTheCorrectedOnes)
         {"[Advanced]\nTempoAlgorithm=2\n", {{"Advanced/TempoAlgorithm", "2"}}},
         {"[Advanced]\nEQBassFreq=abc\nEQMidFreq=99999\nEQTrebleFreq=8000.26\n",
          {{"Advanced/EQBassFreq", "50.0"}, {"Advanced/EQMidFreq", "99999.0"}, {"Advanced/EQTrebleFreq", "8000.3"}}},
+        // Too long for the 31 characters a number is read in ("%.1f" of 1e35 has 38): in
+        // exponent form, which reads back as the same value instead of one cut short.
+        {"[Advanced]\nEQBassFreq=1e35\nEQMidFreq=-1e30\n",
+         {{"Advanced/EQBassFreq", "1.00000004e+35"}, {"Advanced/EQMidFreq", "-1.00000002e+30"}}},
         {"[SoundTouch]\nAAFilterLength=4\nSequenceMs=300\nSeekWindowMs=-1\nOverlapMs=51\nAlgorithm=9\n",
          {{"SoundTouch/AAFilterLength", "8"}, {"SoundTouch/SequenceMs", "200"}, {"SoundTouch/SeekWindowMs", "0"},
           {"SoundTouch/OverlapMs", "50"}, {"SoundTouch/Algorithm", "2"}}},

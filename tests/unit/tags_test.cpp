@@ -298,6 +298,8 @@ TEST(Chapters, VorbisCommentsGiveChaptersInNumberOrder)
         // a large one that fits is one chapter, with nothing made for the numbers below it.
         {{"CHAPTER4294967297=5", "CHAPTER99999999999999999999=7"}, ""},
         {{"CHAPTER2000000000=12"}, "12.0 Chapter 2000000000|"},
+        // A time that is not a number is no start: the first chapter starts at 0, the others are dropped.
+        {{"CHAPTER001=NAnEIMr", "CHAPTER002=nan", "CHAPTER003=1:2:nan", "CHAPTER004=4"}, "0.0 Chapter 1|4.0 Chapter 4|"},
     };
     for (const Case& c : cases) {
         std::string list;

@@ -22,3 +22,25 @@ UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultVa
     ini.Read(path);
     return static_cast<UINT>(ini.Int(section, key, defaultValue));
 }
+
+BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path)
+{
+    IniText ini;
+    ini.Read(path);
+    ini.Set(section, key, value ? WString(value) : WString());
+    return ini.Write(path);
+}
+
+BOOL WritePrivateProfileSectionW(const WCHAR* section, const WCHAR* lines, const WCHAR* path)
+{
+    std::vector<std::pair<WString, WString>> entries;
+    for (const WCHAR* p = lines; p && *p; p += lstrlenW(p) + 1) {
+        WString line(p);
+        size_t equals = line.find('=');
+        entries.emplace_back(line.substr(0, equals), equals == WString::npos ? WString() : line.substr(equals + 1));
+    }
+    IniText ini;
+    ini.Read(path);
+    ini.ReplaceSection(section, std::move(entries));
+    return ini.Write(path);
+}

@@ -3,6 +3,9 @@
 // alphabets, and file functions over a few files held in memory (shim_files.h).
 #include <windows.h>
 #include <wininet.h>
+#include <commdlg.h>
+#include <shlobj.h>
+#include <wincrypt.h>
 #include "tests/fuzz/shim/shim_files.h"
 #include <cstring>
 #include <ctime>
@@ -332,6 +335,35 @@ DWORD GetFileAttributesW(const WCHAR* path)
     return INVALID_FILE_ATTRIBUTES;
 }
 
+BOOL CreateDirectoryW(const WCHAR*, void*) { lastError = ERROR_ACCESS_DENIED; return FALSE; }
+DWORD GetEnvironmentVariableW(const WCHAR*, WCHAR*, DWORD) { lastError = 203; return 0; }   // ERROR_ENVVAR_NOT_FOUND
+
+void AcquireSRWLockShared(SRWLOCK*) {}
+void ReleaseSRWLockShared(SRWLOCK*) {}
+void AcquireSRWLockExclusive(SRWLOCK*) {}
+void ReleaseSRWLockExclusive(SRWLOCK*) {}
+
+HRESULT SHGetFolderPathW(HWND, int, HANDLE, DWORD, WCHAR* path)
+{
+    if (path) path[0] = 0;
+    return E_FAIL;
+}
+BOOL CryptProtectData(DATA_BLOB*, const WCHAR*, DATA_BLOB*, void*, void*, DWORD, DATA_BLOB* out)
+{
+    out->cbData = 0;
+    out->pbData = nullptr;
+    return FALSE;
+}
+BOOL CryptUnprotectData(DATA_BLOB*, WCHAR**, DATA_BLOB*, void*, void*, DWORD, DATA_BLOB* out)
+{
+    out->cbData = 0;
+    out->pbData = nullptr;
+    return FALSE;
+}
+BOOL CryptBinaryToStringW(const BYTE*, DWORD, DWORD, WCHAR*, DWORD* chars) { *chars = 0; return FALSE; }
+BOOL CryptStringToBinaryW(const WCHAR*, DWORD, DWORD, BYTE*, DWORD* size, DWORD*, DWORD*) { *size = 0; return FALSE; }
+void* LocalFree(void*) { return nullptr; }
+
 HWND GetActiveWindow(void) { return nullptr; }
 BOOL IsWindow(HWND) { return FALSE; }
 BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -341,6 +373,8 @@ HMENU CreatePopupMenu(void) { return nullptr; }
 BOOL AppendMenuW(HMENU, UINT, UINT_PTR, const WCHAR*) { return FALSE; }
 BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const void*) { return FALSE; }
 BOOL DestroyMenu(HMENU) { return FALSE; }
+BOOL GetOpenFileNameW(OPENFILENAMEW*) { return FALSE; }
+BOOL GetSaveFileNameW(OPENFILENAMEW*) { return FALSE; }
 HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*) { return nullptr; }
 
 HINTERNET InternetOpenW(const WCHAR*, DWORD, const WCHAR*, const WCHAR*, DWORD)

@@ -103,8 +103,6 @@ int lstrcmpW(const WCHAR* a, const WCHAR* b);
 // NORM_IGNORECASE folds as CharLowerBuffW does; otherwise code units are compared.
 int CompareStringW(DWORD locale, DWORD flags, const WCHAR* a, int aLength, const WCHAR* b, int bLength);
 void SecureZeroMemory(void* memory, size_t bytes);
-// No variable is set (environment_native.cpp).
-DWORD GetEnvironmentVariableW(const WCHAR* name, WCHAR* buffer, DWORD size);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 DWORD GetCurrentProcessId(void);
@@ -122,6 +120,8 @@ BOOL CloseHandle(HANDLE handle);
 BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags);
 BOOL DeleteFileW(const WCHAR* path);
 DWORD GetFileAttributesW(const WCHAR* path);
+BOOL CreateDirectoryW(const WCHAR* path, void* security);
+DWORD GetEnvironmentVariableW(const WCHAR* name, WCHAR* buffer, DWORD chars);   // none is set
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
 
@@ -130,6 +130,16 @@ DWORD GetFileAttributesW(const WCHAR* path);
 DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
                                DWORD bufferChars, const WCHAR* path);
 UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* path);
+BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path);
+BOOL WritePrivateProfileSectionW(const WCHAR* section, const WCHAR* lines, const WCHAR* path);
+
+// Locks: the harnesses run on one thread.
+typedef struct { void* Ptr; } SRWLOCK;
+#define SRWLOCK_INIT {0}
+void AcquireSRWLockShared(SRWLOCK* lock);
+void ReleaseSRWLockShared(SRWLOCK* lock);
+void AcquireSRWLockExclusive(SRWLOCK* lock);
+void ReleaseSRWLockExclusive(SRWLOCK* lock);
 
 // Windows, menus, threads and the clipboard: there are none (creating one fails).
 typedef struct tagPOINT { LONG x, y; } POINT;
