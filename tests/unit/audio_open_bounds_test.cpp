@@ -143,17 +143,23 @@ Bytes SlowestMidi() {
     return f + t;
 }
 
-// A 16-bit mono WAV with an INFO list before its samples. Damaged, the list claims
-// near 4 GB and holds an item with no id, whose length runs far past the file,
-// and then a name item claiming 1.8 GB: a reader that cannot skip past the end reads
-// on into that item and reserves (and clears) what it claims.
-Bytes WavWithInfo(bool damaged) {
+// The format chunk of 16-bit mono at 8000 Hz.
+Bytes MonoFmtChunk() {
     Bytes fmt = "fmt ";
     Le32(fmt, 16);
     fmt += Bytes("\1\0\1\0", 4);
     Le32(fmt, 8000);
     Le32(fmt, 16000);
     fmt += Bytes("\2\0\20\0", 4);
+    return fmt;
+}
+
+// A 16-bit mono WAV with an INFO list before its samples. Damaged, the list claims
+// near 4 GB and holds an item with no id, whose length runs far past the file,
+// and then a name item claiming 1.8 GB: a reader that cannot skip past the end reads
+// on into that item and reserves (and clears) what it claims.
+Bytes WavWithInfo(bool damaged) {
+    Bytes fmt = MonoFmtChunk();
     Bytes info = "INFO";
     if (damaged) {
         info += Bytes(4, '\0');
@@ -176,12 +182,7 @@ Bytes WavWithInfo(bool damaged) {
 // of 100 bytes: FFmpeg's reader once reserved and cleared all of it before it found
 // the file's end.
 Bytes WavWithHugeInfoItem() {
-    Bytes fmt = "fmt ";
-    Le32(fmt, 16);
-    fmt += Bytes("\1\0\1\0", 4);
-    Le32(fmt, 8000);
-    Le32(fmt, 16000);
-    fmt += Bytes("\2\0\20\0", 4);
+    Bytes fmt = MonoFmtChunk();
     Bytes list = "LIST";
     Le32(list, 0xFFFFFFCEu);
     list += "INFOINAM";
