@@ -4,6 +4,7 @@
 #include "app/l10n.h"
 #include "playback/id3v2.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,7 +26,8 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 
 WString DefaultTitle(int number) { return Utf8ToWide(StrPrintf(TranslateUtf8("Chapter %d"), number)); }
 
-// A time that is not a number ("nan") is no start: 0, as a missing one.
+// A time that is not a number ("nan"), infinite ("1e999") or before the start ("-5",
+// or minutes past what an int holds) is no start: 0, as a missing one.
 double ParseChapterTime(const char* text)
 {
     int h = 0, m = 0;
@@ -33,7 +35,7 @@ double ParseChapterTime(const char* text)
     if (sscanf(text, "%d:%d:%lf", &h, &m, &s) == 3) t = h * 3600.0 + m * 60.0 + s;
     else if (sscanf(text, "%d:%lf", &m, &s) == 2) t = m * 60.0 + s;
     else if (sscanf(text, "%lf", &s) == 1) t = s;
-    return t == t ? t : 0;
+    return std::isfinite(t) && t >= 0 ? t : 0;
 }
 
 struct VorbisChapter {
