@@ -2,6 +2,7 @@
 // of a Data API search answer.
 #include "online/youtube/youtube_results.h"
 #include "online/youtube/ytdlp_runner.h"
+#include <algorithm>
 
 namespace {
 
@@ -71,7 +72,14 @@ bool ReadYouTubeApiAnswer(const WString& body, std::vector<YouTubeResult>& resul
     for (size_t at = body.find(key, items); at != WString::npos; at = body.find(key, at + 10)) {
         WString id = JsonFindString(body.substr(at, 500), TEXT("videoId"));
         size_t next = body.find(key, at + key.size());
-        size_t snippet = body.find(TEXT("\"snippet\""), at);
+        // This video's snippet starts before the next video: looked for there only, so
+        // an answer of many ids without snippets costs its length, not its square.
+        const WString snippetKey = TEXT("\"snippet\"");
+        size_t stop = next == WString::npos ? body.size() : std::min(body.size(), next + snippetKey.size() - 1);
+        auto found = std::search(body.begin() + static_cast<std::ptrdiff_t>(at), body.begin() + static_cast<std::ptrdiff_t>(stop),
+                                 snippetKey.begin(), snippetKey.end());
+        size_t snippet = found == body.begin() + static_cast<std::ptrdiff_t>(stop) ? WString::npos
+                                                                                   : static_cast<size_t>(found - body.begin());
         WString item;
         if (snippet != WString::npos && (next == WString::npos || snippet < next))
             item = body.substr(snippet, next == WString::npos ? WString::npos : next - snippet);
