@@ -27,6 +27,8 @@ std::string GetHeaderValue(const char* block, const char* name);
 std::string GetStationName(DWORD channel);
 // The "icy-br" header of a network stream as a number, 0 when absent.
 int GetIcyBitrate(DWORD channel);
+// The leading digits of an "icy-br" value as a number (0 when none), kept below overflow.
+int IcyBitrateValue(const std::string& value);
 std::string GetQuotedMetaValue(const char* meta, const char* name);
 void ParseExtendedStreamTitle(const std::string& text, std::string& artist, std::string& title);
 void SplitArtistTitle(const std::string& text, std::string& artist, std::string& title);

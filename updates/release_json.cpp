@@ -1,5 +1,5 @@
 // String-aware scanners over release answers: value skipping, top-level fields, the
-// first release, its assets and checksum files.
+// first release, its assets and checksum files, and the digests they write.
 #include "updates/release_json.h"
 #include "updates/sha256.h"
 
@@ -205,4 +205,17 @@ std::string DigestFromChecksumFile(const std::string& checksumFileName, const st
         if (!single && named == assetName) return digest;
     }
     return std::string();
+}
+
+std::string NormalizeSha256Hex(const std::string& text)
+{
+    if (text.size() != 64) return std::string();
+    std::string out;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') out += c;
+        else if (c >= 'a' && c <= 'f') out += c;
+        else if (c >= 'A' && c <= 'F') out += static_cast<char>(c - 'A' + 'a');
+        else return std::string();
+    }
+    return out;
 }

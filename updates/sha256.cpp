@@ -67,16 +67,3 @@ std::string Sha256OfFile(const WString& path)
     CloseHandle(file);
     return ok ? hash.FinishHex() : std::string();
 }
-
-std::string NormalizeSha256Hex(const std::string& text)
-{
-    if (text.size() != 64) return std::string();
-    std::string out;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') out += c;
-        else if (c >= 'a' && c <= 'f') out += c;
-        else if (c >= 'A' && c <= 'F') out += static_cast<char>(c - 'A' + 'a');
-        else return std::string();
-    }
-    return out;
-}

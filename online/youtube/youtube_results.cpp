@@ -1,6 +1,8 @@
-// The literal JSON key scanner and the reader of yt-dlp's one-object-per-line output.
+// The literal JSON key scanner, the reader of yt-dlp's one-object-per-line output and
+// of a Data API search answer.
 #include "online/youtube/youtube_results.h"
 #include "online/youtube/ytdlp_runner.h"
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +61,35 @@ void ReadYouTubeResultLines(const WString& output, std::vector<YouTubeResult>& r
         // An id the program could not put in a file name or a URL is no playable result.
         if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
     }
+}
+
+bool ReadYouTubeApiAnswer(const WString& body, std::vector<YouTubeResult>& results, WString& nextPageToken)
+{
+    nextPageToken = JsonFindString(body, TEXT("nextPageToken"));
+    size_t items = body.find(TEXT("\"items\""));
+    if (items == WString::npos) return false;
+    const WString key = TEXT("\"videoId\"");
+    for (size_t at = body.find(key, items); at != WString::npos; at = body.find(key, at + 10)) {
+        WString id = JsonFindString(body.substr(at, 500), TEXT("videoId"));
+        size_t next = body.find(key, at + key.size());
+        // This video's snippet starts before the next video: looked for there only, so
+        // an answer of many ids without snippets costs its length, not its square.
+        const WString snippetKey = TEXT("\"snippet\"");
+        size_t stop = next == WString::npos ? body.size() : std::min(body.size(), next + snippetKey.size() - 1);
+        auto found = std::search(body.begin() + static_cast<std::ptrdiff_t>(at), body.begin() + static_cast<std::ptrdiff_t>(stop),
+                                 snippetKey.begin(), snippetKey.end());
+        size_t snippet = found == body.begin() + static_cast<std::ptrdiff_t>(stop) ? WString::npos
+                                                                                   : static_cast<size_t>(found - body.begin());
+        WString item;
+        if (snippet != WString::npos && (next == WString::npos || snippet < next))
+            item = body.substr(snippet, next == WString::npos ? WString::npos : next - snippet);
+        YouTubeResult r;
+        r.videoId = id;
+        r.title = JsonFindString(item, TEXT("title"));
+        r.channel = JsonFindString(item, TEXT("channelTitle"));
+        if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
+    }
+    return !results.empty();
 }
 
 WString YouTubeResultLine(const YouTubeResult& result)

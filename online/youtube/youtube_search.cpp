@@ -62,24 +62,7 @@ bool YouTubeApiSearch(const WString& query, const WString& apiKey, std::vector<Y
     if (!pageToken.empty()) path += TEXT("&pageToken=") + UrlEncode(pageToken);
     WString body = HttpGetYouTubeApiText(EndpointUrl(Endpoint::YouTubeApi, path));
     if (body.empty()) return false;
-    nextPageToken = JsonFindString(body, TEXT("nextPageToken"));
-    size_t items = body.find(TEXT("\"items\""));
-    if (items == WString::npos) return false;
-    const WString key = TEXT("\"videoId\"");
-    for (size_t at = body.find(key, items); at != WString::npos; at = body.find(key, at + 10)) {
-        WString id = JsonFindString(body.substr(at, 500), TEXT("videoId"));
-        size_t next = body.find(key, at + key.size());
-        size_t snippet = body.find(TEXT("\"snippet\""), at);
-        WString item;
-        if (snippet != WString::npos && (next == WString::npos || snippet < next))
-            item = body.substr(snippet, next == WString::npos ? WString::npos : next - snippet);
-        YouTubeResult r;
-        r.videoId = id;
-        r.title = JsonFindString(item, TEXT("title"));
-        r.channel = JsonFindString(item, TEXT("channelTitle"));
-        if (IsSafeYouTubeId(r.videoId) && !r.title.empty()) results.push_back(r);
-    }
-    return !results.empty();
+    return ReadYouTubeApiAnswer(body, results, nextPageToken);
 }
 
 bool YtdlpSearch(const WString& query, std::vector<YouTubeResult>& results, int count, DWORD limitMs)

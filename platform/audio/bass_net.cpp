@@ -46,23 +46,6 @@ std::string OptText(void* object, const char* name) {
     return out;
 }
 
-// Header text "a: b\nc: d\n" as a NUL-separated block ending with an empty string.
-std::string HeaderBlock(const std::string& text) {
-    std::string block;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
-        if (!line.empty()) { block += line; block += '\0'; }
-        start = end + 1;
-    }
-    if (block.empty()) return block;
-    block += '\0';
-    return block;
-}
-
 bool IsPlaylistUrl(const std::string& url, const std::string& mime) {
     if (mime.find("mpegurl") != std::string::npos || mime.find("MPEGURL") != std::string::npos) return true;
     std::string path = url.substr(0, url.find_first_of("?#"));

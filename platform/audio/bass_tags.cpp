@@ -1,5 +1,6 @@
 // Reading the tag blocks of a file: ID3v1, ID3v2, APE, Vorbis comments of Ogg and
-// FLAC files (from the file itself), RIFF INFO, and MP4/WMA metadata through FFmpeg.
+// FLAC files (from the file itself), RIFF INFO, and MP4/WMA metadata through FFmpeg;
+// and the header blocks of network streams.
 #include "platform/audio/bass_tags.h"
 #include <cstdio>
 #include <cstring>
@@ -46,11 +47,27 @@ std::string ParseVorbisCommentBody(const std::string& body) {
         at += len;
         size_t nul = entry.find('\0');
         if (nul != std::string::npos) entry.resize(nul);
-        if (entry.empty()) continue;
+        if (entry.find('=') == std::string::npos) continue;   // no NAME=value: not a comment
         block += entry;
         block += '\0';
     }
     if (block.empty()) return std::string();
+    block += '\0';
+    return block;
+}
+
+std::string HeaderBlock(const std::string& text) {
+    std::string block;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+        if (!line.empty()) { block += line; block += '\0'; }
+        start = end + 1;
+    }
+    if (block.empty()) return block;
     block += '\0';
     return block;
 }
@@ -155,7 +172,14 @@ static std::string ApeItems(const std::function<std::string(QWORD, size_t)>& rea
         std::string key = items.substr(at, keyEnd - at);
         at = keyEnd + 1;
         if (len > items.size() - at) break;
-        if (((flags >> 1) & 3) == 0) out.emplace_back(key, items.substr(at, len));   // text items
+        if (((flags >> 1) & 3) == 0) {   // text items
+            // A list value ends at its first NUL (APE separates several values of an
+            // item with NULs), so the block keeps one NAME=value string per item.
+            std::string value = items.substr(at, len);
+            size_t nul = value.find('\0');
+            if (nul != std::string::npos) value.resize(nul);
+            out.emplace_back(key, value);
+        }
         at += len;
     }
     return out.empty() ? std::string() : MakeListBlock(out);

@@ -15,6 +15,9 @@ namespace bass {
 std::string MakeListBlock(const std::vector<std::pair<std::string, std::string>>& items);
 // The Vorbis comments of a comment packet body (vendor, count, entries) as a list block.
 std::string ParseVorbisCommentBody(const std::string& body);
+// Header text "a: b\nc: d\n" (HTTP or ICY lines) as a NUL-separated block ending with
+// an empty string; "" when it holds no line.
+std::string HeaderBlock(const std::string& text);
 
 class TagBlocks {
 public:

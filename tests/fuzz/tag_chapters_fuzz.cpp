@@ -2,7 +2,7 @@
 // (the rest split into comments at NUL bytes) or an ID3v2 tag with CHAP frames. Every
 // chapter has a title and a start that is a number, and the moves between chapters seek
 // to such starts only.
-// sources: playback/chapters.cpp playback/id3v2.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
+// sources: playback/chapters.cpp playback/chapter_tags.cpp playback/id3v2.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
 #include "playback/chapters.h"
 #include "app/l10n.h"

@@ -143,17 +143,23 @@ Bytes SlowestMidi() {
     return f + t;
 }
 
-// A 16-bit mono WAV with an INFO list before its samples. Damaged, the list claims
-// near 4 GB and holds an item with no id, whose length runs far past the file,
-// and then a name item claiming 1.8 GB: a reader that cannot skip past the end reads
-// on into that item and reserves (and clears) what it claims.
-Bytes WavWithInfo(bool damaged) {
+// The format chunk of 16-bit mono at 8000 Hz.
+Bytes MonoFmtChunk() {
     Bytes fmt = "fmt ";
     Le32(fmt, 16);
     fmt += Bytes("\1\0\1\0", 4);
     Le32(fmt, 8000);
     Le32(fmt, 16000);
     fmt += Bytes("\2\0\20\0", 4);
+    return fmt;
+}
+
+// A 16-bit mono WAV with an INFO list before its samples. Damaged, the list claims
+// near 4 GB and holds an item with no id, whose length runs far past the file,
+// and then a name item claiming 1.8 GB: a reader that cannot skip past the end reads
+// on into that item and reserves (and clears) what it claims.
+Bytes WavWithInfo(bool damaged) {
+    Bytes fmt = MonoFmtChunk();
     Bytes info = "INFO";
     if (damaged) {
         info += Bytes(4, '\0');
@@ -167,6 +173,21 @@ Bytes WavWithInfo(bool damaged) {
     Bytes data = "data";
     Le32(data, 1600);
     Bytes body = "WAVE" + fmt + list + info + data + Bytes(1600, '\0');
+    Bytes f = "RIFF";
+    Le32(f, (uint32_t)body.size());
+    return f + body;
+}
+
+// A WAV whose INFO list claims near 4 GiB and holds an item claiming 1.2 GB, in a file
+// of 100 bytes: FFmpeg's reader once reserved and cleared all of it before it found
+// the file's end.
+Bytes WavWithHugeInfoItem() {
+    Bytes fmt = MonoFmtChunk();
+    Bytes list = "LIST";
+    Le32(list, 0xFFFFFFCEu);
+    list += "INFOINAM";
+    Le32(list, 0x4D054100u);
+    Bytes body = "WAVE" + fmt + list + Bytes(40, '\0');
     Bytes f = "RIFF";
     Le32(f, (uint32_t)body.size());
     return f + body;
@@ -303,6 +324,8 @@ TEST_F(AudioOpenBounds, SmallDamagedFilesAreRefusedOrPlayedWithinTheirLength) {
         {"ID3v2 tag claiming 256 MB (memory)", Id3Tag(0x0FFFFFFF) + frames + mp3, Id3Tag(616) + frames + mp3, true, false},
         {"WAV INFO list past the end (memory)", WavWithInfo(true), WavWithInfo(false), true, false},
         {"WAV INFO list past the end (file)", WavWithInfo(true), WavWithInfo(false), false, false},
+        {"WAV INFO item claiming 1.2 GB (memory)", WavWithHugeInfoItem(), WavWithInfo(false), true, true},
+        {"WAV INFO item claiming 1.2 GB (file)", WavWithHugeInfoItem(), WavWithInfo(false), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,4 +421,73 @@ TEST_F(AudioOpenBounds, InfoItemsWithoutANameAreLeftOut) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(std::string(block), "INAM=Title");
     EXPECT_EQ(block[strlen(block) + 1], '\0');   // and the list ends after it
+}
+
+// An APE text item holding several values (APE separates them with NULs) keeps its
+// first value: the NULs would otherwise put strings without a name into the list
+// block, or end it early and hide the items after it.
+TEST_F(AudioOpenBounds, ApeItemsWithSeveralValuesKeepTheirFirst) {
+    struct Case {
+        const char* what;
+        Bytes value, kept;
+    } cases[] = {
+        {"two values", Bytes("A\0B", 3), "A"},
+        {"an empty value between", Bytes("A\0\0B", 4), "A"},
+        {"an empty first value", Bytes("\0B", 2), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes items;
+        auto item = [&](const Bytes& key, const Bytes& value) {
+            Le32(items, (uint32_t)value.size());
+            Le32(items, 0);   // a text item
+            items += key + Bytes(1, '\0') + value;
+        };
+        item("Artist", c.value);
+        item("Title", "T");
+        Bytes file = Bytes(256, '\x55') + items + "APETAGEX";
+        Le32(file, 2000);
+        Le32(file, (uint32_t)items.size() + 32);
+        Le32(file, 2);
+        file += Bytes(12, '\0');
+        bass::TagBlocks tags;
+        tags.ReadFromMemory(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        const char* block = tags.Get(BASS_TAG_APE);
+        ASSERT_NE(block, nullptr);
+        std::vector<std::string> strings;
+        for (const char* p = block; *p; p += strlen(p) + 1) strings.push_back(p);
+        EXPECT_EQ(strings, (std::vector<std::string>{"Artist=" + c.kept, "Title=T"}));
+    }
+}
+
+// A Vorbis comment that is not NAME=value (no '=' before its end or its first NUL) is
+// left out, so that every string of the list block has a name; the comments around it
+// are kept.
+TEST_F(AudioOpenBounds, VorbisCommentsWithoutANameAreLeftOut) {
+    auto body = [](const std::vector<Bytes>& entries) {
+        Bytes b;
+        Le32(b, 6);
+        b += "vendor";
+        Le32(b, (uint32_t)entries.size());
+        for (const Bytes& e : entries) {
+            Le32(b, (uint32_t)e.size());
+            b += e;
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Bytes> entries;
+        Bytes block;
+    } cases[] = {
+        {"a word between", {"TITLE=A", "junk", "ARTIST=B"}, Bytes("TITLE=A\0ARTIST=B\0\0", 18)},
+        {"an empty one", {"TITLE=A", "", "ARTIST=B"}, Bytes("TITLE=A\0ARTIST=B\0\0", 18)},
+        {"the '=' after a NUL", {Bytes("CHAPTER001\0=1", 13), "TITLE=A"}, Bytes("TITLE=A\0\0", 9)},
+        {"a value cut at its NUL", {Bytes("TITLE=A\0B", 9)}, Bytes("TITLE=A\0\0", 9)},
+        {"nothing named", {"junk"}, Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bass::ParseVorbisCommentBody(body(c.entries)), c.block);
+    }
 }

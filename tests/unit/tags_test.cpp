@@ -300,6 +300,9 @@ TEST(Chapters, VorbisCommentsGiveChaptersInNumberOrder)
         {{"CHAPTER2000000000=12"}, "12.0 Chapter 2000000000|"},
         // A time that is not a number is no start: the first chapter starts at 0, the others are dropped.
         {{"CHAPTER001=NAnEIMr", "CHAPTER002=nan", "CHAPTER003=1:2:nan", "CHAPTER004=4"}, "0.0 Chapter 1|4.0 Chapter 4|"},
+        // Nor is an infinite time or one before the start.
+        {{"CHAPTER001=1e999", "CHAPTER002=-5", "CHAPTER003=-1:30", "CHAPTER004=1:-90", "CHAPTER005=5"},
+         "0.0 Chapter 1|5.0 Chapter 5|"},
     };
     for (const Case& c : cases) {
         std::string list;

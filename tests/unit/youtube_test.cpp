@@ -59,6 +59,23 @@ TEST(YouTubeReader, ResultLines)
     EXPECT_EQ(U8(YouTubeResultLine(results[4])), "Last");
 }
 
+// A Data API answer of many ids without snippets (a broken or hostile server's, up to
+// the 8 MB the client reads) is read in one pass: each id's snippet is looked for
+// before the next id only. Scanning to the end for each once took hours.
+TEST(YouTubeReader, ApiAnswerOfManyIdsWithoutSnippets)
+{
+    std::string body = R"({"nextPageToken": "T", "items": [)";
+    for (int i = 0; i < 200000; ++i) body += R"({"videoId": "x"},)";
+    body += R"({"id": {"videoId": "last"}, "snippet": {"title": "Kept", "channelTitle": "Ch"}}]})";
+    std::vector<YouTubeResult> results;
+    WString token;
+    EXPECT_TRUE(ReadYouTubeApiAnswer(W(body), results, token));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(U8(results[0].videoId), "last");
+    EXPECT_EQ(U8(YouTubeResultLine(results[0])), "Kept - Ch");
+    EXPECT_EQ(U8(token), "T");
+}
+
 TEST(YouTubeIds, LinksAndIdRules)
 {
     struct Case {
