@@ -16,13 +16,13 @@ extern "C" {
 
 namespace bass {
 
-// Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
-// that no add-on of ours handles.
 void SetUpDecoderLibrary() {
     static bool done = (av_log_set_level(AV_LOG_QUIET), av_max_alloc(kMaxDecoderAllocation), true);
     (void)done;
 }
 
+// Which add-on a decoded format needs; "" for the core's own formats, "?" for formats
+// that no add-on of ours handles.
 std::string AddonForFormat(const char* demuxer, int codecId) {
     std::string d = demuxer ? demuxer : "";
     if (d == "hls") return "basshls.dll";
