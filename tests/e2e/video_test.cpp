@@ -10,6 +10,7 @@
 #include "e2e/support/session.h"
 #include "e2e/support/status_bar_reader.h"
 #include "e2e/support/video_fixtures.h"
+#include "e2e/support/video_screen.h"
 
 using namespace e2e;
 
@@ -17,96 +18,12 @@ namespace {
 
 const char kVideoAo[] = "QUORVELLINE_VIDEO_AO";
 
-struct Shot {
-    int width = 0, height = 0;
-    std::string rgb;
-    bool Valid() const { return width > 0 && rgb.size() == static_cast<size_t>(width) * height * 3; }
-    const unsigned char* At(int x, int y) const
-    {
-        return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * width + x) * 3;
-    }
-};
-
-// The whole screen, as the X server has it.
-Shot Screenshot(const WString& scratch)
-{
-    Shot s;
-    s.width = GetSystemMetrics(SM_CXSCREEN);
-    s.height = GetSystemMetrics(SM_CYSCREEN);
-    std::string out = UnixPath(scratch);
-    char display[64] = {0};
-    GetEnvironmentVariableA("DISPLAY", display, sizeof display);
-    if (RunNative({"import", "-display", display, "-window", "root", "-depth", "8", "RGB:" + out}) != 0) return s;
-    s.rgb = ReadAll(out);
-    return s;
-}
-
-// Shares of the bar colours among the pixels of a screen rectangle.
-struct Colours {
-    double yellow = 0, cyan = 0, magenta = 0, light = 0, vivid = 0;
-    bool Bars() const { return yellow > 0.03 && cyan > 0.03 && magenta > 0.03; }
-};
-
-Colours Measure(const Shot& s, const RECT& r)
-{
-    Colours c;
-    int n = 0;
-    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.height); ++y)
-        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); ++x, ++n) {
-            const unsigned char* p = s.At(x, y);
-            bool hiR = p[0] > 140, hiG = p[1] > 140, hiB = p[2] > 140;
-            bool loR = p[0] < 90, loG = p[1] < 90, loB = p[2] < 90;
-            if (hiR && hiG && loB) c.yellow += 1;
-            if (loR && hiG && hiB) c.cyan += 1;
-            if (hiR && loG && hiB) c.magenta += 1;
-            if (p[0] > 180 && p[1] > 180 && p[2] > 180) c.light += 1;
-            int hi = (std::max)({p[0], p[1], p[2]}), lo = (std::min)({p[0], p[1], p[2]});
-            if (hi - lo > 100) c.vivid += 1;
-        }
-    if (n) {
-        c.yellow /= n;
-        c.cyan /= n;
-        c.magenta /= n;
-        c.light /= n;
-        c.vivid /= n;
-    }
-    return c;
-}
-
-HWND VideoHost(HWND main)
-{
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        WCHAR cls[64] = {0};
-        GetClassNameW(child, cls, 64);
-        if (lstrcmpiW(cls, u"Static") == 0) return child;
-    }
-    return nullptr;
-}
-
 SIZE WindowSize(HWND window)
 {
     RECT r = {};
     GetWindowRect(window, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
-
-// The tone heard in the last half second of the video sound file, once it has `from`
-// frames and a second more (0 when nothing is heard there).
-double ToneHeard(const WString& wav, size_t from, double hz, DWORD timeoutMs = 20000)
-{
-    double found = 0;
-    WaitUntil(timeoutMs, [&] {
-        wav::Audio a = wav::Read(wav);
-        if (a.Frames() < from + 44100) return false;
-        size_t at = a.Frames() - 22050;
-        double f = heard::Frequency(a, at, 22050);
-        if (std::fabs(f - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05) found = f;
-        return found > 0;
-    });
-    return found;
-}
-
-size_t Frames(const WString& wav) { return wav::Read(wav).Frames(); }
 
 // Position shown in the status bar's time part ("m:ss / m:ss"), -1 when none.
 double ShownPosition(HWND main)

@@ -47,7 +47,7 @@ inline Shot Screenshot(const WString& scratch)
 
 // Shares of the bar colours among the pixels of a screen rectangle.
 struct Colours {
-    double yellow = 0, cyan = 0, magenta = 0, light = 0;
+    double yellow = 0, cyan = 0, magenta = 0, light = 0, vivid = 0;   // vivid: any strong colour
     bool Bars() const { return yellow > 0.03 && cyan > 0.03 && magenta > 0.03; }
 };
 
@@ -64,12 +64,15 @@ inline Colours Measure(const Shot& s, const RECT& r)
             if (loR && hiG && hiB) c.cyan += 1;
             if (hiR && loG && hiB) c.magenta += 1;
             if (p[0] > 180 && p[1] > 180 && p[2] > 180) c.light += 1;
+            int hi = (std::max)({p[0], p[1], p[2]}), lo = (std::min)({p[0], p[1], p[2]});
+            if (hi - lo > 100) c.vivid += 1;
         }
     if (n) {
         c.yellow /= n;
         c.cyan /= n;
         c.magenta /= n;
         c.light /= n;
+        c.vivid /= n;
     }
     return c;
 }
