@@ -115,8 +115,9 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     SelectListRow(dialog, kList, 3);
     KeyInControl(dialog, kList, VK_RETURN);
     ASSERT_TRUE(WaitGone(dialog));
-    Heard h = s.After(s.Now());
-    EXPECT_EQ(h.item, 2);
+    // The dialog may close before the new item reaches the device on a loaded machine.
+    Heard h;
+    EXPECT_TRUE(WaitUntil(10000, [&] { return (h = s.After(s.Now())).item == 2; })) << h.item;
     EXPECT_LT(h.position, 1.5);
 
     // Ctrl+A and Delete empty the playlist; Save then says there is nothing to save.

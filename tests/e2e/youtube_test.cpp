@@ -202,10 +202,12 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_TRUE(HeardSweep(stream, 0, &streamed));
     EXPECT_GT(streamed, 4.0);   // the cache download takes 6 s
     EXPECT_TRUE(HeardSweep(s.wav, before, &cached));
-    // The stream's last sound may run a second ahead of its position; the device, playing
-    // twice as fast as real time, may have gone a second further. From the beginning it
-    // would be near 0.
-    EXPECT_NEAR(cached, streamed, 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
+    // libmpv's pcm output keeps no time of its own, so the position libmpv reports may
+    // trail the sound the hook has written by up to a few seconds on a loaded machine;
+    // the device, playing twice as fast as real time, may have gone a second further.
+    // From the beginning it would be near 0.
+    EXPECT_GT(cached, streamed - 3.5) << "streamed to " << streamed << " s, cached file heard at " << cached;
+    EXPECT_LT(cached, streamed + 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
     std::vector<std::string> watch = Runs(log(), "\"" + server.Url("/watch?v=tone1") + "\"]");
     ASSERT_EQ(watch.size(), 2u);
     std::vector<std::string> cacheRuns = Runs(log(), "YouTubeCache\\\\yt-tone1.%(ext)s");
