@@ -64,8 +64,11 @@ build_target() {   # build_target NAME FILE: the program at $build/bin/NAME
   flags=$(header_value "$file" flags)
   # shellcheck disable=SC2206
   local flag_list=($flags)
+  # Targets built with the same flags share the objects of the sources they have in common.
+  local flags_key=plain
+  [ -n "$flags" ] && flags_key=$(printf '%s' "$flags" | md5sum | cut -c1-12)
   for source in "tests/fuzz/${name}_fuzz.cpp" $sources; do
-    object=$build/obj/$name/${source%.*}.o
+    object=$build/obj/$flags_key/${source%.*}.o
     compile "$source" "$object" "${flag_list[@]}" || return 1
     objects+=("$object")
   done
