@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "app/log.h"
-#include "unit/read_file.h"
+#include "read_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "app/text.h"
-#include "unit/read_file.h"
+#include "read_file.h"
 #include <string>
 #include <vector>
 

@@ -1,5 +1,6 @@
 // End-to-end driver: processes, windows, messages and files of the program under test.
 #include "e2e/support/driver.h"
+#include "read_file.h"
 #include <shlobj.h>
 #include <memory>
 
@@ -355,32 +356,13 @@ std::vector<std::string> WaitAndDismissDialog(DWORD pid, DWORD timeoutMs, int bu
     return texts;
 }
 
-std::string ReadFileBytes(const WString& path)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return std::string();
-    std::string out;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
-}
+std::string ReadFileBytes(const WString& path) { return ReadWholeFile(path); }
 
 std::vector<std::string> ReadLines(const WString& path)
 {
-    std::vector<std::string> lines;
-    std::string all = ReadFileBytes(path);
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
+    std::vector<std::string> lines = SplitLines(ReadWholeFile(path));
+    for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
     return lines;
 }
 

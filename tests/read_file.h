@@ -1,4 +1,4 @@
-// Files the program wrote, read back by the unit tests: whole, or split into lines.
+// Files the program wrote, read back by the unit and end-to-end tests: whole, or split into lines.
 #pragma once
 #include "app/text.h"
 #include <string>
