@@ -1,4 +1,5 @@
-// Reading the hand-off record: its kind, its size and the path's terminator inside it.
+// Reading the hand-off record (its kind, its size and the path's terminator inside it),
+// and the choice between joining the start's playlist and the batch.
 #include "app/handoff_record.h"
 
 WString ReadHandoffRecord(const COPYDATASTRUCT* record)
@@ -13,4 +14,11 @@ WString ReadHandoffRecord(const COPYDATASTRUCT* record)
     while (length < chars && text[length] != 0) ++length;
     if (length == chars || length == 0) return WString();   // no terminator inside, or empty
     return WString(text, length);
+}
+
+bool HandoffJoinsStart(const HandoffMoment& moment)
+{
+    if (!moment.windowMade) return true;
+    if (moment.playlistEmpty || moment.disableBatchDelay) return false;
+    return !moment.takingHandoffs || moment.sinceStartMs < 300;
 }

@@ -1,5 +1,6 @@
 // The hand-off record one instance sends another with WM_COPYDATA: a file path as
-// NUL-terminated UTF-16, its kind in dwData, and the reader the receiver trusts.
+// NUL-terminated UTF-16, its kind in dwData, the reader the receiver trusts, and where
+// the receiver puts the file.
 #pragma once
 #include "app/text.h"
 
@@ -8,3 +9,19 @@ const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 
 // The path carried by a hand-off record, or empty when the record is not one of ours.
 WString ReadHandoffRecord(const COPYDATASTRUCT* record);
+
+// What the receiving window knows when a file arrives.
+struct HandoffMoment {
+    bool windowMade;         // its creation went through to the end
+    bool takingHandoffs;     // its message loop runs
+    bool playlistEmpty;
+    bool disableBatchDelay;  // [Advanced] DisableBatchDelay
+    DWORD sinceStartMs;      // since the start-up clock was last set
+};
+
+// True when the file joins the playlist the program started with; false when it goes
+// to the hand-off batch, which replaces the playlist 300 ms after its last file.
+// Creation plays the files that joined during it; until the message loop runs, a
+// file joins a started playlist however long starting took; after that, one within
+// 300 ms of the clock does (not with the batch delay off).
+bool HandoffJoinsStart(const HandoffMoment& moment);

@@ -24,8 +24,8 @@ const DWORD kHandoffTimeoutMs = 5000;
 // multi-file open starts one process per file) can be busy for seconds; only one
 // that takes nothing for this long is given up, and the files left with it.
 const DWORD kHandoffSendMs = 30000;
-const DWORD kWindowWaitMs = 5000;
-const DWORD kWindowPollMs = 20;
+const DWORD kWindowWaitMs = 15000;
+const DWORD kWindowPollMs = 50;
 
 std::vector<WString> CommandLineArguments()
 {
@@ -76,14 +76,19 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
 
 // The running instance's window. One that started a moment before this one owns the
 // mutex but may not have created its window yet (several starts at once from one
-// multi-file open): it is waited for, so that the files join it instead of a second player.
-HWND WaitForRunningWindow()
+// multi-file open, each slow on a busy machine): it is waited for, so that the files
+// join it instead of a second player. An owner that ends without a window leaves the
+// mutex to this start at once; one that lives on without a window is given up after
+// kWindowWaitMs, when this start becomes the player.
+HWND WaitForRunningWindow(HANDLE mutex)
 {
     DWORD start = GetTickCount();
     for (;;) {
         HWND window = FindWindowW(kMainWindowClass, nullptr);
         if (window || GetTickCount() - start >= kWindowWaitMs) return window;
-        Sleep(kWindowPollMs);
+        DWORD waited = mutex ? WaitForSingleObject(mutex, kWindowPollMs) : WAIT_TIMEOUT;
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return FindWindowW(kMainWindowClass, nullptr);
+        if (!mutex) Sleep(kWindowPollMs);
     }
 }
 
@@ -159,7 +164,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
     if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
-        HWND running = WaitForRunningWindow();
+        HWND running = WaitForRunningWindow(mutex);
         if (running) {
             HandFilesOver(running, args);
             if (mutex) CloseHandle(mutex);

@@ -2,6 +2,7 @@
 // the messages posted by worker threads.
 #include "app/main_window.h"
 #include "app/commands.h"
+#include "app/handoff_record.h"
 #include "app/hotkeys.h"
 #include "app/l10n.h"
 #include "app/log.h"
@@ -38,10 +39,11 @@ const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
 static HWND g_mainWindow;
 // The start-up window's clock: files handed over within 300 ms of it join the playlist
 // the program started with. Set at creation, again when the window starts taking
-// messages (no hand-off can be read before), and by each file that joined, so that the
-// files of one multi-file open, which arrive together, all join.
+// messages, and by each file that joined, so that the files of one multi-file open,
+// which arrive together, all join.
 static DWORD g_startupHandoffTick;
-static bool g_windowMade;   // WM_CREATE went through to the end
+static bool g_windowMade;       // WM_CREATE went through to the end
+static bool g_takingHandoffs;   // the message loop runs
 static std::vector<WString> g_handoffBatch;
 
 HWND GetMainWindow() { return g_mainWindow; }
@@ -58,18 +60,22 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
     }
 }
 
-void StartTakingHandoffs() { g_startupHandoffTick = GetTickCount(); }
+void StartTakingHandoffs()
+{
+    g_startupHandoffTick = GetTickCount();
+    g_takingHandoffs = true;
+}
 
 static void OnCopyData(HWND window, const COPYDATASTRUCT* record)
 {
     WString path = ReadHandoffRecord(record);
     if (path.empty() || !PathExists(path)) return;
-    // The window can be found, and a file sent to it, before its creation is through
-    // (wine delivers sent messages while creation waits on another process): such a
-    // file joins the start's own files, as one in the creation window does.
-    DWORD elapsed = GetTickCount() - g_startupHandoffTick;
-    bool creating = !g_windowMade;
-    if (creating || (!g_settings.disableBatchDelay && elapsed < 300 && !g_player.playlist.empty())) {
+    // The window can be found, and a file sent to it, before its creation is through,
+    // and before its message loop runs: wine delivers sent messages while creating and
+    // showing the window wait on other processes.
+    HandoffMoment moment{g_windowMade, g_takingHandoffs, g_player.playlist.empty(), g_settings.disableBatchDelay,
+                         GetTickCount() - g_startupHandoffTick};
+    if (HandoffJoinsStart(moment)) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
         return;

@@ -221,10 +221,7 @@ TEST(Startup, ManyStartsAtOnceFromColdMakeOnePlayerHoldingEveryFile)
     ExpectBurstMakesOnePlayerHoldingEveryFile("burst", 30);
 }
 
-// Off until a fault it shows is found: in some runs a few files handed over late in the
-// burst start a batch of their own, which replaces the playlist, although no pause
-// between hand-overs came near the batch delay. Run it with --gtest_also_run_disabled_tests.
-TEST(Startup, DISABLED_AHundredStartsAtOnceMakeOnePlayerHoldingEveryFileOnce)
+TEST(Startup, AHundredStartsAtOnceMakeOnePlayerHoldingEveryFileOnce)
 {
     ExpectBurstMakesOnePlayerHoldingEveryFile("burst100", 100);
 }
@@ -257,7 +254,41 @@ TEST(Startup, StartFindingOnlyTheMutexBecomesAPlayerWhenNoWindowComes)
     DWORD started = GetTickCount();
     App app = Start(copy, opt);
     ASSERT_NE(app.window, nullptr);
-    EXPECT_GE(GetTickCount() - started, 4900u);   // it waited for the other instance's window first
+    EXPECT_GE(GetTickCount() - started, 14900u);   // it waited for the other instance's window first
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+    CloseHandle(mutex);
+}
+
+namespace {
+DWORD WINAPI OwnMutexAndEnd(void* mutex)
+{
+    WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE);
+    return 0;   // ends owning it: the mutex is abandoned
+}
+}  // namespace
+
+TEST(Startup, StartFindingAnAbandonedMutexBecomesThePlayerAtOnce)
+{
+    PortableCopy copy("abandoned");
+    // An instance that ended before it made a window, while something else kept the mutex open.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"QuorvellineSingleInstance");
+    HANDLE owner = CreateThread(nullptr, 0, OwnMutexAndEnd, mutex, 0, nullptr);
+    WaitForSingleObject(owner, INFINITE);
+    CloseHandle(owner);
+    StartOptions opt;
+    opt.args = {Tone(copy, "a.wav", 1.0)};
+    DWORD started = GetTickCount();
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    EXPECT_LT(GetTickCount() - started, 10000u);   // it did not wait out the window time
+    // A later start joins it.
+    StartOptions later;
+    later.args = {Tone(copy, "b.wav", 1.0)};
+    later.waitForWindow = false;
+    App second = Start(copy, later);
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_EQ(MainWindows().size(), 1u);
     Close(app.window);
     EXPECT_EQ(WaitForExit(app), 0);
     CloseHandle(mutex);

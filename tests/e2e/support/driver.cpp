@@ -2,6 +2,7 @@
 #include "e2e/support/driver.h"
 #include "read_file.h"
 #include <shlobj.h>
+#include <cstdio>
 #include <memory>
 
 extern "C" char* CDECL wine_get_unix_file_name(const WCHAR* dos);
@@ -65,7 +66,8 @@ PortableCopy::PortableCopy(const std::string& name)
                              std::to_string(++counter) + "-" + name);
     DeleteTree(dir_);
     CreateDirectoryW(dir_.c_str(), nullptr);
-    CopyFileW((BuildDirectory() + u"\\Quorvelline.exe.so").c_str(), Exe().c_str(), FALSE);
+    if (!CopyFileW((BuildDirectory() + u"\\Quorvelline.exe.so").c_str(), Exe().c_str(), FALSE))
+        fprintf(stderr, "copying the program for %s failed (error %u)\n", name.c_str(), static_cast<unsigned>(GetLastError()));
     // The add-on files of the audio library.
     WString lib = dir_ + u"\\lib";
     CreateDirectoryW(lib.c_str(), nullptr);
@@ -182,9 +184,18 @@ App Start(const PortableCopy& copy, const StartOptions& options)
     PROCESS_INFORMATION pi = {};
     WString cwd = options.workingDir.empty() ? copy.Dir() : options.workingDir;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.suspended ? CREATE_SUSPENDED : 0);
-    if (!CreateProcessW(copy.Exe().c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, flags, env.data(), cwd.c_str(),
-                        &si, &pi))
-        return app;
+    // Under heavy load wine has, rarely, refused to create a process at once; that is a
+    // start that never happened, so it is tried again, and a refusal is reported.
+    bool created = false;
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        if (attempt) Sleep(250);
+        created = CreateProcessW(copy.Exe().c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, flags, env.data(),
+                                 cwd.c_str(), &si, &pi) != FALSE;
+        if (!created)
+            fprintf(stderr, "starting the player failed (error %u, program %s)\n", static_cast<unsigned>(GetLastError()),
+                    GetFileAttributesW(copy.Exe().c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "present");
+    }
+    if (!created) return app;
     if (options.suspended) app.thread = pi.hThread;
     else CloseHandle(pi.hThread);
     app.process = pi.hProcess;
