@@ -88,6 +88,12 @@ static void PlayHandoffBatch(HWND window)
 {
     KillTimer(window, TIMER_HANDOFF_BATCH);
     if (g_handoffBatch.empty()) return;
+    // A switch under way (its failure box open, whose loop runs this timer) would
+    // refuse the batch's first item and go on in the new list: the batch waits for it.
+    if (g_player.isSwitchingItem) {
+        SetTimer(window, TIMER_HANDOFF_BATCH, 100, nullptr);
+        return;
+    }
     SaveCurrentItemPosition();
     int start = 0;
     if (g_settings.loadFolder && g_handoffBatch.size() == 1) {

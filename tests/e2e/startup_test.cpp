@@ -3,6 +3,7 @@
 #include "gtest_win.h"
 #include "wav_files.h"
 #include "e2e/support/driver.h"
+#include "e2e/support/dialog_controls.h"
 #include <algorithm>
 
 using namespace e2e;
@@ -374,6 +375,35 @@ TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
         EXPECT_EQ(copy.ReadIni("State", "LastFile"), U8(x));
         return;
     }
+}
+
+TEST(HandoffBatch, ABatchArrivingWhileAFailureBoxIsOpenPlaysOnceTheBoxCloses)
+{
+    PortableCopy copy("batchbox");
+    copy.WriteIni("Playback", "RememberState", "1");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    WString first = Tone(copy, "first.wav"), good = Tone(copy, "good.wav");
+    WString bad = copy.MakeFile("bad.wav", std::string(4096, 'x'));   // no audio in it: refused with a box
+    StartOptions opt;
+    opt.args = {first};
+    SpeechEnv(opt, speech);
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });
+    Sleep(500);   // past the start window: each file below is a batch of its own
+    EXPECT_TRUE(SendHandoff(app.window, 1, bad));
+    HWND box = WaitForDialog(app.pid, "Quorvelline");
+    ASSERT_NE(box, nullptr);
+    size_t spoken = SpokenTexts(speech).size();
+    // The user opens another file while the box still asks about the broken one.
+    EXPECT_TRUE(SendHandoff(app.window, 1, good));
+    Sleep(800);   // past the batch delay, inside the box's own message loop
+    EXPECT_FALSE(WaitAndDismissDialog(app.pid, 5000).empty());
+    EXPECT_TRUE(WaitForSpeech(speech, "good.wav", 5000, spoken)) << ::testing::PrintToString(SpokenTexts(speech));
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
 }
 
 TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
