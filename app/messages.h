@@ -9,6 +9,7 @@
 #define WM_APP_YOUTUBE_MORE         (WM_USER + 6)
 #define WM_APP_STREAM_DOWNLOADED    (WM_USER + 7)   // wParam: the channel whose download finished
 #define WM_APP_STREAM_ENDED         (WM_USER + 8)   // wParam: the output stream that reached its end
+#define WM_APP_VIDEO_FAILED         (WM_USER + 9)    // wParam: the video engine's load it ends
 #define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).

@@ -196,6 +196,17 @@ void PlayNextTrack(bool play)
     else StopPlayback();
 }
 
+void OnVideoFailed(unsigned filesStarted)
+{
+    PlayerState& p = g_player;
+    if (p.mode != PlaybackMode::Video || p.isSwitchingItem || !IsCurrentMpvLoad(filesStarted)) return;
+    bool inList = ValidIndex(p.currentIndex);
+    bool isUrl = inList && IsNetworkUrl(p.playlist[static_cast<size_t>(p.currentIndex)].c_str());
+    Speak(TranslateUtf8(isUrl ? "Failed to load video URL" : "Failed to load video"), true);
+    // As an item that cannot be opened at all: the next one is tried, without wrapping.
+    if (inList && p.currentIndex + 1 < PlaylistCount()) PlayPlaylistItem(p.currentIndex + 1, true);
+}
+
 void PlayPreviousTrack()
 {
     PlayerState& p = g_player;

@@ -9,6 +9,10 @@ enum RepeatMode { REPEAT_OFF = 0, REPEAT_TRACK = 1, REPEAT_ALL = 2 };
 // false; when it fails the following items are tried, 10 opens in all.
 bool PlayPlaylistItem(int index, bool play);   // true when an item opened
 void PlayNextTrack(bool play);
+// For the message the video engine posts when a file it took fails once loading
+// (wParam: its count of started files): says so and goes on to the next item, if
+// any, unless the user has since loaded something else.
+void OnVideoFailed(unsigned filesStarted);
 void PlayPreviousTrack();
 void MoveByTracks(int delta);
 

@@ -10,6 +10,9 @@ bool IsMpvCreated();
 bool InitMpv(HWND host);
 bool LoadMpvFile(const WString& path);
 bool LoadMpvUrl(const WString& url);
+// Whether a failure posted with this count of started files (WM_APP_VIDEO_FAILED) is
+// the current load's, not one the user has since replaced.
+bool IsCurrentMpvLoad(unsigned filesStarted);
 void SetMpvVolume(float level);        // 1.0 is 100 %
 void SetMpvMute(bool muted);
 double GetMpvTimePos();

@@ -1,9 +1,11 @@
 // The libmpv instance drawn into the video host window: its options, the observed
 // properties, the event thread that keeps them in atomics and asks for the next item at
-// the end of a file, and the thin operations the player and the video commands use.
+// the end of a file (and reports one that fails once loading), and the thin operations
+// the player and the video commands use.
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "resources/resource.h"
 #include <atomic>
@@ -19,6 +21,11 @@ std::atomic<double> g_mpvDuration{0.0};
 std::atomic<bool> g_mpvPaused{true};
 std::atomic<bool> g_mpvIdle{true};
 std::atomic<bool> g_mpvEofReached{false};
+// Loads taken by libmpv (counted by the user-interface thread) and files libmpv started
+// (counted by the event thread): a failure is the current load's while no load was
+// taken after the file that failed started.
+std::atomic<unsigned> g_mpvLoadsTaken{0};
+std::atomic<unsigned> g_mpvFilesStarted{0};
 
 const MpvApi& Api() { return MpvFunctions(); }
 
@@ -70,9 +77,18 @@ DWORD WINAPI MpvEventThread(void*)
             break;
         case MPV_EVENT_START_FILE:
             endPosted = false;
+            ++g_mpvFilesStarted;
             break;
         case MPV_EVENT_END_FILE:
-            ended = e->data && static_cast<mpv_event_end_file*>(e->data)->reason == MPV_END_FILE_REASON_EOF;
+            if (!e->data) break;
+            ended = static_cast<mpv_event_end_file*>(e->data)->reason == MPV_END_FILE_REASON_EOF;
+            // A file libmpv took but could not play (nothing playable in it, a dead
+            // address) ends with an error and no end of file: the window says so.
+            if (static_cast<mpv_event_end_file*>(e->data)->reason == MPV_END_FILE_REASON_ERROR && !endPosted) {
+                endPosted = true;
+                HWND main = GetMainWindow();
+                if (main) PostMessageW(main, WM_APP_VIDEO_FAILED, g_mpvFilesStarted.load(), 0);
+            }
             break;
         case MPV_EVENT_PROPERTY_CHANGE:
             ended = StoreProperty(static_cast<mpv_event_property*>(e->data));
@@ -128,6 +144,8 @@ bool InitMpv(HWND host)
     if (!EnsureMpvLoaded()) return false;
     g_mpv = Api().create();
     if (!g_mpv) return false;
+    g_mpvLoadsTaken = 0;
+    g_mpvFilesStarted = 0;
     int64_t wid = static_cast<int64_t>(reinterpret_cast<intptr_t>(host));
     Api().set_option(g_mpv, "wid", MPV_FORMAT_INT64, &wid);
     SetOption("vo", "gpu");
@@ -181,12 +199,15 @@ bool LoadMpvFile(const WString& path)
     std::string utf8 = WideToUtf8(path);
     const char* args[] = {"loadfile", utf8.c_str(), nullptr};
     if (Api().command(g_mpv, args) != 0) return false;
+    ++g_mpvLoadsTaken;
     // The end of the last file paused the instance (it stays open there): the new one plays.
     SetFlag("pause", false);
     return true;
 }
 
 bool LoadMpvUrl(const WString& url) { return LoadMpvFile(url); }
+
+bool IsCurrentMpvLoad(unsigned filesStarted) { return g_mpv && filesStarted >= g_mpvLoadsTaken.load(); }
 
 void StopMpv()
 {

@@ -195,3 +195,23 @@ TEST_F(Video, WithoutTheWrapperVideoIsRefusedAndAudioPlays)
 }
 
 }  // namespace
+
+TEST_F(Video, AClipThatFailsOnceLoadingIsReportedAndTheNextItemPlays)
+{
+    PlaybackSession s("video-broken");
+    // libmpv takes the load, and only then finds nothing it can play in the file.
+    WString broken = s.copy.MakeFile("broken.mkv", std::string(65536, '\x5a'));
+    WString good = s.copy.Path("good.mkv");
+    ASSERT_TRUE(MakeTestPatternClip(good, 6, 660));
+    Start(s, {broken, good});
+    ASSERT_TRUE(s.Window()) << s.State();
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Failed to load video", 10000))
+        << ::testing::PrintToString(SpokenTexts(s.speech));
+    EXPECT_GT(ToneHeard(s.copy.Path("video.wav"), 0, 660), 0);
+    // It was said once, and the failure did not move past the clip that plays.
+    Sleep(1000);
+    int said = 0;
+    for (const std::string& text : SpokenTexts(s.speech)) said += text == "Failed to load video";
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(StatusBarPart(s.Window(), 0).find(" / 0:06"), std::string::npos) << StatusBarPart(s.Window(), 0);
+}

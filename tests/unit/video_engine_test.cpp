@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
@@ -307,6 +308,50 @@ TEST_F(VideoEngine, OneEndOfFileAsksForTheNextItemOnce)
     EXPECT_EQ(nexts, 2);
     EXPECT_DOUBLE_EQ(GetMpvTimePos(), 0.0);
     EXPECT_FALSE(IsMpvPlaying());
+    SetMainWindow(nullptr);
+    DestroyWindow(window);
+}
+
+// A file libmpv took but could not play ends with an error: the window hears of it once,
+// with the count that tells it whether a later load has replaced that file.
+TEST_F(VideoEngine, AFileThatFailsOnceLoadingIsReportedOnceAsTheCurrentLoad)
+{
+    HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    SetMainWindow(window);
+    InstallMpvForTests(FakeApi(), nullptr);
+    ASSERT_TRUE(InitMpv(window));
+    ASSERT_TRUE(LoadMpvFile(u"C:\\broken.mkv"));
+    static mpv_event_end_file failed = {};
+    static int yes = 1;
+    failed.reason = MPV_END_FILE_REASON_ERROR;
+    mpv_event start = {}, end = {};
+    start.event_id = MPV_EVENT_START_FILE;
+    end.event_id = MPV_EVENT_END_FILE;
+    end.data = &failed;
+    EnterCriticalSection(&g_eventsLock);
+    g_events = {start, end, PropertyEvent("idle-active", MPV_FORMAT_FLAG, &yes), end};
+    LeaveCriticalSection(&g_eventsLock);
+    ASSERT_TRUE(WaitUntilTrue([] {
+        EnterCriticalSection(&g_eventsLock);
+        bool empty = g_events.empty();
+        LeaveCriticalSection(&g_eventsLock);
+        return empty;
+    }));
+    Sleep(50);
+    std::vector<WPARAM> reports;
+    int nexts = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_APP_VIDEO_FAILED) reports.push_back(msg.wParam);
+        if (msg.message == WM_COMMAND && LOWORD(msg.wParam) == 204) ++nexts;
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(nexts, 0);
+    EXPECT_TRUE(IsCurrentMpvLoad(static_cast<unsigned>(reports[0])));
+    ASSERT_TRUE(LoadMpvFile(u"C:\\next.mkv"));   // the user opened another file meanwhile
+    EXPECT_FALSE(IsCurrentMpvLoad(static_cast<unsigned>(reports[0])));
+    ShutdownMpv();
     SetMainWindow(nullptr);
     DestroyWindow(window);
 }
