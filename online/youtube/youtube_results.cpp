@@ -6,9 +6,22 @@
 
 namespace {
 
-void ReplaceAll(WString& text, const WString& from, const WString& to)
+// The two escapes the reader undoes in a value, backslash-n to a blank and
+// backslash-quote to a quote, in one pass (replacing in place moved the rest of the
+// text at each one).
+WString Unescape(const WString& raw)
 {
-    for (size_t at = 0; (at = text.find(from, at)) != WString::npos; at += to.size()) text.replace(at, from.size(), to);
+    WString out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == 'n' || raw[i + 1] == '"')) {
+            out += raw[i + 1] == 'n' ? WCHAR(' ') : WCHAR('"');
+            ++i;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -28,10 +41,7 @@ WString JsonFindString(const WString& text, const WCHAR* key)
         if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return WString();
     size_t start = open + 1, end = start;
     while (end < text.size() && !(text[end] == '"' && text[end - 1] != '\\')) ++end;
-    WString value = text.substr(start, end - start);
-    ReplaceAll(value, TEXT("\\n"), TEXT(" "));
-    ReplaceAll(value, TEXT("\\\""), TEXT("\""));
-    return value;
+    return Unescape(text.substr(start, end - start));
 }
 
 WString JsonGetFirstString(const WString& text, std::initializer_list<const WCHAR*> keys)

@@ -33,8 +33,15 @@ TEST(YouTubeReader, ScannerRules)
         {R"({"fulltitle": "Full", "channelTitle": "C"})", "title", ""},
         {R"({"duration": 212.0, "id": "x"})", "duration", ""},
         {R"({"a": {"id": "deep"}, "id": "top"})", "id", "deep"},
+        {R"({"title": "a\\n b \t c"})", "title", "a\\  b \\t c"},
     };
     for (const Case& c : cases) EXPECT_EQ(U8(JsonFindString(W(c.text), W(c.key).c_str())), c.value) << c.text;
+    // A title made of escapes is read in one pass: 200,000 of them are no hang.
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "\\n\\\"";
+    WString value = JsonFindString(W("{\"title\": \"" + many + "\"}"), u"title");
+    ASSERT_EQ(value.size(), 200000u);
+    EXPECT_EQ(U8(value.substr(0, 4)), " \" \"");
 }
 
 TEST(YouTubeReader, ResultLines)
