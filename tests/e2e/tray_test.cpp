@@ -50,8 +50,13 @@ TEST(Tray, HideRestoreAndToggleWithOneIcon)
 
     PostCommand(w, kToggleWindow);
     EXPECT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    // The X server's focus change for the hidden window reaches wine a moment later; one
+    // that came after the window was back in front would take the front from it. No
+    // user toggles this fast.
+    Sleep(300);
     PostCommand(w, kToggleWindow);
-    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && GetForegroundWindow() == w; }));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && GetForegroundWindow() == w; }))
+        << "visible " << Shown(w) << ", foreground " << (GetForegroundWindow() == w);
 
     // A minimised window comes back in its normal size.
     RECT normal;
