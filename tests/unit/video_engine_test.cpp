@@ -252,50 +252,70 @@ mpv_event PropertyEvent(const char* name, mpv_format format, void* data)
     return e;
 }
 
+mpv_event EventOf(mpv_event_id id, void* data = nullptr)
+{
+    mpv_event e = {};
+    e.event_id = id;
+    e.data = data;
+    return e;
+}
+
+// Hands the fake instance these events and waits until the event thread has taken them all.
+bool FeedEvents(std::deque<mpv_event> events)
+{
+    EnterCriticalSection(&g_eventsLock);
+    g_events = std::move(events);
+    LeaveCriticalSection(&g_eventsLock);
+    bool taken = WaitUntilTrue([] {
+        EnterCriticalSection(&g_eventsLock);
+        bool empty = g_events.empty();
+        LeaveCriticalSection(&g_eventsLock);
+        return empty;
+    });
+    Sleep(50);   // the last one handled
+    return taken;
+}
+
+// A message-only window standing for the main window, with the fake instance made for it.
+HWND StartWithMainWindow()
+{
+    HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!window) return nullptr;
+    SetMainWindow(window);
+    InstallMpvForTests(FakeApi(), nullptr);
+    if (!InitMpv(window)) {
+        SetMainWindow(nullptr);
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
 // Both signals of one end of file (the flag and the end-file event) ask for the next item
 // once; a second file's end asks again; positions reach the getters.
 TEST_F(VideoEngine, OneEndOfFileAsksForTheNextItemOnce)
 {
-    HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window = StartWithMainWindow();
     ASSERT_TRUE(window);
-    SetMainWindow(window);
-    InstallMpvForTests(FakeApi(), nullptr);
-    ASSERT_TRUE(InitMpv(window));
     static double position = 12.5, length = 30.0;
     static int yes = 1, no = 0;
     static mpv_event_end_file eof = {}, stopped = {};
     eof.reason = MPV_END_FILE_REASON_EOF;
     stopped.reason = MPV_END_FILE_REASON_STOP;
-    auto end = [](mpv_event_end_file* data) {
-        mpv_event e = {};
-        e.event_id = MPV_EVENT_END_FILE;
-        e.data = data;
-        return e;
-    };
-    mpv_event start = {};
-    start.event_id = MPV_EVENT_START_FILE;
-    EnterCriticalSection(&g_eventsLock);
-    g_events = {start,
-                PropertyEvent("time-pos", MPV_FORMAT_DOUBLE, &position),
-                PropertyEvent("duration", MPV_FORMAT_DOUBLE, &length),
-                PropertyEvent("pause", MPV_FORMAT_FLAG, &no),
-                PropertyEvent("idle-active", MPV_FORMAT_FLAG, &no),
-                PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &yes),
-                end(&eof),
-                PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &yes),
-                start,
-                PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &no),
-                end(&stopped),
-                start,
-                end(&eof)};
-    LeaveCriticalSection(&g_eventsLock);
-    ASSERT_TRUE(WaitUntilTrue([] {
-        EnterCriticalSection(&g_eventsLock);
-        bool empty = g_events.empty();
-        LeaveCriticalSection(&g_eventsLock);
-        return empty;
-    }));
-    Sleep(50);
+    mpv_event start = EventOf(MPV_EVENT_START_FILE);
+    ASSERT_TRUE(FeedEvents({start,
+                            PropertyEvent("time-pos", MPV_FORMAT_DOUBLE, &position),
+                            PropertyEvent("duration", MPV_FORMAT_DOUBLE, &length),
+                            PropertyEvent("pause", MPV_FORMAT_FLAG, &no),
+                            PropertyEvent("idle-active", MPV_FORMAT_FLAG, &no),
+                            PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &yes),
+                            EventOf(MPV_EVENT_END_FILE, &eof),
+                            PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &yes),
+                            start,
+                            PropertyEvent("eof-reached", MPV_FORMAT_FLAG, &no),
+                            EventOf(MPV_EVENT_END_FILE, &stopped),
+                            start,
+                            EventOf(MPV_EVENT_END_FILE, &eof)}));
     EXPECT_DOUBLE_EQ(GetMpvTimePos(), 12.5);
     EXPECT_DOUBLE_EQ(GetMpvDuration(), 30.0);
     EXPECT_TRUE(IsMpvPlaying());
@@ -316,29 +336,14 @@ TEST_F(VideoEngine, OneEndOfFileAsksForTheNextItemOnce)
 // with the count that tells it whether a later load has replaced that file.
 TEST_F(VideoEngine, AFileThatFailsOnceLoadingIsReportedOnceAsTheCurrentLoad)
 {
-    HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window = StartWithMainWindow();
     ASSERT_TRUE(window);
-    SetMainWindow(window);
-    InstallMpvForTests(FakeApi(), nullptr);
-    ASSERT_TRUE(InitMpv(window));
     ASSERT_TRUE(LoadMpvFile(u"C:\\broken.mkv"));
     static mpv_event_end_file failed = {};
     static int yes = 1;
     failed.reason = MPV_END_FILE_REASON_ERROR;
-    mpv_event start = {}, end = {};
-    start.event_id = MPV_EVENT_START_FILE;
-    end.event_id = MPV_EVENT_END_FILE;
-    end.data = &failed;
-    EnterCriticalSection(&g_eventsLock);
-    g_events = {start, end, PropertyEvent("idle-active", MPV_FORMAT_FLAG, &yes), end};
-    LeaveCriticalSection(&g_eventsLock);
-    ASSERT_TRUE(WaitUntilTrue([] {
-        EnterCriticalSection(&g_eventsLock);
-        bool empty = g_events.empty();
-        LeaveCriticalSection(&g_eventsLock);
-        return empty;
-    }));
-    Sleep(50);
+    mpv_event end = EventOf(MPV_EVENT_END_FILE, &failed);
+    ASSERT_TRUE(FeedEvents({EventOf(MPV_EVENT_START_FILE), end, PropertyEvent("idle-active", MPV_FORMAT_FLAG, &yes), end}));
     std::vector<WPARAM> reports;
     int nexts = 0;
     MSG msg;
