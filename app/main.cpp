@@ -86,9 +86,8 @@ HWND WaitForRunningWindow(HANDLE mutex)
     for (;;) {
         HWND window = FindWindowW(kMainWindowClass, nullptr);
         if (window || GetTickCount() - start >= kWindowWaitMs) return window;
-        DWORD waited = mutex ? WaitForSingleObject(mutex, kWindowPollMs) : WAIT_TIMEOUT;
+        DWORD waited = WaitForSingleObject(mutex, kWindowPollMs);   // the poll's pause
         if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return FindWindowW(kMainWindowClass, nullptr);
-        if (!mutex) Sleep(kWindowPollMs);
     }
 }
 

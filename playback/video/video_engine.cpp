@@ -79,17 +79,19 @@ DWORD WINAPI MpvEventThread(void*)
             endPosted = false;
             ++g_mpvFilesStarted;
             break;
-        case MPV_EVENT_END_FILE:
+        case MPV_EVENT_END_FILE: {
             if (!e->data) break;
-            ended = static_cast<mpv_event_end_file*>(e->data)->reason == MPV_END_FILE_REASON_EOF;
+            mpv_end_file_reason reason = static_cast<mpv_event_end_file*>(e->data)->reason;
+            ended = reason == MPV_END_FILE_REASON_EOF;
             // A file libmpv took but could not play (nothing playable in it, a dead
             // address) ends with an error and no end of file: the window says so.
-            if (static_cast<mpv_event_end_file*>(e->data)->reason == MPV_END_FILE_REASON_ERROR && !endPosted) {
+            if (reason == MPV_END_FILE_REASON_ERROR && !endPosted) {
                 endPosted = true;
                 HWND main = GetMainWindow();
                 if (main) PostMessageW(main, WM_APP_VIDEO_FAILED, g_mpvFilesStarted.load(), 0);
             }
             break;
+        }
         case MPV_EVENT_PROPERTY_CHANGE:
             ended = StoreProperty(static_cast<mpv_event_property*>(e->data));
             break;
