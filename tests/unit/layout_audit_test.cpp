@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "dialog_templates.h"
+#include "start_process.h"
 #include "unit/temp_tree.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
@@ -235,7 +236,7 @@ BoxRead RunAuditInChild(const std::string& request, DWORD* exitCode)
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(self.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    BOOL started = StartTestProcess(self.c_str(), &command[0], FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(Utf8ToWide(kChildVariable).c_str(), nullptr);
     BoxRead read{0, nullptr, "", ""};
     *exitCode = 9999;

@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include "ytdlp_standin.h"
 #include "native_process.h"
+#include "start_process.h"
 #include "online/youtube/ytdlp_runner.h"
 #include "platform/ytdlp/windows_args.h"
 #include <signal.h>
@@ -32,7 +33,7 @@ BridgeRun RunBridge(const WString& arguments)
     PROCESS_INFORMATION pi = {};
     std::vector<WCHAR> writable(line.begin(), line.end());
     writable.push_back(0);
-    BOOL ok = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    BOOL ok = StartTestProcess(nullptr, writable.data(), TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
     CloseHandle(writeEnd);
     if (ok) {
         char chunk[4096];

@@ -1,6 +1,7 @@
 // End-to-end driver: processes, windows, messages and files of the program under test.
 #include "e2e/support/driver.h"
 #include "read_file.h"
+#include "start_process.h"
 #include <shlobj.h>
 #include <cstdio>
 #include <memory>
@@ -184,17 +185,10 @@ App Start(const PortableCopy& copy, const StartOptions& options)
     PROCESS_INFORMATION pi = {};
     WString cwd = options.workingDir.empty() ? copy.Dir() : options.workingDir;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.suspended ? CREATE_SUSPENDED : 0);
-    // Under heavy load wine has, rarely, refused to create a process at once; that is a
-    // start that never happened, so it is tried again, and a refusal is reported.
-    bool created = false;
-    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-        if (attempt) Sleep(250);
-        created = CreateProcessW(copy.Exe().c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, flags, env.data(),
-                                 cwd.c_str(), &si, &pi) != FALSE;
-        if (!created)
-            fprintf(stderr, "starting the player failed (error %u, program %s)\n", static_cast<unsigned>(GetLastError()),
-                    GetFileAttributesW(copy.Exe().c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "present");
-    }
+    bool created = StartTestProcess(copy.Exe().c_str(), cmdBuf.data(), FALSE, flags, env.data(), cwd.c_str(), &si, &pi);
+    if (!created)
+        fprintf(stderr, "the player was not started (program %s)\n",
+                GetFileAttributesW(copy.Exe().c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "present");
     if (!created) return app;
     if (options.suspended) app.thread = pi.hThread;
     else CloseHandle(pi.hThread);
