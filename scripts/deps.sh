@@ -10,7 +10,7 @@ packages=(
   imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates ffmpeg
   g++-mingw-w64-x86-64-posix lame
   libsonic-dev libkissfft-dev librubberband-dev rubberband-cli libmysofa-dev
-  libmpv-dev libmpv2 mpv libx11-dev clang libclang-rt-14-dev
+  libmpv-dev libmpv2 mpv libx11-dev clang libclang-rt-14-dev yt-dlp
 )
 missing=()
 for p in "${packages[@]}"; do

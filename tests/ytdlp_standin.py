@@ -1,17 +1,21 @@
 #!/usr/bin/python3
-# Stand-in for the native yt-dlp in the tests. Appends its arguments (a JSON array) to
-# $YTDLP_STANDIN_LOG, then acts on them:
-#   --version                  prints a version line ending in CR LF and blanks
+# Stand-in for the native yt-dlp in the tests, for the runs that need the internet: it
+# answers searches and playlist listings from fixtures and hands every other run to the
+# real tool ($YTDLP_STANDIN_REAL, else yt-dlp on the PATH) with its arguments as they
+# came. It first appends its arguments (a JSON array) to $YTDLP_STANDIN_LOG.
 #   --dump-json "ytsearchN:q"  prints the first N lines of $YTDLP_STANDIN_RESULTS
-#   --dump-json <playlist URL> prints $YTDLP_STANDIN_PLAYLIST
-#   -J ... <watch URL>         (the video engine's hook) prints one video's JSON whose
-#                              "url" is <host of the URL>/media/<id>.m4a (or .mp3)
-#   -o TEMPLATE <watch URL>    fetches <host of the URL>/media/<id>.m4a (or .mp3) and
-#                              writes it where the template says (%(ext)s, %% as yt-dlp)
-# $YTDLP_STANDIN_MODE: "argv" prints the arguments as JSON; "hang" writes its pid to
-# $YTDLP_STANDIN_PID and sleeps; "big" prints 200000 bytes; "exit:N" exits with N;
-# $YTDLP_STANDIN_DELAY (seconds) delays a download, logging "start"/"end" around it.
-import json, os, sys, time, urllib.request
+#   --dump-json <other URL>    prints $YTDLP_STANDIN_PLAYLIST; a line "--pause--" in it
+#                              waits $YTDLP_STANDIN_PAUSE seconds (the rest comes later)
+# $YTDLP_STANDIN_MODE, for tests of the bridge and the runner:
+#   "argv"     prints the arguments as JSON       "cwd"      prints the working folder
+#   "hang"     writes its pid to $YTDLP_STANDIN_PID, prints a line and sleeps
+#   "big"      prints 200000 bytes, then a line on standard error
+#   "exit:N"   prints a line and exits with N
+#   "drip:N:MS"    prints N lines, MS milliseconds apart
+#   "closed:S"     closes its output, then after S seconds writes "done" to $YTDLP_STANDIN_PID
+# With $YTDLP_STANDIN_VERSION_DELAY set, "--version" waits that many seconds (a tool slow
+# to start) and prints a version line ending in CR LF and blanks.
+import json, os, shutil, sys, time
 
 args = sys.argv[1:]
 log = os.environ.get("YTDLP_STANDIN_LOG")
@@ -23,6 +27,9 @@ out = sys.stdout.buffer
 
 if mode == "argv":
     out.write(json.dumps(args, ensure_ascii=False).encode("utf-8") + b"\n")
+    sys.exit(0)
+if mode == "cwd":
+    out.write(os.getcwd().encode("utf-8") + b"\n")
     sys.exit(0)
 if mode == "hang":
     with open(os.environ["YTDLP_STANDIN_PID"], "w") as f:
@@ -40,16 +47,26 @@ if mode == "big":
 if mode.startswith("exit:"):
     out.write(b"failing\n")
     sys.exit(int(mode[5:]))
-
-if args == ["--version"]:
+if mode.startswith("drip:"):
+    count, ms = (int(v) for v in mode[5:].split(":"))
+    for i in range(count):
+        out.write(b"line %d\n" % i)
+        out.flush()
+        time.sleep(ms / 1000.0)
+    sys.exit(0)
+if mode.startswith("closed:"):
+    out.write(b"closing\n")
+    out.flush()
+    os.close(1)
+    os.close(2)
+    time.sleep(float(mode[7:]))
+    with open(os.environ["YTDLP_STANDIN_PID"], "w") as f:
+        f.write("done")
+    os._exit(0)
+if args == ["--version"] and os.environ.get("YTDLP_STANDIN_VERSION_DELAY"):
+    time.sleep(float(os.environ["YTDLP_STANDIN_VERSION_DELAY"]))
     out.write(b"2099.01.02\r\n  ")
     sys.exit(0)
-
-
-def unix_path(windows):
-    drive, rest = windows[0].lower(), windows[2:].replace("\\", "/")
-    return os.path.join(os.environ["WINEPREFIX"], "dosdevices", drive + ":") + rest
-
 
 if "--dump-json" in args:
     target = args[-1]
@@ -60,49 +77,17 @@ if "--dump-json" in args:
         out.write("".join(lines[:count]).encode("utf-8"))
     else:
         with open(os.environ["YTDLP_STANDIN_PLAYLIST"], encoding="utf-8") as f:
-            out.write(f.read().encode("utf-8"))
+            for line in f.read().splitlines(True):
+                if line.rstrip("\r\n") == "--pause--":
+                    out.flush()
+                    time.sleep(float(os.environ.get("YTDLP_STANDIN_PAUSE", "0")))
+                else:
+                    out.write(line.encode("utf-8"))
     sys.exit(0)
 
-if "-J" in args:
-    url = args[-1]
-    video = url.split("v=", 1)[1]
-    host = url.split("/watch", 1)[0]
-    for ext in ("m4a", "mp3"):
-        media = "%s/media/%s.%s" % (host, video, ext)
-        try:
-            urllib.request.urlopen(media, timeout=10).close()
-        except Exception:
-            continue
-        out.write(json.dumps({"_type": "video", "id": video, "title": video, "url": media, "ext": ext,
-                              "protocol": "http", "vcodec": "none", "acodec": ext}).encode("utf-8") + b"\n")
-        sys.exit(0)
-    out.write(("ERROR: [youtube] %s: Video unavailable\n" % video).encode())
-    sys.exit(1)
-
-if "-o" in args:
-    template, url = args[args.index("-o") + 1], args[-1]
-    video = url.split("v=", 1)[1]
-    host = url.split("/watch", 1)[0]
-    delay = float(os.environ.get("YTDLP_STANDIN_DELAY", "0"))
-    if log and delay:
-        with open(log, "a") as f:
-            f.write("start %s\n" % video)
-        time.sleep(delay)
-    for ext in ("m4a", "mp3"):
-        try:
-            data = urllib.request.urlopen("%s/media/%s.%s" % (host, video, ext), timeout=10).read()
-        except Exception:
-            continue
-        path = unix_path(template.replace("%(ext)s", ext).replace("%%", "%"))
-        if not ("--no-overwrites" in args and os.path.exists(path)):
-            with open(path, "wb") as f:
-                f.write(data)
-        break
-    else:
-        out.write(("ERROR: [youtube] %s: Video unavailable\n" % video).encode())
-    if log and delay:
-        with open(log, "a") as f:
-            f.write("end %s\n" % video)
-    sys.exit(0)
-out.write(b"ERROR: unknown arguments\n")
-sys.exit(2)
+real = os.environ.get("YTDLP_STANDIN_REAL") or shutil.which("yt-dlp")
+if not real:
+    out.write(b"ERROR: the real yt-dlp is not installed\n")
+    sys.exit(2)
+sys.stdout.flush()
+os.execv(real, [real] + args)

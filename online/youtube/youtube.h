@@ -8,5 +8,8 @@ void SetYouTubeVideoMode(bool video);
 bool GetYouTubeVideoMode();
 void ShowYouTubeDialog(HWND mainWindow);
 void TestYouTubePlayback();
+// The playback test's version run: what `path` --version prints, without the line end and
+// blanks after it; *started tells whether the program could be started.
+WString ReadYtdlpVersion(const WString& path, bool* started);
 unsigned long long GetYouTubeCacheSize();   // bytes
 int ClearYouTubeCache();                    // files removed

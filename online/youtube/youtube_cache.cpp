@@ -44,7 +44,8 @@ bool Claim(const WString& key, DWORD waitMs)
     DWORD start = GetTickCount();
     while (Claimed().count(key)) {
         DWORD waited = GetTickCount() - start;
-        if (waited >= waitMs || !SleepConditionVariableCS(&g_claimDone, ClaimLock(), waitMs - waited)) {
+        DWORD rest = waitMs == INFINITE ? INFINITE : waited >= waitMs ? 0 : waitMs - waited;
+        if (rest == 0 || !SleepConditionVariableCS(&g_claimDone, ClaimLock(), rest)) {
             if (!Claimed().count(key)) break;
             LeaveCriticalSection(ClaimLock());
             return false;
@@ -94,7 +95,7 @@ DWORD WINAPI CacheDownloadThread(void* param)
     WString id = *heap;
     heap.reset();
     WString path;
-    if (DownloadToCache(id, path, kYtdlpWorkerWaitMs)) {
+    if (DownloadToCache(id, path)) {
         WString* copy = new WString(id);
         if (!PostMessageW(GetMainWindow(), WM_APP_YOUTUBE_CACHE_READY, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
     }
@@ -108,7 +109,7 @@ DWORD WINAPI CacheRefreshThread(void* param)
     heap.reset();
     WString key = TEXT("refresh:") + id;
     if (!Claim(key, 0)) return 0;   // a refresh of this id is already running
-    if (IsYtdlpAvailable()) RunYtdlp(YtdlpRefreshArguments(GetYouTubeCacheFolder(), id), kYtdlpWorkerWaitMs);
+    if (IsYtdlpAvailable()) RunYtdlp(YtdlpRefreshArguments(GetYouTubeCacheFolder(), id));
     Release(key);
     return 0;
 }
@@ -175,7 +176,7 @@ void StartCacheRefresh(const WString& id)
     StartWorker(CacheRefreshThread, id);
 }
 
-bool DownloadToCache(const WString& videoId, WString& path, DWORD limitMs)
+bool DownloadToCache(const WString& videoId, WString& path, DWORD silenceMs)
 {
     path.clear();
     WString id = StripShellChars(videoId);
@@ -183,11 +184,12 @@ bool DownloadToCache(const WString& videoId, WString& path, DWORD limitMs)
     path = FindCachedAudio(id);
     if (!path.empty()) return true;
     if (!IsYtdlpAvailable()) return false;
-    // Another run may be writing this id's file: wait for it and take what it wrote.
-    if (!Claim(id, limitMs)) return false;
+    // Another run may be writing this id's file: wait for it (it ends, as every run
+    // does, once its output closes or it falls silent) and take what it wrote.
+    if (!Claim(id, INFINITE)) return false;
     path = FindCachedAudio(id);
     if (path.empty()) {
-        RunYtdlp(YtdlpCacheArguments(GetYouTubeCacheFolder(), id), limitMs);
+        RunYtdlp(YtdlpCacheArguments(GetYouTubeCacheFolder(), id), silenceMs);
         path = FindCachedAudio(id);
         if (!path.empty()) WriteCacheMarker(id);
     }

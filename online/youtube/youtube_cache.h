@@ -3,6 +3,7 @@
 #pragma once
 #include "app/text.h"
 #include "playback/player.h"
+#include "online/youtube/ytdlp_runner.h"
 
 WString GetYouTubeCacheFolder();                 // created on every call
 WString FindCachedAudio(const WString& id);      // "" when none
@@ -11,8 +12,9 @@ void WriteCacheMarker(const WString& id);
 void ApplyCacheRefresh(const WString& id);
 void StartCacheRefresh(const WString& id);
 // The cached audio, downloading it first when needed (one download of an id at a time:
-// a second caller waits for the first, up to `limitMs`, and takes its file).
-bool DownloadToCache(const WString& videoId, WString& path, DWORD limitMs = 30000);
+// a second caller waits for the first to end and takes its file). `silenceMs` is the
+// yt-dlp run's limit on silence (RunYtdlp).
+bool DownloadToCache(const WString& videoId, WString& path, DWORD silenceMs = kYtdlpSilenceMs);
 bool PlayYouTubeVideo(const WString& videoId);
 void CleanLegacyTempFolder();
 

@@ -65,11 +65,11 @@ bool YouTubeApiSearch(const WString& query, const WString& apiKey, std::vector<Y
     return ReadYouTubeApiAnswer(body, results, nextPageToken);
 }
 
-bool YtdlpSearch(const WString& query, std::vector<YouTubeResult>& results, int count, DWORD limitMs)
+bool YtdlpSearch(const WString& query, std::vector<YouTubeResult>& results, int count, DWORD silenceMs)
 {
     WString arguments = YtdlpSearchArguments(query, count);
     Trace(TEXT("[YT] Running: ") + GetYtdlpPath() + TEXT(" ") + arguments + TEXT("\n"));
-    WString output = RunYtdlp(arguments, limitMs);
+    WString output = RunYtdlp(arguments, silenceMs);
     Trace(StrPrintf("[YT] Output length: %zu\n", output.size()).c_str());
     if (output.size() < 500) Trace(TEXT("[YT] Output: ") + output + TEXT("\n"));
     if (output.empty()) return false;
@@ -81,7 +81,7 @@ bool SearchYouTubePage(const SearchPageRequest& request, SearchPage& page)
 {
     page = SearchPage();
     page.fetchedCount = request.fetchedCount;
-    DWORD limit = request.limitMs;
+    DWORD limit = request.silenceMs;
     Trace("[YT] YouTubeSearch called\n");
     Trace(request.apiKey.empty() ? "[YT] HasApiKey: no\n" : "[YT] HasApiKey: yes\n");
     bool ytdlp = IsYtdlpAvailable();
@@ -231,7 +231,6 @@ void StartLoadMoreThread(HWND dialog, int selectedIndex)
     job->dialog = dialog;
     job->selectedIndex = selectedIndex;
     job->request = MakeSearchRequest(g_state.nextPageToken);
-    job->request.limitMs = kYtdlpWorkerWaitMs;
     HANDLE thread = CreateThread(nullptr, 0, LoadMoreThread, job, 0, nullptr);
     if (!thread) {
         delete job;

@@ -2,6 +2,7 @@
 // links, and further pages of a search, with the result state the dialog shows.
 #pragma once
 #include "online/youtube/youtube_results.h"
+#include "online/youtube/ytdlp_runner.h"
 #include <atomic>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct SearchPageRequest {
     std::vector<WString> knownIds;   // the ids already shown (for a "ytdlp" page)
     int fetchedCount = 0;
     int generation = 0;
-    DWORD limitMs = 30000;           // the yt-dlp run's limit
+    DWORD silenceMs = kYtdlpSilenceMs;   // the yt-dlp run's limit on silence
 };
 struct SearchPage {
     std::vector<YouTubeResult> results;
@@ -43,7 +44,8 @@ bool YouTubeSearch(const WString& query, std::vector<YouTubeResult>& results, WS
                    const WString& pageToken);
 bool YouTubeApiSearch(const WString& query, const WString& apiKey, std::vector<YouTubeResult>& results,
                       WString& nextPageToken, const WString& pageToken);
-bool YtdlpSearch(const WString& query, std::vector<YouTubeResult>& results, int count, DWORD limitMs = 30000);
+bool YtdlpSearch(const WString& query, std::vector<YouTubeResult>& results, int count,
+                 DWORD silenceMs = kYtdlpSilenceMs);
 bool YtdlpListPlaylist(const WString& playlistId, std::vector<YouTubeResult>& results, WString& nextPageToken);
 
 bool ParseYouTubeUrl(const WString& text, WString& id, bool& isPlaylist, bool& isChannel);

@@ -8,6 +8,14 @@
 #include "playback/video/video.h"
 #include <shlobj.h>
 
+WString ReadYtdlpVersion(const WString& path, bool* started)
+{
+    WString version = RunProgram(path, TEXT("--version"), kYtdlpSilenceMs, 10000, started);
+    while (!version.empty() && (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
+        version.pop_back();
+    return version;
+}
+
 void TestYouTubePlayback()
 {
     const WCHAR* caption = Translate("Test YouTube playback");
@@ -21,9 +29,7 @@ void TestYouTubePlayback()
     }
     WString path = GetYtdlpPath();
     bool started = false;
-    WString version = RunProgram(path, TEXT("--version"), 10000, &started);
-    while (!version.empty() && (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
-        version.pop_back();
+    WString version = ReadYtdlpVersion(path, &started);
     if (started && !version.empty()) {
         WCHAR local[MAX_PATH] = {0};
         SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);

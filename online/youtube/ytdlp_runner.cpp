@@ -1,5 +1,5 @@
 // The yt-dlp runner: one pipe for standard output and standard error, a hidden child,
-// reading until the child closes its output or its time is up. The argument texts are
+// reading until the child closes its output (or is silent too long). The argument texts are
 // built in ytdlp_arguments.cpp.
 #include "online/youtube/ytdlp_runner.h"
 #include "app/settings.h"
@@ -11,7 +11,8 @@ bool IsYtdlpAvailable()
     return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-WString RunProgram(const WString& program, const WString& arguments, DWORD limitMs, bool* started)
+WString RunProgram(const WString& program, const WString& arguments, DWORD silenceMs, DWORD exitWaitMs,
+                   bool* started)
 {
     if (started) *started = false;
     WString commandLine = TEXT("\"") + program + TEXT("\" ") + arguments;
@@ -38,35 +39,46 @@ WString RunProgram(const WString& program, const WString& arguments, DWORD limit
     }
     if (started) *started = true;
 
-    // Read what is there, waiting on the child between reads, so that a child which
-    // never closes its output is ended when its time is up instead of blocking a read.
+    // Read what is there, waiting on the child between reads, until the output closes.
+    // The time that counts is the time since the last output: a child that keeps writing
+    // runs as long as it needs, and only one silent for `silenceMs` with its output open
+    // is taken as hung. The waits between empty looks grow to 50 ms.
     std::string bytes;
-    DWORD start = GetTickCount();
-    bool exited = false;
+    DWORD lastOutput = GetTickCount(), pause = 1;
+    bool exited = false, closed = false;
     for (;;) {
         DWORD available = 0;
-        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;   // closed and drained
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) {   // closed and drained
+            closed = true;
+            break;
+        }
         if (available > 0) {
             char chunk[4095];
             DWORD got = 0;
-            if (!ReadFile(readEnd, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) || got == 0)
+            if (!ReadFile(readEnd, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) ||
+                got == 0) {
+                closed = true;
                 break;
+            }
             bytes.append(chunk, got);
+            lastOutput = GetTickCount();
+            pause = 1;
             continue;
         }
         // The child is gone and all it wrote has been read; a process it started
         // may still hold the pipe open, and is not waited for.
         if (exited) break;
-        if (GetTickCount() - start >= limitMs) break;
-        if (WaitForSingleObject(child.hProcess, 2) == WAIT_OBJECT_0) exited = true;
+        if (GetTickCount() - lastOutput >= silenceMs) break;
+        if (WaitForSingleObject(child.hProcess, pause) == WAIT_OBJECT_0) exited = true;
+        if (pause < 50) pause *= 2;
     }
-    if (WaitForSingleObject(child.hProcess, 0) != WAIT_OBJECT_0) {
-        DWORD elapsed = GetTickCount() - start;
-        DWORD rest = elapsed >= limitMs ? 0 : limitMs - elapsed;
-        if (WaitForSingleObject(child.hProcess, rest) != WAIT_OBJECT_0) {
-            TerminateProcess(child.hProcess, 1);
-            WaitForSingleObject(child.hProcess, 2000);
-        }
+    if (!exited && !closed) {
+        // Silent for the whole limit with its output still open: hung.
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, 2000);
+    } else if (!exited) {
+        // The output has ended; the child may take a while to finish, and is left to it.
+        WaitForSingleObject(child.hProcess, exitWaitMs);
     }
     CloseHandle(readEnd);
     CloseHandle(child.hProcess);
@@ -74,8 +86,8 @@ WString RunProgram(const WString& program, const WString& arguments, DWORD limit
     return Utf8ToWide(bytes);
 }
 
-WString RunYtdlp(const WString& arguments, DWORD limitMs)
+WString RunYtdlp(const WString& arguments, DWORD silenceMs)
 {
     if (!IsYtdlpAvailable()) return WString();
-    return RunProgram(GetYtdlpPath(), arguments, limitMs);
+    return RunProgram(GetYtdlpPath(), arguments, silenceMs, kYtdlpExitWaitMs);
 }

@@ -3,20 +3,24 @@
 #pragma once
 #include "app/text.h"
 
-// The wait for a run on the window's thread: a run that has not ended by then is ended.
-const DWORD kYtdlpWaitMs = 30000;
-// Runs on worker threads may take longer (a cache download of a long video).
-const DWORD kYtdlpWorkerWaitMs = 600000;
+// A child reads as hung only after this long without a byte of output while its output
+// is still open (a download with --quiet prints nothing until it ends); it is then ended.
+const DWORD kYtdlpSilenceMs = 600000;
+// After a child has closed its output, the wait for it to end; it is never ended then.
+const DWORD kYtdlpExitWaitMs = 30000;
 
 // yt-dlp is available: its path is set and names an existing file.
 bool IsYtdlpAvailable();
 
 // Runs yt-dlp with `arguments` and returns everything it wrote to standard output and
 // standard error, decoded from UTF-8; "" when yt-dlp is unavailable or cannot start.
-// A child that has not finished `limitMs` after its start is ended (with what it wrote).
-WString RunYtdlp(const WString& arguments, DWORD limitMs = kYtdlpWaitMs);
-// The same for any program path (the playback test's version check uses it too).
-WString RunProgram(const WString& program, const WString& arguments, DWORD limitMs, bool* started = nullptr);
+// Reads until the child closes its output (or ends), then waits up to kYtdlpExitWaitMs
+// for it to end. Only a child silent for `silenceMs` with its output open is ended.
+WString RunYtdlp(const WString& arguments, DWORD silenceMs = kYtdlpSilenceMs);
+// The same for any program path, with its own wait for the end (the playback test's
+// version run waits 10 s).
+WString RunProgram(const WString& program, const WString& arguments, DWORD silenceMs, DWORD exitWaitMs,
+                   bool* started = nullptr);
 
 // Drops every '"', '%', '&', '<', '>', '^' and '|'; nothing else changes.
 WString StripShellChars(const WString& text);

@@ -1,6 +1,7 @@
 // yt-dlp.exe: runs the native yt-dlp (QUORVELLINE_YTDLP, else `yt-dlp` on the Unix PATH)
 // with this program's arguments, relays its standard output, standard error and exit code.
 // Wine cannot pipe a native child of CreateProcessW, so the player starts this instead.
+#include "platform/ytdlp/native_args.h"
 #include "platform/ytdlp/windows_args.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -20,22 +21,12 @@ extern char** environ;
 
 namespace {
 
-std::string ToUtf8(const std::u16string& text)
-{
-    if (text.empty()) return std::string();
-    const WCHAR* wide = reinterpret_cast<const WCHAR*>(text.c_str());
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 std::string EnvUtf8(const WCHAR* name)
 {
     WCHAR buffer[4096];
     DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
     if (n == 0 || n >= 4096) return std::string();
-    return ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
+    return Utf8Of(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
 }
 
 bool WriteAll(HANDLE out, const char* data, size_t size)
@@ -64,7 +55,7 @@ std::vector<std::string> NativeEnvironment()
     for (char** e = environ; *e; ++e) env.push_back(*e);
     WCHAR* block = GetEnvironmentStringsW();
     for (const WCHAR* entry = block; block && *entry; entry += lstrlenW(entry) + 1) {
-        std::string text = ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(entry)));
+        std::string text = Utf8Of(std::u16string(reinterpret_cast<const char16_t*>(entry)));
         size_t eq = text.find('=', 1);
         if (eq == std::string::npos) continue;
         std::string name = text.substr(0, eq);
@@ -98,13 +89,14 @@ std::string FindOnPath(const std::string& name, const std::vector<std::string>& 
     }
 }
 
-// Starts the native program with standard input from /dev/null and standard output and
-// error on the given pipe ends. The child takes SIGKILL as its parent-death signal
+// Starts the native program in `folder` (when it is not empty) with standard input from
+// /dev/null and standard output and error on the given pipe ends. The child takes SIGKILL as its parent-death signal
 // between vfork and exec, so a caller that ends this program ends the native tool too
 // (with no helper program exec'd in between). Returns the child's pid, or -1 with the
 // reason in *error. Everything the child needs is built before the vfork; the child
 // makes only system calls, with this program's signal handlers set back to the default.
-pid_t StartNative(const char* path, char* const argv[], char* const envp[], int outFd, int errFd, int* error)
+pid_t StartNative(const char* path, char* const argv[], char* const envp[], const char* folder, int outFd, int errFd,
+                  int* error)
 {
     sigset_t all, old;
     sigfillset(&all);
@@ -127,6 +119,9 @@ pid_t StartNative(const char* path, char* const argv[], char* const envp[], int 
             dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) {
             childError = errno ? errno : ESRCH;
             _exit(127);
+        }
+        if (folder[0] && chdir(folder) != 0) {
+            // a folder the native side cannot enter: the tool starts where the bridge is
         }
         sigprocmask(SIG_SETMASK, &old, nullptr);
         execve(path, argv, envp);
@@ -165,7 +160,8 @@ int main()
     }
     std::vector<std::string> args;
     args.push_back(program);
-    for (size_t i = 1; i < words.size(); ++i) args.push_back(ToUtf8(words[i]));
+    std::vector<std::string> native = NativeArguments(std::vector<std::u16string>(words.begin() + 1, words.end()));
+    args.insert(args.end(), native.begin(), native.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -175,10 +171,19 @@ int main()
     envp.push_back(nullptr);
     std::string path = program.find('/') != std::string::npos ? program : FindOnPath(program, env);
 
+    // Relative paths in the arguments are relative to the current folder, so the tool
+    // starts in its Unix form.
+    WCHAR current[MAX_PATH] = {0};
+    DWORD currentLength = GetCurrentDirectoryW(MAX_PATH, current);
+    std::string folder = currentLength > 0 && currentLength < MAX_PATH
+                             ? UnixPathForTool(std::u16string(reinterpret_cast<const char16_t*>(current), currentLength))
+                             : std::string();
+
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return 127;
     int spawnError = path.empty() ? ENOENT : 0;
-    pid_t pid = path.empty() ? -1 : StartNative(path.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1], &spawnError);
+    pid_t pid = path.empty() ? -1 : StartNative(path.c_str(), argv.data(), envp.data(), folder.c_str(), outPipe[1],
+                                                       errPipe[1], &spawnError);
     close(outPipe[1]);
     close(errPipe[1]);
     if (pid < 0) {
@@ -209,6 +214,10 @@ int main()
             }
         }
     }
+    // The tool has closed its output: so does this program, and the caller, which reads
+    // until then, sees the end of the output while the tool finishes.
+    CloseHandle(outHandle);
+    if (errHandle != outHandle) CloseHandle(errHandle);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

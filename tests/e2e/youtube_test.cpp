@@ -1,14 +1,18 @@
-// YouTube end to end with the yt-dlp stand-in behind the program's own lib\yt-dlp.exe and
-// media on a local server: a search, a result streamed through the video engine (heard
-// through its sound hook) while its audio is cached, handed over to the test device at the
-// same position, played again from the cache, downloaded, the cache cleared (command 119),
-// the dialog's keys and Tab order, and the playback test box with the tool present and absent.
+// YouTube end to end through the program's own lib\yt-dlp.exe: Debian's yt-dlp fetches the
+// watch links from a local server (the stand-in answers only the search, which needs the
+// internet): a result streamed through the video engine (heard through its sound hook)
+// while its audio is cached, handed over to the test device at the same position with the
+// pitch effect heard, played again from the cache, downloaded, the cache cleared (command
+// 119), the dialog's keys and Tab order, and the playback test box with the tool present
+// and absent.
 #include "gtest_win.h"
 #include <cmath>
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "radio_server.h"
+#include "watch_links.h"
+#include "native_process.h"
 #include "ytdlp_standin.h"
 #include <shlobj.h>
 #include <knownfolders.h>
@@ -56,16 +60,20 @@ bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
 
 // The media is a sweep: its frequency tells the position, 300 Hz at 0 s rising 20 Hz a second.
 const double kSweepBase = 300, kSweepSlope = 20;
+// The pitch effect the session has on (+5 semitones): the audio engine's playback of the
+// cached file is heard this much higher; the video engine's stream is not.
+const double kPitched = 1.3348399;
 
 // Whether the sweep is heard at the end of `wav` once it has `from` frames and a second
-// more; `position` gets the second of the media heard there.
-bool HeardSweep(const WString& wav, size_t from, double* position = nullptr)
+// more, its frequencies multiplied by `factor`; `position` gets the second of the media
+// heard there.
+bool HeardSweep(const WString& wav, size_t from, double* position = nullptr, double factor = 1.0)
 {
     return WaitUntil(20000, [&] {
         wav::Audio a = wav::Read(wav);
         if (a.Frames() < from + 44100) return false;
         size_t at = a.Frames() - 4410;
-        double hz = heard::Frequency(a, at, 4410);
+        double hz = heard::Frequency(a, at, 4410) / factor;
         if (hz < kSweepBase - 10 || hz > kSweepBase + 30 * kSweepSlope + 10 || heard::Level(a, at, 4410) < 0.05)
             return false;
         if (position) *position = (hz - kSweepBase) / kSweepSlope;
@@ -73,7 +81,7 @@ bool HeardSweep(const WString& wav, size_t from, double* position = nullptr)
     });
 }
 
-bool HeardTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from); }
+bool HeardPitchedTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from, nullptr, kPitched); }
 
 // The stand-in's runs (JSON arrays of arguments) with `part` among them.
 std::vector<std::string> Runs(const std::string& log, const std::string& part)
@@ -122,15 +130,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Running());
-        std::string mp3 = server.Root() + "/tone.mp3";
+        // AAC in MP4 with its index in front, so that the stream can start before the end
+        // has arrived. The answer stops for 6 s halfway: the cache download takes that
+        // long, while the stream plays on from the first half.
+        std::string m4a = server.Root() + "/tone.m4a";
         ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "aevalsrc=0.5*sin(2*PI*(300*t+10*t*t)):s=44100:d=30", "-ac", "2", "-b:a", "128k", mp3}),
+                             "aevalsrc=0.5*sin(2*PI*(300*t+10*t*t)):s=44100:d=30", "-ac", "2", "-c:a", "aac", "-b:a",
+                             "128k", "-movflags", "+faststart", m4a}),
                   0);
-        server.Route("/media/tone1.mp3", ReadAll(mp3));
+        media = ReadAll(m4a);
+        ServeWatchLink(server, "tone1", media, static_cast<int>(media.size() / 2), 6000);
         server.Put("results.jsonl",
                    "WARNING: a warning line\n"
                    "{\"id\": \"tone1\", \"title\": \"Tone: One\", \"channel\": \"Chan\", \"duration_string\": \"0:30\", "
-                   "\"url\": \"" + server.Url("/media/tone1.mp3") + "\"}\r\n"
+                   "\"url\": \"" + server.Url("/watch?v=tone1") + "\"}\r\n"
                    "{\"id\": \"gone2\", \"title\": \"Second\"}\n");
         EmptyCache();
     }
@@ -146,14 +159,16 @@ protected:
         options.env["YTDLP_STANDIN_LOG"] = log();
         options.env["YTDLP_STANDIN_RESULTS"] = server.Root() + "/results.jsonl";
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
-        // The video engine's sound, and a cache download slow enough to hear the stream.
+        // The video engine's sound.
         options.env["QUORVELLINE_VIDEO_AO"] = "pcm:" + UnixPath(s.copy.Path("stream.wav"));
-        options.env["YTDLP_STANDIN_DELAY"] = "6";
+        s.copy.WriteIni("Effects", "Pitch", "1");
+        s.copy.WriteIni("Playback", "Pitch", "5");
         SpeechEnv(options, s.speech);
         s.app.reset(new App(e2e::Start(s.copy, options)));
     }
     std::string log() const { return server.Root() + "/args.log"; }
     RadioServer server;
+    std::string media;
 };
 
 TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
@@ -183,7 +198,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
 
     // Tab to the list, Enter on the first line: the video engine streams the sound without
     // the picture while the audio is cached; then playback moves to the cached file, at the
-    // position the stream had reached, on the test device.
+    // position the stream had reached, on the test device, where the pitch effect applies.
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     Key(edit, VK_TAB);
     ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
@@ -201,7 +216,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     double streamed = -1, cached = -1;
     EXPECT_TRUE(HeardSweep(stream, 0, &streamed));
     EXPECT_GT(streamed, 4.0);   // the cache download takes 6 s
-    EXPECT_TRUE(HeardSweep(s.wav, before, &cached));
+    EXPECT_TRUE(HeardSweep(s.wav, before, &cached, kPitched));
     // libmpv's pcm output keeps no time of its own, so the position libmpv reports may
     // trail the sound the hook has written by up to a few seconds on a loaded machine;
     // the device, playing twice as fast as real time, may have gone a second further.
@@ -210,10 +225,11 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_LT(cached, streamed + 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
     std::vector<std::string> watch = Runs(log(), "\"" + server.Url("/watch?v=tone1") + "\"]");
     ASSERT_EQ(watch.size(), 2u);
-    std::vector<std::string> cacheRuns = Runs(log(), "YouTubeCache\\\\yt-tone1.%(ext)s");
+    // The cache template reached the tool as the Unix path of the cache folder.
+    std::vector<std::string> cacheRuns = Runs(log(), "\"" + UnixPath(CacheFolder()) + "/yt-tone1.%(ext)s\"");
     ASSERT_EQ(cacheRuns.size(), 1u);
     EXPECT_EQ(Runs(log(), "\"-J\"").size(), 1u);   // the video engine's own run of the tool
-    EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
+    EXPECT_EQ(ReadFileBytes(CacheFolder() + u"\\yt-tone1.m4a"), media);
     EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 
     // Again: from the cache, without running yt-dlp.
@@ -221,7 +237,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     before = s.Now();
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
     EXPECT_TRUE(Spoke(s, "Playing from cache"));
-    EXPECT_TRUE(HeardTone(s, before));
+    EXPECT_TRUE(HeardPitchedTone(s, before));
     EXPECT_EQ(Runs(log(), "").size(), runCount);
 
     // A result whose media the service does not have: the stream starts, nothing is cached
@@ -230,15 +246,15 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kResults, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
     EXPECT_TRUE(SpokeAfterRun(s, "Streaming, effects will activate shortly"));
     EXPECT_TRUE(WaitUntil(20000, [&] { return Runs(log(), "yt-gone2.%(ext)s").size() == 1; }));
-    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-gone2.mp3"));
+    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-gone2.m4a"));
 
     // Download saves the first result under its title in Downloads\Quorvelline\YouTube.
-    WString saved = DownloadFolder() + u"\\Tone  One.mp3";
+    WString saved = DownloadFolder() + u"\\Tone  One.m4a";
     DeleteFileW(saved.c_str());
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
-    EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.mp3"));
-    EXPECT_EQ(ReadFileBytes(saved), ReadAll(server.Root() + "/tone.mp3"));
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.m4a"));
+    EXPECT_EQ(ReadFileBytes(saved), media);
     std::vector<std::string> all = Runs(log(), "");
     ASSERT_FALSE(all.empty());
     EXPECT_NE(all.back().find("--no-overwrites"), std::string::npos) << all.back();
@@ -259,7 +275,8 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
         return !report.empty();
     });
     EXPECT_NE(report.find("Removed 2 cached files."), std::string::npos) << report;
-    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.mp3"));
+    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.m4a"));
+    EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 }
 
 TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
@@ -273,7 +290,13 @@ TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Test YouTube playback");
         EXPECT_NE(box[0].find("yt-dlp is working."), std::string::npos) << box[0];
-        EXPECT_NE(box[0].find("Version: 2099.01.02\n\nlibmpv (for video / fallback): available"), std::string::npos)
+        // The version Debian's tool gives, without its line end.
+        std::string versionFile = server.Root() + "/version.txt";
+        ASSERT_EQ(RunNative({"sh", "-c", "yt-dlp --version > '" + versionFile + "'"}), 0);
+        std::string version = ReadAll(versionFile);
+        while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) version.pop_back();
+        ASSERT_FALSE(version.empty());
+        EXPECT_NE(box[0].find("Version: " + version + "\n\nlibmpv (for video / fallback): available"), std::string::npos)
             << box[0];
         EXPECT_NE(box[0].find("\\Quorvelline\\quorvelline.log"), std::string::npos) << box[0];
         EXPECT_EQ(StandinLog(log()).back(), R"(["--version"])");

@@ -1,10 +1,13 @@
 // YouTube without the network: the output reader and key scanner, id and file-name
 // rules, the argument vectors yt-dlp receives (logged by the stand-in), the paging of
-// searches, the Data API against a local server, and one download of an id at a time.
+// searches, the Data API against a local server, one download of an id at a time (by
+// Debian's yt-dlp from a local server), and long runs that complete.
 #include "gtest_win.h"
 #include "ytdlp_standin.h"
 #include "native_process.h"
 #include "radio_server.h"
+#include "watch_links.h"
+#include "win_thread.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "online/youtube/youtube.h"
@@ -161,7 +164,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* v : {"YTDLP_STANDIN_LOG", "YTDLP_STANDIN_RESULTS", "YTDLP_STANDIN_DELAY", "QUORVELLINE_YTDLP",
+        for (const char* v : {"YTDLP_STANDIN_LOG", "YTDLP_STANDIN_RESULTS", "YTDLP_STANDIN_MODE", "YTDLP_STANDIN_PLAYLIST",
+                              "YTDLP_STANDIN_PAUSE", "YTDLP_STANDIN_VERSION_DELAY", "QUORVELLINE_YTDLP",
                               "QUORVELLINE_ENDPOINT_YOUTUBE_API", "QUORVELLINE_ENDPOINT_YOUTUBE_WEB"})
             SetEnv(v, "");
         ClearYouTubeCache();
@@ -191,17 +195,23 @@ TEST_F(StandinRuns, ArgumentVectorsOfEveryUse)
     WString token;
     YtdlpListPlaylist(TEXT("PLx_1"), found, token);
     WString folder = TEXT("C:\\Cache 100%");
+    SetEnv("YTDLP_STANDIN_MODE", "argv");   // the watch links lead to the internet
     RunYtdlp(YtdlpCacheArguments(folder, TEXT("vid-1")));
     RunYtdlp(YtdlpRefreshArguments(folder, TEXT("vid-1")));
     RunYtdlp(YtdlpDownloadArguments(TEXT("C:\\Down\\50% off"), TEXT("vid-1")));
+    SetEnv("YTDLP_STANDIN_MODE", "");
     std::vector<std::string> runs = Runs();
+    // The templates reach the native tool as Unix paths under the prefix's drive C:.
+    std::string c = ToUnixPath(TEXT("C:\\"));
+    if (!c.empty() && c.back() == '/') c.pop_back();
+    ASSERT_FALSE(c.empty());
     ASSERT_EQ(runs.size(), 5u);
     const std::string audio = R"("-f", "bestaudio[ext=m4a]/bestaudio[acodec=aac]/140", "--no-playlist", "--no-progress", "--no-warnings", "--quiet", )";
     EXPECT_EQ(runs[0], R"(["--flat-playlist", "--dump-json", "ytsearch50:a b  cd\\"])");
     EXPECT_EQ(runs[1], R"(["--flat-playlist", "--dump-json", "https://www.youtube.com/playlist?list=PLx_1"])");
-    EXPECT_EQ(runs[2], "[" + audio + R"("--embed-chapters", "-o", "C:\\Cache 100%%\\yt-vid-1.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
-    EXPECT_EQ(runs[3], "[" + audio + R"("--embed-chapters", "--no-overwrites", "-o", "C:\\Cache 100%%\\yt-vid-1.refresh.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
-    EXPECT_EQ(runs[4], "[" + audio + R"("--no-overwrites", "--embed-chapters", "-o", "C:\\Down\\50%% off.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+    EXPECT_EQ(runs[2], "[" + audio + R"("--embed-chapters", "-o", ")" + c + R"(/Cache 100%%/yt-vid-1.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+    EXPECT_EQ(runs[3], "[" + audio + R"("--embed-chapters", "--no-overwrites", "-o", ")" + c + R"(/Cache 100%%/yt-vid-1.refresh.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
+    EXPECT_EQ(runs[4], "[" + audio + R"("--no-overwrites", "--embed-chapters", "-o", ")" + c + R"(/Down/50%% off.%(ext)s", "https://www.youtube.com/watch?v=vid-1"])");
 }
 
 TEST_F(StandinRuns, YtdlpPagingOffersMoreOnlyForFullPagesAndKeepsNewIds)
@@ -268,23 +278,21 @@ TEST_F(StandinRuns, DataApiSearchAndItsFallBack)
     EXPECT_EQ(runs[0].find("k+y"), std::string::npos);
 }
 
-// Two cache downloads of one id: one yt-dlp run, the other takes its file.
+// Two cache downloads of one id: one yt-dlp run (the real tool, from a server slow
+// enough that the second caller comes while the first runs), the other takes its file.
 TEST_F(StandinRuns, OneDownloadOfAnIdAtATime)
 {
     RadioServer server;
     ASSERT_TRUE(server.Running());
-    server.Route("/media/same1.mp3", "ID3 not really audio");
+    ServeWatchLink(server, "same1", "ID3 not really audio", 10, 1500);
     SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_WEB", server.Base());
-    SetEnv("YTDLP_STANDIN_DELAY", "1");
-    WString first, second;
-    bool a = false, b = false;
     struct Job {
         WString path;
         bool ok = false;
         static DWORD WINAPI Run(void* self)
         {
             Job* job = static_cast<Job*>(self);
-            job->ok = DownloadToCache(TEXT("same1"), job->path, 20000);
+            job->ok = DownloadToCache(TEXT("same1"), job->path);
             return 0;
         }
     } jobs[2];
@@ -292,21 +300,67 @@ TEST_F(StandinRuns, OneDownloadOfAnIdAtATime)
     threads[0] = CreateThread(nullptr, 0, Job::Run, &jobs[0], 0, nullptr);
     Sleep(100);
     threads[1] = CreateThread(nullptr, 0, Job::Run, &jobs[1], 0, nullptr);
-    WaitForMultipleObjects(2, threads, TRUE, 30000);
+    WaitForMultipleObjects(2, threads, TRUE, 60000);
     CloseHandle(threads[0]);
     CloseHandle(threads[1]);
-    a = jobs[0].ok, b = jobs[1].ok, first = jobs[0].path, second = jobs[1].path;
-    EXPECT_TRUE(a);
-    EXPECT_TRUE(b);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(U8(FileNameFromPath(first)), "yt-same1.mp3");
-    std::vector<std::string> runs = Runs();
-    ASSERT_EQ(runs.size(), 3u) << "start/end of one run only";
-    EXPECT_EQ(runs[1], "start same1");
-    EXPECT_EQ(runs[2], "end same1");
+    EXPECT_TRUE(jobs[0].ok);
+    EXPECT_TRUE(jobs[1].ok);
+    EXPECT_EQ(jobs[0].path, jobs[1].path);
+    EXPECT_EQ(U8(FileNameFromPath(jobs[0].path)), "yt-same1.m4a");
+    EXPECT_EQ(ReadAll(ToUnixPath(jobs[0].path)), "ID3 not really audio");
+    EXPECT_EQ(Runs().size(), 1u) << "one run of the tool";
     EXPECT_TRUE(PathExists(CacheMarkerPath(TEXT("same1"))));
     EXPECT_EQ(ClearYouTubeCache(), 2);
     EXPECT_EQ(GetYouTubeCacheSize(), 0u);
+}
+
+// Long runs, side by side: a download that takes 40 s from a slow server (silent all the
+// while, as the tool is with --quiet), a playlist whose second half comes 40 s after its
+// first, and a version run that answers after 12 s. Each completes.
+TEST_F(StandinRuns, LongRunsComplete)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    // Ten blocks of 64 KB, 4.5 s apart (under the tool's 20 s read time-out).
+    server.Redirect("/watch?v=slow1", "/bytes/slow1.m4a?size=655360&delay=4500");
+    SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_WEB", server.Base());
+    std::string playlist;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) playlist += "--pause--\n";
+        playlist += "{\"id\": \"p" + std::to_string(i) + "\", \"title\": \"Part " + std::to_string(i) + "\"}\n";
+    }
+    FILE* f = fopen((dir + "/playlist.jsonl").c_str(), "wb");
+    fwrite(playlist.data(), 1, playlist.size(), f);
+    fclose(f);
+    SetEnv("YTDLP_STANDIN_PLAYLIST", dir + "/playlist.jsonl");
+    SetEnv("YTDLP_STANDIN_PAUSE", "40");
+    SetEnv("YTDLP_STANDIN_VERSION_DELAY", "12");
+
+    WString saved = GetYouTubeDownloadFolder() + TEXT("\\Slow  One.m4a");
+    DeleteFileW(saved.c_str());
+    struct Runs {
+        WString downloaded, version;
+        bool downloadOk = false, started = false;
+        std::vector<YouTubeResult> listed;
+    } got;
+    WinThread download([&] { got.downloadOk = DownloadYouTubeAudio(TEXT("slow1"), TEXT("Slow: One"), got.downloaded); });
+    WinThread list([&] {
+        WString token;
+        YtdlpListPlaylist(TEXT("PLslow"), got.listed, token);
+    });
+    WinThread version([&] { got.version = ReadYtdlpVersion(BridgeBesideTests(), &got.started); });
+    download.Join();
+    list.Join();
+    version.Join();
+
+    EXPECT_TRUE(got.downloadOk);
+    EXPECT_EQ(got.downloaded, saved);
+    EXPECT_EQ(ReadAll(ToUnixPath(saved)).size(), 655360u);
+    DeleteFileW(saved.c_str());
+    ASSERT_EQ(got.listed.size(), 4u);
+    EXPECT_EQ(U8(got.listed[3].title), "Part 3");
+    EXPECT_TRUE(got.started);
+    EXPECT_EQ(U8(got.version), "2099.01.02");   // without its CR LF and blanks
 }
 
 TEST(YouTubeCacheReady, OnlyTheLatestStreamStillPlaying)
