@@ -9,6 +9,8 @@ source "$top/scripts/test_session.sh"
 trap end_test_session EXIT
 start_test_session
 export WINEDLLPATH=$build
+# The stand-in answers --version itself (at once) rather than handing it to the real tool.
+export YTDLP_STANDIN_VERSION_DELAY=0
 echo "load before: $(uptime)"
 wine "$build/bench/ytdlp_bridge_bench.exe.so" "$top/tests/ytdlp_standin.py" "$@"
 echo "load after: $(uptime)"

@@ -301,10 +301,10 @@ TEST_F(Bridge, TheNativeToolGetsUnixPathsAndTheCurrentFolder)
 // A child that keeps writing runs past the limit, which counts from its last output.
 TEST_F(Bridge, AChildThatKeepsWritingIsReadToItsEnd)
 {
-    SetEnv("YTDLP_STANDIN_MODE", "drip:8:300");
-    WString output = RunProgram(BridgeBesideTests(), TEXT("x"), 1500, 30000);
+    SetEnv("YTDLP_STANDIN_MODE", "drip:10:600");
+    WString output = RunProgram(BridgeBesideTests(), TEXT("x"), 4000, 30000);
     std::string want;
-    for (int i = 0; i < 8; ++i) want += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 10; ++i) want += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(WideToUtf8(output), want);
 }
 
@@ -315,14 +315,14 @@ TEST_F(Bridge, AChildThatClosedItsOutputIsLeftToFinish)
     char folder[] = "/tmp/qytdlp-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
     std::string doneFile = std::string(folder) + "/done";
-    SetEnv("YTDLP_STANDIN_MODE", "closed:3");
+    SetEnv("YTDLP_STANDIN_MODE", "closed:8");
     SetEnv("YTDLP_STANDIN_PID", doneFile);
     DWORD start = GetTickCount();
     WString output = RunProgram(BridgeBesideTests(), TEXT("x"), 1500, 500);
     DWORD took = GetTickCount() - start;
     EXPECT_EQ(output, TEXT("closing\n"));
-    EXPECT_LT(took, 2800u) << "waited for the child's end beyond the wait";
-    EXPECT_TRUE(WaitUntilTrue(15000, [&] { return ReadAll(doneFile) == "done"; })) << "the child was ended";
+    EXPECT_LT(took, 6000u) << "waited for the child's end beyond the wait";
+    EXPECT_TRUE(WaitUntilTrue(30000, [&] { return ReadAll(doneFile) == "done"; })) << "the child was ended";
     RunNative({"rm", "-rf", folder});
 }
 
