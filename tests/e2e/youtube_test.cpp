@@ -224,7 +224,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_GT(cached, streamed - 3.5) << "streamed to " << streamed << " s, cached file heard at " << cached;
     EXPECT_LT(cached, streamed + 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
     std::vector<std::string> watch = Runs(log(), "\"" + server.Url("/watch?v=tone1") + "\"]");
-    ASSERT_EQ(watch.size(), 2u);
+    ASSERT_EQ(watch.size(), 2u) << StandinLog(log()).size() << " runs";
     // The cache template reached the tool as the Unix path of the cache folder.
     std::vector<std::string> cacheRuns = Runs(log(), "\"" + UnixPath(CacheFolder()) + "/yt-tone1.%(ext)s\"");
     ASSERT_EQ(cacheRuns.size(), 1u);
