@@ -8,6 +8,8 @@
 #include <memory>
 #include "e2e/support/dialog_openings.h"
 #include <commctrl.h>
+#include "resources/options_ids.h"
+#include "resources/resource.h"
 #include "e2e/support/unix_locale.h"
 
 using namespace e2e;
@@ -94,12 +96,12 @@ std::set<std::string> LabelsBeside(HWND dialog, HWND control)
 // Controls drawn so that no label sits before them in tab order (the dialog audit's
 // list): Windows names them by nothing, and so does the reader.
 const std::set<std::pair<std::string, int>> kUnnamed = {
-    {"Tag viewer", 910},          // the text viewer's one edit, named by the caption
-    {"Options", 546},             // the hotkey list, after the box that enables it
-    {"Internet Radio", 851},      // the favourites list, after the tab strip
-    {"Internet Radio", 843},      // the search text, after the source list
-    {"Podcasts", 946},            // the show notes, after the episode list
-    {"Podcasts", 950},            // the search results, after the Search button
+    {"Tag viewer", IDC_VIEWER_TEXT},            // the text viewer's one edit, named by the caption
+    {"Options", IDC_OPT_HOTKEY_LIST},           // the hotkey list, after the box that enables it
+    {"Internet Radio", IDC_RADIO_FAVORITES},    // the favourites list, after the tab strip
+    {"Internet Radio", IDC_RADIO_QUERY},        // the search text, after the source list
+    {"Podcasts", IDC_PODCAST_NOTES},            // the show notes, after the episode list
+    {"Podcasts", IDC_PODCAST_RESULTS},          // the search results, after the Search button
 };
 
 class FocusReader : public ::testing::Test {
@@ -115,6 +117,9 @@ protected:
         app.reset(new App(Start(copy, options)));
         ASSERT_NE(app->window, nullptr);
         ASSERT_TRUE(BringToFront(app->window));
+        // The main window's first reading, before any key.
+        WaitUntil(5000, [&] { return !ReadTexts(speech).empty(); });
+        Sleep(200);
     }
     void TearDown() override
     {
@@ -258,21 +263,22 @@ TEST_F(FocusReader, OptionsTabStripCheckBoxAndEdit)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), wasChecked ? "not checked" : "checked");
 
-    // An edit: its label and text, what is typed, the caret's character, Ctrl+A and a deletion.
+    // An edit: its label and text, what is typed, the caret's character, the line, a
+    // selection and a deletion.
     HWND rewind = GetDlgItem(dialog, kRewind);
     for (int i = 0; i < 30 && FocusOf(dialog) != rewind; ++i) Press(VK_TAB);
     ASSERT_EQ(FocusOf(dialog), rewind);
-    std::string value = WindowTextOf(rewind);
+    std::string value = ControlText(dialog, kRewind);
     EXPECT_EQ(ReadTexts(speech).back(), "Rewind on pause (ms):, edit, " + value);
     Press(VK_END);
     EXPECT_EQ(Joined(Press('7')), "7");
     EXPECT_EQ(Joined(Press('5')), "5");
     EXPECT_EQ(Joined(Press(VK_LEFT)), "5");
     EXPECT_EQ(Joined(Press(VK_HOME)), value + "75");
-    EXPECT_EQ(Joined(Press('A', 1, true)), value + "75, selected");
-    EXPECT_EQ(Joined(Press(VK_END)), value + "75");
+    EXPECT_EQ(Joined(Press(VK_END, 1, false, true)), value + "75, selected");
+    EXPECT_EQ(Joined(Press(VK_RIGHT)), "blank");
     EXPECT_EQ(Joined(Press(VK_BACK)), "5");
-    EXPECT_EQ(WindowTextOf(rewind), value + "7");
+    EXPECT_EQ(ControlText(dialog, kRewind), value + "7");
 }
 
 TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
