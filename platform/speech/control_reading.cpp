@@ -58,25 +58,20 @@ const KindRow kKinds[] = {
     {TEXT("#32770"), ReaderWord::Dialog},
 };
 
-WString ListItem(HWND list, int index)
+// An item's text of a list box or a combo box, by the pair of messages its class answers.
+WString ItemText(HWND control, UINT lengthMessage, UINT textMessage, int index)
 {
-    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
-    if (length == LB_ERR || length <= 0) return WString();
+    LRESULT length = SendMessageW(control, lengthMessage, index, 0);
+    if (length <= 0) return WString();   // LB_ERR and CB_ERR are negative
     WString text(static_cast<size_t>(length) + 1, 0);
-    LRESULT got = SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+    LRESULT got = SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(&text[0]));
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return text;
 }
 
-WString ComboItem(HWND combo, int index)
-{
-    LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-    if (length == CB_ERR || length <= 0) return WString();
-    WString text(static_cast<size_t>(length) + 1, 0);
-    LRESULT got = SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text;
-}
+WString ListItem(HWND list, int index) { return ItemText(list, LB_GETTEXTLEN, LB_GETTEXT, index); }
+
+WString ComboItem(HWND combo, int index) { return ItemText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 
 WString TabItem(HWND tabs, int index)
 {
