@@ -286,7 +286,8 @@ TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
     std::vector<WString> files;
     for (const heard::Track& t : heard::kTracks) {
         files.push_back(copy.Path(t.name));
-        ASSERT_TRUE(heard::WriteSweep(files.back(), 5, t.base, heard::kSlope));
+        // Long enough that playback never moves on (and the list's selection with it).
+        ASSERT_TRUE(heard::WriteSweep(files.back(), 60, t.base, heard::kSlope));
     }
     StartApp({}, files);
     size_t from = Seen();
@@ -298,7 +299,9 @@ TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
     ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
     std::vector<std::string> lines = WaitRead(from, "list");
     ASSERT_EQ(FocusOf(dialog), list);
-    Press(VK_HOME);
+    PressKey(VK_HOME);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCARETINDEX, 0, 0) == 0; }));
+    Sleep(200);
     std::vector<std::string> rows = ListRows(dialog, kPlaylistList);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(Joined(Press(VK_DOWN)), rows[1] + ", 2 of 3");

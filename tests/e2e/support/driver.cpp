@@ -285,8 +285,12 @@ bool BringToFront(HWND window)
 {
     HWND root = GetAncestor(window, GA_ROOT);
     if (!root) return false;
-    if (GetForegroundWindow() != root) SetForegroundWindow(root);
-    return WaitUntil(2000, [&] { return GetForegroundWindow() == root; });
+    // A window just started may not take the foreground yet: asked again until it has.
+    return WaitUntil(2000, [&] {
+        if (GetForegroundWindow() == root) return true;
+        SetForegroundWindow(root);
+        return GetForegroundWindow() == root;
+    });
 }
 
 void PressKey(WORD virtualKey, bool ctrl, bool shift, bool alt)
