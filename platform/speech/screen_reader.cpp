@@ -1,10 +1,18 @@
 // The screen-reader output on this platform: speech-dispatcher when one is
 // reachable, and the speech transcript when QUORVELLINE_SPEECH_LOG names a file.
-// Both may be active at once; with neither, speech is silently dropped.
+// Both may be active at once; with neither, speech is silently dropped. The focus
+// reader starts with this layer, on the thread that loads the program.
 #include "platform/speech/screen_reader.h"
 #include "app/text.h"
+#include "platform/speech/focus_reader.h"
 #include "platform/speech/speechd_client.h"
 #include "platform/speech/transcript.h"
+
+namespace {
+
+const bool g_focusReaderStarted = StartFocusReader();
+
+}  // namespace
 
 bool ScreenReaderSpeak(const WCHAR* text, bool interrupt)
 {
@@ -13,9 +21,12 @@ bool ScreenReaderSpeak(const WCHAR* text, bool interrupt)
     return logged || spoken;
 }
 
+// A stop silences the reading too, as a screen reader's own stop does.
 bool ScreenReaderStop()
 {
+    (void)g_focusReaderStarted;
     bool logged = TranscriptStop();
     bool stopped = SpeechdStop();
+    SpeechdReaderStop();
     return logged || stopped;
 }

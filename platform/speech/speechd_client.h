@@ -9,5 +9,9 @@
 bool SpeechdSpeak(const char* utf8, bool interrupt);
 // Cancel this client's current and queued speech. False when no server took it.
 bool SpeechdStop();
-// Drop the connection (the next call connects again).
+// The same for the focus reader, over a connection of its own: its cancel never
+// cuts the program's announcements.
+bool SpeechdReaderSpeak(const char* utf8, bool interrupt);
+bool SpeechdReaderStop();
+// Drop both connections (the next call connects again).
 void SpeechdDisconnect();

@@ -47,7 +47,9 @@ bool AppendLine(const std::string& line)
 
 }  // namespace
 
-std::string TranscriptSpeakLine(const WCHAR* text, bool interrupt)
+namespace {
+
+WString OneLine(const WCHAR* text)
 {
     WString oneLine;
     for (const WCHAR* p = text; p && *p; ++p) {
@@ -60,8 +62,19 @@ std::string TranscriptSpeakLine(const WCHAR* text, bool interrupt)
             oneLine += *p;
         }
     }
-    return std::string(interrupt ? "SPEAK\t1\t" : "SPEAK\t0\t") + WideToUtf8(oneLine) + "\n";
+    return oneLine;
 }
+
+}  // namespace
+
+std::string TranscriptSpeakLine(const WCHAR* text, bool interrupt)
+{
+    return std::string(interrupt ? "SPEAK\t1\t" : "SPEAK\t0\t") + WideToUtf8(OneLine(text)) + "\n";
+}
+
+std::string TranscriptReadLine(const WCHAR* text) { return "READ\t" + WideToUtf8(OneLine(text)) + "\n"; }
+
+bool TranscriptRead(const WCHAR* text) { return AppendLine(TranscriptReadLine(text)); }
 
 bool TranscriptSpeak(const WCHAR* text, bool interrupt) { return AppendLine(TranscriptSpeakLine(text, interrupt)); }
 

@@ -4,6 +4,7 @@
 //   SPEAK<TAB>1<TAB>text   speak with interrupt
 //   SPEAK<TAB>0<TAB>text   speak without interrupt
 //   STOP                   stop
+//   READ<TAB>text          what the focus reader says
 // The text is everything after the second tab; tabs in it are kept, and each line
 // break in it (CR LF, CR or LF) is written as one blank, so one call stays one line.
 #pragma once
@@ -15,3 +16,6 @@ std::string TranscriptSpeakLine(const WCHAR* text, bool interrupt);
 // Append one line; false when no transcript is set or it cannot be written.
 bool TranscriptSpeak(const WCHAR* text, bool interrupt);
 bool TranscriptStop();
+// The focus reader's line (with its LF), and appending it.
+std::string TranscriptReadLine(const WCHAR* text);
+bool TranscriptRead(const WCHAR* text);

@@ -4,37 +4,11 @@
 #include "gtest_win.h"
 #include <memory>
 #include <set>
-#include "e2e/support/dialog_controls.h"
+#include "e2e/support/dialog_openings.h"
 
 using namespace e2e;
 
 namespace {
-
-struct Opening {
-    const char* name;
-    int command;   // posted to the main window
-    int button;    // then pressed in the dialog it opened (0: none), which opens this one
-};
-
-const Opening kDialogs[] = {
-    {"Options", 103, 0},           {"Assign Global Hotkey", 103, 541}, {"Open URL", 104, 0},
-    {"Jump to Time", 217, 0},      {"Internet Radio", 107, 0},         {"Add Radio Station", 107, 853},
-    {"Podcasts", 940, 0},          {"Add Podcast", 940, 964},          {"Scheduler", 108, 0},
-    {"Add Scheduled Event", 108, 872}, {"Playlist Manager", 111, 0},  {"Bookmarks", 801, 0},
-    {"Song History", 990, 0},      {"Save Effect Preset", 7200, 0},    {"Tag viewer", 270, 0},
-};
-
-// A visible dialog of the process other than those in `except`.
-HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& except, DWORD timeoutMs = 10000)
-{
-    HWND found = nullptr;
-    WaitUntil(timeoutMs, [&] {
-        for (HWND dialog : TopLevelWindows(pid, u"#32770"))
-            if (IsWindowVisible(dialog) && !except.count(dialog)) found = dialog;
-        return found != nullptr;
-    });
-    return found;
-}
 
 bool TakesInput(HWND control)
 {
@@ -89,17 +63,7 @@ protected:
         Close(app->window);
         EXPECT_EQ(WaitForExit(*app), 0);
     }
-    // Opens the dialog; `outer` is the one it was opened from (null for a command's own).
-    HWND Open(const Opening& how, HWND* outer)
-    {
-        *outer = nullptr;
-        PostCommand(app->window, how.command);
-        HWND first = WaitForNewDialog(app->pid, {});
-        if (!first || !how.button) return first;
-        *outer = first;
-        ClickButton(first, how.button);
-        return WaitForNewDialog(app->pid, {first});
-    }
+    HWND Open(const Opening& how, HWND* outer) { return OpenDialog(app->pid, app->window, how, outer); }
     PortableCopy copy{"escape"};
     std::unique_ptr<App> app;
 };

@@ -1,5 +1,6 @@
 // End-to-end driver: processes, windows, messages and files of the program under test.
 #include "e2e/support/driver.h"
+#include <algorithm>
 #include "read_file.h"
 #include "start_process.h"
 #include <shlobj.h>
@@ -280,6 +281,48 @@ void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift, const std::fun
     AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
 }
 
+bool BringToFront(HWND window)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!root) return false;
+    // A window just started may not take the foreground yet: asked again until it has.
+    return WaitUntil(2000, [&] {
+        if (GetForegroundWindow() == root) return true;
+        SetForegroundWindow(root);
+        return GetForegroundWindow() == root;
+    });
+}
+
+void PressKey(WORD virtualKey, bool ctrl, bool shift, bool alt)
+{
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD key, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+        switch (key) {
+        case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+        case VK_PRIOR: case VK_NEXT: case VK_DELETE: case VK_INSERT:
+            input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+            break;
+        default:
+            break;
+        }
+        inputs.push_back(input);
+    };
+    if (ctrl) add(VK_CONTROL, false);
+    if (shift) add(VK_SHIFT, false);
+    if (alt) add(VK_MENU, false);
+    add(virtualKey, false);
+    add(virtualKey, true);
+    if (alt) add(VK_MENU, true);
+    if (shift) add(VK_SHIFT, true);
+    if (ctrl) add(VK_CONTROL, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes)
 {
     COPYDATASTRUCT cds;
@@ -391,7 +434,23 @@ void SpeechEnv(StartOptions& options, const WString& transcriptPath)
     options.env[kSpeechLogVariable] = U8(transcriptPath);
 }
 
-std::vector<std::string> ReadSpeech(const WString& transcriptPath) { return ReadLines(transcriptPath); }
+std::vector<std::string> ReadSpeech(const WString& transcriptPath)
+{
+    std::vector<std::string> lines = ReadLines(transcriptPath);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.compare(0, 5, "READ\t") == 0; }),
+                lines.end());
+    return lines;
+}
+
+std::vector<std::string> ReadTexts(const WString& transcriptPath, size_t fromRead)
+{
+    std::vector<std::string> texts;
+    size_t seen = 0;
+    for (const std::string& line : ReadLines(transcriptPath))
+        if (line.compare(0, 5, "READ\t") == 0 && seen++ >= fromRead) texts.push_back(line.substr(5));
+    return texts;
+}
 
 std::vector<std::string> SpokenTexts(const WString& transcriptPath, size_t fromLine)
 {

@@ -78,6 +78,11 @@ bool SendHandoff(HWND window, ULONG_PTR kind, const WString& path);
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes);
 void Close(HWND window);   // WM_CLOSE
 
+// Real key input (SendInput), as the keyboard gives it to the window that has the
+// focus: `window`'s top-level window is brought to the foreground first.
+bool BringToFront(HWND window);
+void PressKey(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
+
 // Message boxes and dialogs (class #32770) of a process: their texts, and pressing
 // the button with `buttonId` (IDOK by default) on each one found.
 std::vector<std::string> DismissDialogs(DWORD pid, int buttonId = IDOK);
@@ -94,9 +99,13 @@ void DeleteLog();
 // screen reader: "SPEAK\t1\ttext" (interrupting) or "SPEAK\t0\ttext", and "STOP".
 // One delivery joins the announcements queued since the last one with ", ", and
 // a line break inside a text is written as one blank.
+// The focus reader's lines, "READ\ttext", are kept apart: ReadSpeech leaves them out
+// and ReadTexts gives them.
 extern const char kSpeechLogVariable[];   // "QUORVELLINE_SPEECH_LOG"
 void SpeechEnv(StartOptions& options, const WString& transcriptPath);
-std::vector<std::string> ReadSpeech(const WString& transcriptPath);   // every line, in order
+std::vector<std::string> ReadSpeech(const WString& transcriptPath);   // every SPEAK and STOP line, in order
+// The texts of the READ lines, from the `fromRead`-th READ line on.
+std::vector<std::string> ReadTexts(const WString& transcriptPath, size_t fromRead = 0);
 // The texts of the SPEAK lines from line `fromLine` on.
 std::vector<std::string> SpokenTexts(const WString& transcriptPath, size_t fromLine = 0);
 // Waits until a SPEAK line from `fromLine` on has exactly this text.

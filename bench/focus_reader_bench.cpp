@@ -1,0 +1,209 @@
+// From a real key press (SendInput) to its line in the speech transcript, median of 200:
+// Tab in the Options dialog to the focus reader's READ line, against the program's own
+// SPEAK line for a transport key (Ctrl+Up/Ctrl+Down, the volume), taken with the reader
+// on and again in a second run of the program with the reader off. The reader's cost is
+// the Tab's median less the transport key's with the reader off; the transport key with
+// the reader on shows what the reader adds to the program's own speech.
+// Run: bench/focus_reader.sh (after scripts/build.sh).
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using WString = std::basic_string<WCHAR>;
+const int kRuns = 200;
+
+WString Widen(const char* s)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    WString out(static_cast<size_t>(n > 0 ? n - 1 : 0), 0);
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, &out[0], n);
+    return out;
+}
+
+LONGLONG FileSize(const WString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Search {
+    DWORD pid;
+    const WCHAR* cls;
+    HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND w, LPARAM p)
+{
+    Search* s = reinterpret_cast<Search*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    WCHAR cls[64] = {0};
+    GetClassNameW(w, cls, 64);
+    if (pid == s->pid && WString(cls) == s->cls && IsWindowVisible(w)) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitWindow(DWORD pid, const WCHAR* cls)
+{
+    Search s{pid, cls, nullptr};
+    for (int i = 0; i < 300 && !s.found; ++i) {
+        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&s));
+        if (!s.found) Sleep(50);
+    }
+    return s.found;
+}
+
+void Key(WORD key, bool ctrl)
+{
+    INPUT in[4] = {};
+    int n = 0;
+    auto add = [&](WORD k, DWORD flags) {
+        in[n].type = INPUT_KEYBOARD;
+        in[n].ki.wVk = k;
+        in[n].ki.dwFlags = flags;
+        ++n;
+    };
+    DWORD extended = (key == VK_UP || key == VK_DOWN) ? KEYEVENTF_EXTENDEDKEY : 0;
+    if (ctrl) add(VK_CONTROL, 0);
+    add(key, extended);
+    add(key, extended | KEYEVENTF_KEYUP);
+    if (ctrl) add(VK_CONTROL, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(n), in, sizeof(INPUT));
+}
+
+// Milliseconds from the key to the transcript's next line; -1 after 5 s.
+double TimeKey(WORD key, bool ctrl, const WString& transcript)
+{
+    LONGLONG before = FileSize(transcript);
+    double start = Now();
+    Key(key, ctrl);
+    while (FileSize(transcript) <= before)
+        if (Now() - start > 5) return -1;
+    double ms = (Now() - start) * 1000.0;
+    Sleep(20);   // the rest of the reading, and the key's release
+    return ms;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+struct Program {
+    PROCESS_INFORMATION pi = {};
+    HWND window = nullptr;
+};
+
+bool StartProgram(const WString& copy, const WString& folder, bool reader, Program* p)
+{
+    SetEnvironmentVariableW(u"QUORVELLINE_FOCUS_READER", reader ? nullptr : u"off");
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    WString line = u"\"" + copy + u"\"";
+    if (!CreateProcessW(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &p->pi))
+        return false;
+    p->window = WaitWindow(p->pi.dwProcessId, u"QuorvellineWindow");
+    if (!p->window) return false;
+    Sleep(1000);   // let start-up settle
+    SetForegroundWindow(p->window);
+    return true;
+}
+
+void StopProgram(Program& p)
+{
+    PostMessageW(p.window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(p.pi.hProcess, 10000);
+    CloseHandle(p.pi.hProcess);
+    CloseHandle(p.pi.hThread);
+}
+
+// The volume keys in turns, so that every press changes the volume and speaks.
+bool TimeVolume(const WString& transcript, std::vector<double>* out)
+{
+    for (int i = 0; i < kRuns; ++i) {
+        double ms = TimeKey(i % 2 ? VK_UP : VK_DOWN, true, transcript);
+        if (ms < 0) return false;
+        out->push_back(ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: focus_reader_bench PROGRAM.exe.so WORKFOLDER (Windows paths)\n");
+        return 2;
+    }
+    WString exe = Widen(argv[1]), folder = Widen(argv[2]);
+    WString copy = folder + u"\\Quorvelline.exe.so", transcript = folder + u"\\speech.txt";
+    if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE)) {
+        fprintf(stderr, "cannot copy the program\n");
+        return 1;
+    }
+    SetEnvironmentVariableW(u"QUORVELLINE_SPEECH_LOG", transcript.c_str());
+    std::vector<double> tab, volumeOn, volumeOff;
+    Program on;
+    if (!StartProgram(copy, folder, true, &on)) {
+        fprintf(stderr, "cannot start the program\n");
+        return 1;
+    }
+    bool ok = TimeVolume(transcript, &volumeOn);
+    PostMessageW(on.window, WM_COMMAND, 103, 0);   // Options
+    HWND options = ok ? WaitWindow(on.pi.dwProcessId, u"#32770") : nullptr;
+    if (options) {
+        SetForegroundWindow(options);
+        Sleep(500);
+        for (int i = 0; i < kRuns && ok; ++i) {
+            double ms = TimeKey(VK_TAB, false, transcript);
+            ok = ms >= 0;
+            tab.push_back(ms);
+        }
+        PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
+    }
+    StopProgram(on);
+    if (!ok || !options) {
+        fprintf(stderr, "a key gave no transcript line within 5 s\n");
+        return 1;
+    }
+    Program off;
+    if (!StartProgram(copy, folder, false, &off)) {
+        fprintf(stderr, "cannot start the program with the reader off\n");
+        return 1;
+    }
+    ok = TimeVolume(transcript, &volumeOff);
+    StopProgram(off);
+    if (!ok) {
+        fprintf(stderr, "a key gave no transcript line within 5 s\n");
+        return 1;
+    }
+    double t = Median(tab), von = Median(volumeOn), voff = Median(volumeOff);
+    printf("key to transcript line, median of %d:\n", kRuns);
+    printf("  Tab in Options to READ (reader on):       %.3f ms\n", t);
+    printf("  Ctrl+Up/Down to SPEAK (reader on):        %.3f ms\n", von);
+    printf("  Ctrl+Up/Down to SPEAK (reader off):       %.3f ms\n", voff);
+    printf("  reading added over the reference:         %.3f ms (goal: under 30 ms)\n", t - voff);
+    return 0;
+}

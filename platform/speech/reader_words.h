@@ -1,0 +1,19 @@
+// The focus reader's own words (kinds of control, states, menu words), in English or
+// in French when the user's interface language is French, as a screen reader speaks them.
+#pragma once
+#include "app/text.h"
+
+enum class ReaderWord {
+    Dialog, Window, Edit, List, ComboBox, CheckBox, RadioButton, Button, Tab, Slider, HotKey, DateTime,
+    SpinButton, ProgressBar, Text, Grouping, TreeView, Checked, NotChecked, HalfChecked, Unavailable, ReadOnly,
+    MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, LeavingMenu, Blank, Space, None,
+    Count
+};
+
+// The word in the reader's language (chosen once, from the user's interface language).
+const WCHAR* ReaderText(ReaderWord word);
+// "N of M" (1-based position) in the reader's language.
+WString ReaderPosition(int position, int count);
+// Switches the reader's language: true for French. Tests call it; start-up sets it.
+void SetReaderFrench(bool french);
+bool ReaderIsFrench();

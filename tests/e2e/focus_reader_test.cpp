@@ -1,0 +1,403 @@
+// The focus reader in the running program, driven with real keys (SendInput): every
+// dialog walked with Tab and Shift+Tab, the Options dialog's tab strip, a check box
+// and an edit, a list's items with their position, the menu bar and a popup menu, a
+// message box, the same in French, and no reading at all with the reader turned off.
+#include "gtest_win.h"
+#include "e2e/support/heard.h"
+#include <algorithm>
+#include <memory>
+#include "e2e/support/dialog_openings.h"
+#include <commctrl.h>
+#include "resources/options_ids.h"
+#include "resources/resource.h"
+#include "e2e/support/unix_locale.h"
+
+using namespace e2e;
+
+namespace {
+
+const int kOptions = 103, kLoadedPlugins = 109, kPlaylistManager = 111;
+const int kTabs = 501, kAllowAmplify = 503, kRewind = 902, kPlaylistList = 931;
+
+// The kind words a reading names a control by.
+const char* const kKinds[] = {"edit",  "list",   "combo box", "check box",    "radio button", "button",
+                              "tab",   "slider", "hot key",   "date and time", "progress bar"};
+
+std::string WindowTextOf(HWND window)
+{
+    WCHAR text[512] = {0};
+    GetWindowTextW(window, text, 512);
+    return U8(text);
+}
+
+std::string ClassOf(HWND window)
+{
+    WCHAR cls[64] = {0};
+    GetClassNameW(window, cls, 64);
+    return U8(cls);
+}
+
+std::string WithoutAmpersands(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The name part of a reading: what comes before its kind word ("" when it starts
+// with it); `kind` gets the kind word, empty when there is none.
+std::string NameOf(const std::string& reading, std::string* kind)
+{
+    kind->clear();
+    size_t best = std::string::npos;
+    for (const char* k : kKinds) {
+        std::string word = k;
+        for (size_t at = reading.find(word); at != std::string::npos; at = reading.find(word, at + 1)) {
+            bool starts = at == 0 || reading.compare(at - 2, 2, ", ") == 0;
+            bool ends = at + word.size() == reading.size() || reading.compare(at + word.size(), 2, ", ") == 0;
+            if (starts && ends && (best == std::string::npos || at < best || (at == best && word.size() > kind->size()))) {
+                best = at;
+                *kind = word;
+            }
+            if (starts && ends) break;
+        }
+    }
+    if (best == std::string::npos) return reading;
+    return best == 0 ? std::string() : reading.substr(0, best - 2);
+}
+
+// The texts a sighted user sees next to a control: the static texts just left of it,
+// just above it or on the row just below it.
+std::set<std::string> LabelsBeside(HWND dialog, HWND control)
+{
+    std::set<std::string> labels;
+    RECT c = {};
+    GetWindowRect(control, &c);
+    for (HWND s = GetWindow(dialog, GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) {
+        if (ClassOf(s) != "Static" || !IsWindowVisible(s) || WindowTextOf(s).empty()) continue;
+        RECT r = {};
+        GetWindowRect(s, &r);
+        bool rowsMeet = r.top < c.bottom && c.top < r.bottom;
+        bool columnsMeet = r.left < c.right && c.left < r.right;
+        bool left = rowsMeet && r.right <= c.left + 4 && c.left - r.right < 200;
+        bool above = columnsMeet && r.bottom <= c.top + 4 && c.top - r.bottom < 30;
+        bool below = columnsMeet && r.top >= c.bottom - 4 && r.top - c.bottom < 30;
+        if (left || above || below) labels.insert(WithoutAmpersands(WindowTextOf(s)));
+    }
+    return labels;
+}
+
+// Controls drawn so that no label sits before them in tab order (the dialog audit's
+// list): Windows names them by nothing, and so does the reader.
+const std::set<std::pair<std::string, int>> kUnnamed = {
+    {"Tag viewer", IDC_VIEWER_TEXT},            // the text viewer's one edit, named by the caption
+    {"Options", IDC_OPT_HOTKEY_LIST},           // the hotkey list, after the box that enables it
+    {"Internet Radio", IDC_RADIO_FAVORITES},    // the favourites list, after the tab strip
+    {"Internet Radio", IDC_RADIO_QUERY},        // the search text, after the source list
+    {"Podcasts", IDC_PODCAST_NOTES},            // the show notes, after the episode list
+    {"Podcasts", IDC_PODCAST_RESULTS},          // the search results, after the Search button
+};
+
+class FocusReader : public ::testing::Test {
+protected:
+    void StartApp(const std::map<std::string, std::string>& env = {}, const std::vector<WString>& args = {})
+    {
+        StartOptions options;
+        options.args = args;
+        options.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
+        options.env["QUORVELLINE_ENDPOINT_ITUNES"] = "http://127.0.0.1:1";
+        for (const auto& e : env) options.env[e.first] = e.second;
+        SpeechEnv(options, speech);
+        app.reset(new App(Start(copy, options)));
+        ASSERT_NE(app->window, nullptr);
+        ASSERT_TRUE(BringToFront(app->window));
+        // The main window's first reading, before any key.
+        WaitUntil(5000, [&] { return !ReadTexts(speech).empty(); });
+        Sleep(200);
+    }
+    void TearDown() override
+    {
+        if (!app || !app->window) return;
+        DismissDialogs(app->pid, IDCANCEL);
+        Close(app->window);
+        EXPECT_EQ(WaitForExit(*app), 0);
+    }
+    size_t Seen() { return ReadTexts(speech).size(); }
+    // The readings from `from` on, once one of them has `text` in it (up to 5 s).
+    std::vector<std::string> WaitRead(size_t from, const std::string& text, DWORD timeoutMs = 5000)
+    {
+        std::vector<std::string> lines;
+        WaitUntil(timeoutMs, [&] {
+            lines = ReadTexts(speech, from);
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos) return true;
+            return false;
+        });
+        return lines;
+    }
+    // A key pressed, and the readings it gave once `count` came (up to 5 s).
+    std::vector<std::string> Press(WORD key, size_t count = 1, bool ctrl = false, bool shift = false, bool alt = false)
+    {
+        size_t from = Seen();
+        PressKey(key, ctrl, shift, alt);
+        std::vector<std::string> lines;
+        WaitUntil(5000, [&] { return (lines = ReadTexts(speech, from)).size() >= count; });
+        return lines;
+    }
+    std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string all;
+        for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
+        return all;
+    }
+    PortableCopy copy{"reader"};
+    WString speech = copy.Path("speech.txt");
+    std::unique_ptr<App> app;
+};
+
+}  // namespace
+
+TEST_F(FocusReader, TabAndShiftTabReadEveryControlOfEveryDialogByItsLabel)
+{
+    StartApp();
+    for (const Opening& how : kDialogs) {
+        size_t from = Seen();
+        HWND outer = nullptr;
+        HWND dialog = OpenDialog(app->pid, app->window, how, &outer);
+        ASSERT_NE(dialog, nullptr) << how.name;
+        std::string caption = WindowTextOf(dialog);
+        EXPECT_NE(Joined(WaitRead(from, caption + ", dialog")).find(caption + ", dialog"), std::string::npos)
+            << how.name << ": " << Joined(ReadTexts(speech, from));
+        ASSERT_TRUE(BringToFront(dialog)) << how.name;
+        size_t stops = TabCycle(dialog).size();
+        std::vector<std::string> forward, backward;
+        for (int direction = 0; direction < 2; ++direction) {
+            for (size_t i = 0; stops > 1 && i < stops; ++i) {
+                HWND before = FocusOf(dialog);
+                size_t at = Seen();
+                PressKey(VK_TAB, false, direction == 1);
+                HWND now = nullptr;
+                std::vector<std::string> lines;
+                bool read = WaitUntil(5000, [&] {
+                    now = FocusOf(dialog);
+                    return now != before && !(lines = ReadTexts(speech, at)).empty();
+                });
+                ASSERT_TRUE(read) << how.name << ": Tab " << i << " from " << GetDlgCtrlID(before);
+                // The reading may still be coming when the focus moved on its own.
+                Sleep(30);
+                lines = ReadTexts(speech, at);
+                std::string reading = lines.back();
+                (direction == 0 ? forward : backward).push_back(reading);
+                std::string kind;
+                std::string name = NameOf(reading, &kind);
+                int id = GetDlgCtrlID(now);
+                EXPECT_FALSE(kind.empty()) << how.name << " " << id << ": " << reading;
+                if (kUnnamed.count({how.name, id})) {
+                    EXPECT_EQ(name, "") << how.name << " " << id << ": " << reading;
+                    continue;
+                }
+                EXPECT_FALSE(name.empty()) << how.name << " " << id << ": " << reading;
+                std::string cls = ClassOf(now);
+                std::string own = WithoutAmpersands(WindowTextOf(now));
+                if (cls == "Button" && !own.empty()) {
+                    EXPECT_EQ(name, own) << how.name << " " << id;
+                } else if (cls != "SysTabControl32") {
+                    std::set<std::string> labels = LabelsBeside(dialog, now);
+                    EXPECT_TRUE(labels.count(name)) << how.name << " " << id << ": \"" << name
+                                                    << "\" is not a label beside it";
+                }
+            }
+        }
+        // Shift+Tab meets the same stops in the other order.
+        ASSERT_EQ(forward.size(), backward.size());
+        for (size_t i = 0; i + 1 < forward.size(); ++i)
+            EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << how.name << " stop " << i;
+        DismissDialogs(app->pid, IDCANCEL);
+        EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;
+        ASSERT_TRUE(BringToFront(app->window));
+    }
+}
+
+TEST_F(FocusReader, OptionsTabStripCheckBoxAndEdit)
+{
+    StartApp();
+    size_t from = Seen();
+    PostCommand(app->window, kOptions);
+    HWND dialog = WaitForDialog(app->pid, "Options");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    WaitRead(from, "Options, dialog");
+    // The tab strip: each page as the arrows reach it, with its position.
+    HWND tabs = GetDlgItem(dialog, kTabs);
+    if (FocusOf(dialog) != tabs) {
+        for (int i = 0; i < 40 && FocusOf(dialog) != tabs; ++i) {
+            PressKey(VK_TAB);
+            WaitUntil(2000, [&] { return FocusOf(dialog) != nullptr; });
+            Sleep(50);
+        }
+    }
+    ASSERT_EQ(FocusOf(dialog), tabs);
+    int pages = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    ASSERT_GT(pages, 2);
+    std::vector<std::string> lines = Press(VK_RIGHT);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Recording, 2 of " + std::to_string(pages));
+    lines = Press(VK_LEFT);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Playback, 1 of " + std::to_string(pages));
+
+    // A check box reached with Tab says its state, and Space reads the new one.
+    HWND check = GetDlgItem(dialog, kAllowAmplify);
+    for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
+    ASSERT_EQ(FocusOf(dialog), check);
+    bool wasChecked = SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    std::vector<std::string> all = ReadTexts(speech);
+    EXPECT_EQ(all.back(), std::string("Allow volume above 100%, check box, ") + (wasChecked ? "checked" : "not checked"));
+    lines = Press(VK_SPACE);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), wasChecked ? "not checked" : "checked");
+
+    // An edit: its label and text, what is typed, the caret's character, the line, a
+    // selection and a deletion.
+    HWND rewind = GetDlgItem(dialog, kRewind);
+    for (int i = 0; i < 30 && FocusOf(dialog) != rewind; ++i) Press(VK_TAB);
+    ASSERT_EQ(FocusOf(dialog), rewind);
+    std::string value = ControlText(dialog, kRewind);
+    EXPECT_EQ(ReadTexts(speech).back(), "Rewind on pause (ms):, edit, " + value);
+    Press(VK_END);
+    EXPECT_EQ(Joined(Press('7')), "7");
+    EXPECT_EQ(Joined(Press('5')), "5");
+    EXPECT_EQ(Joined(Press(VK_LEFT)), "5");
+    EXPECT_EQ(Joined(Press(VK_HOME)), value + "75");
+    EXPECT_EQ(Joined(Press(VK_END, 1, false, true)), value + "75, selected");
+    EXPECT_EQ(Joined(Press(VK_RIGHT)), "blank");
+    EXPECT_EQ(Joined(Press(VK_BACK)), "5");
+    EXPECT_EQ(ControlText(dialog, kRewind), value + "7");
+}
+
+TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
+{
+    std::vector<WString> files;
+    for (const heard::Track& t : heard::kTracks) {
+        files.push_back(copy.Path(t.name));
+        // Long enough that playback never moves on (and the list's selection with it).
+        ASSERT_TRUE(heard::WriteSweep(files.back(), 60, t.base, heard::kSlope));
+    }
+    StartApp({}, files);
+    size_t from = Seen();
+    PostCommand(app->window, kPlaylistManager);
+    HWND dialog = WaitForDialog(app->pid, "Playlist Manager");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    HWND list = GetDlgItem(dialog, kPlaylistList);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
+    std::vector<std::string> lines = WaitRead(from, "list");
+    ASSERT_EQ(FocusOf(dialog), list);
+    PressKey(VK_HOME);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCARETINDEX, 0, 0) == 0; }));
+    Sleep(200);
+    std::vector<std::string> rows = ListRows(dialog, kPlaylistList);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Joined(Press(VK_DOWN)), rows[1] + ", 2 of 3");
+    EXPECT_EQ(Joined(Press(VK_DOWN)), rows[2] + ", 3 of 3");
+    EXPECT_EQ(Joined(Press(VK_UP)), rows[1] + ", 2 of 3");
+}
+
+TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
+{
+    StartApp();
+    // Alt enters the menu bar on its first entry; Down opens it on its first item.
+    size_t from = 0;
+    std::vector<std::string> lines = Press(VK_MENU, 2);
+    EXPECT_EQ(Joined(lines), "menu bar | File, submenu");
+    EXPECT_EQ(Joined(Press(VK_DOWN)), "Open..., Ctrl+O");
+    EXPECT_EQ(Joined(Press(VK_DOWN)), "Add Folder..., Ctrl+Shift+O");
+    // Right goes on to Playback, opened on its first item.
+    from = Seen();
+    PressKey(VK_RIGHT);
+    lines = WaitRead(from, "Play, X");
+    EXPECT_EQ(lines.back(), "Play, X") << Joined(lines);
+    EXPECT_EQ(Joined(Press(VK_DOWN)), "Pause, C");
+    // Escape closes the submenu, a second leaves the menu bar.
+    Press(VK_ESCAPE);
+    Sleep(300);
+    lines = Press(VK_ESCAPE);
+    WaitUntil(3000, [&] { return ReadTexts(speech).back() == "leaving menu"; });
+    EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
+
+    // The preset menu, a popup menu, reads its items too.
+    from = Seen();
+    PressKey('P');
+    HWND popup = WaitForPopupMenu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(Joined(WaitRead(from, "menu")), "menu");
+    lines = Press(VK_DOWN);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
+}
+
+TEST_F(FocusReader, MessageBoxReadsCaptionTextAndButton)
+{
+    StartApp();
+    size_t from = Seen();
+    PostCommand(app->window, kLoadedPlugins);
+    HWND box = WaitForDialog(app->pid, "Loaded Plugins");
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> lines = WaitRead(from, "OK, button");
+    ASSERT_GE(lines.size(), 3u) << Joined(ReadTexts(speech));
+    EXPECT_EQ(lines[lines.size() - 3], "Loaded Plugins, dialog");
+    // The box's text, its line breaks written as blanks.
+    std::string text = ControlText(box, 0xFFFF);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_EQ(lines[lines.size() - 2], text);
+    EXPECT_EQ(lines.back(), "OK, button");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Loaded: ", 0), 0u);
+}
+
+TEST_F(FocusReader, FrenchInterfaceReadsInFrench)
+{
+    {
+        UnixLocale locale("fr_FR.UTF-8");
+        StartApp();
+    }
+    size_t from = Seen();
+    PostCommand(app->window, kOptions);
+    HWND dialog = WaitForDialog(app->pid, "Options");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    std::vector<std::string> lines = WaitRead(from, "Options, boîte de dialogue");
+    EXPECT_NE(Joined(lines).find("Options, boîte de dialogue"), std::string::npos) << Joined(lines);
+    HWND check = GetDlgItem(dialog, kAllowAmplify);
+    for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
+    ASSERT_EQ(FocusOf(dialog), check);
+    std::string reading = ReadTexts(speech).back();
+    EXPECT_NE(reading.find(", case à cocher, "), std::string::npos) << reading;
+    std::string now = Joined(Press(VK_SPACE));
+    EXPECT_TRUE(now == "coché" || now == "non coché") << now;
+}
+
+TEST_F(FocusReader, TurnedOffWritesNoReading)
+{
+    StartApp({{"QUORVELLINE_FOCUS_READER", "off"}});
+    PostCommand(app->window, kOptions);
+    HWND dialog = WaitForDialog(app->pid, "Options");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    HWND before = FocusOf(dialog);
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) != before; }));
+    PressKey(VK_SPACE);
+    Sleep(500);
+    EXPECT_TRUE(ReadTexts(speech).empty()) << Joined(ReadTexts(speech));
+    // The program's own speech still reaches the transcript.
+    PostCommand(app->window, 215);
+    EXPECT_TRUE(WaitForSpeech(speech, "Shuffle on"));
+}

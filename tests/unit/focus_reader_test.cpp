@@ -1,0 +1,282 @@
+// The focus reader's readings: what an edit's keys say (a table of texts, carets and
+// keys), what each kind of control reads as (name by its label or own text, kind,
+// state, value), menu items, the French words, the READ line, and the reader itself
+// hearing a focus move and a list change the program notifies.
+#include "gtest_win.h"
+#include <windows.h>
+#include <commctrl.h>
+#include <functional>
+#include <string>
+#include <vector>
+#include "platform/speech/control_changes.h"
+#include "platform/speech/control_reading.h"
+#include "platform/speech/focus_reader.h"
+#include "platform/speech/reader_words.h"
+#include "platform/speech/transcript.h"
+#include "unit/speech_transcript.h"
+
+namespace {
+
+std::string U8(const WString& text) { return WideToUtf8(text); }
+
+std::string Joined(const std::vector<WString>& lines)
+{
+    std::string out;
+    for (const WString& line : lines) out += (out.empty() ? "" : " | ") + U8(line);
+    return out;
+}
+
+struct EditCase {
+    const char* what;
+    const char* before;
+    DWORD beforeStart, beforeEnd;
+    const char* after;
+    DWORD afterStart, afterEnd;
+    WORD key;
+    bool ctrl;
+    bool multiLine;
+    const char* said;
+};
+
+const EditCase kEditCases[] = {
+    {"a typed letter", "ab", 2, 2, "abc", 3, 3, 'C', false, false, "c"},
+    {"a typed blank", "ab", 2, 2, "ab ", 3, 3, VK_SPACE, false, false, "space"},
+    {"a letter typed inside", "ac", 1, 1, "abc", 2, 2, 'B', false, false, "b"},
+    {"backspace", "abc", 3, 3, "ab", 2, 2, VK_BACK, false, false, "c"},
+    {"delete", "abc", 0, 0, "bc", 0, 0, VK_DELETE, false, false, "a"},
+    {"a doubled letter deleted", "aab", 2, 2, "ab", 1, 1, VK_BACK, false, false, "a"},
+    {"a paste", "ab", 2, 2, "ab hello", 8, 8, 'V', true, false, " hello"},
+    {"a selection typed over", "abc", 0, 3, "x", 1, 1, 'X', false, false, "x"},
+    {"left", "abc", 2, 2, "abc", 1, 1, VK_LEFT, false, false, "b"},
+    {"right to the end", "abc", 2, 2, "abc", 3, 3, VK_RIGHT, false, false, "blank"},
+    {"right onto a blank", "a b", 0, 0, "a b", 1, 1, VK_RIGHT, false, false, "space"},
+    {"ctrl+right", "one two three", 0, 0, "one two three", 4, 4, VK_RIGHT, true, false, "two "},
+    {"home", "abc", 3, 3, "abc", 0, 0, VK_HOME, false, false, "abc"},
+    {"end", "abc", 0, 0, "abc", 3, 3, VK_END, false, false, "abc"},
+    {"down a line", "one\r\ntwo\r\nthree", 1, 1, "one\r\ntwo\r\nthree", 6, 6, VK_DOWN, false, true, "two"},
+    {"up to an empty line", "one\r\n\r\nthree", 9, 9, "one\r\n\r\nthree", 5, 5, VK_UP, false, true, "blank"},
+    {"end of a line", "one\r\ntwo", 5, 5, "one\r\ntwo", 8, 8, VK_END, false, true, "two"},
+    {"ctrl+a", "hello", 2, 2, "hello", 0, 5, 'A', true, false, "hello, selected"},
+    {"shift+right grows it", "hello", 0, 1, "hello", 0, 2, VK_RIGHT, false, false, "e, selected"},
+    {"shift+left grows it", "hello", 3, 5, "hello", 2, 5, VK_LEFT, false, false, "l, selected"},
+    {"nothing moved", "abc", 1, 1, "abc", 1, 1, VK_SHIFT, false, false, ""},
+};
+
+class ReaderWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_TAB_CLASSES |
+                                                    ICC_HOTKEY_CLASS | ICC_BAR_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+    void SetUp() override
+    {
+        SetReaderFrench(false);
+        parent = CreateWindowExW(0, TEXT("#32770"), TEXT("Reader test"), WS_POPUP | WS_CAPTION, 0, 0, 500, 400,
+                                 nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(parent, SW_SHOWNA);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(parent);
+        SetReaderFrench(false);
+    }
+    HWND Add(const WCHAR* cls, const WCHAR* text, DWORD style, int id = 0)
+    {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 30 * (++row), 200, 24, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    HWND parent = nullptr;
+    int row = 0;
+};
+
+}  // namespace
+
+TEST(EditReading, EachKeySaysWhatAScreenReaderSays)
+{
+    for (const EditCase& c : kEditCases) {
+        std::vector<WString> said = EditChange(Utf8ToWide(c.before), c.beforeStart, c.beforeEnd, Utf8ToWide(c.after),
+                                               c.afterStart, c.afterEnd, ReaderKey{c.key, c.ctrl}, c.multiLine);
+        EXPECT_EQ(Joined(said), c.said) << c.what;
+    }
+}
+
+TEST_F(ReaderWindows, EachKindOfControlReadsItsNameKindStateAndValue)
+{
+    Add(TEXT("Static"), TEXT("&Volume step:"), SS_LEFT);
+    HWND edit = Add(TEXT("Edit"), TEXT("12"), WS_TABSTOP);
+    HWND check = Add(TEXT("Button"), TEXT("&Shuffle && repeat"), BS_AUTOCHECKBOX | WS_TABSTOP);
+    SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+    HWND radio = Add(TEXT("Button"), TEXT("&Daily"), BS_AUTORADIOBUTTON | WS_TABSTOP);
+    // A label hidden with another page is passed over for the one shown before it.
+    Add(TEXT("Static"), TEXT("Playlists:"), SS_LEFT);
+    ShowWindow(Add(TEXT("Static"), TEXT("Hidden page label"), SS_LEFT), SW_HIDE);
+    HWND list = Add(TEXT("ListBox"), TEXT(""), WS_TABSTOP | LBS_NOTIFY);
+    for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz"), TEXT("Folk")})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    Add(TEXT("Static"), TEXT("Files:"), SS_LEFT);
+    HWND multi = Add(TEXT("ListBox"), TEXT(""), WS_TABSTOP | LBS_EXTENDEDSEL);
+    for (const WCHAR* item : {TEXT("a.mp3"), TEXT("b.mp3")}) SendMessageW(multi, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(multi, LB_SETCARETINDEX, 1, 0);
+    Add(TEXT("Static"), TEXT("Device:"), SS_LEFT);
+    HWND combo = Add(TEXT("ComboBox"), TEXT(""), WS_TABSTOP | CBS_DROPDOWNLIST);
+    for (const WCHAR* item : {TEXT("Speakers"), TEXT("Headphones")})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    HWND tabs = Add(WC_TABCONTROLW, TEXT(""), WS_TABSTOP);
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<WCHAR*>(TEXT("&Playback"));
+    SendMessageW(tabs, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.pszText = const_cast<WCHAR*>(TEXT("Recording"));
+    SendMessageW(tabs, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    Add(TEXT("Static"), TEXT("Balance:"), SS_LEFT);
+    HWND slider = Add(TRACKBAR_CLASSW, TEXT(""), WS_TABSTOP);
+    SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    SendMessageW(slider, TBM_SETPOS, TRUE, 40);
+    Add(TEXT("Static"), TEXT("Notes:"), SS_LEFT);
+    HWND notes = Add(TEXT("Edit"), TEXT("line"), ES_MULTILINE | ES_READONLY | WS_TABSTOP);
+    HWND off = Add(TEXT("Button"), TEXT("Remove"), BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED);
+    HWND icon = Add(TEXT("Static"), TEXT(""), SS_ICON);
+    HWND unlabelled = Add(TEXT("Edit"), TEXT("x"), WS_TABSTOP);
+    (void)icon;
+
+    struct Expected {
+        HWND control;
+        const char* reading;
+    } cases[] = {
+        {edit, "Volume step:, edit, 12"},
+        {check, "Shuffle & repeat, check box, checked"},
+        {radio, "Daily, radio button, not checked"},
+        {list, "Playlists:, list, Jazz, 2 of 3"},
+        {multi, "Files:, list, b.mp3, not selected, 2 of 2"},
+        {combo, "Device:, combo box, Headphones"},
+        {tabs, "Playback, tab, 1 of 2"},
+        {slider, "Balance:, slider, 40"},
+        {notes, "Notes:, edit, read only, multi line, line"},
+        {off, "Remove, button, unavailable"},
+        {unlabelled, "edit, x"},
+        {parent, "Reader test, dialog"},
+    };
+    for (const Expected& e : cases) EXPECT_EQ(U8(FocusUtterance(e.control)), e.reading);
+    EXPECT_EQ(U8(CaptionUtterance(parent)), "Reader test, dialog");
+}
+
+TEST_F(ReaderWindows, ChangesOfAControlAreReadOnce)
+{
+    HWND list = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY);
+    for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz")}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    HWND check = Add(TEXT("Button"), TEXT("Loop"), BS_AUTOCHECKBOX);
+    HWND tabs = Add(WC_TABCONTROLW, TEXT(""), 0);
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    for (const WCHAR* page : {TEXT("One"), TEXT("Two"), TEXT("Three")}) {
+        item.pszText = const_cast<WCHAR*>(page);
+        SendMessageW(tabs, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    struct Step {
+        HWND control;
+        std::function<void()> change;
+        const char* said;
+    } steps[] = {
+        {list, [&] { SendMessageW(list, LB_SETCURSEL, 1, 0); }, "Jazz, 2 of 2"},
+        {list, [] {}, ""},
+        {check, [&] { SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0); }, "checked"},
+        {check, [&] { SendMessageW(check, BM_SETCHECK, BST_UNCHECKED, 0); }, "not checked"},
+        {tabs, [&] { SendMessageW(tabs, TCM_SETCURSEL, 2, 0); }, "Three, 3 of 3"},
+    };
+    for (const Step& step : steps) {
+        ControlSnapshot before = TakeSnapshot(step.control);
+        step.change();
+        EXPECT_EQ(Joined(ChangeUtterances(before, TakeSnapshot(step.control), ReaderKey{})), step.said) << step.said;
+    }
+}
+
+TEST(MenuReading, ItemsReadWithAcceleratorSubmenuCheckAndAvailability)
+{
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 1, TEXT("(Empty)"));
+    AppendMenuW(menu, MF_STRING, 10, TEXT("&Open...\tCtrl+O"));
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), TEXT("Recent &Files"));
+    AppendMenuW(menu, MF_STRING | MF_CHECKED, 11, TEXT("S&huffle\tH"));
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 12, TEXT("&Rip && burn"));
+    struct {
+        UINT item;
+        UINT flags;
+        const char* said;
+    } cases[] = {
+        {10, MF_HILITE, "Open..., Ctrl+O"},
+        {2, MF_POPUP | MF_HILITE, "Recent Files, submenu"},
+        {11, MF_HILITE | MF_CHECKED, "Shuffle, H, checked"},
+        {12, MF_HILITE | MF_GRAYED, "Rip & burn, unavailable"},
+        {1, MF_POPUP | MF_SEPARATOR, ""},
+        {0, 0xFFFF, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(U8(MenuItemUtterance(menu, c.item, c.flags)), c.said) << c.said;
+    SetReaderFrench(true);
+    EXPECT_EQ(U8(MenuItemUtterance(menu, 2, MF_POPUP)), "Recent Files, sous-menu");
+    EXPECT_EQ(U8(MenuItemUtterance(menu, 12, MF_GRAYED)), "Rip & burn, indisponible");
+    SetReaderFrench(false);
+    DestroyMenu(menu);
+}
+
+TEST_F(ReaderWindows, FrenchWordsForKindsStatesAndPositions)
+{
+    SetReaderFrench(true);
+    HWND check = Add(TEXT("Button"), TEXT("Boucle"), BS_AUTOCHECKBOX);
+    Add(TEXT("Static"), TEXT("Listes :"), SS_LEFT);
+    HWND list = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY);
+    for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz")}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(U8(FocusUtterance(check)), "Boucle, case à cocher, non coché");
+    EXPECT_EQ(U8(FocusUtterance(list)), "Listes :, liste, Jazz, 2 sur 2");
+    EXPECT_EQ(U8(CaptionUtterance(parent)), "Reader test, boîte de dialogue");
+    EXPECT_EQ(Joined(EditChange(TEXT("ab"), 0, 0, TEXT("ab"), 2, 2, ReaderKey{VK_RIGHT, false}, false)), "vide");
+}
+
+TEST(ReadLine, OneLineForEachReading)
+{
+    EXPECT_EQ(TranscriptReadLine(TEXT("Loaded: a\r\nb\nc")), "READ\tLoaded: a b c\n");
+}
+
+// The reader running in this process: a focus moved to a labelled edit is read, and a
+// list change the program tells of with NotifyWinEvent is read once.
+TEST_F(ReaderWindows, TheReaderHearsFocusAndNotifiedChanges)
+{
+    ASSERT_TRUE(StartFocusReader());
+    WString transcript = StartSpeechTranscript("focus-reader-test");
+    Add(TEXT("Static"), TEXT("Name:"), SS_LEFT);
+    HWND edit = Add(TEXT("Edit"), TEXT("Ada"), WS_TABSTOP);
+    HWND list = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY | WS_TABSTOP);
+    for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz")}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SetForegroundWindow(parent);
+    SetFocus(edit);
+    auto pump = [] {
+        DWORD until = GetTickCount() + 300;
+        MSG msg;
+        while (GetTickCount() < until) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(10);
+        }
+    };
+    pump();
+    SetFocus(list);
+    pump();
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    NotifyWinEvent(EVENT_OBJECT_SELECTION, list, OBJID_CLIENT, 2);
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, list, OBJID_CLIENT, 2);
+    pump();
+    std::vector<std::string> reads;
+    for (const std::string& line : SplitLines(ReadWholeFile(transcript)))
+        if (line.rfind("READ\t", 0) == 0) reads.push_back(line.substr(5));
+    std::vector<std::string> expected = {"Reader test, dialog", "Name:, edit, Ada", "list, Rock, 1 of 2", "Jazz, 2 of 2"};
+    EXPECT_EQ(reads, expected);
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), nullptr);
+    DeleteFileW(transcript.c_str());
+}
