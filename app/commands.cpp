@@ -2,8 +2,10 @@
 // its action, plus the few actions that are carried out right here.
 #include "app/file_dialogs.h"
 #include "app/commands.h"
+#include "app/ini_text.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
+#include "app/paths.h"
 #include "app/options/options_dialog.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
@@ -52,6 +54,8 @@ bool InVideoMode() { return g_player.mode == PlaybackMode::Video; }
 
 void Exit(HWND window, int, LPARAM) { DestroyWindow(window); }
 
+// The user guide beside the program, opened by the shell; where the shell cannot open
+// a text file (no program is associated with it), the guide is shown in the viewer.
 void OpenReadme(HWND window, int, LPARAM)
 {
     WCHAR exe[MAX_PATH] = {0};
@@ -60,10 +64,15 @@ void OpenReadme(HWND window, int, LPARAM)
     size_t cut = path.find_last_of('\\');
     path = (cut == WString::npos ? WString() : path.substr(0, cut + 1)) + TEXT("docs\\readme.txt");
     HINSTANCE result = ShellExecuteW(window, TEXT("open"), path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32)
-        MessageBoxW(window,
-                    Translate("Could not open readme.txt. Make sure the docs folder is present alongside Quorvelline.exe."),
-                    Translate("Readme"), MB_OK | MB_ICONWARNING);
+    if (reinterpret_cast<INT_PTR>(result) > 32) return;
+    std::string bytes;
+    if (!IsDirectoryPath(path) && ReadIniFileBytes(path, bytes)) {
+        ShowTextViewer(Translate("Readme"), DecodeIniBytes(bytes));
+        return;
+    }
+    MessageBoxW(window,
+                Translate("Could not open readme.txt. Make sure the docs folder is present alongside Quorvelline.exe."),
+                Translate("Readme"), MB_OK | MB_ICONWARNING);
 }
 
 void ClearYouTubeCacheCommand(HWND window, int, LPARAM)

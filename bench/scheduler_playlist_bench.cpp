@@ -1,6 +1,7 @@
 // The scheduler tick's due-event check with 10,000 events in the database, and
-// opening the Playlist Manager on a 10,000-item playlist until its list is filled,
-// beside a bare list box filled with the same 10,000 rows.
+// opening the Playlist Manager on a 10,000-item playlist until its list is filled and
+// moving a row there with Alt+Down, each beside a bare list box doing the same with
+// the same 10,000 rows (filled; one row taken out and put back one place lower).
 // Run: build/bench/scheduler_playlist_bench.exe.so under wine.
 #include "bench/benchmark_win.h"
 #include "app/paths.h"
@@ -93,9 +94,59 @@ void BareListBoxFill(benchmark::State& state)
     }
 }
 
+// Alt+Down on the middle row, as the list receives it, timed inside the open dialog.
+benchmark::State* g_moveState = nullptr;
+void CALLBACK MoveInOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND dialog = FindWindowW(TEXT("#32770"), TEXT("Playlist Manager"));
+    HWND list = dialog ? GetDlgItem(dialog, 931) : nullptr;
+    if (!list) return;
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
+    SendMessageW(list, LB_SETSEL, TRUE, kEntries / 2);
+    SendMessageW(list, LB_SETCARETINDEX, kEntries / 2, FALSE);
+    for (auto _ : *g_moveState) SendMessageW(list, WM_SYSKEYDOWN, VK_DOWN, 0x20000001);
+    g_rows = SendMessageW(list, LB_GETCARETINDEX, 0, 0);
+    EndDialog(dialog, IDCANCEL);
+}
+
+void PlaylistManagerMove(benchmark::State& state)
+{
+    g_player.playlist.clear();
+    for (int i = 0; i < kEntries; ++i) g_player.playlist.push_back(TrackPath(i));
+    g_player.currentIndex = 0;
+    g_moveState = &state;
+    g_rows = 0;
+    SetTimer(nullptr, 0, 0, MoveInOpenDialog);
+    ShowPlaylistManager();
+    if (g_rows != kEntries / 2 + static_cast<LRESULT>(state.iterations())) state.SkipWithError("the row did not move");
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
+}
+
+// The platform's own cost of a move: the row taken out and put back one place lower.
+void BareListBoxMove(benchmark::State& state)
+{
+    HWND list = CreateWindowExW(0, TEXT("LISTBOX"), nullptr, WS_POPUP | LBS_EXTENDEDSEL | WS_VSCROLL, 0, 0, 400, 300,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (int i = 0; i < kEntries; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WStrPrintf("%d. Track %05d.mp3", i + 1, i).c_str()));
+    int row = kEntries / 2;
+    for (auto _ : state) {
+        WString text = WStrPrintf("%d. Track %05d.mp3", row + 2, row);
+        SendMessageW(list, LB_DELETESTRING, row, 0);
+        SendMessageW(list, LB_INSERTSTRING, row + 1, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(list, LB_SETSEL, TRUE, row + 1);
+        ++row;
+    }
+    DestroyWindow(list);
+}
+
 }  // namespace
 
 BENCHMARK(DueEventCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaylistManagerOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BareListBoxFill)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(PlaylistManagerMove)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BareListBoxMove)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // The Playlist Manager (930): list 931 shows the playlist; Enter plays, Delete
 // removes, Alt+Up/Down moves, Ctrl+A selects all, Ctrl+V pastes, Save writes M3U.
+// A move or a removal rewrites only the rows whose text changes.
 #include "app/file_dialogs.h"
 #include "playback/playlist_manager.h"
 #include "app/dialog_helpers.h"
@@ -36,6 +37,37 @@ void FillPlaylistListBox(HWND list, int selectIndex)
     if (selectIndex >= 0 && selectIndex < static_cast<int>(entries.size())) SelectOnlyRow(list, selectIndex);
 }
 
+// Rows `first` to `last` take their entries' texts in place; the rows around them do
+// not move.
+void RewriteRows(HWND list, int first, int last)
+{
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    for (int i = first; i <= last; ++i) {
+        SendMessageW(list, LB_DELETESTRING, i, 0);
+        SendMessageW(list, LB_INSERTSTRING, i,
+                     reinterpret_cast<LPARAM>(PlaylistRowText(i, g_player.playlist[static_cast<size_t>(i)]).c_str()));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+// The rows from `first` on take the entries from `first` on (their numbers change when
+// entries before them go): they are dropped from the end and added again, so no row
+// before them moves and the list keeps its scroll position.
+void RewriteRowsFrom(HWND list, int first)
+{
+    LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    for (LRESULT i = SendMessageW(list, LB_GETCOUNT, 0, 0) - 1; i >= first; --i)
+        SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    const std::vector<WString>& entries = g_player.playlist;
+    for (size_t i = static_cast<size_t>(first); i < entries.size(); ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PlaylistRowText(static_cast<int>(i), entries[i]).c_str()));
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
 std::vector<int> GetListBoxSelection(HWND list)
 {
     std::vector<int> rows;
@@ -66,7 +98,8 @@ bool DeleteSelection(HWND list)
     if (selection.empty()) return false;
     int removed = RemoveEntries(g_player.playlist, g_player.currentIndex, selection);
     int count = static_cast<int>(g_player.playlist.size());
-    FillPlaylistListBox(list, selection.front() < count - 1 ? selection.front() : count - 1);
+    RewriteRowsFrom(list, selection.front());
+    SelectOnlyRow(list, selection.front() < count - 1 ? selection.front() : count - 1);
     Speak(std::to_string(removed) + " " + TranslateUtf8("removed"), true);
     return true;
 }
@@ -85,7 +118,10 @@ bool MoveSelection(HWND list, int delta)
 {
     std::vector<int> selection = GetListBoxSelection(list);
     if (!MoveEntries(g_player.playlist, g_player.currentIndex, selection, delta)) return false;
-    FillPlaylistListBox(list, selection.front() + delta);
+    // Only the rows from the one before (or after) the block to its far end change.
+    RewriteRows(list, delta < 0 ? selection.front() - 1 : selection.front(),
+                delta < 0 ? selection.back() : selection.back() + 1);
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
     for (int i : selection) SendMessageW(list, LB_SETSEL, TRUE, i + delta);
     SendMessageW(list, LB_SETCARETINDEX, selection.front() + delta, FALSE);
     NotifyListSelection(list);
@@ -95,9 +131,8 @@ bool MoveSelection(HWND list, int delta)
 LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND dialog = GetParent(list);
-    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     switch (message) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         if (wParam == VK_ESCAPE) {
             EndDialog(dialog, IDCANCEL);
             return 0;
@@ -114,6 +149,9 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
             if (DeleteSelection(list)) return 0;
             break;
         }
+        // The key state is asked for only here: the list's other messages (every row
+        // added among them) would each pay for it.
+        bool ctrl = (wParam == 'A' || wParam == 'V') && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
         if (ctrl && wParam == 'A') {
             SendMessageW(list, LB_SETSEL, TRUE, -1);
             NotifyListSelection(list);
@@ -124,6 +162,7 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
             return 0;
         }
         break;
+    }
     case WM_SYSKEYDOWN:
         if ((wParam == VK_UP || wParam == VK_DOWN) && MoveSelection(list, wParam == VK_UP ? -1 : 1)) return 0;
         break;

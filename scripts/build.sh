@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the program, the tests and the benchmarks, or only the
-# targets named (QUORVELLINE_BUILD_JOBS sets the number of compilers at once).
+# targets named (QUORVELLINE_BUILD_JOBS sets the number of compilers at once). A new
+# build folder uses Ninja where it is installed: with nothing to rebuild it answers in
+# a fraction of a second, where the Makefiles' recursion takes several.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVELLINE_BUILD_DIR:-$top/build}
+jobs=${QUORVELLINE_BUILD_JOBS:-$(nproc)}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j"${QUORVELLINE_BUILD_JOBS:-$(nproc)}" -- --no-print-directory "$@"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+if grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  cmake --build "$build" -j"$jobs" "${targets[@]}"
+else
+  cmake --build "$build" -j"$jobs" "${targets[@]}" -- --no-print-directory
+fi

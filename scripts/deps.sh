@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, when missing.
 set -euo pipefail
 packages=(
-  wine wine64 wine64-tools xvfb fonts-wine cmake make pkg-config g++
+  wine wine64 wine64-tools xvfb fonts-wine cmake make ninja-build pkg-config g++
   libgtest-dev libbenchmark-dev libsqlite3-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsoundtouch-dev libfluidsynth-dev libmp3lame-dev libvorbis-dev libflac-dev
@@ -12,9 +12,14 @@ packages=(
   libsonic-dev libkissfft-dev librubberband-dev rubberband-cli libmysofa-dev
   libmpv-dev libmpv2 mpv libx11-dev clang libclang-rt-14-dev yt-dlp
 )
+# One query for every package (one each took half a minute on a busy machine).
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}" >&2

@@ -96,6 +96,9 @@ struct Sink {
     virtual bool Open() = 0;
     virtual void Write(const float* stereo, DWORD frames) = 0;   // paces itself
     virtual DWORD LatencyFrames() { return 0; }
+    // True when the device takes nothing while no channel plays (it keeps no time).
+    virtual bool SkipsIdle() { return false; }
+    virtual void Idle() {}   // no channel plays
 };
 
 // Keeps time: sleeps so that `frames` written stay at most one block (plus `lead`
@@ -143,16 +146,30 @@ struct NullSink : Sink {
 };
 
 // A test device: a growing 44100 Hz stereo float WAV file whose header stays valid.
-// Each block costs two positioned writes (the samples, then the header), so that even
-// an unpaced device spends its time mixing rather than in the file system.
+// Each write costs two positioned writes (the samples, then the header). A paced device
+// writes every block, silence included, as a sound card plays it; an unpaced one keeps
+// no time, so it gathers about a second of blocks into one write, and writes nothing
+// (and gathers nothing) while no channel plays.
 struct WavSink : Sink {
     std::string path;
     int fd = -1;
     QWORD dataBytes = 0;
     Pacer pacer;
     double speed;
+    std::vector<float> gathered;   // unpaced: stereo samples not written yet
     WavSink(const std::string& p, double s) : path(p), speed(s) {}
-    ~WavSink() override { if (fd >= 0) close(fd); }
+    ~WavSink() override {
+        if (fd >= 0) { Flush(); close(fd); }
+    }
+    bool Unpaced() const { return speed <= 0; }
+    void Flush() {
+        if (gathered.empty()) return;
+        if (WriteAt(gathered.data(), gathered.size() * 4, 44 + dataBytes)) dataBytes += (QWORD)gathered.size() * 4;
+        gathered.clear();
+        WriteHeader();
+    }
+    bool SkipsIdle() override { return Unpaced(); }
+    void Idle() override { Flush(); }
     static void Put32(unsigned char* p, DWORD v) {
         p[0] = v & 0xff; p[1] = (v >> 8) & 0xff; p[2] = (v >> 16) & 0xff; p[3] = (v >> 24) & 0xff;
     }
@@ -193,6 +210,11 @@ struct WavSink : Sink {
         return true;
     }
     void Write(const float* stereo, DWORD frames) override {
+        if (Unpaced()) {
+            gathered.insert(gathered.end(), stereo, stereo + (size_t)frames * 2);
+            if (gathered.size() >= (size_t)kRate * 2) Flush();
+            return;
+        }
         if (WriteAt(stereo, (size_t)frames * 8, 44 + dataBytes)) dataBytes += (QWORD)frames * 8;
         WriteHeader();
         pacer.Advance(frames);
@@ -387,9 +409,15 @@ static DWORD WINAPI MixerThread(void*) {
     while (!g_stop.load()) {
         DWORD period = ConfigValue(BASS_CONFIG_UPDATEPERIOD);
         DWORD frames = kRate * period / 1000;
+        auto playing = PlayingChannels();
+        if (playing.empty() && g_sink->SkipsIdle()) {
+            g_sink->Idle();
+            Sleep(period > 0 ? period : 1);
+            continue;
+        }
         mix.assign(frames * 2, 0.0f);
         DWORD latency = g_sink->LatencyFrames();
-        for (auto& channel : PlayingChannels()) MixChannel(*channel, mix.data(), frames, latency);
+        for (auto& channel : playing) MixChannel(*channel, mix.data(), frames, latency);
         g_sink->Write(mix.data(), frames);
         g_written += frames;
     }

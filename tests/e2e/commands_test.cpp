@@ -2,6 +2,9 @@
 // its command's table entry, and the commands that act here do what they say.
 #include "gtest_win.h"
 #include "e2e/support/driver.h"
+#include "e2e/support/dialog_controls.h"
+#include "native_process.h"
+#include "resources/resource.h"
 
 using namespace e2e;
 
@@ -141,37 +144,64 @@ TEST(CommandKeys, UnknownAndOutOfRangeIdsAreIgnored)
     EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
 }
 
-// Help > Readme opens the user guide beside the program; without it a box says where
-// the guide should be, under its own caption.
+// Help > Readme as the user reaches it: Alt+H opens the Help menu, R its first item.
+void ChooseHelpReadme(HWND window)
+{
+    ASSERT_EQ(RunNative({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvelline$", "windowfocus",
+                         "--sync", "key", "--delay", "150", "alt+h", "r"}),
+              0);
+}
+
+// Help > Readme opens the user guide beside the program in the shell's text editor;
+// where the shell has no program for text files (a fresh prefix) the guide is shown,
+// whole, in the program's own read-only viewer; without the guide a box says where it
+// belongs, under its own caption.
 TEST(CommandKeys, ReadmeOpensTheGuideOrSaysWhereItBelongs)
 {
+    const WCHAR* txtClass = u"Software\\Classes\\.txt";
+    HKEY association = nullptr;
+    ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, txtClass, 0, KEY_READ, &association), ERROR_SUCCESS)
+        << "the test prefix already has a program for .txt files";
     PortableCopy copy("readme");
     App app = Start(copy, TraceOptions(copy));
     ASSERT_NE(app.window, nullptr);
-    PostCommand(app.window, 114);
-    std::vector<std::string> boxes = WaitAndDismissDialog(app.pid, 5000);
+    ChooseHelpReadme(app.window);
+    std::vector<std::string> boxes = WaitAndDismissDialog(app.pid, 10000);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "Readme");
     EXPECT_NE(boxes[0].find("Could not open readme.txt. Make sure the docs folder is present alongside "
                             "Quorvelline.exe."),
               std::string::npos)
         << boxes[0];
-    Close(app.window);
-    EXPECT_EQ(WaitForExit(app), 0);
 
-    // The build ships the guide; with it beside the program no box appears.
+    // The build ships the guide; beside the program, with no program for text files,
+    // the viewer shows it and Escape closes it.
     WString guide = BuildDirectory() + u"\\docs\\readme.txt";
     std::string text = ReadFileBytes(guide);
     EXPECT_NE(text.find("Where things are kept"), std::string::npos);
     CreateDirectoryW((copy.Dir() + u"\\docs").c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(guide.c_str(), (copy.Dir() + u"\\docs\\readme.txt").c_str(), FALSE));
-    // The test session's prefix is made without the text-file association that a
-    // desktop has: give .txt its usual class.
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.txt", nullptr, REG_SZ, u"txtfile", 16);
+    ChooseHelpReadme(app.window);
+    HWND viewer = WaitForDialog(app.pid, "Readme");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(GetDlgItem(viewer, IDC_VIEWER_TEXT), nullptr) << "a box in place of the viewer: " << ControlText(viewer, 0xFFFF);
+    std::string shown = ControlText(viewer, IDC_VIEWER_TEXT);
+    std::string expected;
+    for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the viewer does not show the guide as it is";
+    EXPECT_NE(GetWindowLongW(GetDlgItem(viewer, IDC_VIEWER_TEXT), GWL_STYLE) & ES_READONLY, 0);
+    ASSERT_EQ(RunNative({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(WaitGone(viewer));
+    EXPECT_TRUE(DismissDialogs(app.pid).empty());
+    Close(app.window);
+    EXPECT_EQ(WaitForExit(app), 0);
+
+    // Where text files have a program (a desktop's prefix), the shell opens the guide with it.
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, txtClass, nullptr, REG_SZ, u"txtfile", 16);
     App second = Start(copy, TraceOptions(copy));
     ASSERT_NE(second.window, nullptr);
     PostCommand(second.window, 114);
-    // The text editor shows the guide.
     HWND editor = nullptr;
     EXPECT_TRUE(WaitUntil(10000, [&] {
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
@@ -186,4 +216,5 @@ TEST(CommandKeys, ReadmeOpensTheGuideOrSaysWhereItBelongs)
     EXPECT_TRUE(after.empty()) << (after.empty() ? "" : after[0]);
     Close(second.window);
     EXPECT_EQ(WaitForExit(second), 0);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, txtClass);
 }

@@ -3,6 +3,7 @@
 // pressed in its list, Save writes the M3U through the save dialog; the rows, the
 // spoken counts, the file's bytes and what the device played show the result.
 #include "gtest_win.h"
+#include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 
@@ -142,6 +143,88 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     // The removed item keeps playing.
     h = s.After(s.Now());
     EXPECT_EQ(h.item, 2);
+}
+
+// A playlist longer than the list shows: a move of rows that are not next to each other
+// and removals in the middle and at the top renumber exactly the rows that change and
+// keep every other row; the selection lands where the edit says, and the view stays put.
+TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
+{
+    PlaybackSession s("playlist_long");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    std::vector<std::string> names = {"one.wav", "two.wav", "three.wav"};
+    for (int i = 4; i <= 60; ++i) {
+        names.push_back("t" + std::to_string(i) + ".mp3");
+        files.push_back(s.copy.MakeFile(names.back()));
+    }
+    s.Start(files, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    s.Played(kRate / 4);
+    HWND dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, kList);
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < names.size(); ++i) out.push_back(std::to_string(i + 1) + ". " + names[i]);
+        return out;
+    };
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+
+    // Rows 30 and 32 (not together) move down one place each; the list is scrolled first.
+    SendMessageW(list, LB_SETTOPINDEX, 20, 0);
+    Settle(dialog);
+    LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    ASSERT_GT(top, 0) << "the list shows every row: it cannot show the view staying put";
+    SelectListRow(dialog, kList, 30);
+    SendMessageW(list, LB_SETSEL, TRUE, 32);
+    AltKeyInControl(dialog, kList, VK_DOWN);
+    std::swap(names[32], names[33]);
+    std::swap(names[30], names[31]);
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{31, 33}));
+    EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 31);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
+
+    // Deleting rows 25 and 26 renumbers every row after them; row 25 is then selected.
+    SelectListRow(dialog, kList, 25);
+    SendMessageW(list, LB_SETSEL, TRUE, 26);
+    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_EQ(s.LastSaid("2 removed"), "2 removed");
+    names.erase(names.begin() + 25, names.begin() + 27);
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{25});
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
+
+    // The first row (the one playing) and the last go; the new last row is selected.
+    SelectListRow(dialog, kList, 0);
+    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
+    names.erase(names.begin());
+    SelectListRow(dialog, kList, static_cast<int>(names.size()) - 1);
+    KeyInControl(dialog, kList, VK_DELETE);
+    names.pop_back();
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{static_cast<int>(names.size()) - 1});
+
+    // Alt+Up of the top row moves nothing; Alt+Up of rows 1 and 2 swaps them with row 0.
+    SelectListRow(dialog, kList, 0);
+    AltKeyInControl(dialog, kList, VK_UP);
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    SelectListRow(dialog, kList, 1);
+    SendMessageW(list, LB_SETSEL, TRUE, 2);
+    AltKeyInControl(dialog, kList, VK_UP);
+    std::rotate(names.begin(), names.begin() + 1, names.begin() + 3);
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+
+    // The playlist itself took every edit: the manager opened again shows the same rows.
+    dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ListRows(dialog, kList), rows());
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 TEST(PlaylistManager, TheSelectionFollowsTheCurrentItemOnlyWhenAsked)

@@ -152,6 +152,34 @@ TEST_F(AudioOutput, APlayedStreamReachesTheDeviceFileAndEnds) {
     EXPECT_EQ(end.count.load(), 1);
 }
 
+// As fast as it can (speed 0), a test device writes nothing while nothing plays, and
+// then exactly what played: no silence before the sound and none piling up after it.
+TEST_F(AudioOutput, AnUnpacedDeviceWritesOnlyWhatPlays) {
+    SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "0");
+    ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+    Sleep(200);
+    EXPECT_EQ(ReadDevice(WavA()).size(), 0u) << "silence written while nothing played";
+    Constant c;
+    c.framesLeft = 22050;
+    HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, ConstantProc, &c);
+    ASSERT_NE(h, 0u);
+    Seen end;
+    BASS_ChannelSetSync(h, BASS_SYNC_END, 0, OnEnd, &end);
+    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+    ASSERT_EQ(WaitForSingleObject(end.event, 5000), WAIT_OBJECT_0);
+    Sleep(50);
+    size_t atEnd = ReadDevice(WavA()).size();
+    Sleep(200);
+    BASS_Free();
+    std::vector<float> s = ReadDevice(WavA());
+    EXPECT_EQ(s.size(), atEnd) << "written after the end";
+    auto span = Span(s, 0.5f);
+    EXPECT_EQ(span.first, 0);
+    EXPECT_NEAR(span.second - span.first + 1, 22050, 2);
+    EXPECT_LT(s.size() / 2, 22050u + 4410u) << "more than a block of silence after the sound";
+    EXPECT_EQ(end.count.load(), 1);
+}
+
 TEST_F(AudioOutput, FreqResamplesAndVolScales) {
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
     Constant c;

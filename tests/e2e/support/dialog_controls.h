@@ -56,9 +56,11 @@ inline HWND FocusOf(HWND window)
 
 inline std::string ControlText(HWND dialog, int id)
 {
-    WCHAR text[2048] = {0};
-    GetDlgItemTextW(dialog, id, text, 2048);
-    return U8(text);
+    // Sent, not read from the window: another process's control answers with its own text.
+    LRESULT length = SendDlgItemMessageW(dialog, id, WM_GETTEXTLENGTH, 0, 0);
+    WString text(static_cast<size_t>(length > 0 ? length : 0) + 1, 0);
+    GetDlgItemTextW(dialog, id, &text[0], static_cast<int>(text.size()));
+    return U8(text.c_str());
 }
 
 inline void SetControlText(HWND dialog, int id, const std::string& text)
