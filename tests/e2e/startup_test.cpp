@@ -480,6 +480,50 @@ TEST(HandoffBatch, RecordsNotOursAreIgnoredAndOneWithoutTerminatorIsReadToItsSiz
     EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
 }
 
+// A player asked to close takes no more files, whether the file comes before it has
+// begun (the close still waiting in its queue) or while it closes.
+TEST(Startup, APlayerAskedToCloseTakesNoMoreFiles)
+{
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        PortableCopy copy("closing");
+        WString first = Tone(copy, "first.wav", 5.0), late = Tone(copy, "late.wav", 5.0);
+        StartOptions opt;
+        opt.args = {first};
+        App app = Start(copy, opt);
+        ASSERT_NE(app.window, nullptr);
+        WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });
+        Close(app.window);
+        EXPECT_FALSE(SendHandoff(app.window, 1, late));
+        EXPECT_EQ(WaitForExit(app), 0);
+    }
+}
+
+// A start whose file the running player refuses (it is closing) waits for that player
+// to go, and then becomes the player itself.
+TEST(Startup, AStartRefusedByAClosingPlayerBecomesThePlayer)
+{
+    PortableCopy copy("refused");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    FakeInstance closing(0, true);
+    StartOptions opt;
+    opt.args = {Tone(copy, "a.wav", 5.0)};
+    opt.waitForWindow = false;
+    SpeechEnv(opt, speech);
+    App app = Start(copy, opt);
+    ASSERT_TRUE(WaitUntil(15000, [&] { return !closing.Records().empty(); }));
+    Sleep(500);
+    EXPECT_TRUE(IsRunning(app));   // waiting for the closing player to go
+    closing.End();
+    EXPECT_TRUE(WaitForSpeech(speech, "a.wav", 20000)) << ::testing::PrintToString(SpokenTexts(speech));
+    HWND player = WaitForWindow(app.pid, 5000);
+    ASSERT_NE(player, nullptr);
+    Close(player);
+    EXPECT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(closing.Records().size(), 1u);
+}
+
 // The user closes the player and opens a file at once, twenty times: each file plays.
 // The closing player takes no more files, and the start becomes the player once the
 // old one has gone.
@@ -497,11 +541,12 @@ TEST(Startup, AStartRightAfterACloseBecomesThePlayerAndPlaysItsFile)
         ASSERT_LE(players.size(), 1u) << "start " << i;
         StartOptions opt;
         opt.args = {file};
-        opt.waitForWindow = false;
+        opt.suspended = true;   // made beforehand: it looks for a player as soon as the close is asked
         SpeechEnv(opt, speech);
-        if (!players.empty()) Close(players[0]);
         starts.push_back(Start(copy, opt));
         ASSERT_NE(starts.back().process, nullptr);
+        if (!players.empty()) Close(players[0]);
+        Resume(starts.back());
         bool played = WaitForSpeech(speech, name, 30000, from);
         DWORD code = 0;
         GetExitCodeProcess(starts.back().process, &code);

@@ -343,6 +343,7 @@ TEST_F(Hotkeys, AssignDialogAsksForAKeyAndAModifierAndHandsBackTheChoice)
         result = RunDialog(request, [&](HWND dialog) {
             Choose(dialog, 4, t.first);
             said = PressOk(dialog);
+            if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);   // refused: the dialog stayed
         });
         EXPECT_EQ(said, "") << t.first;
         EXPECT_EQ(result, IDOK) << t.first;
