@@ -68,12 +68,10 @@ void StartTakingHandoffs()
 }
 
 // TRUE when the record was taken or ignored; FALSE once the window has begun closing,
-// or its close waits in the queue (a sent record is taken before the posted close),
 // which tells the start that sent it to become the player itself.
 static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
 {
-    MSG close;
-    if (g_closing || PeekMessageW(&close, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) return FALSE;
+    if (g_closing) return FALSE;
     WString path = ReadHandoffRecord(record);
     if (path.empty() || !PathExists(path)) return TRUE;
     // The window can be found, and a file sent to it, before its creation is through,

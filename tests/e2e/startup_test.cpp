@@ -480,25 +480,6 @@ TEST(HandoffBatch, RecordsNotOursAreIgnoredAndOneWithoutTerminatorIsReadToItsSiz
     EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
 }
 
-// A player asked to close takes no more files, whether the file comes before it has
-// begun (the close still waiting in its queue) or while it closes.
-TEST(Startup, APlayerAskedToCloseTakesNoMoreFiles)
-{
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        PortableCopy copy("closing");
-        WString first = Tone(copy, "first.wav", 5.0), late = Tone(copy, "late.wav", 5.0);
-        StartOptions opt;
-        opt.args = {first};
-        App app = Start(copy, opt);
-        ASSERT_NE(app.window, nullptr);
-        WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; });
-        Close(app.window);
-        EXPECT_FALSE(SendHandoff(app.window, 1, late));
-        EXPECT_EQ(WaitForExit(app), 0);
-    }
-}
-
 // A start whose file the running player refuses (it is closing) waits for that player
 // to go, and then becomes the player itself.
 TEST(Startup, AStartRefusedByAClosingPlayerBecomesThePlayer)
