@@ -7,7 +7,8 @@
 enum FileHandoffKind : ULONG_PTR { HANDOFF_FIRST_FILE = 1, HANDOFF_MORE_FILE = 2 };
 const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 
-// The path carried by a hand-off record, or empty when the record is not one of ours.
+// The path carried by a hand-off record (up to its first NUL, or cbData / 2 characters
+// when it has none), or empty when the record is not one of ours.
 WString ReadHandoffRecord(const COPYDATASTRUCT* record);
 
 // What the receiving window knows when a file arrives.
@@ -21,7 +22,7 @@ struct HandoffMoment {
 
 // True when the file joins the playlist the program started with; false when it goes
 // to the hand-off batch, which replaces the playlist 300 ms after its last file.
-// Creation plays the files that joined during it; until the message loop runs, a
-// file joins a started playlist however long starting took; after that, one within
-// 300 ms of the clock does (not with the batch delay off).
+// Only a started playlist is joined, and never with the batch delay off. Creation
+// plays the files that joined during it; until the message loop runs, a file joins
+// however long starting took; after that, one within 300 ms of the clock does.
 bool HandoffJoinsStart(const HandoffMoment& moment);

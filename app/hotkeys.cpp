@@ -58,10 +58,6 @@ int32_t g_hotkeyNextId = 1;
 namespace {
 
 const WCHAR kSection[] = TEXT("Hotkeys");
-constexpr uint32_t kAnyModifier = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
-// The dialog's trial registration of a new combination; outside the list's ids
-// and the media keys'.
-constexpr int kProbeId = 0x7EFF;
 
 struct MediaKey {
     int id;
@@ -77,6 +73,9 @@ const MediaKey kMediaKeys[] = {
 
 // The ids this program holds now on the main window, media keys included.
 std::vector<int32_t> g_registeredIds;
+// Unticking "Enable global hotkeys" lets the media keys go too, until it is ticked
+// again; a new run holds them from the start.
+bool g_mediaKeysLetGo;
 
 bool Holds(int32_t id)
 {
@@ -118,18 +117,25 @@ std::vector<int32_t> RegisterAllHotkeys()
     HWND window = GetMainWindow();
     if (!window) return refused;
     UnregisterAllHotkeys();
-    for (const MediaKey& m : kMediaKeys)
-        if (RegisterHotKey(window, m.id, 0, m.virtualKey)) g_registeredIds.push_back(m.id);
+    if (!g_mediaKeysLetGo)
+        for (const MediaKey& m : kMediaKeys)
+            if (RegisterHotKey(window, m.id, 0, m.virtualKey)) g_registeredIds.push_back(m.id);
     if (!g_settings.hotkeysEnabled) return refused;
+    // Each as it stands, bare keys too; one the system refuses (held by another
+    // program, or twice in the list) stays in the list and does nothing.
     for (const GlobalHotkey& h : g_globalHotkeys) {
-        // A combination without a modifier (only a hand-edited file has one) would
-        // take that key away from every other program: it is never registered.
-        bool ok = (h.modifiers & kAnyModifier) != 0 && h.virtualKey != 0 &&
-                  RegisterHotKey(window, h.id, h.modifiers & kAnyModifier, h.virtualKey);
-        if (ok) g_registeredIds.push_back(h.id);
+        if (RegisterHotKey(window, h.id, h.modifiers, h.virtualKey)) g_registeredIds.push_back(h.id);
         else refused.push_back(h.id);
     }
     return refused;
+}
+
+void SetHotkeysEnabled(bool on)
+{
+    g_settings.hotkeysEnabled = on;
+    g_mediaKeysLetGo = !on;
+    if (on) RegisterAllHotkeys();
+    else UnregisterAllHotkeys();
 }
 
 void UnregisterAllHotkeys()
@@ -194,44 +200,20 @@ void HotkeyFromControlValue(WORD value, uint32_t& modifiers, uint32_t& virtualKe
 
 namespace {
 
-// The dialog's state: the request it writes into, and the combination it was opened
-// with (an edited hotkey may keep its own combination).
-struct AssignState {
-    HotkeyEditRequest* request;
-    uint32_t oldModifiers;
-    uint32_t oldKey;
-};
-
-void Refuse(HWND dialog, const WString& text)
+void Refuse(HWND dialog, const WCHAR* text)
 {
-    MessageBoxW(dialog, text.c_str(), TEXT("Error"), MB_OK | MB_ICONWARNING);
+    MessageBoxW(dialog, text, TEXT("Error"), MB_OK | MB_ICONWARNING);
 }
 
-// Why the chosen combination cannot be taken, or an empty text when it can. A
-// combination is tried on the system before the dialog closes, so a key another
-// program holds never enters the list as a hotkey that silently does nothing.
-WString CheckChosenHotkey(HWND dialog, const AssignState& state)
+// Why the chosen combination cannot be taken, or null when it can. Only a key and a
+// modifier are asked for: a combination the list holds already, or another program
+// does, is taken all the same.
+const WCHAR* CheckChosenHotkey(const HotkeyEditRequest& r)
 {
-    const HotkeyEditRequest& r = *state.request;
     if (r.virtualKey == 0) return TEXT("Please enter a hotkey.");
     if ((r.modifiers & (MOD_CONTROL | MOD_ALT | MOD_SHIFT)) == 0)
         return TEXT("Global hotkeys require at least one modifier key (Ctrl, Alt, or Shift).");
-    bool keepsOwn = r.isEdit && r.modifiers == state.oldModifiers && r.virtualKey == state.oldKey;
-    bool skippedOwn = false;
-    for (const GlobalHotkey& h : g_globalHotkeys) {
-        if (h.modifiers != r.modifiers || h.virtualKey != r.virtualKey) continue;
-        if (keepsOwn && !skippedOwn) {
-            skippedOwn = true;
-            if (Holds(h.id)) return WString();   // registered already: it is ours
-            continue;
-        }
-        return TEXT("This hotkey is already assigned to \"") + WString(g_hotkeyActions[h.action].name) +
-               TEXT("\".");
-    }
-    if (!RegisterHotKey(dialog, kProbeId, r.modifiers, r.virtualKey))
-        return TEXT("This hotkey is already in use by another program.");
-    UnregisterHotKey(dialog, kProbeId);
-    return WString();
+    return nullptr;
 }
 
 }  // namespace
@@ -242,8 +224,7 @@ INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_INITDIALOG: {
         LocalizeDialog(dialog);
         auto* request = reinterpret_cast<HotkeyEditRequest*>(lParam);
-        auto* state = new AssignState{request, request->modifiers, request->virtualKey};
-        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(request));
         HWND combo = GetDlgItem(dialog, IDC_HOTKEY_ACTION);
         for (const HotkeyAction& a : g_hotkeyActions)
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(a.name));
@@ -256,16 +237,16 @@ INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, L
         return TRUE;
     }
     case WM_COMMAND: {
-        auto* state = reinterpret_cast<AssignState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        if (!state) break;
+        auto* request = reinterpret_cast<HotkeyEditRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        if (!request) break;
         if (LOWORD(wParam) == IDOK) {
-            HotkeyEditRequest& r = *state->request;
+            HotkeyEditRequest& r = *request;
             LRESULT selected = SendDlgItemMessageW(dialog, IDC_HOTKEY_ACTION, CB_GETCURSEL, 0, 0);
             r.action = selected >= 0 && selected < kHotkeyActionCount ? static_cast<int32_t>(selected) : 0;
             WORD value = LOWORD(SendDlgItemMessageW(dialog, IDC_HOTKEY_KEY, HKM_GETHOTKEY, 0, 0));
             HotkeyFromControlValue(value, r.modifiers, r.virtualKey);
-            WString refusal = CheckChosenHotkey(dialog, *state);
-            if (!refusal.empty()) {
+            const WCHAR* refusal = CheckChosenHotkey(r);
+            if (refusal) {
                 Refuse(dialog, refusal);
                 SetFocus(GetDlgItem(dialog, IDC_HOTKEY_KEY));
                 return TRUE;
@@ -279,10 +260,6 @@ INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, L
         }
         break;
     }
-    case WM_DESTROY:
-        delete reinterpret_cast<AssignState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        SetWindowLongPtrW(dialog, DWLP_USER, 0);
-        break;
     }
     return FALSE;
 }

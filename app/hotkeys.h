@@ -35,9 +35,12 @@ void SaveHotkeys();
 // Registers the media keys and, when enabled, the user's hotkeys on the main window.
 // What this program held before is released first, so a second call never leaves
 // an old combination behind. Returns the ids of the user's hotkeys that the system
-// refused (taken by another program).
+// refused (held by another program, or earlier in the list).
 std::vector<int32_t> RegisterAllHotkeys();
 void UnregisterAllHotkeys();
+// "Enable global hotkeys" ticked or unticked: on holds the media keys and the user's
+// hotkeys; off lets them all go, the media keys too, until it is ticked again.
+void SetHotkeysEnabled(bool on);
 // Whether the hotkey of this id is registered on the main window now.
 bool IsHotkeyRegistered(int32_t id);
 // The command id a WM_HOTKEY id stands for, or 0 when none.

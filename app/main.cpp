@@ -22,7 +22,7 @@ namespace {
 const DWORD kHandoffTimeoutMs = 5000;
 // How long one file waits to be taken. A player still starting among many others (a
 // multi-file open starts one process per file) can be busy for seconds; only one
-// that takes nothing for this long is given up, and the files left with it.
+// that takes nothing for this long is given up, and this start plays the files itself.
 const DWORD kHandoffSendMs = 30000;
 const DWORD kWindowWaitMs = 15000;
 const DWORD kWindowPollMs = 50;
@@ -41,24 +41,20 @@ std::vector<WString> CommandLineArguments()
 // A window still being created reads no message until its start is over, and a timed
 // send to it would give up at once (its thread counts as hung): this waits until its
 // process waits for input.
-void WaitUntilTakingMessages(HWND target)
+void WaitUntilTakingMessages(HANDLE running)
 {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(target, &pid);
-    HANDLE running = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
-    if (!running) return;
-    WaitForInputIdle(running, kHandoffTimeoutMs);
-    CloseHandle(running);
+    if (running) WaitForInputIdle(running, kHandoffTimeoutMs);
 }
 
 // Sends each existing argument to the running instance; a relative path is sent
-// in full, since the receiver resolves it against its own folder.
-void HandFilesOver(HWND target, const std::vector<WString>& args)
+// in full, since the receiver resolves it against its own folder. False when a file
+// was not taken: the window went away, or its player has begun closing (it answers 0).
+bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args)
 {
     ULONG_PTR kind = HANDOFF_FIRST_FILE;
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
-        if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(target);
+        if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(running);
         WString full = GetFullPath(arg);
         COPYDATASTRUCT record;
         record.dwData = kind;
@@ -68,10 +64,34 @@ void HandFilesOver(HWND target, const std::vector<WString>& args)
         // under load a starting player is, so its files were dropped unsent.
         DWORD_PTR result = 0;
         if (!SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL,
-                                 kHandoffSendMs, &result))
-            return;
+                                 kHandoffSendMs, &result) ||
+            result == 0)
+            return false;
         kind = HANDOFF_MORE_FILE;
     }
+    return true;
+}
+
+// A player that did not take the files is closing: its window goes once it has saved
+// what it keeps, and this start looks again only then, so that it neither hands the
+// files to the same window nor reads the settings before they are saved. False when
+// the window stays (a player that neither takes files nor ends).
+bool WaitUntilGone(HWND target, HANDLE running)
+{
+    DWORD start = GetTickCount();
+    while (IsWindow(target)) {
+        if (GetTickCount() - start >= kWindowWaitMs) return false;
+        if (running) WaitForSingleObject(running, kWindowPollMs);
+        else Sleep(kWindowPollMs);
+    }
+    return true;
+}
+
+HANDLE OpenWindowProcess(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid ? OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid) : nullptr;
 }
 
 // The running instance's window. One that started a moment before this one owns the
@@ -163,12 +183,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
     if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
-        HWND running = WaitForRunningWindow(mutex);
-        if (running) {
-            HandFilesOver(running, args);
-            if (mutex) CloseHandle(mutex);
-            FinishEarlyAudioStart();   // the worker ends without opening a device
-            return 0;
+        // Each pass hands the files to the player found; one that refuses them is
+        // closing, and once it has gone the next pass finds the player that follows
+        // it (another start may have become it), or none: this start becomes it.
+        for (HWND running; (running = WaitForRunningWindow(mutex)) != nullptr;) {
+            HANDLE process = OpenWindowProcess(running);
+            bool taken = HandFilesOver(running, process, args);
+            bool gone = taken || WaitUntilGone(running, process);
+            if (process) CloseHandle(process);
+            if (taken) {
+                if (mutex) CloseHandle(mutex);
+                FinishEarlyAudioStart();   // the worker ends without opening a device
+                return 0;
+            }
+            if (!gone) break;
         }
     }
 

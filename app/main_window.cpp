@@ -44,6 +44,7 @@ static HWND g_mainWindow;
 static DWORD g_startupHandoffTick;
 static bool g_windowMade;       // WM_CREATE went through to the end
 static bool g_takingHandoffs;   // the message loop runs
+static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
 static std::vector<WString> g_handoffBatch;
 
 HWND GetMainWindow() { return g_mainWindow; }
@@ -66,10 +67,13 @@ void StartTakingHandoffs()
     g_takingHandoffs = true;
 }
 
-static void OnCopyData(HWND window, const COPYDATASTRUCT* record)
+// TRUE when the record was taken or ignored; FALSE once the window has begun closing,
+// which tells the start that sent it to become the player itself.
+static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
 {
+    if (g_closing) return FALSE;
     WString path = ReadHandoffRecord(record);
-    if (path.empty() || !PathExists(path)) return;
+    if (path.empty() || !PathExists(path)) return TRUE;
     // The window can be found, and a file sent to it, before its creation is through,
     // and before its message loop runs: wine delivers sent messages while creating and
     // showing the window wait on other processes.
@@ -78,10 +82,11 @@ static void OnCopyData(HWND window, const COPYDATASTRUCT* record)
     if (HandoffJoinsStart(moment)) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
-        return;
+        return TRUE;
     }
     AppendExpanded(path, g_handoffBatch);
     SetTimer(window, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
+    return TRUE;
 }
 
 static void PlayHandoffBatch(HWND window)
@@ -124,14 +129,11 @@ static LRESULT OnCreate(HWND window)
     CreateStatusBar(window);
     g_player.videoHost = CreateWindowExW(0, TEXT("STATIC"), nullptr, WS_CHILD | WS_CLIPSIBLINGS | SS_BLACKRECT, 0, 0,
                                          100, 100, window, nullptr, GetModuleHandleW(nullptr), nullptr);
-    // What needs no audio is done while the audio output is still being opened.
+    // A start that cannot play leaves nothing behind: the database comes after the audio.
+    if (!InitAudio(window)) return -1;
     OpenDatabase();
     InitEffectDefaults();
     LoadDspEffectsAndRecentFiles();
-    if (!InitAudio(window)) {
-        CloseDatabase();
-        return -1;
-    }
     InitSpeechQueue();
     RegisterAllHotkeys();
     HMENU menu = GetMenu(window);
@@ -158,6 +160,9 @@ static LRESULT OnCreate(HWND window)
 
 static void OnDestroy(HWND window)
 {
+    // The steps below wait on other windows and threads, and a start that finds this
+    // window meanwhile may hand it files: they are refused from here on.
+    g_closing = true;
     // A window whose creation failed (Windows destroys it after WM_CREATE returns -1)
     // has loaded only part of the settings and state: saving them would overwrite
     // what the user kept with defaults.
@@ -257,7 +262,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: OnDestroy(window); return 0;
     case WM_SIZE: OnSize(window, wParam); return 0;
-    case WM_COPYDATA: OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam)); return TRUE;
+    case WM_COPYDATA: return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_COMMAND: return HandleCommand(window, LOWORD(wParam), lParam);
     case WM_KEYDOWN:

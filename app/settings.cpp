@@ -68,23 +68,13 @@ int IniReadCount(const WCHAR* section, const WCHAR* key, int maxCount)
     return Clamp(IniReadInt(section, key, 0), 0, maxCount);
 }
 
-bool ParseSettingFloat(const WString& text, float& out)
+float SettingFloat(const WString& text)
 {
     std::string s = WideToUtf8(text);
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    double v = StrtodC(begin, &end);
-    if (end == begin || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-    out = static_cast<float>(v);
-    return true;
-}
-
-float IniReadFloat(const WCHAR* section, const WCHAR* key, float defaultValue)
-{
-    float v = defaultValue;
-    WString text = IniReadString(section, key, TEXT(""), 32);
-    if (text.empty() || !ParseSettingFloat(text, v)) return defaultValue;
-    return v;
+    double v = StrtodC(s.c_str(), nullptr);
+    // Not a value a setting can hold (NaN, infinity, beyond a float): no number either.
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return 0.0f;
+    return static_cast<float>(v);
 }
 
 WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, size_t bufferChars)

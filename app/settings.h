@@ -152,10 +152,8 @@ int IniReadInt(const WCHAR* section, const WCHAR* key, int defaultValue);
 // cannot make a loader read keys for minutes.
 int IniReadCount(const WCHAR* section, const WCHAR* key, int maxCount);
 // The number a stored float text starts with: "C" locale, leading blanks skipped,
-// trailing text ignored. False when no finite number starts the text.
-bool ParseSettingFloat(const WString& text, float& out);
-// A float read from text; a missing, empty, non-numeric or non-finite value gives the default.
-float IniReadFloat(const WCHAR* section, const WCHAR* key, float defaultValue);
+// trailing text ignored; 0 when no finite number starts the text.
+float SettingFloat(const WString& text);
 WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, size_t bufferChars);
 // Writes change the file in memory and put a new file in its place (UTF-16LE with its
 // mark), so that a write cut short leaves the old file whole.

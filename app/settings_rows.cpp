@@ -350,9 +350,9 @@ void LoadRow(IniText& ini, const SettingRow& row)
         break;
     }
     case SettingKind::Float: {
-        float v = static_cast<float>(row.defaultNumber);
-        WString text = ini.String(section, key, TEXT(""), row.chars);
-        if (text.empty() || !ParseSettingFloat(text, v)) v = static_cast<float>(row.defaultNumber);
+        // A missing key reads as its default's text; a value without a number as 0.
+        WString fallback = WStrPrintf(row.format, row.defaultNumber);
+        float v = SettingFloat(ini.String(section, key, fallback.c_str(), row.chars));
         row.number.set(s, CheckedFloat(row, v, s));
         break;
     }

@@ -161,14 +161,11 @@ WString FormatEffectParamSetting(int id)
 
 float ParseEffectParamSetting(int id, const WString& text)
 {
+    // An empty value stands for the default; any other is read as a number (0 when it
+    // holds none), which SetEffectParam then holds to the parameter's range.
     const EffectParamInfo* row = FindEffectParamInfo(id);
-    float fallback = row ? row->defaultValue : 0.0f;
-    std::string utf8 = WideToUtf8(text);
-    const char* begin = utf8.c_str();
-    char* end = nullptr;
-    double v = std::strtod(begin, &end);   // leading blanks skipped, trailing text ignored
-    if (end == begin || !std::isfinite(v) || !std::isfinite(static_cast<float>(v))) return fallback;
-    return static_cast<float>(v);
+    if (text.empty()) return row ? row->defaultValue : 0.0f;
+    return SettingFloat(text);
 }
 
 void LoadEffectParamsFromSettings()

@@ -68,7 +68,8 @@ int GetCurrentEffectParam();
 void SetCurrentEffectParam(int id);
 
 // [DSPParams] in the settings file: the value text as saved ("%.2f", the HF ratio "%.3f"),
-// and a stored text read back (empty, non-numeric or non-finite text gives the default).
+// and a stored text read back (empty text gives the default; text without a finite
+// number gives 0, before the parameter's range is applied).
 WString FormatEffectParamSetting(int id);
 float ParseEffectParamSetting(int id, const WString& text);
 // Ids 4 to 37 read from / written to [DSPParams] in id order, each through SetEffectParam.

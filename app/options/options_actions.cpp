@@ -23,7 +23,7 @@ int SelectedHotkeyRow(HWND dialog)
 }
 
 // The system holds exactly the list as it stands now (the user's hotkeys only while
-// enabled; the media keys always), and the list is saved.
+// enabled), and the list is saved.
 void HoldAndSaveHotkeys()
 {
     RegisterAllHotkeys();
@@ -74,8 +74,8 @@ void ToggleHotkeys(HWND dialog)
 {
     bool on = IsChecked(dialog, IDC_OPT_HOTKEYS_ON);
     if (on == g_settings.hotkeysEnabled) return;
-    g_settings.hotkeysEnabled = on;
-    HoldAndSaveHotkeys();
+    SetHotkeysEnabled(on);
+    SaveHotkeys();
 }
 
 void ResetOrders()

@@ -78,7 +78,8 @@ TEST(AudioDevices, AnAbsentOrBrokenNamedDeviceStartsOnTheDefault)
 }
 
 // No device starts, neither the named one nor the default: the user is told under the
-// program's caption, and the program ends without a window or a settings file written.
+// program's caption, and the program ends without a window, a settings file written or
+// a database made.
 TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
 {
     PortableCopy copy("no-device");
@@ -111,6 +112,7 @@ TEST(AudioDevices, WhenNoDeviceStartsTheProgramSaysSoAndEnds)
     EXPECT_EQ(copy.ReadIni("Playlist", "Track1", "unset"), "C:\\music\\two.mp3");
     EXPECT_EQ(copy.ReadIni("RecentFiles", "File0", "unset"), "C:\\music\\recent.mp3");
     EXPECT_EQ(copy.ReadIni("DSPParams", "ReverbMix", "unset"), "75");
+    EXPECT_FALSE(PathExists(copy.Path("Quorvelline.db")));   // the database comes after the audio
 }
 
 TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)

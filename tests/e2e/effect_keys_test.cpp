@@ -227,7 +227,7 @@ TEST(EffectKeys, EachStreamEffectStepIsHeard)
     ASSERT_TRUE(heard::WriteSweep(shortTone, 3, 660, 0));
     s.Start({tone}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    s.Played(kRate);
+    s.Played(s.FirstHeard() + kRate / 2);
     auto measure = [&](double& level, double& hz) {
         size_t from = s.Now() + heard::kSettle;
         wav::Audio a = s.Played(from + heard::kWindow);

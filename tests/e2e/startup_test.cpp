@@ -406,61 +406,139 @@ TEST(HandoffBatch, ABatchArrivingWhileAFailureBoxIsOpenPlaysOnceTheBoxCloses)
     EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
 }
 
-TEST(HandoffBatch, FilesWithinCreationWindowAreAppendedBehindTheFirst)
+// A file handed over while the window is still being made (held there by the box about
+// the broken file it was started with) joins the playlist it started with, behind that
+// file, and the start goes on to it; with the batch delay off the file is a batch of its
+// own, which replaces that playlist once the start is through.
+TEST(HandoffBatch, AFileHandedOverDuringCreationJoinsTheStartUnlessTheBatchDelayIsOff)
 {
-    PortableCopy copy("append");
-    copy.WriteIni("Playback", "RememberState", "1");
-    WString first = Tone(copy, "first.wav"), more = Tone(copy, "more.wav");
-    StartOptions opt;
-    opt.args = {first};
-    App app = Start(copy, opt);
-    ASSERT_NE(app.window, nullptr);
-    EXPECT_TRUE(SendHandoff(app.window, 1, more));
-    // The window is younger than its process: when the process itself is not yet
-    // 300 ms old, the file must have been appended. A slower start may make it a
-    // batch of one instead; nothing else is valid.
-    FILETIME created, exited, kernel, user, now;
-    GetProcessTimes(app.process, &created, &exited, &kernel, &user);
-    GetSystemTimeAsFileTime(&now);
-    ULONGLONG age100ns = (ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart -
-                          ULARGE_INTEGER{{created.dwLowDateTime, created.dwHighDateTime}}.QuadPart);
-    bool mustAppend = age100ns < 300 * 10000ULL;
-    Sleep(600);
-    Close(app.window);
-    ASSERT_EQ(WaitForExit(app), 0);
-    std::vector<std::string> list = SavedPlaylist(copy);
-    std::vector<std::string> appended{U8(first), U8(more)}, batch{U8(more)};
-    if (mustAppend) EXPECT_EQ(list, appended);
-    else EXPECT_TRUE(list == appended || list == batch) << list.size();
-    // Appending never restarts playback: the first file stays current.
-    if (list == appended) {
-        EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
+    for (bool noDelay : {false, true}) {
+        SCOPED_TRACE(noDelay ? "DisableBatchDelay on" : "DisableBatchDelay off");
+        PortableCopy copy(noDelay ? "createnodelay" : "create");
+        copy.WriteIni("Playback", "RememberState", "1");
+        copy.WriteIni("Advanced", "DisableBatchDelay", noDelay ? "1" : "0");
+        WString bad = copy.MakeFile("bad.wav", std::string(4096, 'x'));   // no audio in it: refused with a box
+        WString more = Tone(copy, "more.wav");
+        StartOptions opt;
+        opt.args = {bad};
+        App app = Start(copy, opt);
+        ASSERT_NE(app.window, nullptr);
+        ASSERT_NE(WaitForDialog(app.pid, "Quorvelline"), nullptr);
+        EXPECT_FALSE(IsWindowVisible(app.window));   // its creation is still under way
+        EXPECT_TRUE(SendHandoff(app.window, 1, more));
+        EXPECT_FALSE(WaitAndDismissDialog(app.pid, 5000).empty());
+        EXPECT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; }));
+        Sleep(800);   // past the batch delay
+        EXPECT_TRUE(DismissDialogs(app.pid).empty());
+        Close(app.window);
+        ASSERT_EQ(WaitForExit(app), 0);
+        if (noDelay) {
+            EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(more)});
+            EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "0");
+        } else {
+            EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(bad), U8(more)}));
+            EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "1");
+        }
     }
 }
 
-TEST(HandoffBatch, MalformedRecordsAreIgnored)
+// Records that are not a file of ours change nothing: the playing file stays, nothing
+// is announced and no box comes. A record without a terminator inside its stated size
+// is read up to that size.
+TEST(HandoffBatch, RecordsNotOursAreIgnoredAndOneWithoutTerminatorIsReadToItsSize)
 {
     PortableCopy copy("malformed");
     copy.WriteIni("Playback", "RememberState", "1");
-    App app = Start(copy);
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    WString first = Tone(copy, "first.wav"), other = Tone(copy, "other.wav"), good = Tone(copy, "good.wav");
+    StartOptions opt;
+    opt.args = {first};
+    SpeechEnv(opt, speech);
+    App app = Start(copy, opt);
     ASSERT_NE(app.window, nullptr);
-    WString good = Tone(copy, "good.wav");
-    WString noNul = good;   // no terminator inside the record
-    const char odd[] = {'a', 0, 0};
-    EXPECT_TRUE(SendHandoff(app.window, 3, good));                        // unknown kind
-    EXPECT_TRUE(SendRawCopyData(app.window, 1, noNul.data(), static_cast<DWORD>(noNul.size() * 2)));
-    EXPECT_TRUE(SendRawCopyData(app.window, 1, odd, 3));                    // odd size
-    EXPECT_TRUE(SendRawCopyData(app.window, 1, nullptr, 0));                // no data
-    EXPECT_TRUE(SendHandoff(app.window, 1, copy.Path("missing.mp3")));      // does not exist
+    ASSERT_TRUE(WaitForSpeech(speech, "first.wav", 15000)) << ::testing::PrintToString(SpokenTexts(speech));
+    Sleep(500);   // past the start window: a file taken now replaces the playlist
+    size_t from = ReadSpeech(speech).size();
+    EXPECT_TRUE(SendHandoff(app.window, 0, other));   // unknown kinds
+    EXPECT_TRUE(SendHandoff(app.window, 3, other));
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, nullptr, 0));       // no data
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, other.c_str(), 0));   // no bytes
+    EXPECT_TRUE(SendHandoff(app.window, 1, copy.Path("missing.wav")));   // does not exist
     std::vector<WCHAR> huge(40000, u'a');
     huge.back() = 0;
     EXPECT_TRUE(SendRawCopyData(app.window, 1, huge.data(), static_cast<DWORD>(huge.size() * 2)));
-    Sleep(600);
-    EXPECT_TRUE(SendHandoff(app.window, 2, good));                          // the one that counts
-    Sleep(600);
+    Sleep(800);   // a batch would have played by now
+    EXPECT_EQ(SpokenTexts(speech, from), std::vector<std::string>{});
+    EXPECT_TRUE(DismissDialogs(app.pid).empty());
+
+    WString longer = good + u"junk";
+    EXPECT_TRUE(SendRawCopyData(app.window, 2, longer.data(), static_cast<DWORD>(good.size() * 2)));
+    EXPECT_TRUE(WaitForSpeech(speech, "good.wav", 5000, from)) << ::testing::PrintToString(SpokenTexts(speech, from));
     Close(app.window);
     ASSERT_EQ(WaitForExit(app), 0);
-    EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(good)}));
+    EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
+}
+
+// A start whose file the running player refuses (it is closing) waits for that player
+// to go, and then becomes the player itself.
+TEST(Startup, AStartRefusedByAClosingPlayerBecomesThePlayer)
+{
+    PortableCopy copy("refused");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    FakeInstance closing(0, true);
+    StartOptions opt;
+    opt.args = {Tone(copy, "a.wav", 5.0)};
+    opt.waitForWindow = false;
+    SpeechEnv(opt, speech);
+    App app = Start(copy, opt);
+    ASSERT_TRUE(WaitUntil(15000, [&] { return !closing.Records().empty(); }));
+    Sleep(500);
+    EXPECT_TRUE(IsRunning(app));   // waiting for the closing player to go
+    closing.End();
+    EXPECT_TRUE(WaitForSpeech(speech, "a.wav", 20000)) << ::testing::PrintToString(SpokenTexts(speech));
+    HWND player = WaitForWindow(app.pid, 5000);
+    ASSERT_NE(player, nullptr);
+    Close(player);
+    EXPECT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(closing.Records().size(), 1u);
+}
+
+// The user closes the player and opens a file at once, twenty times: each file plays.
+// The closing player takes no more files, and the start becomes the player once the
+// old one has gone.
+TEST(Startup, AStartRightAfterACloseBecomesThePlayerAndPlaysItsFile)
+{
+    PortableCopy copy("closestart");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    std::vector<App> starts;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "tone" + std::to_string(i) + ".wav";
+        WString file = Tone(copy, name, 5.0);
+        size_t from = ReadSpeech(speech).size();
+        std::vector<HWND> players = MainWindows();
+        ASSERT_LE(players.size(), 1u) << "start " << i;
+        StartOptions opt;
+        opt.args = {file};
+        opt.suspended = true;   // made beforehand: it looks for a player as soon as the close is asked
+        SpeechEnv(opt, speech);
+        starts.push_back(Start(copy, opt));
+        ASSERT_NE(starts.back().process, nullptr);
+        if (!players.empty()) Close(players[0]);
+        Resume(starts.back());
+        bool played = WaitForSpeech(speech, name, 30000, from);
+        DWORD code = 0;
+        GetExitCodeProcess(starts.back().process, &code);
+        ASSERT_TRUE(played) << "start " << i << (code == STILL_ACTIVE ? " still runs" : " ended with ")
+                            << (code == STILL_ACTIVE ? "" : std::to_string(code)) << "; said "
+                            << ::testing::PrintToString(SpokenTexts(speech, from));
+    }
+    std::vector<HWND> players = MainWindows();
+    EXPECT_EQ(players.size(), 1u);
+    for (HWND w : players) Close(w);
+    for (App& a : starts) EXPECT_EQ(WaitForExit(a), 0);
 }
 
 TEST(Keys, AcceleratorKeyReachesItsCommand)

@@ -1,6 +1,7 @@
 // Fuzzes the hand-off record reader: the first byte gives the record's kind, the next two
 // a size that may differ from what is there, the rest the bytes sent. A path comes out
-// only from a record of ours, whole and terminated inside its stated size.
+// only from a record of ours, whole, ending at the first NUL inside its stated size or
+// at that size.
 // sources: app/handoff_record.cpp
 // flags: -Itests/fuzz/shim
 #include "app/handoff_record.h"
@@ -26,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WString path = ReadHandoffRecord(&record);
     if (path.empty()) return 0;
     FUZZ_CHECK(record.dwData == HANDOFF_FIRST_FILE || record.dwData == HANDOFF_MORE_FILE);
-    FUZZ_CHECK(record.cbData <= kMaxHandoffBytes && record.cbData % sizeof(WCHAR) == 0);
-    FUZZ_CHECK((path.size() + 1) * sizeof(WCHAR) <= record.cbData);
+    FUZZ_CHECK(record.cbData <= kMaxHandoffBytes);
+    size_t chars = record.cbData / sizeof(WCHAR);
+    FUZZ_CHECK(path.size() <= chars);
     FUZZ_CHECK(path.find(WCHAR(0)) == WString::npos);
     FUZZ_CHECK(memcmp(path.data(), record.lpData, path.size() * sizeof(WCHAR)) == 0);
-    FUZZ_CHECK(static_cast<const WCHAR*>(record.lpData)[path.size()] == 0);
+    FUZZ_CHECK(path.size() == chars || static_cast<const WCHAR*>(record.lpData)[path.size()] == 0);
     return 0;
 }

@@ -254,12 +254,12 @@ TEST_F(EffectsState, LoadedValues)
         {"EchoFeedback", "150", 15, 90.0f},       // clamped
         {"EchoDelay", "", 14, 300.0f},            // empty: the default
         {"EchoMix", "  55.5 percent", 16, 55.5f}, // blanks skipped, trailing text ignored
-        {"ReverbMix", "inf", 4, 30.0f},           // not finite: the default
-        {"ReverbRoom", "nan", 5, 50.0f},
-        {"ReverbDamp", "1e50", 6, 50.0f},         // beyond a float
+        {"ReverbMix", "inf", 4, 0.0f},            // not finite: no number, 0
+        {"ReverbRoom", "nan", 5, 0.0f},
+        {"ReverbDamp", "1e50", 6, 0.0f},          // beyond a float
         {"DX8ReverbHFRatio", "0.123", 8, 0.123f},
         {"I3DL2Room", "-1500.7", 10, -1500.7f},
-        {"CompRatio", "abc", 22, 4.0f},           // no number: the default
+        {"CompRatio", "abc", 22, 1.0f},           // no number: 0, held to the range (1 .. 20)
         {"SpatialRotation", "-180", 32, -180.0f},
         {"CenterCancel", "-100", 27, -100.0f},
     };
@@ -269,7 +269,8 @@ TEST_F(EffectsState, LoadedValues)
     for (const Case& c : cases) EXPECT_FLOAT_EQ(GetEffectParamValue(c.id), c.value) << c.key << "=" << c.text;
     // A key that is missing entirely gives the default too.
     EXPECT_EQ(GetEffectParamValue(EFFECT_3D_WIDTH), 45.0f);
-    EXPECT_EQ(ParseEffectParamSetting(EFFECT_ECHO_MIX, u"-inf"), 30.0f);
+    EXPECT_EQ(ParseEffectParamSetting(EFFECT_ECHO_MIX, u"-inf"), 0.0f);
+    EXPECT_EQ(ParseEffectParamSetting(EFFECT_ECHO_MIX, u""), 30.0f);
 }
 
 TEST_F(EffectsState, SaveThenLoadRoundTrips)

@@ -1,7 +1,40 @@
-// Where a handed-over file goes: the playlist the program started with, or the batch
-// that replaces it.
+// The hand-off record as the receiver reads it, and where a handed-over file goes:
+// the playlist the program started with, or the batch that replaces it.
 #include "gtest_win.h"
 #include "app/handoff_record.h"
+#include <vector>
+
+TEST(HandoffRecord, ThePathEndsAtItsTerminatorOrAtTheRecordsSize)
+{
+    const WCHAR text[] = u"C:\\music\\a.wav\0junk";   // 14 characters, a NUL, then more
+    std::vector<WCHAR> huge(kMaxHandoffBytes / sizeof(WCHAR) + 1, u'a');
+    struct Case {
+        const char* what;
+        ULONG_PTR kind;
+        const void* data;
+        DWORD bytes;
+        const char16_t* path;   // what is read; empty: the record is not used
+    };
+    const Case cases[] = {
+        {"terminated, first file", 1, text, 15 * 2, u"C:\\music\\a.wav"},
+        {"terminated, a further file", 2, text, 15 * 2, u"C:\\music\\a.wav"},
+        {"the size goes past the terminator", 1, text, sizeof text, u"C:\\music\\a.wav"},
+        {"no terminator inside the size: read to the size", 1, text, 8 * 2, u"C:\\music"},
+        {"no terminator, one character", 1, text, 2, u"C"},
+        {"an odd size: its whole characters", 1, text, 8 * 2 + 1, u"C:\\music"},
+        {"unknown kind 0", 0, text, 15 * 2, u""},
+        {"unknown kind 3", 3, text, 15 * 2, u""},
+        {"no data", 1, nullptr, 0, u""},
+        {"no bytes", 1, text, 0, u""},
+        {"only the terminator", 1, text + 14, 2, u""},
+        {"longer than any path", 1, huge.data(), static_cast<DWORD>(huge.size() * 2), u""},
+    };
+    for (const Case& c : cases) {
+        COPYDATASTRUCT record{c.kind, c.bytes, const_cast<void*>(c.data)};
+        EXPECT_EQ(ReadHandoffRecord(&record), std::u16string(c.path)) << c.what;
+    }
+    EXPECT_EQ(ReadHandoffRecord(nullptr), std::u16string());
+}
 
 TEST(HandoffJoinsStart, FollowsTheWindowsStartAndTheBatchDelay)
 {
@@ -11,8 +44,9 @@ TEST(HandoffJoinsStart, FollowsTheWindowsStartAndTheBatchDelay)
         bool joins;
     };
     const Case cases[] = {
-        {"during creation, nothing to join yet", {false, false, true, false, 5000}, true},
-        {"during creation, batch delay off", {false, false, false, true, 5000}, true},
+        {"during creation, long after the clock", {false, false, false, false, 5000}, true},
+        {"during creation, nothing started to join", {false, false, true, false, 10}, false},
+        {"during creation, batch delay off", {false, false, false, true, 10}, false},
         {"created, not yet taking messages, long after the clock", {true, false, false, false, 2000}, true},
         {"created, not yet taking messages, nothing started", {true, false, true, false, 10}, false},
         {"created, not yet taking messages, batch delay off", {true, false, false, true, 10}, false},

@@ -140,39 +140,49 @@ TEST_F(Hotkeys, RegistrationHoldsTheListAndReportsWhatTheSystemRefused)
     // Another program holds Ctrl+Alt+F7.
     HWND other = MakeWindow();
     ASSERT_TRUE(RegisterHotKey(other, 5, MOD_CONTROL | MOD_ALT, VK_F7));
-    Load("[Hotkeys]\nCount=4\nHotkey0=3,65,16\nHotkey1=3,118,3\nHotkey2=0,66,0\nHotkey3=4,120,36\n");
-    ASSERT_EQ(g_globalHotkeys.size(), 4u);
+    // Ctrl+Alt+A, Ctrl+Alt+F7 (taken), a bare B, Shift+F9, a bare F12, and Ctrl+Alt+A again.
+    Load("[Hotkeys]\nCount=6\nHotkey0=3,65,16\nHotkey1=3,118,3\nHotkey2=0,66,0\nHotkey3=4,120,36\n"
+         "Hotkey4=0,123,5\nHotkey5=3,65,4\n");
+    ASSERT_EQ(g_globalHotkeys.size(), 6u);
 
     std::vector<int32_t> refused = RegisterAllHotkeys();
-    EXPECT_EQ(refused, (std::vector<int32_t>{2, 3}));   // taken, and a bare key
-    EXPECT_TRUE(IsHotkeyRegistered(1));
-    EXPECT_TRUE(IsHotkeyRegistered(4));
+    EXPECT_EQ(refused, (std::vector<int32_t>{2, 6}));   // held by another, and the list's own twice
+    for (int32_t id : {1, 3, 4, 5}) EXPECT_TRUE(IsHotkeyRegistered(id)) << id;
     EXPECT_FALSE(IsHotkeyRegistered(2));
-    EXPECT_FALSE(IsHotkeyRegistered(3));
+    EXPECT_FALSE(IsHotkeyRegistered(6));
     EXPECT_FALSE(IsFree(MOD_CONTROL | MOD_ALT, 'A'));
     EXPECT_FALSE(IsFree(MOD_SHIFT, VK_F9));
-    EXPECT_TRUE(IsFree(0, 'B'));   // a bare letter is never taken from other programs
+    EXPECT_FALSE(IsFree(0, 'B'));        // a key without a modifier is held like any other
+    EXPECT_FALSE(IsFree(0, VK_F12));
     EXPECT_FALSE(IsFree(0, VK_MEDIA_NEXT_TRACK));
     EXPECT_EQ(CommandForHotkey(1), IDM_SPEAK_NOW_PLAYING);
+    EXPECT_EQ(CommandForHotkey(3), IDM_PLAY_PAUSE);
     EXPECT_EQ(CommandForHotkey(4), IDM_SHUFFLE);
+    EXPECT_EQ(CommandForHotkey(5), IDM_NEXT_TRACK);
     EXPECT_EQ(CommandForHotkey(2), 0);
+    EXPECT_EQ(CommandForHotkey(6), 0);
     EXPECT_EQ(CommandForHotkey(0x7F00), IDM_PLAY_PAUSE);
     EXPECT_EQ(CommandForHotkey(0x7F03), IDM_NEXT_TRACK);
 
-    // A second registration releases and takes the same set again, refusing nothing of its own.
-    EXPECT_EQ(RegisterAllHotkeys(), (std::vector<int32_t>{2, 3}));
-    EXPECT_TRUE(IsHotkeyRegistered(1));
+    // The refused ones stay in the list and are saved with it.
+    SaveHotkeys();
+    LoadHotkeys();
+    ASSERT_EQ(g_globalHotkeys.size(), 6u);
+    EXPECT_EQ(g_globalHotkeys[1].virtualKey, static_cast<uint32_t>(VK_F7));
+    EXPECT_EQ(g_globalHotkeys[5].action, 4);
+    EXPECT_EQ(RegisterAllHotkeys(), (std::vector<int32_t>{8, 12}));
 
     // Once the other program lets go, the next registration takes it.
     UnregisterHotKey(other, 5);
-    EXPECT_EQ(RegisterAllHotkeys(), (std::vector<int32_t>{3}));
-    EXPECT_EQ(CommandForHotkey(2), IDM_STOP);
+    EXPECT_EQ(RegisterAllHotkeys(), (std::vector<int32_t>{12}));
+    EXPECT_EQ(CommandForHotkey(8), IDM_STOP);
 
     UnregisterAllHotkeys();
     EXPECT_TRUE(IsFree(MOD_CONTROL | MOD_ALT, 'A'));
     EXPECT_TRUE(IsFree(MOD_CONTROL | MOD_ALT, VK_F7));
+    EXPECT_TRUE(IsFree(0, VK_F12));
     EXPECT_TRUE(IsFree(0, VK_MEDIA_PLAY_PAUSE));
-    EXPECT_EQ(CommandForHotkey(1), 0);
+    EXPECT_EQ(CommandForHotkey(7), 0);
     EXPECT_EQ(CommandForHotkey(0x7F00), 0);
     DestroyWindow(other);
 }
@@ -186,6 +196,32 @@ TEST_F(Hotkeys, WhenDisabledOnlyTheMediaKeysAreHeld)
     EXPECT_EQ(CommandForHotkey(0x7F01), IDM_STOP);
     EXPECT_EQ(CommandForHotkey(0x7F02), IDM_PREV_TRACK);
     EXPECT_FALSE(IsFree(0, VK_MEDIA_STOP));
+}
+
+// Unticking "Enable global hotkeys" lets the media keys go as well, and a change of
+// the list meanwhile does not take them back; ticking it again does.
+TEST_F(Hotkeys, SwitchedOffTheMediaKeysGoTooUntilSwitchedOnAgain)
+{
+    Load("[Hotkeys]\nEnabled=1\nCount=1\nHotkey0=2,75,4\n");
+    RegisterAllHotkeys();
+    ASSERT_FALSE(IsFree(0, VK_MEDIA_STOP));
+    SetHotkeysEnabled(false);
+    EXPECT_FALSE(g_settings.hotkeysEnabled);
+    EXPECT_TRUE(IsFree(MOD_CONTROL, 'K'));
+    for (UINT key : {VK_MEDIA_PLAY_PAUSE, VK_MEDIA_STOP, VK_MEDIA_PREV_TRACK, VK_MEDIA_NEXT_TRACK})
+        EXPECT_TRUE(IsFree(0, key)) << key;
+    EXPECT_EQ(CommandForHotkey(0x7F01), 0);
+    g_globalHotkeys.push_back({g_hotkeyNextId++, MOD_CONTROL, 'L', 5});   // added meanwhile
+    RegisterAllHotkeys();
+    EXPECT_TRUE(IsFree(0, VK_MEDIA_STOP));
+    EXPECT_TRUE(IsFree(MOD_CONTROL, 'L'));
+
+    SetHotkeysEnabled(true);
+    EXPECT_TRUE(g_settings.hotkeysEnabled);
+    EXPECT_FALSE(IsFree(0, VK_MEDIA_STOP));
+    EXPECT_FALSE(IsFree(MOD_CONTROL, 'K'));
+    EXPECT_FALSE(IsFree(MOD_CONTROL, 'L'));
+    EXPECT_EQ(CommandForHotkey(0x7F01), IDM_STOP);
 }
 
 TEST(HotkeyControl, ValueAndCombinationConvertBothWays)
@@ -267,7 +303,7 @@ std::string PressOk(HWND dialog)
     return said;
 }
 
-TEST_F(Hotkeys, AssignDialogRefusesWhatCannotWorkAndHandsBackTheChoice)
+TEST_F(Hotkeys, AssignDialogAsksForAKeyAndAModifierAndHandsBackTheChoice)
 {
     Load("[Hotkeys]\nCount=1\nHotkey0=6,65,3\n");   // Ctrl+Shift+A: Stop
     RegisterAllHotkeys();
@@ -279,14 +315,8 @@ TEST_F(Hotkeys, AssignDialogRefusesWhatCannotWorkAndHandsBackTheChoice)
     INT_PTR result = RunDialog(request, [&](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_HOTKEY_ACTION, CB_GETCOUNT, 0, 0), kHotkeyActionCount);
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_HOTKEY_ACTION, CB_GETCURSEL, 0, 0), 0);
-        const std::pair<int, WORD> tries[] = {
-            {4, 0},
-            {4, MAKEWORD('Q', 0)},
-            {4, MAKEWORD('A', HOTKEYF_CONTROL | HOTKEYF_SHIFT)},
-            {4, MAKEWORD(VK_F8, HOTKEYF_CONTROL | HOTKEYF_ALT)},
-        };
-        for (const auto& t : tries) {
-            Choose(dialog, t.first, t.second);
+        for (WORD hotkey : {WORD(0), MAKEWORD('Q', 0)}) {
+            Choose(dialog, 4, hotkey);
             refusals.push_back(PressOk(dialog));
             EXPECT_TRUE(IsWindow(dialog));
         }
@@ -297,13 +327,31 @@ TEST_F(Hotkeys, AssignDialogRefusesWhatCannotWorkAndHandsBackTheChoice)
     EXPECT_EQ(refusals, (std::vector<std::string>{
                             "Please enter a hotkey.",
                             "Global hotkeys require at least one modifier key (Ctrl, Alt, or Shift).",
-                            "This hotkey is already assigned to \"Stop\".",
-                            "This hotkey is already in use by another program.",
                         }));
     EXPECT_EQ(request.modifiers, static_cast<uint32_t>(MOD_CONTROL | MOD_ALT));
     EXPECT_EQ(request.virtualKey, static_cast<uint32_t>('K'));
     EXPECT_EQ(request.action, 16);
-    // The trial registration was let go, and the list was left as it was.
+
+    // A combination the list holds already, or another program does, is taken as chosen.
+    const std::pair<WORD, uint32_t> taken[] = {
+        {MAKEWORD('A', HOTKEYF_CONTROL | HOTKEYF_SHIFT), MOD_CONTROL | MOD_SHIFT},
+        {MAKEWORD(VK_F8, HOTKEYF_CONTROL | HOTKEYF_ALT), MOD_CONTROL | MOD_ALT},
+    };
+    for (const auto& t : taken) {
+        request = {0, 0, 0, false};
+        std::string said = "(no dialog)";
+        result = RunDialog(request, [&](HWND dialog) {
+            Choose(dialog, 4, t.first);
+            said = PressOk(dialog);
+            if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);   // refused: the dialog stayed
+        });
+        EXPECT_EQ(said, "") << t.first;
+        EXPECT_EQ(result, IDOK) << t.first;
+        EXPECT_EQ(request.modifiers, t.second);
+        EXPECT_EQ(request.virtualKey, static_cast<uint32_t>(LOBYTE(t.first)));
+        EXPECT_EQ(request.action, 4);
+    }
+    // The dialog changed nothing the system holds, nor the list.
     EXPECT_TRUE(IsFree(MOD_CONTROL | MOD_ALT, 'K'));
     EXPECT_EQ(g_globalHotkeys.size(), 1u);
     EXPECT_TRUE(IsHotkeyRegistered(1));

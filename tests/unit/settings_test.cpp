@@ -11,6 +11,7 @@
 #include "win_thread.h"
 #include "playback/effects.h"
 #include <shlobj.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -217,10 +218,13 @@ TEST_F(SettingsFile, LoadCorrectsValuesAndSaveWritesTheCorrectedOnes)
         {"[Playback]\nTempo=500\n", {{"Playback/Tempo", "200.0"}}},
         {"[Playback]\nPitch=20\n", {{"Playback/Pitch", "12.0"}}},
         {"[Playback]\nPitch=-3.25\n", {{"Playback/Pitch", "-3.2"}}},
-        {"[Playback]\nRate=abc\n", {{"Playback/Rate", "1.00"}}},
-        {"[Playback]\nRate=nan\n", {{"Playback/Rate", "1.00"}}},
-        {"[Playback]\nRate=inf\n", {{"Playback/Rate", "1.00"}}},
-        {"[Playback]\nRate=1e999\n", {{"Playback/Rate", "1.00"}}},
+        // A value without a number is 0, then held to its range; a missing key is the default.
+        {"[Playback]\nRate=abc\n", {{"Playback/Rate", "0.25"}}},
+        {"[Playback]\nRate=\n", {{"Playback/Rate", "0.25"}}},
+        {"[Playback]\nRate=nan\n", {{"Playback/Rate", "0.25"}}},
+        {"[Playback]\nRate=inf\n", {{"Playback/Rate", "0.25"}}},
+        {"[Playback]\nRate=1e999\n", {{"Playback/Rate", "0.25"}}},
+        {"[Playback]\nPitch=abc\n", {{"Playback/Pitch", "0.0"}, {"Playback/Rate", "1.00"}}},
         {"[Playback]\nRate=0.1\n", {{"Playback/Rate", "0.25"}}},
         {"[Playback]\nRate=10\n", {{"Playback/Rate", "4.00"}}},
         {"[Playback]\nRate=1.5\n", {{"Playback/Rate", "1.50"}}},
@@ -239,7 +243,7 @@ TEST_F(SettingsFile, LoadCorrectsValuesAndSaveWritesTheCorrectedOnes)
         {"[Advanced]\nTempoAlgorithm=-1\n", {{"Advanced/TempoAlgorithm", "0"}}},
         {"[Advanced]\nTempoAlgorithm=2\n", {{"Advanced/TempoAlgorithm", "2"}}},
         {"[Advanced]\nEQBassFreq=abc\nEQMidFreq=99999\nEQTrebleFreq=8000.26\n",
-         {{"Advanced/EQBassFreq", "50.0"}, {"Advanced/EQMidFreq", "99999.0"}, {"Advanced/EQTrebleFreq", "8000.3"}}},
+         {{"Advanced/EQBassFreq", "0.0"}, {"Advanced/EQMidFreq", "99999.0"}, {"Advanced/EQTrebleFreq", "8000.3"}}},
         // Too long for the 31 characters a number is read in ("%.1f" of 1e35 has 38): in
         // exponent form, which reads back as the same value instead of one cut short.
         {"[Advanced]\nEQBassFreq=1e35\nEQMidFreq=-1e30\n",
@@ -509,10 +513,11 @@ TEST_F(SettingsFile, DspParamsLoadTableDefaultsForEmptyValues)
     SetEffectParam(echo->id, echo->max);
     LoadFrom("[DSPParams]\nEchoDelay=\nDX8ReverbHFRatio=abc\n");
     EXPECT_FLOAT_EQ(GetEffectParamValue(echo->id), echo->defaultValue);
-    EXPECT_FLOAT_EQ(GetEffectParamValue(hfRatio->id), hfRatio->defaultValue);
+    // A value without a number is 0, held to the parameter's range.
+    EXPECT_FLOAT_EQ(GetEffectParamValue(hfRatio->id), (std::max)(0.0f, hfRatio->min));
     std::vector<Entry> got = SaveAndRead();
     EXPECT_EQ(ValueOf(got, "DSPParams", "EchoDelay"), StrPrintf("%.2f", echo->defaultValue));
-    EXPECT_EQ(ValueOf(got, "DSPParams", "DX8ReverbHFRatio"), StrPrintf("%.3f", hfRatio->defaultValue));
+    EXPECT_EQ(ValueOf(got, "DSPParams", "DX8ReverbHFRatio"), StrPrintf("%.3f", (std::max)(0.0f, hfRatio->min)));
     int params = 0;
     for (const Entry& e : got) params += e.section == "DSPParams";
     EXPECT_EQ(params, 34);

@@ -483,7 +483,7 @@ bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition)
 }
 
 
-FakeInstance::FakeInstance(DWORD busyMs) : busyMs_(busyMs)
+FakeInstance::FakeInstance(DWORD busyMs, bool refuse) : busyMs_(busyMs), refuse_(refuse)
 {
     InitializeCriticalSection(&lock_);
     mutex_ = CreateMutexW(nullptr, TRUE, u"QuorvellineSingleInstance");
@@ -492,13 +492,25 @@ FakeInstance::FakeInstance(DWORD busyMs) : busyMs_(busyMs)
     WaitForSingleObject(ready_, 5000);
 }
 
-FakeInstance::~FakeInstance()
+void FakeInstance::End()
 {
+    if (!thread_) return;
     if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
     WaitForSingleObject(thread_, 5000);
     CloseHandle(thread_);
+    thread_ = nullptr;
+    window_ = nullptr;
+    if (mutex_) {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+        mutex_ = nullptr;
+    }
+}
+
+FakeInstance::~FakeInstance()
+{
+    End();
     CloseHandle(ready_);
-    if (mutex_) CloseHandle(mutex_);
     DeleteCriticalSection(&lock_);
 }
 
@@ -521,7 +533,7 @@ LRESULT CALLBACK FakeInstance::Proc(HWND window, UINT message, WPARAM wParam, LP
         EnterCriticalSection(&self->lock_);
         self->records_.push_back(r);
         LeaveCriticalSection(&self->lock_);
-        return TRUE;
+        return self->refuse_ ? FALSE : TRUE;
     }
     if (message == WM_DESTROY) {
         PostQuitMessage(0);

@@ -127,9 +127,12 @@ public:
         WString text;   // the UTF-16 data up to its first NUL
     };
     // With `busyMs`, its thread takes no message for that long after the window is made
-    // (an instance busy starting up).
-    explicit FakeInstance(DWORD busyMs = 0);
+    // (an instance busy starting up). With `refuse`, it answers every record with 0, as
+    // a player that has begun closing does (the records are kept all the same).
+    explicit FakeInstance(DWORD busyMs = 0, bool refuse = false);
     ~FakeInstance();
+    // Closes its window and lets the mutex go (call it from the thread that made it).
+    void End();
     std::vector<Record> Records();
     HWND Window() const { return window_; }
 
@@ -142,6 +145,7 @@ private:
     HWND window_ = nullptr;
     DWORD threadId_ = 0;
     DWORD busyMs_ = 0;
+    bool refuse_ = false;
     CRITICAL_SECTION lock_;
     std::vector<Record> records_;
 };

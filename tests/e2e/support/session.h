@@ -141,6 +141,19 @@ public:
     }
 
     size_t Now() const { return heard::DeviceFrames(wav); }
+    // The device writes silence from the program's start on, before any item plays:
+    // waits until it has played sound, and returns the first frame of it (or the
+    // frames written so far after 20 s without sound).
+    size_t FirstHeard() const
+    {
+        size_t first = 0;
+        WaitUntil(20000, [&] {
+            wav::Audio a = wav::Read(wav);
+            first = heard::FirstSound(a, 0);
+            return first < a.Frames();
+        });
+        return first;
+    }
     // Waits until the device has written `frames` frames, and reads what it played.
     wav::Audio Played(size_t frames) const
     {
