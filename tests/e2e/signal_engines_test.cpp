@@ -66,12 +66,22 @@ std::string NativePhonon()
     return (overrides ? std::string(overrides) + ";" : "") + "phonon=n";
 }
 
-// The copy's lib\\phonon.dll becomes the build that fails in `way` (warmup, later, nan).
-void UseFaultyPhonon(PlaybackSession& s, const char* way)
+// Starts the program on `tone` with 3D on and the copy's lib\\phonon.dll replaced by
+// the build that fails in `way` (warmup, later, nan).
+void StartWithFaultyPhonon(PlaybackSession& s, const char* way, const WString& tone, const char* speed)
 {
     WString faulty = BuildDirectory() + u"\\tests\\faulty_phonon\\" + W(way) + u"\\phonon.dll";
     EXPECT_TRUE(CopyFileW(faulty.c_str(), s.copy.Path("lib\\phonon.dll").c_str(), FALSE)) << way;
     s.copy.WriteIni("DSPEffects", "SpatialAudio", "1");
+    UnixVariable native("WINEDLLOVERRIDES", NativePhonon());
+    s.Start({tone}, speed);
+}
+
+// What the program says when the 3D DSP faults.
+std::string FaultText(int step, int marker, const char* code)
+{
+    return "3D Audio crashed at step " + std::to_string(step) + " dot " + std::to_string(marker) + " with exception " +
+           code + ". 120 is fill, 130 is deinterleave, 150 is surround, 160 is binaural, 170 is done.";
 }
 
 // The whole text in the transcript, spoken cutting off current speech.
@@ -178,13 +188,9 @@ TEST(SignalEngines, MissingPhononGivesTheErrorAndTheItemPlays)
 TEST(SignalEngines, PhononFaultAtWarmUpGivesTheErrorAndTurns3DOff)
 {
     PlaybackSession s("phononwarmup");
-    UseFaultyPhonon(s, "warmup");
     WString tone = s.copy.Path("tone.wav");
     ASSERT_TRUE(heard::WriteSweep(tone, 4, 440, 0));
-    {
-        UnixVariable native("WINEDLLOVERRIDES", NativePhonon());
-        s.Start({tone}, "2");
-    }
+    StartWithFaultyPhonon(s, "warmup", tone, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
     std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 10000);
     ASSERT_EQ(boxes.size(), 1u) << s.State();
@@ -207,17 +213,11 @@ TEST(SignalEngines, PhononFaultAtWarmUpGivesTheErrorAndTurns3DOff)
 TEST(SignalEngines, PhononFaultWhilePlayingIsSaidAnd3DCanBeAttachedAgain)
 {
     PlaybackSession s("phononlater");
-    UseFaultyPhonon(s, "later");
     WString tone = WriteLeftTone(s, 20);
     ASSERT_FALSE(tone.empty());
-    {
-        UnixVariable native("WINEDLLOVERRIDES", NativePhonon());
-        s.Start({tone}, "2");
-    }
+    StartWithFaultyPhonon(s, "later", tone, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    const std::string fault =
-        "3D Audio crashed at step 8 dot 160 with exception 0xC0000005. 120 is fill, 130 is deinterleave, 150 is "
-        "surround, 160 is binaural, 170 is done.";
+    const std::string fault = FaultText(8, 160, "0xC0000005");
     ASSERT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << "no box for a fault while playing";
     size_t atFault = wav::Read(s.wav).Frames();
@@ -236,17 +236,11 @@ TEST(SignalEngines, PhononFaultWhilePlayingIsSaidAnd3DCanBeAttachedAgain)
 TEST(SignalEngines, PhononNonFiniteSamplesNeverReachTheDevice)
 {
     PlaybackSession s("phononnan");
-    UseFaultyPhonon(s, "nan");
     WString tone = WriteLeftTone(s, 8);
     ASSERT_FALSE(tone.empty());
-    {
-        UnixVariable native("WINEDLLOVERRIDES", NativePhonon());
-        s.Start({tone}, "4");
-    }
+    StartWithFaultyPhonon(s, "nan", tone, "4");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    const std::string fault =
-        "3D Audio crashed at step 9 dot 200 with exception 0xC0000090. 120 is fill, 130 is deinterleave, 150 is "
-        "surround, 160 is binaural, 170 is done.";
+    const std::string fault = FaultText(9, 200, "0xC0000090");
     EXPECT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
     ASSERT_TRUE(WaitUntil(30000, [&] {
         wav::Audio a = wav::Read(s.wav);
