@@ -220,7 +220,7 @@ static void OnTimer(HWND window, UINT_PTR id)
     switch (id) {
     case TIMER_STATUS_REFRESH:
         UpdateStatusBar();
-        AnnounceSpatialAudioFault();   // a 3D engine fault seen by the audio thread
+        SettleSpatialAudioFault();   // a 3D engine fault caught on the audio thread
         break;
     case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
     case TIMER_SCHEDULER: RunDueScheduledEvents(); break;

@@ -96,9 +96,9 @@ void FftComplexInPlace(ComplexF* data, int n, bool inverse)
 }
 
 // The mid's gain falls where the two channels agree in phase and where the mid
-// outweighs the side, and the whole reduction is weighted by how far the mid
-// outweighs the side: a bin with as much side as mid (a source panned fully to one
-// channel) keeps its level, a bin of mid alone loses it all at amount 1.
+// outweighs the side: a bin of mid alone loses it all at amount 1, a bin of side
+// alone keeps it, and a source panned fully to one channel (as much mid as side)
+// loses part of its level and leaks, inverted, into the other channel.
 float CenterCancelBinGain(ComplexF left, ComplexF right, float amount)
 {
     ComplexF mid = (left + right) * 0.5f, side = (left - right) * 0.5f;
@@ -107,8 +107,7 @@ float CenterCancelBinGain(ComplexF left, ComplexF right, float amount)
     float phase = std::atan2(left.imag(), left.real()) - std::atan2(right.imag(), right.real());
     if (phase > kPi) phase -= kTwoPi;
     if (phase < -kPi) phase += kTwoPi;
-    float centred = std::max(0.0f, 2.0f * ratio - 1.0f);
-    float reduction = ((std::cos(phase) * 0.5f + 0.5f) * 0.3f + ratio * 0.7f) * centred;
+    float reduction = (std::cos(phase) * 0.5f + 0.5f) * 0.3f + ratio * 0.7f;
     return std::max(0.0f, 1.0f - reduction * std::fabs(amount));
 }
 

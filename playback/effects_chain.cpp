@@ -224,6 +224,7 @@ void ApplyEffectsToChannel()
     }
 
     // 8. 3D audio: the engine must start for the output's rate.
+    SettleSpatialAudioFault();
     if (GetEffectGroupFlag(EFFECT_GROUP_SPATIAL) && !g_spatialAudioDsp) {
         DWORD rate = 0;
         SpatialAudioState* state = GetSteamAudio();
@@ -247,6 +248,8 @@ EffectChainHandles GetEffectChainHandles()
     return {g_reverbFx, g_echoFx, g_eqPreampFx, g_eqBassFx, g_eqMidFx, g_eqTrebleFx, g_compressorFx,
             g_stereoWidthDsp, g_centerCancelDsp, g_convolutionDsp, g_spatialAudioDsp, g_volumeDsp};
 }
+
+void ForgetSpatialAudioDsp() { g_spatialAudioDsp = 0; }
 
 void RemoveAllEffects()
 {

@@ -16,6 +16,8 @@ void RemoveGroupEffects(int group);
 // The 3D engine's mode and rear-speaker flag (ids 33 and 34).
 void ApplySpatialMode(bool surround);
 void ApplySpatialRearSpeaker(bool on);
+// The 3D DSP took itself off the output after a fault: its handle is let go (window's thread).
+void ForgetSpatialAudioDsp();
 
 // The attachment handles on the current output stream (0 = not attached).
 struct EffectChainHandles {

@@ -5,6 +5,8 @@
 // window's thread holds it.
 #include "playback/spatial.h"
 #include "playback/effects.h"
+#include "playback/effects_chain.h"
+#include "playback/fault_guard.h"
 #include "playback/effects_state.h"
 #include "app/speech_queue.h"
 #include "platform/spatial/phonon.h"
@@ -28,6 +30,7 @@ const char* const kSpeakerLabels[kSpeakers] = {"FL", "FR", "C", "SL", "SR", "RC"
 
 struct SpatialAudioState {
     int step = 0;
+    bool lockHeld = false;   // the audio thread is inside the critical section
     IPLContext context = nullptr;
     IPLHRTF hrtf = nullptr;
     IPLBinauralEffect left = nullptr, right = nullptr;
@@ -57,8 +60,9 @@ PFN_iplHRTFRelease p_iplHRTFRelease;
 PFN_iplBinauralEffectCreate p_iplBinauralEffectCreate;
 PFN_iplBinauralEffectRelease p_iplBinauralEffectRelease;
 PFN_iplBinauralEffectApply p_iplBinauralEffectApply;
-std::atomic<bool> g_faulted{false};   // the engine failed while playing
-char g_faultText[256];
+std::atomic<bool> g_faulted{false};   // the DSP faulted; the window's thread forgets its handle
+int g_dspStep = 0;                      // SpatialAudioDSP's progress, 1 to 11
+const DWORD kFloatInvalidOperation = 0xC0000090;   // what a trapping FPU raises for a NaN
 
 float P(int id) { return EffectParamValueForDsp(id); }
 
@@ -216,13 +220,90 @@ void RenderVirtualSurround(SpatialAudioState* s, float* left, float* right)
     }
 }
 
-void RecordFault(SpatialAudioState* s, int dspStep)
+// Warm-up: every effect of the mode once over silence (on the window's thread, guarded).
+void WarmUp(void* context)
 {
-    snprintf(g_faultText, sizeof g_faultText,
+    SpatialAudioState* s = static_cast<SpatialAudioState*>(context);
+    std::vector<float> silence(kBlock, 0.0f);
+    if (s->mode == 1)
+        for (auto effect : s->speakers) Apply(s, effect, silence.data(), 0, s->outLeft.data(), s->outRight.data());
+    else
+        for (auto effect : {s->left, s->right}) Apply(s, effect, silence.data(), 0, s->outLeft.data(), s->outRight.data());
+}
+
+// The 3D DSP's fault: the lock the audio thread held is given back, the effect is
+// switched off and taken off the channel, and what happened is said.
+void EndAfterFault(DWORD channel, HDSP handle, DWORD code)
+{
+    SpatialAudioState* s = g_spatialAudio;
+    if (s && s->lockHeld) {
+        s->lockHeld = false;
+        LeaveCriticalSection(&s->lock);
+    }
+    ClearEffectGroupFlag(EFFECT_GROUP_SPATIAL);
+    BASS_ChannelRemoveDSP(channel, handle);
+    char text[256];
+    snprintf(text, sizeof text,
              "3D Audio crashed at step %d dot %d with exception 0x%08X. 120 is fill, 130 is deinterleave, 150 is "
              "surround, 160 is binaural, 170 is done.",
-             dspStep, s ? s->step : 0, 0xC0000090u);
+             g_dspStep, s ? s->step : 0, static_cast<unsigned>(code));
+    Speak(text, true);
     g_faulted = true;
+}
+
+struct DspCall {
+    DWORD channel;
+    void* buffer;
+    DWORD length;
+    bool nonFinite;
+};
+
+// The DSP's work, its step counter set as it goes.
+void SpatialAudioDSP(void* context)
+{
+    DspCall* call = static_cast<DspCall*>(context);
+    g_dspStep = 1;
+    SpatialAudioState* s = g_spatialAudio;
+    BASS_CHANNELINFO info;
+    if (!s || !call->buffer) return;
+    g_dspStep = 2;
+    if (!BASS_ChannelGetInfo(call->channel, &info) || info.chans != 2) return;
+    g_dspStep = 3;
+    if (!s->initialised) return;
+    g_dspStep = 4;
+    float blend = P(EFFECT_3D_BLEND) / 100.0f;
+    if (blend <= 0.0f) return;
+    int frames;
+    float* samples;
+    if (info.flags & BASS_SAMPLE_FLOAT) {
+        g_dspStep = 5;
+        frames = static_cast<int>(call->length / 8);
+        samples = static_cast<float*>(call->buffer);
+    } else {
+        g_dspStep = 6;
+        frames = static_cast<int>(call->length / 4);
+        if (static_cast<int>(s->scratch.size()) < frames * 2) s->scratch.resize(frames * 2);
+        g_dspStep = 7;
+        const short* in = static_cast<const short*>(call->buffer);
+        for (int i = 0; i < frames * 2; ++i) s->scratch[i] = in[i] / 32768.0f;
+        samples = s->scratch.data();
+    }
+    g_dspStep = 8;
+    ProcessSteamAudio(s, samples, frames, blend);
+    // Samples that are not numbers: silenced, and the effect ends as for a fault.
+    g_dspStep = 9;
+    for (int i = 0; i < frames * 2; ++i)
+        if (!std::isfinite(samples[i])) {
+            std::fill(samples, samples + frames * 2, 0.0f);
+            call->nonFinite = true;
+            return;
+        }
+    if (!(info.flags & BASS_SAMPLE_FLOAT)) {
+        g_dspStep = 10;
+        short* out = static_cast<short*>(call->buffer);
+        for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<short>(std::min(1.0f, std::max(-1.0f, samples[i])) * 32767.0f);
+    }
+    g_dspStep = 11;
 }
 } // namespace
 
@@ -301,12 +382,13 @@ bool InitSteamAudio(SpatialAudioState* s, int sampleRate)
     s->inRightQueue.assign(kInputQueue, 0.0f);
     s->outLeftQueue.assign(kOutputQueue, 0.0f);
     s->outRightQueue.assign(kOutputQueue, 0.0f);
-    // Warm-up: every effect of the mode once over silence.
-    std::vector<float> silence(kBlock, 0.0f);
-    if (s->mode == 1)
-        for (auto effect : s->speakers) Apply(s, effect, silence.data(), 0, s->outLeft.data(), s->outRight.data());
-    else
-        for (auto effect : {s->left, s->right}) Apply(s, effect, silence.data(), 0, s->outLeft.data(), s->outRight.data());
+    DWORD code = 0;
+    if (!RunCatchingFaults(WarmUp, s, &code)) {
+        std::string text = SpatialAudioExceptionText(code);
+        SetError(s, "%s", text.c_str());
+        ReleaseAll(s);
+        return false;
+    }
     ResetQueues(s);
     s->initialised = true;
     return true;
@@ -346,8 +428,10 @@ void ProcessSteamAudio(SpatialAudioState* s, float* samples, int frames, float b
     if (!s->initialised || frames <= 0) return;
     s->step = 101;
     if (!TryEnterCriticalSection(&s->lock)) return;
+    s->lockHeld = true;
     s->step = 102;
     if (!s->initialised) {
+        s->lockHeld = false;
         LeaveCriticalSection(&s->lock);
         return;
     }
@@ -404,48 +488,38 @@ void ProcessSteamAudio(SpatialAudioState* s, float* samples, int frames, float b
     std::copy(s->outRightQueue.begin() + n, s->outRightQueue.begin() + s->outputCount, s->outRightQueue.begin());
     s->outputCount -= n;
     s->step = 200;
+    s->lockHeld = false;
     LeaveCriticalSection(&s->lock);
+}
+
+std::string SpatialAudioExceptionText(DWORD code)
+{
+    const char* format;
+    if (code == 0xC0000005u)
+        format = "Steam Audio crashed with an access violation (0x%08X) during processing. phonon.dll may be incompatible "
+                 "with this system.";
+    else if (code == 0xC000001Du || code == 0xC000001Eu)
+        format = "Steam Audio crashed with an illegal instruction (0x%08X). Your CPU may not support the required "
+                 "instruction set.";
+    else if ((code >> 16) == 0xC06Du)
+        format = "Steam Audio failed to load a required DLL (0x%08X). phonon.dll may have missing dependencies.";
+    else
+        format = "Steam Audio crashed during processing (exception 0x%08X). phonon.dll may be incompatible or corrupt.";
+    char text[256];
+    snprintf(text, sizeof text, format, static_cast<unsigned>(code));
+    return text;
 }
 
 void CALLBACK SpatialAudioDSPProc(HDSP handle, DWORD channel, void* buffer, DWORD length, void*)
 {
-    SpatialAudioState* s = g_spatialAudio;
-    BASS_CHANNELINFO info;
-    if (g_faulted || !s || !buffer || !BASS_ChannelGetInfo(channel, &info) || info.chans != 2) return;
-    if (!s->initialised) return;
-    float blend = P(EFFECT_3D_BLEND) / 100.0f;
-    if (blend <= 0.0f) return;
-    int frames;
-    float* samples;
-    if (info.flags & BASS_SAMPLE_FLOAT) {
-        frames = static_cast<int>(length / 8);
-        samples = static_cast<float*>(buffer);
-    } else {
-        frames = static_cast<int>(length / 4);
-        if (static_cast<int>(s->scratch.size()) < frames * 2) s->scratch.resize(frames * 2);
-        const short* in = static_cast<const short*>(buffer);
-        for (int i = 0; i < frames * 2; ++i) s->scratch[i] = in[i] / 32768.0f;
-        samples = s->scratch.data();
-    }
-    ProcessSteamAudio(s, samples, frames, blend);
-    // A library fault shows as samples that are not numbers: the effect is taken off
-    // this stream and switched off; the window's thread announces it.
-    for (int i = 0; i < frames * 2; ++i)
-        if (!std::isfinite(samples[i])) {
-            std::fill(samples, samples + frames * 2, 0.0f);
-            RecordFault(s, 11);
-            ClearEffectGroupFlag(EFFECT_GROUP_SPATIAL);
-            BASS_ChannelRemoveDSP(channel, handle);
-            break;
-        }
-    if (!(info.flags & BASS_SAMPLE_FLOAT)) {
-        short* out = static_cast<short*>(buffer);
-        for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<short>(std::min(1.0f, std::max(-1.0f, samples[i])) * 32767.0f);
-    }
+    DspCall call = {channel, buffer, length, false};
+    g_dspStep = 0;
+    DWORD code = 0;
+    if (!RunCatchingFaults(SpatialAudioDSP, &call, &code)) EndAfterFault(channel, handle, code);
+    else if (call.nonFinite) EndAfterFault(channel, handle, kFloatInvalidOperation);
 }
 
-void AnnounceSpatialAudioFault()
+void SettleSpatialAudioFault()
 {
-    if (!g_faulted.exchange(false)) return;
-    Speak(g_faultText, true);
+    if (g_faulted.exchange(false)) ForgetSpatialAudioDsp();
 }

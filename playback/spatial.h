@@ -3,6 +3,7 @@
 #pragma once
 #include "app/text.h"
 #include "platform/audio/bass.h"
+#include <string>
 
 struct SpatialAudioState;
 
@@ -25,6 +26,9 @@ void ComputeSourceDirection(float azimuth, float x, float y, float z, float out[
 // The side speakers' azimuth offset in surround mode.
 float SurroundSideAzimuth(float width, bool rearSpeaker);
 
-// A fault inside the engine during playback switches the effect off for the run; the
-// window's thread calls this (from its status timer) to announce it.
-void AnnounceSpatialAudioFault();
+// The text for an exception code caught while the engine warmed up.
+std::string SpatialAudioExceptionText(DWORD code);
+// A fault inside the DSP switches the effect off, takes it off the stream and says so;
+// the window's thread calls this (from its status timer, and before attaching the
+// effects) so that the effect's handle is forgotten and it can be attached again.
+void SettleSpatialAudioFault();

@@ -45,6 +45,14 @@ struct SpeedyStream {
     std::deque<double> history;       // shares of the chunks already scheduled
     int lookahead = 0;                // chunks on each side of the window
     double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
+    // Where the output comes from: each chunk given to sonic, as input frames and
+    // the output frames it becomes.
+    struct Span {
+        double outStart, outFrames, inStart, inFrames;
+    };
+    std::deque<Span> spans;
+    double spanIn = 0.0, spanOut = 0.0;   // input and output frames given to sonic
+    double readOut = 0.0;                 // output frames read
 };
 
 namespace {
@@ -85,6 +93,13 @@ void Push(SpeedyStream* s, float* frames, int count, float speed)
 {
     sonicSetSpeed(s->sonic, speed / s->pitch);
     sonicWriteFloatToStream(s->sonic, frames, count);
+    double out = count / static_cast<double>(speed);
+    s->spans.push_back({s->spanOut, out, s->spanIn, static_cast<double>(count)});
+    s->spanIn += count;
+    s->spanOut += out;
+    // Ten seconds of output behind the reading are enough for any caller's queue.
+    while (s->spans.size() > 1 && s->spans.front().outStart + s->spans.front().outFrames < s->readOut - 10.0 * s->rate)
+        s->spans.pop_front();
 }
 
 // The oldest waiting chunk into sonic, its duration set against the mean share of
@@ -236,11 +251,34 @@ bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int fr
 int speedyReadFloatFromStream(SpeedyStream* stream, float* samples, int maxFrames)
 {
     if (!stream || maxFrames <= 0) return 0;
-    if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels))
-        return sonicReadFloatFromStream(stream->sonic, samples, maxFrames);   // nothing to resample
-    TakeFromSonic(stream);
-    return Resample(stream, samples, maxFrames);
+    int read;
+    if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels)) {
+        read = sonicReadFloatFromStream(stream->sonic, samples, maxFrames);   // nothing to resample
+    } else {
+        TakeFromSonic(stream);
+        read = Resample(stream, samples, maxFrames);
+    }
+    if (read > 0) stream->readOut += read;
+    return read;
 }
+
+double speedyInputFrameFor(SpeedyStream* stream, double outputFrame)
+{
+    if (!stream || stream->spans.empty() || outputFrame <= 0) return 0.0;
+    const std::deque<SpeedyStream::Span>& spans = stream->spans;
+    if (outputFrame < spans.front().outStart) return spans.front().inStart;
+    // The last span that starts at or before the frame.
+    size_t low = 0, high = spans.size();
+    while (high - low > 1) {
+        size_t mid = (low + high) / 2;
+        (spans[mid].outStart <= outputFrame ? low : high) = mid;
+    }
+    const SpeedyStream::Span& span = spans[low];
+    double into = std::min(1.0, (outputFrame - span.outStart) / std::max(span.outFrames, 1e-9));
+    return span.inStart + into * span.inFrames;
+}
+
+double speedyOutputFramesRead(SpeedyStream* stream) { return stream ? stream->readOut : 0.0; }
 
 void speedyFlushStream(SpeedyStream* stream)
 {

@@ -19,3 +19,9 @@ bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int fr
 int speedyReadFloatFromStream(SpeedyStream* stream, float* samples, int maxFrames);
 // Pushes out everything still held, once the input has ended.
 void speedyFlushStream(SpeedyStream* stream);
+// Where output frame `outputFrame` (counted from the stream's start) came from in the
+// input, in input frames from the start: what the stream holds (its look-ahead, the
+// sonic stream) stays out of it. Kept for the last ten seconds of output read.
+double speedyInputFrameFor(SpeedyStream* stream, double outputFrame);
+// The output frames read from the stream so far.
+double speedyOutputFramesRead(SpeedyStream* stream);

@@ -53,6 +53,8 @@ DWORD SpeedyProcessor::Create(DWORD source, float sampleRate)
     source_ = source;
     sourceEnded_ = false;
     fifo_.clear();
+    kitStart_ = 0.0;
+    delivered_ = deliveredAtKit_ = 0;
     nonlinear_ = g_settings.speedyNonlinear;
     BASS_CHANNELINFO info;
     if (!BASS_ChannelGetInfo(source, &info)) return 0;
@@ -107,6 +109,7 @@ DWORD CALLBACK SpeedyProcessor::StreamProc(DWORD, void* buffer, DWORD length, vo
         return !self->sourceEnded_ && (self->Fill() || !self->fifo_.empty());
     });
     std::fill(out + copied, out + wanted, 0.0f);
+    self->delivered_ += wanted / static_cast<size_t>(self->channels_);
     DWORD result = static_cast<DWORD>(wanted * 4);
     if (self->sourceEnded_ && self->fifo_.empty()) result |= BASS_STREAMPROC_END;
     return result;
@@ -174,7 +177,16 @@ double SpeedyProcessor::GetPosition()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return 0.0;
-    return SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    double read = SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    QWORD heardBytes = output_ ? BASS_ChannelGetPosition(output_, BASS_POS_BYTE) : static_cast<QWORD>(-1);
+    if (!kit_ || heardBytes == static_cast<QWORD>(-1)) return read;
+    // The kit's output frame being heard: what the library has played of this kit
+    // stream's output (audio from before a seek may still be playing).
+    double heard = static_cast<double>(heardBytes / (4 * static_cast<QWORD>(channels_)));
+    double ofKit = std::max(0.0, heard - static_cast<double>(deliveredAtKit_));
+    ofKit = std::min(ofKit, speedyOutputFramesRead(kit_));
+    double seconds = kitStart_ + speedyInputFrameFor(kit_, ofKit) / sampleRate_;
+    return std::min(seconds, read);
 }
 
 void SpeedyProcessor::SetPosition(double seconds)
@@ -182,6 +194,8 @@ void SpeedyProcessor::SetPosition(double seconds)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_ || !kit_) return;
     BASS_ChannelSetPosition(source_, BASS_ChannelSeconds2Bytes(source_, seconds), BASS_POS_BYTE | BASS_POS_FLUSH);
+    kitStart_ = SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    deliveredAtKit_ = delivered_;
     speedyDestroyStream(kit_);
     kit_ = nullptr;
     if (NewKitStream()) ApplyParameters();

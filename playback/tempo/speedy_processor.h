@@ -2,6 +2,7 @@
 // speed through the speech speed-up kit into a FIFO, and serves the played stream
 // from that FIFO through a stream procedure of its own.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -23,7 +24,9 @@ public:
     bool IsActive() override;
     TempoProcessorType GetType() override { return TempoProcessorSpeedy; }
     double GetLength() override;     // of the source
-    double GetPosition() override;   // of the source: where reading has got to
+    // Of the source: the place heard, what the kit, the FIFO and the audio library
+    // still hold taken back from where reading has got to.
+    double GetPosition() override;
     void SetPosition(double seconds) override;
     DWORD GetSourceChannel() override;
 
@@ -50,4 +53,7 @@ private:
     std::mutex mutex_;
     std::vector<float> readBuffer_;
     std::deque<float> fifo_;
+    double kitStart_ = 0.0;           // source seconds where the kit stream started
+    uint64_t delivered_ = 0;          // output frames handed to the audio library
+    uint64_t deliveredAtKit_ = 0;     // ... when the kit stream started
 };

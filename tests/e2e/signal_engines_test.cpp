@@ -1,13 +1,18 @@
 // The signal engines heard through the program: the Speedy and Signalsmith tempo
 // processors chosen by TempoAlgorithm, and the 3D effect in both modes, with the
-// "3D Audio Error" box when lib\phonon.dll is missing while the item still plays.
+// "3D Audio Error" box when lib\phonon.dll is missing while the item still plays, and
+// phonon.dll builds that fault at warm-up, fault while playing or give samples that
+// are not numbers: reported, the effect off, the item still heard.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/unix_locale.h"
 
 using namespace e2e;
 using heard::kRate;
 
 namespace {
+const Keystroke kSpatialKey{VK_OEM_PLUS, true, false, 251};
+
 // The first and one past the last frame of sound of the device's file.
 std::pair<size_t, size_t> SoundSpan(const wav::Audio& a)
 {
@@ -39,6 +44,58 @@ std::vector<float> RightChannel(const WString& path)
         at += 8 + size + (size & 1);
     }
     return right;
+}
+
+// A tone in the left channel only, 16-bit stereo.
+WString WriteLeftTone(const PlaybackSession& s, double seconds)
+{
+    WString tone = s.copy.Path("left.wav");
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < int(44100 * seconds); ++i) {
+        pcm.push_back(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 500 * i / 44100.0)));
+        pcm.push_back(0);
+    }
+    return wav::WritePcm16(tone, 44100, 2, pcm) ? tone : WString();
+}
+
+// Started with this, the program loads lib\\phonon.dll from its path rather than our
+// own build on WINEDLLPATH.
+std::string NativePhonon()
+{
+    const char* overrides = getenv("WINEDLLOVERRIDES");
+    return (overrides ? std::string(overrides) + ";" : "") + "phonon=n";
+}
+
+// Starts the program on `tone` with 3D on and the copy's lib\\phonon.dll replaced by
+// the build that fails in `way` (warmup, later, nan).
+void StartWithFaultyPhonon(PlaybackSession& s, const char* way, const WString& tone, const char* speed)
+{
+    WString faulty = BuildDirectory() + u"\\tests\\faulty_phonon\\" + W(way) + u"\\phonon.dll";
+    EXPECT_TRUE(CopyFileW(faulty.c_str(), s.copy.Path("lib\\phonon.dll").c_str(), FALSE)) << way;
+    s.copy.WriteIni("DSPEffects", "SpatialAudio", "1");
+    UnixVariable native("WINEDLLOVERRIDES", NativePhonon());
+    s.Start({tone}, speed);
+}
+
+// What the program says when the 3D DSP faults.
+std::string FaultText(int step, int marker, const char* code)
+{
+    return "3D Audio crashed at step " + std::to_string(step) + " dot " + std::to_string(marker) + " with exception " +
+           code + ". 120 is fill, 130 is deinterleave, 150 is surround, 160 is binaural, 170 is done.";
+}
+
+// The whole text in the transcript, spoken cutting off current speech.
+bool SaidInterrupting(const PlaybackSession& s, const std::string& text)
+{
+    return WaitUntil(10000, [&] { return ReadFileBytes(s.speech).find("SPEAK\t1\t" + text + "\n") != std::string::npos; });
+}
+
+double RightRms(const WString& wavPath, size_t from, size_t to)
+{
+    wav::Audio right;
+    right.rate = 44100;
+    right.left = RightChannel(wavPath);
+    return wav::Rms(right, from, to);
 }
 } // namespace
 
@@ -124,4 +181,75 @@ TEST(SignalEngines, MissingPhononGivesTheErrorAndTheItemPlays)
         wav::Audio a = wav::Read(s.wav);
         return heard::SoundSeconds(a, 0, a.Frames()) > 2.0;
     })) << "the item plays without the effect";
+}
+
+// A fault in the first apply: the warm-up's text in the error box, 3D switched off
+// (and saved so), the item heard, the program still running.
+TEST(SignalEngines, PhononFaultAtWarmUpGivesTheErrorAndTurns3DOff)
+{
+    PlaybackSession s("phononwarmup");
+    WString tone = s.copy.Path("tone.wav");
+    ASSERT_TRUE(heard::WriteSweep(tone, 4, 440, 0));
+    StartWithFaultyPhonon(s, "warmup", tone, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 10000);
+    ASSERT_EQ(boxes.size(), 1u) << s.State();
+    EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "3D Audio Error");
+    EXPECT_NE(boxes[0].find("Steam Audio crashed with an access violation (0xC0000005) during processing. phonon.dll may "
+                            "be incompatible with this system."),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_TRUE(WaitUntil(30000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        return heard::SoundSeconds(a, 0, a.Frames()) > 2.0;
+    })) << "the item plays without the effect";
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0) << "the program ends normally";
+    EXPECT_EQ(s.copy.ReadIni("DSPEffects", "SpatialAudio"), "0") << "the next start does not warm it up again";
+}
+
+// One fault in apply 1000, while playing: said with the real step, the sound goes on
+// dry, and 3D switched on again attaches and is heard again.
+TEST(SignalEngines, PhononFaultWhilePlayingIsSaidAnd3DCanBeAttachedAgain)
+{
+    PlaybackSession s("phononlater");
+    WString tone = WriteLeftTone(s, 20);
+    ASSERT_FALSE(tone.empty());
+    StartWithFaultyPhonon(s, "later", tone, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    const std::string fault = FaultText(8, 160, "0xC0000005");
+    ASSERT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << "no box for a fault while playing";
+    size_t atFault = wav::Read(s.wav).Frames();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return wav::Read(s.wav).Frames() > atFault + 44100; })) << "the sound goes on";
+    EXPECT_LT(RightRms(s.wav, atFault + 11025, atFault + 44100), 0.005) << "dry: the left-only tone stays left";
+    EXPECT_GT(wav::Rms(wav::Read(s.wav), atFault + 11025, atFault + 44100), 0.05);
+    s.Key(kSpatialKey);
+    EXPECT_EQ(s.LastSaid("3D Audio enabled"), "3D Audio enabled");
+    size_t atKey = wav::Read(s.wav).Frames();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return wav::Read(s.wav).Frames() > atKey + 44100; }));
+    EXPECT_GT(RightRms(s.wav, atKey + 22050, atKey + 44100), 0.02) << "attached again: the right ear hears the source";
+}
+
+// Samples that are not numbers from apply 1000 on: never reach the device, and the
+// effect ends as for a fault, at the step that found them.
+TEST(SignalEngines, PhononNonFiniteSamplesNeverReachTheDevice)
+{
+    PlaybackSession s("phononnan");
+    WString tone = WriteLeftTone(s, 8);
+    ASSERT_FALSE(tone.empty());
+    StartWithFaultyPhonon(s, "nan", tone, "4");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    const std::string fault = FaultText(9, 200, "0xC0000090");
+    EXPECT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
+    ASSERT_TRUE(WaitUntil(30000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        return heard::SoundSeconds(a, 0, a.Frames()) > 6.0;
+    })) << "the item plays on";
+    wav::Audio a = wav::Read(s.wav);
+    std::vector<float> right = RightChannel(s.wav);
+    size_t bad = 0;
+    for (float v : a.left) bad += !std::isfinite(v);
+    for (float v : right) bad += !std::isfinite(v);
+    EXPECT_EQ(bad, 0u);
 }

@@ -1,5 +1,5 @@
 // Centre cancel: the FFT against a naive DFT, the per-bin gain, a centred sine
-// removed while a hard-left one keeps its level, the negative (mono-ward) path,
+// removed while a hard-left one keeps most of its level, the negative (mono-ward) path,
 // and amount 0 and mono streams left bit-exact, also as heard at a test device.
 #include "gtest_win.h"
 #include <algorithm>
@@ -63,14 +63,19 @@ TEST(CenterCancel, FftMatchesANaiveDft)
 
 TEST(CenterCancel, BinGainByPanning)
 {
+    // gain = 1 - ((cos(phase difference) x 0.5 + 0.5) x 0.3 + mid share x 0.7) x |amount|
     struct Case { ComplexF l, r; float amount, gain; } cases[] = {
-        {{1, 0}, {1, 0}, 1.0f, 0.0f},     // centred, in phase: all gone at 100 %
+        {{1, 0}, {1, 0}, 1.0f, 0.0f},      // centred, in phase: all gone at 100 %
         {{1, 0}, {1, 0}, 0.5f, 0.5f},
-        {{1, 0}, {0, 0}, 1.0f, 1.0f},     // hard left: untouched
-        {{0, 2}, {0, 0}, 1.0f, 1.0f},
-        {{1, 0}, {-1, 0}, 1.0f, 1.0f},    // opposite phase: side only
+        {{1, 0}, {0.5f, 0}, 1.0f, 0.175f}, // three quarters mid
+        {{1, 0}, {0, 0}, 1.0f, 0.35f},     // hard left, phase 0 against the empty right
+        {{0, 2}, {0, 0}, 1.0f, 0.5f},      // hard left, a quarter turn
+        {{-1, 0}, {0, 0}, 1.0f, 0.65f},    // hard left, half a turn
+        {{1, 0}, {0, 0}, -0.5f, 0.675f},   // the size of the amount counts
+        {{1, 0}, {-1, 0}, 1.0f, 1.0f},     // opposite phase: side only, untouched
     };
-    for (const Case& c : cases) EXPECT_NEAR(CenterCancelBinGain(c.l, c.r, c.amount), c.gain, 1e-5) << c.amount;
+    for (const Case& c : cases)
+        EXPECT_NEAR(CenterCancelBinGain(c.l, c.r, c.amount), c.gain, 1e-5) << c.l << c.r << " " << c.amount;
 }
 
 TEST(CenterCancel, CentredSineRemovedHardLeftKept)
@@ -81,7 +86,7 @@ TEST(CenterCancel, CentredSineRemovedHardLeftKept)
     cc->amount = 1.0f;
     const int frames = 44100;
     struct Case { float left, right; double maxLeftDb, minLeftDb; } cases[] = {
-        {0.5f, 0.5f, -40, -1000}, {0.5f, 0.0f, 1, -1},
+        {0.5f, 0.5f, -40, -1000}, {0.5f, 0.0f, -1.6, -3.5},
     };
     for (const Case& c : cases) {
         CenterCancelPrepare(cc, 44100, 4096);
@@ -97,12 +102,18 @@ TEST(CenterCancel, CentredSineRemovedHardLeftKept)
         EXPECT_LT(level, c.maxLeftDb) << c.left << "/" << c.right;
         EXPECT_GT(level, c.minLeftDb) << c.left << "/" << c.right;
         if (c.right == 0) {
-            EXPECT_LT(capture::Rms(Channel(out, 1, 4095), 8192, 30000), inLeft * 0.01) << "right stays silent";
-            // And it is the same signal, one frame size late.
-            std::vector<float> outL = Channel(out, 0, 4095), inL = Channel(in, 0, 0);
-            double err = 0;
-            for (size_t i = 8192; i < 30000; ++i) err = (std::max)(err, double(std::fabs(outL[i] - inL[i])));
-            EXPECT_LT(err, 0.5 * 0.12);
+            // The hard-left tone loses 1.7 to 3.4 dB and leaks, inverted, into the right.
+            std::vector<float> outL = Channel(out, 0, 4095), outR = Channel(out, 1, 4095), inL = Channel(in, 0, 0);
+            double rightDb = Db(capture::Rms(outR, 8192, 30000) / inLeft);
+            EXPECT_GT(rightDb, -15.5);
+            EXPECT_LT(rightDb, -9.5);
+            double withLeft = 0, withRight = 0;
+            for (size_t i = 8192; i < 30000; ++i) {
+                withLeft += double(outL[i]) * inL[i];
+                withRight += double(outR[i]) * inL[i];
+            }
+            EXPECT_GT(withLeft, 0) << "the left keeps its sign, one frame size late";
+            EXPECT_LT(withRight, 0) << "the leak is inverted";
         }
     }
 }
@@ -174,15 +185,21 @@ TEST(CenterCancel, MonoAndAmountZeroPassBitExact)
     BASS_Free();
 }
 
-// Amplitude of the `hz` component of x[from, to) (a single-bin DFT).
-double ToneAmplitude(const std::vector<float>& x, size_t from, size_t to, double hz)
+// The `hz` component of x[from, to) (a single-bin DFT), and its amplitude.
+std::complex<double> ToneAt(const std::vector<float>& x, size_t from, size_t to, double hz)
 {
     std::complex<double> sum;
     for (size_t i = from; i < to; ++i) sum += double(x[i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / 44100.0);
-    return 2 * std::abs(sum) / double(to - from);
+    return sum * (2.0 / double(to - from));
 }
 
-// At the device: of a centred 500 Hz tone and a hard-left 1 kHz tone, only the second is left.
+double ToneAmplitude(const std::vector<float>& x, size_t from, size_t to, double hz)
+{
+    return std::abs(ToneAt(x, from, to, hz));
+}
+
+// At the device: of a centred 500 Hz tone and a hard-left 1 kHz tone, only the second
+// is left, 1.7 to 3.4 dB down, with an inverted leak of it in the right channel.
 TEST(CenterCancel, CentredToneGoneHardLeftKeptAtTheDevice)
 {
     capture::Device device("center_cancel");
@@ -215,5 +232,12 @@ TEST(CenterCancel, CentredToneGoneHardLeftKeptAtTheDevice)
     size_t from = span.first + 8192, to = span.first + 30000;
     EXPECT_LT(Db(ToneAmplitude(heard.left, from, to, 500) / 0.3), -40) << "centred tone suppressed";
     EXPECT_LT(Db(ToneAmplitude(heard.right, from, to, 500) / 0.3), -40);
-    EXPECT_NEAR(Db(ToneAmplitude(heard.left, from, to, 1000) / 0.3), 0, 1) << "hard-left tone kept";
+    double leftDb = Db(ToneAmplitude(heard.left, from, to, 1000) / 0.3);
+    EXPECT_GT(leftDb, -3.5) << "hard-left tone kept";
+    EXPECT_LT(leftDb, -1.6) << "hard-left tone lowered";
+    double leakDb = Db(ToneAmplitude(heard.right, from, to, 1000) / 0.3);
+    EXPECT_GT(leakDb, -15.5) << "hard-left tone leaks into the right";
+    EXPECT_LT(leakDb, -9.5);
+    EXPECT_LT(std::real(ToneAt(heard.left, from, to, 1000) * std::conj(ToneAt(heard.right, from, to, 1000))), 0)
+        << "the leak is inverted";
 }

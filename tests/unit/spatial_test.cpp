@@ -1,7 +1,7 @@
 // 3D audio through lib\phonon.dll: the direction and speaker geometry, a source at
 // +90 degrees louder and earlier in the right ear, blend 0 bit-exact, a new rate
 // starting the engine again, both modes heard at a test device, and an unreadable
-// HRTF set giving the start-up error.
+// HRTF set giving the start-up error; the crash guard and its texts.
 #include "gtest_win.h"
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "playback/effects_chain.h"
 #include "playback/player.h"
 #include "playback/spatial.h"
+#include "playback/fault_guard.h"
 
 namespace {
 void Silence(SpatialAudioState* s, int frames)
@@ -156,4 +157,54 @@ TEST(SpatialStart, UnreadableHrtfSetGivesTheHrtfError)
     EXPECT_FALSE(started);
     EXPECT_EQ(text.rfind("HRTF creation failed (error 3): cannot read the HRTF set", 0), 0u) << text;
     EXPECT_FALSE(IsSteamAudioInitialised(state));
+}
+
+namespace {
+volatile int* g_nowhere = nullptr;
+void WriteNowhere(void*) { *g_nowhere = 1; }
+void IllegalInstruction(void*) { __builtin_trap(); }
+void MissingDependency(void*) { RaiseException(0xC06D007Eu, 0, 0, nullptr); }
+void Finishes(void* done) { *static_cast<bool*>(done) = true; }
+} // namespace
+
+// Real faults inside guarded work end it with their code, again and again, on any
+// thread; work that ends normally is left alone.
+TEST(SpatialCrashGuard, FaultsEndTheWorkWithTheirCode)
+{
+    struct Case { void (*work)(void*); DWORD code; } cases[] = {
+        {WriteNowhere, 0xC0000005u}, {IllegalInstruction, 0xC000001Du}, {MissingDependency, 0xC06D007Eu},
+        {WriteNowhere, 0xC0000005u},
+    };
+    for (const Case& c : cases) {
+        DWORD code = 0;
+        EXPECT_FALSE(RunCatchingFaults(c.work, nullptr, &code));
+        EXPECT_EQ(code, c.code);
+    }
+    bool done = false;
+    DWORD code = 0;
+    EXPECT_TRUE(RunCatchingFaults(Finishes, &done, &code));
+    EXPECT_TRUE(done);
+    code = 0;
+    capture::WinThread other([&] {
+        if (RunCatchingFaults(WriteNowhere, nullptr, &code)) code = 1;
+    });
+    ASSERT_TRUE(other.Join(5000));
+    EXPECT_EQ(code, 0xC0000005u);
+}
+
+TEST(SpatialCrashGuard, WarmUpTextsByExceptionCode)
+{
+    struct Case { DWORD code; const char* text; } cases[] = {
+        {0xC0000005u, "Steam Audio crashed with an access violation (0xC0000005) during processing. phonon.dll may be "
+                      "incompatible with this system."},
+        {0xC000001Du, "Steam Audio crashed with an illegal instruction (0xC000001D). Your CPU may not support the "
+                      "required instruction set."},
+        {0xC000001Eu, "Steam Audio crashed with an illegal instruction (0xC000001E). Your CPU may not support the "
+                      "required instruction set."},
+        {0xC06D007Eu, "Steam Audio failed to load a required DLL (0xC06D007E). phonon.dll may have missing dependencies."},
+        {0xC06D0057u, "Steam Audio failed to load a required DLL (0xC06D0057). phonon.dll may have missing dependencies."},
+        {0xC0000094u, "Steam Audio crashed during processing (exception 0xC0000094). phonon.dll may be incompatible or "
+                      "corrupt."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SpatialAudioExceptionText(c.code), c.text);
 }

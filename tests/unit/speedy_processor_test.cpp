@@ -1,6 +1,7 @@
 // The Speedy processor heard at a test device: duration and pitch follow tempo and
 // pitch, the nonlinear mode shortens pauses more than sound, the end arrives whole,
-// a seek drops what was queued, and freeing while the audio thread reads is safe.
+// a seek drops what was queued, the position is the place heard, and freeing while
+// the audio thread reads is safe.
 #include "gtest_win.h"
 #include <algorithm>
 #include <complex>
@@ -151,5 +152,87 @@ TEST(SpeedyProcessor, FreeWhilePlayingNeverWaitsForTheAudioThread)
         }
     });
     ASSERT_TRUE(worker.Join(15000)) << "freeing the processor deadlocked with its stream procedure";
+    DeleteFileW(file.c_str());
+}
+
+namespace {
+// Frames the device has written so far (its file grows as it plays).
+size_t DeviceFramesNow(const WString& wav)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wav.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return data.nFileSizeLow > 44 ? (data.nFileSizeLow - 44) / 8 : 0;
+}
+
+// The source second a stretch of the sweep 300 + 100 t Hz was taken from.
+double SweepSecond(const capture::Stereo& heard, size_t end)
+{
+    size_t from = end > 2048 ? end - 2048 : 0;
+    return (capture::Frequency(heard.left, from, end) - 300) / 100;
+}
+} // namespace
+
+// What the processor reports is the place heard (within 0.25 s) at every tempo, and
+// a seek of +5 s from there is heard 5 s further on.
+TEST(SpeedyProcessor, PositionIsThePlaceHeardAndASeekLandsWhereAsked)
+{
+    WString file = capture::TempPath("speedy_clock") + TEXT(".wav");
+    std::vector<int16_t> pcm;
+    double phase = 0;
+    for (int i = 0; i < 44100 * 16; ++i) {
+        phase += 2 * M_PI * (300 + 100 * (i / 44100.0)) / 44100.0;
+        int16_t v = static_cast<int16_t>(12000 * std::sin(phase));
+        pcm.push_back(v);
+        pcm.push_back(v);
+    }
+    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+    for (float tempo : {0.0f, 100.0f, -25.0f}) {
+        for (bool nonlinear : {false, true}) {
+            Device device("speedy_clock", 4);
+            if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+            g_settings.speedyNonlinear = nonlinear;
+            DWORD source = capture::OpenDecoder(file);
+            DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, tempo, 0);
+            ASSERT_NE(output, 0u);
+            TempoProcessor* p = GetTempoProcessor();
+            ASSERT_TRUE(BASS_ChannelPlay(output, FALSE));
+            std::vector<std::pair<double, size_t>> reported;   // position, frames heard by then
+            double seekFrom = 0;
+            size_t seekAt = 0;
+            for (int i = 0; i < 40 && BASS_ChannelIsActive(output) == BASS_ACTIVE_PLAYING; ++i) {
+                Sleep(50);
+                double at = p->GetPosition();
+                size_t heard = DeviceFramesNow(device.wav());
+                if (at < 1.0) continue;   // the start, before the device has much
+                if (!seekAt && at > 2.0) {
+                    seekFrom = at;
+                    seekAt = heard;
+                    p->SetPosition(at + 5);
+                    continue;
+                }
+                reported.emplace_back(at, heard);
+            }
+            DestroyTempoProcessor();
+            BASS_StreamFree(source);
+            capture::Stereo heard = device.Finish();
+            std::string label = "tempo " + std::to_string(int(tempo)) + (nonlinear ? " nonlinear" : " linear");
+            ASSERT_GT(reported.size(), 5u) << label;
+            for (const auto& r : reported) {
+                if (r.second > seekAt && r.second < seekAt + 44100) continue;   // the jump itself
+                if (r.second < 2048 || capture::Rms(heard.left, r.second - 2048, r.second) < 0.05) continue;   // the end
+                EXPECT_NEAR(r.first, SweepSecond(heard, r.second), 0.25) << label << " at frame " << r.second;
+            }
+            // The jump, as heard: from the place heard when asked to where the sound lands.
+            ASSERT_GT(seekAt, 0u) << label;
+            double asked = SweepSecond(heard, seekAt), landed = asked;
+            for (size_t end = seekAt + 2048; end + 4096 < heard.left.size(); end += 512)
+                if (SweepSecond(heard, end) > SweepSecond(heard, end - 1024) + 2) {
+                    landed = SweepSecond(heard, end + 2048);
+                    break;
+                }
+            EXPECT_NEAR(seekFrom, asked, 0.25) << label;
+            EXPECT_NEAR(landed - asked, 5, 0.5) << label;
+        }
+    }
     DeleteFileW(file.c_str());
 }
