@@ -133,6 +133,7 @@ static LRESULT OnCreate(HWND window)
         return -1;
     }
     InitSpeechQueue();
+    AnnounceDatabaseProblem();   // found while the announcements were not taken yet
     RegisterAllHotkeys();
     HMENU menu = GetMenu(window);
     CheckMenuItem(menu, IDM_SHUFFLE, MF_BYCOMMAND | (g_settings.shuffle ? MF_CHECKED : MF_UNCHECKED));
