@@ -105,6 +105,18 @@ void StoreTwoBookmarks(const WString& db)
         << n.Error();
 }
 
+// The reason, said once at the start, and once for a bookmark that could not be stored
+// (which is not announced as added).
+void SaidAtStartAndForABookmark(PlaybackSession& s, const std::string& why)
+{
+    Texts said = SaidUntilWithin(s, why);
+    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
+    s.Key(kAddBookmark);
+    said = SaidUntilWithin(s, why);
+    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 0);
+}
+
 // Whether each dialog opens with the reason said rather than silently empty.
 void EachListSaysWhy(PlaybackSession& s, const std::string& why)
 {
@@ -143,17 +155,13 @@ TEST(Database, ALockedDatabaseIsSaidAndTriedAgainAndLosesNoRow)
     s.Start({tone}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
     const std::string why = "The database could not be opened: database is locked";
-    Texts said = SaidUntilWithin(s, why);
-    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
-    s.Key(kAddBookmark);
-    said = SaidUntilWithin(s, why);
-    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
-    EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 0);
+    SaidAtStartAndForABookmark(s, why);
     ASSERT_TRUE(holder.Exec("COMMIT;"));
-    // Free again: the next bookmark is stored beside the two.
+    // Free again: the next bookmark is stored beside the two (the database is tried
+    // again at most every five seconds).
     Sleep(5000);
     s.Key(kAddBookmark);
-    said = SaidUntilWithin(s, "Bookmark added");
+    Texts said = SaidUntilWithin(s, "Bookmark added");
     EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 1);
     EXPECT_EQ(holder.Int("SELECT COUNT(*) FROM bookmarks;"), 3);
     EXPECT_EQ(holder.Column("SELECT path FROM bookmarks WHERE id <= 2 ORDER BY id;"),
@@ -175,12 +183,7 @@ TEST(Database, ADamagedDatabaseIsSaidAndLeftAsItWas)
     s.Start({tone}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
     const std::string why = "The database could not be opened: file is not a database";
-    Texts said = SaidUntilWithin(s, why);
-    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
-    s.Key(kAddBookmark);
-    said = SaidUntilWithin(s, why);
-    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
-    EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 0);
+    SaidAtStartAndForABookmark(s, why);
     EachListSaysWhy(s, why);
     Close(s.Window());
     EXPECT_EQ(WaitForExit(*s.app), 0);

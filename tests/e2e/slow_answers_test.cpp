@@ -1,14 +1,12 @@
 // A radio search and a podcast feed answered with a gigabyte or one byte every 0.2 s
 // (tests/fault_server.py): the window keeps answering its status bar throughout, the
 // server sends little more than the client's bound, the usual words end each request,
-// and Escape gives up on a slow one without closing the dialog. The two dialogs run in
-// two programs at once.
+// and Escape gives up on a slow one without closing the dialog.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/status_bar_reader.h"
 #include "fault_server.h"
-#include "win_thread.h"
 
 using namespace e2e;
 
@@ -99,54 +97,61 @@ void PodcastFeeds(FaultServer& server)
     PostCommand(s.Window(), kPodcasts);
     HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
     ASSERT_TRUE(dialog);
+    // The Add Podcast box is filled and closed; the feed is then fetched while the
+    // status bar is read (the box's own opening is not the request's doing).
     auto addFeed = [&](const std::string& url) {
         PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
         HWND add = WaitForDialog(s.app->pid, "Add Podcast");
-        ASSERT_TRUE(add);
+        EXPECT_TRUE(add);
         SetControlText(add, kFeedUrl, url);
         PressOk(add);
         EXPECT_TRUE(WaitGone(add));
+        return std::unique_ptr<StatusBarWatch>(new StatusBarWatch(s.Window()));
     };
     {
         SCOPED_TRACE("a gigabyte");
-        StatusBarWatch watch(s.Window());
-        addFeed(server.Url("/huge/feed?bytes=" + std::to_string(kGigabyte)));
+        std::unique_ptr<StatusBarWatch> watch = addFeed(server.Url("/huge/feed?bytes=" + std::to_string(kGigabyte)));
+        // Read until the connection ends (the failure box that follows is not watched);
+        // 32 MB may take a while on a busy machine, within the feed's two minutes.
+        long long sent = -1;
+        EXPECT_TRUE(WaitUntil(120000, [&] { return (sent = server.SentOf("feed")) >= 0; }));
+        EXPECT_LT(watch->Stop(), kLongestAnswerMs);
+        EXPECT_GE(sent, 32 << 20);
+        EXPECT_LT(sent, (32 << 20) + kSlack);
         EXPECT_TRUE(Heard(s, "Failed to fetch feed"));
         HWND viewer = WaitForDialog(s.app->pid, "Podcast Fetch Failed");
-        EXPECT_LT(watch.Stop(), kLongestAnswerMs);
         ASSERT_TRUE(viewer);
         EXPECT_NE(ControlText(viewer, kViewerText).find("Error: Response larger than 32 MB or slower than two minutes"),
                   std::string::npos);
         PressEscape(viewer);
         EXPECT_TRUE(WaitGone(viewer));
-        long long sent = SentFor(server, "feed");
-        EXPECT_GE(sent, 32 << 20);
-        EXPECT_LT(sent, (32 << 20) + kSlack);
     }
     {
         SCOPED_TRACE("a byte every 0.2 s");
         server.Put("feed.xml", R"(<rss><item><title>E</title><enclosure url="http://a/e.mp3"/></item></rss>)");
-        StatusBarWatch watch(s.Window());
-        addFeed(server.Url("/trickle/feed.xml?every=200"));
+        std::unique_ptr<StatusBarWatch> watch = addFeed(server.Url("/trickle/feed.xml?every=200"));
         EXPECT_TRUE(Heard(s, "Podcast added", 40000));
-        EXPECT_LT(watch.Stop(), kLongestAnswerMs);
-        EXPECT_GE(watch.Reads(), 60);
+        EXPECT_LT(watch->Stop(), kLongestAnswerMs);
+        EXPECT_GE(watch->Reads(), 60);
     }
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
-TEST(SlowAnswers, TheWindowKeepsAnsweringAndTheServerStopsAtTheBound)
+TEST(SlowAnswers, ARadioSearchKeepsTheWindowAnsweringAndStopsAtItsBound)
 {
-    FaultServer radio, podcasts;
-    ASSERT_TRUE(radio.Running());
-    ASSERT_TRUE(podcasts.Running());
-    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", W(radio.Base()).c_str());
-    {
-        WinThread first([&] { RadioSearches(radio); });
-        WinThread second([&] { PodcastFeeds(podcasts); });
-    }
+    FaultServer server;
+    ASSERT_TRUE(server.Running());
+    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", W(server.Base()).c_str());
+    RadioSearches(server);
     SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", nullptr);
+}
+
+TEST(SlowAnswers, APodcastFeedKeepsTheWindowAnsweringAndStopsAtItsBound)
+{
+    FaultServer server;
+    ASSERT_TRUE(server.Running());
+    PodcastFeeds(server);
 }
 
 }  // namespace

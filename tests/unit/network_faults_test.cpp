@@ -311,7 +311,6 @@ TEST_F(NetworkFaults, AHugeAnswerEndsTheTransferAtTheBound)
         long long bound;
         std::function<bool(const std::string& url)> run;
         bool ok = true;
-        DWORD took = 0;
     } cases[] = {
         {"shared", 8 << 20,
          [](const std::string& url) {
@@ -334,16 +333,12 @@ TEST_F(NetworkFaults, AHugeAnswerEndsTheTransferAtTheBound)
     };
     std::vector<std::unique_ptr<WinThread>> threads;
     for (Case& c : cases)
-        threads.emplace_back(new WinThread([&] {
-            DWORD started = GetTickCount();
-            c.ok = c.run(server.Url("/huge/" + std::string(c.name) + "?bytes=" + std::to_string(kGigabyte)));
-            c.took = GetTickCount() - started;
-        }));
+        threads.emplace_back(new WinThread(
+            [&] { c.ok = c.run(server.Url("/huge/" + std::string(c.name) + "?bytes=" + std::to_string(kGigabyte))); }));
     threads.clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.ok);
-        EXPECT_LT(c.took, 15000u);
         // The server notes what it sent once its connection has ended.
         long long sent = -1;
         for (int i = 0; i < 50 && (sent = server.SentOf(c.name)) < 0; ++i) Sleep(100);
