@@ -140,8 +140,11 @@ void AddBookmarkHere(HWND, int, LPARAM)
 {
     int index = g_player.currentIndex;
     if (index < 0 || index >= static_cast<int>(g_player.playlist.size())) return;
+    DatabaseActionWatch watch;
     if (AddBookmark(g_player.playlist[static_cast<size_t>(index)], GetPlaybackPosition()) >= 0)
         Speak(TranslateUtf8("Bookmark added"), true);
+    else
+        watch.SayIfFailed();
 }
 
 void LoadSubtitleFromDialog(HWND window, int, LPARAM)

@@ -349,19 +349,25 @@ bool IniText::Write(const WString& path) const
     // A new file put in place, so that a failed write leaves the old file whole.
     WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
                                           static_cast<unsigned long>(GetCurrentThreadId()));
-    if (WriteWholeFile(temporary, bytes)) {
-        // A file another program is reading at this moment (a second instance, a virus
-        // scanner) cannot be replaced: that moment is waited out, up to half a second.
-        for (int attempt = 0; attempt < 25; ++attempt) {
-            if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return true;
-            if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
-            Sleep(20);
-        }
+    if (!WriteWholeFile(temporary, bytes)) {
+        // The new text does not fit (a full disk) or cannot be written there: the file
+        // stays as it was, whole.
+        DWORD error = GetLastError();
+        DeleteFileW(temporary.c_str());
+        SetLastError(error ? error : ERROR_WRITE_FAULT);
+        return false;
+    }
+    // A file another program is reading at this moment (a second instance, a virus
+    // scanner) cannot be replaced: that moment is waited out, up to half a second.
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
+        Sleep(20);
     }
     DeleteFileW(temporary.c_str());
     // One held open for longer (an editor) is rewritten in place, as the profile
-    // functions do.
+    // functions do: the whole new text was written once, so it fits.
     return WriteWholeFile(path, bytes);
 }
 

@@ -135,6 +135,7 @@ static LRESULT OnCreate(HWND window)
     InitEffectDefaults();
     LoadDspEffectsAndRecentFiles();
     InitSpeechQueue();
+    AnnounceDatabaseProblem();   // found while the announcements were not taken yet
     RegisterAllHotkeys();
     HMENU menu = GetMenu(window);
     CheckMenuItem(menu, IDM_SHUFFLE, MF_BYCOMMAND | (g_settings.shuffle ? MF_CHECKED : MF_UNCHECKED));

@@ -13,6 +13,7 @@ WString GetFullPath(const WString& path);
 // The Unix form of a Windows path, UTF-8, for native libraries; empty when it cannot be mapped.
 std::string ToUnixPath(const WString& windowsPath);
 
-// Writes `bytes` as the whole file, flushed and closed; a file that could not be
-// written completely is deleted. False when anything failed.
+// Writes `bytes` as the whole file: a new file, flushed and closed, then put in the
+// place of the old one. When anything fails the old file is left as it was, the new
+// one is deleted, and the result is false with GetLastError saying why.
 bool WriteWholeFile(const WString& path, const std::string& bytes);

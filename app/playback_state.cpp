@@ -34,7 +34,7 @@ void SavePlaybackState()
         ini.Set(kState, TEXT("LastPosition"), TEXT("0"));
         ini.Set(kState, TEXT("TrackCount"), TEXT("0"));
         ini.Set(kState, TEXT("CurrentTrack"), TEXT("0"));
-        ini.Write(g_settings.iniPath);
+        WriteSettingsFile(ini);
         return;
     }
     const std::vector<WString>& list = g_player.playlist;
@@ -52,7 +52,7 @@ void SavePlaybackState()
         ini.Set(kState, TEXT("LastFile"), WString());
         ini.Set(kState, TEXT("LastPosition"), TEXT("0"));
     }
-    ini.Write(g_settings.iniPath);
+    WriteSettingsFile(ini);
 }
 
 bool LoadSavedPlaylist(double& position)

@@ -5,6 +5,9 @@
 #include "app/paths.h"
 #include "app/portable.h"
 #include "app/settings_rows.h"
+#include "app/speech_queue.h"
+#include "app/l10n.h"
+#include "app/system_error.h"
 #include <shlobj.h>
 #include <wincrypt.h>
 #include <cmath>
@@ -100,7 +103,27 @@ void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WSt
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     for (const auto& kv : keys) ini.Set(section, kv.first.c_str(), kv.second);
-    ini.Write(g_settings.iniPath);
+    WriteSettingsFile(ini);
+}
+
+namespace {
+bool g_saveFailureSaid = false;
+}
+
+bool WriteSettingsFile(const IniText& ini)
+{
+    if (ini.Write(g_settings.iniPath)) {
+        g_saveFailureSaid = false;
+        return true;
+    }
+    DWORD error = GetLastError();
+    if (!g_saveFailureSaid) {
+        g_saveFailureSaid = true;
+        SpeakWide(WStrPrintf(TranslateUtf8("The settings could not be saved: %s"),
+                             WideToUtf8(SystemErrorText(error)).c_str()),
+                  false);
+    }
+    return false;
 }
 
 void IniWriteInt(const WCHAR* section, const WCHAR* key, int value)
@@ -119,7 +142,7 @@ void IniClearSection(const WCHAR* section)
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     ini.ReplaceSection(section, {});
-    ini.Write(g_settings.iniPath);
+    WriteSettingsFile(ini);
 }
 
 WString GetYtdlpPath()
@@ -241,5 +264,5 @@ void SaveSettings()
     IniText ini;
     if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
     SaveSettingRows(ini);
-    ini.Write(g_settings.iniPath);
+    WriteSettingsFile(ini);
 }

@@ -163,3 +163,9 @@ void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WSt
 void IniWriteInt(const WCHAR* section, const WCHAR* key, int value);
 void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value);
 void IniClearSection(const WCHAR* section);
+
+class IniText;
+// Writes `ini` as the settings file, replacing it whole. A write that fails (a full disk,
+// a folder that cannot be written) leaves the file as it was and is said with its reason,
+// "The settings could not be saved: ...", once until a write succeeds again.
+bool WriteSettingsFile(const IniText& ini);

@@ -1,7 +1,11 @@
-// The shared WinINet GET: connection and request opened apart so that the time-outs
-// apply, the status and length read, the body bounded in size and time.
+// The shared GET over WinHTTP: connection and request opened apart so that the time-outs
+// apply, the status and length read, the body bounded in size and time and its transfer
+// ended at once when the bound is passed.
 #include "online/http_client.h"
 #include "app/text.h"
+#include "online/request_wait.h"
+#include <winhttp.h>
+#include <memory>
 
 bool IsHttpUrl(const WString& url)
 {
@@ -12,16 +16,28 @@ bool IsHttpUrl(const WString& url)
 
 HttpRequest::~HttpRequest()
 {
-    if (request_) InternetCloseHandle(request_);
-    if (connection_) InternetCloseHandle(connection_);
-    if (session_) InternetCloseHandle(session_);
+    CloseHandles();
+    if (session_) WinHttpCloseHandle(session_);
+}
+
+// WinHTTP closes a connection when its request handle closes, however much of the body
+// is still coming (WinINet would first read the rest of it, a gigabyte if need be).
+void HttpRequest::CloseHandles()
+{
+    if (request_) WinHttpCloseHandle(request_);
+    if (connection_) WinHttpCloseHandle(connection_);
+    request_ = connection_ = nullptr;
 }
 
 namespace {
 
-// Redirects one request follows; WinINet's own following has no bound, so a loop would
-// never end.
+// Redirects one request follows; the library's own following is turned off, so that
+// each hop is counted and checked.
 const int kMaxRedirects = 10;
+
+// The error codes the client reports of its own, in the numbering the system's HTTP
+// errors share (12xxx), so that one table of texts words them all.
+const DWORD kInvalidUrl = 12005, kCancelled = 12017, kConnectionReset = 12031, kRedirectFailed = 12156;
 
 bool IsRedirect(DWORD status)
 {
@@ -40,20 +56,47 @@ WString HostAndPortOf(const WString& url)
     return host;
 }
 
+// A Location header made absolute against the URL it answered: a whole URL, one from the
+// scheme's "//", a path from the host, or a path relative to the current one.
+WString CombineLocation(const WString& current, const WString& location)
+{
+    if (IsHttpUrl(location)) return location;
+    size_t scheme = current.find(TEXT("://"));
+    if (scheme == WString::npos || location.empty()) return WString();
+    if (location.size() > 1 && location[0] == '/' && location[1] == '/') return current.substr(0, scheme + 1) + location;
+    size_t pathStart = current.find_first_of(TEXT("/?#"), scheme + 3);
+    WString origin = current.substr(0, pathStart);
+    if (location[0] == '/') return origin + location;
+    WString path = pathStart == WString::npos ? WString(TEXT("/")) : current.substr(pathStart);
+    path.resize(path.find_first_of(TEXT("?#")) == WString::npos ? path.size() : path.find_first_of(TEXT("?#")));
+    return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+bool QueryText(void* request, DWORD info, WString& value)
+{
+    WCHAR text[4096] = {0};
+    DWORD size = sizeof text - sizeof(WCHAR);
+    if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX))
+        return false;
+    value.assign(text, size / sizeof(WCHAR));
+    return true;
+}
+
 }  // namespace
 
 bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WString& userName,
                        const WString& password, const HttpLimits& limits)
 {
-    // WinINet would also fetch ftp:// and file-like URLs taken from an answer.
+    // Only web addresses are fetched, never other schemes taken from an answer.
     if (!IsHttpUrl(url)) return false;
-    session_ = InternetOpenW(TEXT("Quorvelline/1.0"), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    session_ = WinHttpOpen(TEXT("Quorvelline/1.0"), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session_) {
         error_ = GetLastError();
         return false;
     }
-    DWORD connect = limits.connectTimeoutMs;
-    InternetSetOptionW(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    int connect = static_cast<int>(limits.connectTimeoutMs), receive = static_cast<int>(limits.receiveTimeoutMs);
+    WinHttpSetTimeouts(session_, connect, connect, receive, receive);
     WString current = url;
     WString host = HostAndPortOf(url);
     for (int redirects = 0;; ++redirects) {
@@ -63,16 +106,14 @@ bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WStr
             return false;
         if (!IsRedirect(status_)) return true;
         if (redirects == kMaxRedirects) {
-            error_ = ERROR_HTTP_REDIRECT_FAILED;
+            error_ = kRedirectFailed;
             return false;
         }
-        WCHAR location[4096] = {0};
-        DWORD size = sizeof location - sizeof(WCHAR);
-        if (!HttpQueryInfoW(request_, HTTP_QUERY_LOCATION, location, &size, nullptr)) return true;   // the answer itself
-        WCHAR next[4096] = {0};
-        DWORD length = 4095;
-        if (!InternetCombineUrlW(current.c_str(), location, next, &length, ICU_NO_ENCODE) || !IsHttpUrl(next)) {
-            error_ = ERROR_HTTP_REDIRECT_FAILED;
+        WString location;
+        if (!QueryText(request_, WINHTTP_QUERY_LOCATION, location)) return true;   // the answer itself
+        WString next = CombineLocation(current, location);
+        if (!IsHttpUrl(next) || next.size() >= 4096) {
+            error_ = kRedirectFailed;
             return false;
         }
         current = next;
@@ -82,14 +123,11 @@ bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WStr
 bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WString& userName,
                        const WString& password, const HttpLimits& limits)
 {
-    if (request_) InternetCloseHandle(request_);
-    if (connection_) InternetCloseHandle(connection_);
-    request_ = connection_ = nullptr;
+    CloseHandles();
     status_ = 0;
     length_ = -1;
-    DWORD receive = limits.receiveTimeoutMs;
     WCHAR host[256] = {0}, path[4096] = {0}, extra[4096] = {0};
-    URL_COMPONENTSW parts = {};
+    URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
     parts.lpszHostName = host;
     parts.dwHostNameLength = 256;
@@ -97,51 +135,70 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
     parts.dwUrlPathLength = 4096;
     parts.lpszExtraInfo = extra;
     parts.dwExtraInfoLength = 4096;
-    if (url.size() >= 4096 || !InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) || !host[0]) {
-        error_ = ERROR_INTERNET_INVALID_URL;
+    if (url.size() >= 4096 || !WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) || !host[0]) {
+        error_ = kInvalidUrl;
         return false;
     }
     bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    connection_ = InternetConnectW(session_, host, parts.nPort, userName.empty() ? nullptr : userName.c_str(),
-                                   password.empty() ? nullptr : password.c_str(), INTERNET_SERVICE_HTTP, 0, 0);
+    connection_ = WinHttpConnect(session_, host, parts.nPort, 0);
     if (!connection_) {
         error_ = GetLastError();
         return false;
     }
-    // Redirects come back here to be counted and checked.
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
-    if (secure) flags |= INTERNET_FLAG_SECURE;
     WString object = path[0] ? path : TEXT("/");
     object += extra;   // the query ("#fragment" is never sent)
     size_t fragment = object.find('#');
     if (fragment != WString::npos) object.resize(fragment);
-    request_ = HttpOpenRequestW(connection_, TEXT("GET"), object.c_str(), nullptr, nullptr, nullptr, flags, 0);
+    request_ = WinHttpOpenRequest(connection_, TEXT("GET"), object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                  WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_REFRESH | (secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request_) {
         error_ = GetLastError();
         return false;
     }
-    InternetSetOptionW(request_, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof receive);
-    InternetSetOptionW(request_, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+    // Redirects come back here to be counted and checked.
+    DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(request_, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+    // The wait for the answer's headers has a time-out of its own, which Wine leaves
+    // unlimited unless it is set.
+    DWORD responseTimeout = limits.receiveTimeoutMs;
+    WinHttpSetOption(request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof responseTimeout);
     WString headers = TEXT("Accept: */*\r\n");
     if (extraHeaders) headers += extraHeaders;
-    if (!HttpSendRequestW(request_, headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0)) {
+    bool answered = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        answered = WinHttpSendRequest(request_, headers.c_str(), static_cast<DWORD>(headers.size()),
+                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+                   WinHttpReceiveResponse(request_, nullptr);
+        if (!answered) break;
+        DWORD size = sizeof status_;
+        if (!WinHttpQueryHeaders(request_, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status_, &size, WINHTTP_NO_HEADER_INDEX))
+            status_ = 0;
+        // A server that asks for the user name and password given is asked again with them.
+        DWORD schemes = 0, first = 0, target = 0;
+        if (status_ != 401 || userName.empty() || attempt > 0 ||
+            !WinHttpQueryAuthSchemes(request_, &schemes, &first, &target))
+            break;
+        DWORD scheme = (schemes & WINHTTP_AUTH_SCHEME_BASIC) ? WINHTTP_AUTH_SCHEME_BASIC : first;
+        if (!WinHttpSetCredentials(request_, WINHTTP_AUTH_TARGET_SERVER, scheme, userName.c_str(), password.c_str(),
+                                   nullptr))
+            break;
+    }
+    if (!answered) {
         error_ = GetLastError();
+        status_ = 0;
         return false;
     }
-    DWORD size = sizeof status_;
-    if (!HttpQueryInfoW(request_, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status_, &size, nullptr))
-        status_ = 0;
-    WCHAR text[32] = {0};
-    size = sizeof text - sizeof(WCHAR);
-    if (HttpQueryInfoW(request_, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) {
+    WString text;
+    if (QueryText(request_, WINHTTP_QUERY_CONTENT_LENGTH, text) && !text.empty() && text.size() < 20) {
         long long n = 0;
-        bool digits = text[0] != 0;
-        for (const WCHAR* p = text; *p; ++p) {
-            if (*p < '0' || *p > '9' || n > (1LL << 50)) {
+        bool digits = true;
+        for (WCHAR c : text) {
+            if (c < '0' || c > '9' || n > (1LL << 50)) {
                 digits = false;
                 break;
             }
-            n = n * 10 + (*p - '0');
+            n = n * 10 + (c - '0');
         }
         if (digits) length_ = n;
     }
@@ -155,13 +212,13 @@ bool HttpRequest::Read(char* buffer, DWORD size, DWORD& got)
     // Only what has arrived is asked for: a read of a full buffer would wait for all of
     // it, however slowly it comes, and the caller's limits would never be looked at.
     DWORD available = 0;
-    if (!InternetQueryDataAvailable(request_, &available, 0, 0)) {
+    if (!WinHttpQueryDataAvailable(request_, &available)) {
         error_ = GetLastError();
         return false;
     }
     if (available == 0) return true;   // the end
     if (available < size) size = available;
-    if (!InternetReadFile(request_, buffer, size, &got)) {
+    if (!WinHttpReadData(request_, buffer, size, &got)) {
         error_ = GetLastError();
         got = 0;
         return false;
@@ -169,13 +226,16 @@ bool HttpRequest::Read(char* buffer, DWORD size, DWORD& got)
     return true;
 }
 
-bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
-                 const HttpLimits& limits, HttpBody& out)
+namespace {
+
+// The whole answer, read here; `cancelled` is looked at after every block.
+bool GetBodyHere(const WString& url, const WString& extraHeaders, const WString& userName, const WString& password,
+                 const HttpLimits& limits, const std::atomic<bool>& cancelled, HttpBody& out)
 {
     out = HttpBody();
     HttpRequest request;
     ULONGLONG started = GetTickCount64();
-    bool opened = request.Open(url, extraHeaders, userName, password, limits);
+    bool opened = request.Open(url, extraHeaders.empty() ? nullptr : extraHeaders.c_str(), userName, password, limits);
     out.status = request.Status();
     if (!opened) {
         out.error = request.Error();
@@ -184,6 +244,10 @@ bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& u
     char buffer[16384];
     for (;;) {
         DWORD got = 0;
+        if (cancelled) {
+            out.error = kCancelled;
+            return false;
+        }
         if (!request.Read(buffer, sizeof buffer, got)) {
             out.error = request.Error();
             return false;
@@ -199,10 +263,40 @@ bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& u
     }
     // A body shorter than the length the server announced was cut off.
     if (request.Length() >= 0 && static_cast<long long>(out.bytes.size()) < request.Length()) {
-        out.error = ERROR_INTERNET_CONNECTION_RESET;
+        out.error = kConnectionReset;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
+                 const HttpLimits& limits, HttpBody& out)
+{
+    // The transfer owns copies of everything: after a cancel it ends on its own.
+    struct Transfer {
+        WString url, headers, userName, password;
+        HttpLimits limits;
+        HttpBody body;
+        bool whole = false;
+    };
+    std::shared_ptr<Transfer> t = std::make_shared<Transfer>();
+    t->url = url;
+    if (extraHeaders) t->headers = extraHeaders;
+    t->userName = userName;
+    t->password = password;
+    t->limits = limits;
+    bool finished = RunWithoutBlockingWindow([t](const std::atomic<bool>& cancelled) {
+        t->whole = GetBodyHere(t->url, t->headers, t->userName, t->password, t->limits, cancelled, t->body);
+    });
+    out = HttpBody();
+    if (!finished) {
+        out.error = kCancelled;
+        return false;
+    }
+    out = std::move(t->body);
+    return t->whole;
 }
 
 WString DecodeUtf8Bytes(const std::string& bytes)

@@ -1,8 +1,7 @@
-// The one WinINet HTTP(S) GET the online code shares: a request opened with
+// The one HTTP(S) GET the online code shares: a request opened with
 // time-outs, its status and length, its body read in blocks or whole within bounds.
 #pragma once
 #include "app/text.h"
-#include <wininet.h>
 
 // Whether the text begins with "http://" or "https://" (letter case ignored) and has
 // something after the scheme.
@@ -40,8 +39,11 @@ public:
 private:
     bool Send(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
               const HttpLimits& limits);
+    void CloseHandles();
 
-    HINTERNET session_ = nullptr, connection_ = nullptr, request_ = nullptr;
+    void* session_ = nullptr;   // the library's handles
+    void* connection_ = nullptr;
+    void* request_ = nullptr;
     DWORD status_ = 0, error_ = 0;
     long long length_ = -1;
 };

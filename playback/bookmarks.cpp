@@ -92,7 +92,9 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         g_currentFile.clear();
         if (index >= 0 && index < static_cast<int>(g_player.playlist.size()))
             g_currentFile = g_player.playlist[static_cast<size_t>(index)];
+        DatabaseActionWatch watch;
         g_allBookmarks = LoadBookmarks();
+        watch.SayIfFailed();
         HWND filter = GetDlgItem(dialog, IDC_BOOKMARK_FILTER);
         SendMessageW(filter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Translate("Current file")));
         SendMessageW(filter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Translate("All bookmarks")));

@@ -87,7 +87,7 @@ void SavePresetNames(const std::vector<WString>& names)
     IniText ini;
     if (!ReadForChange(ini)) return;
     SetPresetNames(ini, names);
-    ini.Write(g_settings.iniPath);
+    WriteSettingsFile(ini);
 }
 
 WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + name; }
@@ -119,7 +119,7 @@ bool SaveEffectPreset(const WString& name)
         names.push_back(name);
         SetPresetNames(ini, names);
     }
-    return ini.Write(g_settings.iniPath);
+    return WriteSettingsFile(ini);
 }
 
 bool LoadEffectPreset(const WString& name)
@@ -166,9 +166,9 @@ bool DeleteEffectPreset(const WString& name)
     for (const WString& known : names)
         if (known != name) kept.push_back(known);
     if (kept.size() == names.size()) {
-        ini.Write(g_settings.iniPath);   // the section alone goes
+        WriteSettingsFile(ini);   // the section alone goes
         return false;
     }
     SetPresetNames(ini, kept);
-    return ini.Write(g_settings.iniPath);
+    return WriteSettingsFile(ini);
 }

@@ -76,6 +76,40 @@ HENCODE StartCompressed(DWORD stream, int format, const WString& path)
     }
 }
 
+// Why a recording file could not be started in `folder`, found by writing a small file
+// there: the words for the box, or empty when the folder takes a file.
+WString FolderProblem(const WString& folder)
+{
+    WString probe = RecordingPath(folder, RECORDING_WAV) + TEXT(".probe");
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = 0;
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+    } else {
+        static const char block[65536] = {0};
+        DWORD written = 0;
+        if (!WriteFile(file, block, sizeof block, &written, nullptr) || written != sizeof block) error = GetLastError();
+        if (!FlushFileBuffers(file) && !error) error = GetLastError();
+        CloseHandle(file);
+        DeleteFileW(probe.c_str());
+    }
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return Translate("Failed to start recording: the disk is full.");
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_PATH_NOT_FOUND)
+        return WStrPrintf(TranslateUtf8("Failed to start recording: the folder cannot be written:\n%s"),
+                          WideToUtf8(folder).c_str());
+    return WString();
+}
+
+// A file the encoder created but could not write goes again.
+void RemoveIfEmpty(const WString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && !data.nFileSizeHigh &&
+        !data.nFileSizeLow)
+        DeleteFileW(path.c_str());
+}
+
 const char* FallbackWarning(int format)
 {
     switch (format) {
@@ -110,19 +144,30 @@ void StartRecording()
         return;
     }
     HENCODE encoder = 0;
+    WString path = RecordingPath(folder, format);
     if (format == RECORDING_WAV) {
-        encoder = StartWav(p.outputStream, RecordingPath(folder, RECORDING_WAV));
+        encoder = StartWav(p.outputStream, path);
     } else {
-        encoder = StartCompressed(p.outputStream, format, RecordingPath(folder, format));
+        encoder = StartCompressed(p.outputStream, format, path);
         if (!encoder) {
+            RemoveIfEmpty(path);
+            WString problem = FolderProblem(folder);
+            if (!problem.empty()) {
+                MessageBoxW(GetMessageBoxOwner(), problem.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
+                return;
+            }
             MessageBoxW(GetMessageBoxOwner(), Translate(FallbackWarning(format)), TEXT("Quorvelline"),
                         MB_OK | MB_ICONWARNING);
             // The stream may have gone while the box was open.
-            if (p.outputStream) encoder = StartWav(p.outputStream, RecordingPath(folder, RECORDING_WAV));
+            path = RecordingPath(folder, RECORDING_WAV);
+            if (p.outputStream) encoder = StartWav(p.outputStream, path);
         }
     }
     if (!encoder) {
-        WString text = WStrPrintf(TranslateUtf8("Failed to start recording (error %d)"), BASS_ErrorGetCode());
+        int error = BASS_ErrorGetCode();
+        RemoveIfEmpty(path);
+        WString text = FolderProblem(folder);
+        if (text.empty()) text = WStrPrintf(TranslateUtf8("Failed to start recording (error %d)"), error);
         MessageBoxW(GetMessageBoxOwner(), text.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
         return;
     }

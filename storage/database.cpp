@@ -8,6 +8,12 @@
 
 static sqlite3* g_db = nullptr;
 static WString g_dbPath;
+// A failed open is tried again, at most this often, when a statement needs the database
+// (another program's lock may be gone by then).
+static const ULONGLONG kReopenEveryMs = 5000;
+static bool g_openFailed = false;
+static int g_openFailure = SQLITE_OK;
+static ULONGLONG g_lastOpenAttempt = 0;
 
 // Created in this order; the first must succeed, the others may fail on their own.
 static const char* const kTables[] = {
@@ -37,6 +43,8 @@ static const char* const kMigrations[] = {
 
 sqlite3* DatabaseConnection()
 {
+    if (!g_db && g_openFailed && GetTickCount64() - g_lastOpenAttempt >= kReopenEveryMs) OpenDatabaseAt(g_dbPath);
+    if (!g_db && g_openFailed) NoteDatabaseFailure(DatabaseOpening, g_openFailure);
     return g_db;
 }
 
@@ -70,28 +78,43 @@ bool OpenDatabase()
     return OpenDatabaseAt(g_dbPath);
 }
 
+static bool OpenFailed(int code)
+{
+    g_openFailed = true;
+    g_openFailure = code;
+    NoteDatabaseFailure(DatabaseOpening, code);
+    return false;
+}
+
 bool OpenDatabaseAt(const WString& path)
 {
     if (g_db) return true;
     g_dbPath = path;
+    g_lastOpenAttempt = GetTickCount64();
     // SQLite is a native library: it opens the Unix form of the path.
     std::string unixPath = ToUnixPath(path);
-    if (unixPath.empty()) return false;
+    if (unixPath.empty()) return OpenFailed(SQLITE_CANTOPEN);
     sqlite3* db = nullptr;
-    if (sqlite3_open(unixPath.c_str(), &db) != SQLITE_OK) {
+    int rc = sqlite3_open(unixPath.c_str(), &db);
+    if (rc != SQLITE_OK) {
         sqlite3_close(db);
-        return false;
+        return OpenFailed(rc);
     }
     g_db = db;
-    sqlite3_busy_timeout(g_db, 5000);
+    // Another program holding the database is waited for a short while.
+    sqlite3_busy_timeout(g_db, 2000);
     ExecIgnoringErrors("PRAGMA journal_mode=WAL;");
     char* message = nullptr;
-    if (sqlite3_exec(g_db, kTables[0], nullptr, nullptr, &message) != SQLITE_OK) {
-        // Not a database, or not writable: the program runs without one.
+    rc = sqlite3_exec(g_db, kTables[0], nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        // Not a database, damaged, locked or not writable: the program runs without one
+        // and the file is left exactly as it is.
         sqlite3_free(message);
         CloseDatabase();
-        return false;
+        return OpenFailed(rc);
     }
+    g_openFailed = false;
+    NoteDatabaseSuccess(DatabaseOpening);
     // One transaction, so that a new database is written to disk once, not once per table.
     ExecIgnoringErrors("BEGIN;");
     for (size_t i = 1; i < sizeof kTables / sizeof kTables[0]; ++i) ExecIgnoringErrors(kTables[i]);
@@ -102,6 +125,7 @@ bool OpenDatabaseAt(const WString& path)
 
 void CloseDatabase()
 {
+    g_openFailed = false;
     if (!g_db) return;
     sqlite3_close(g_db);
     g_db = nullptr;

@@ -15,6 +15,30 @@ bool OpenDatabaseAt(const WString& path);
 void CloseDatabase();
 bool IsDatabaseOpen();
 
+// ---- What went wrong ----
+enum DatabaseStep { DatabaseOpening = 0, DatabaseReading = 1, DatabaseWriting = 2 };
+// A failed open or statement with SQLite's result code: noted in words with the reason
+// ("The database could not be written: database is locked") and said the first time,
+// until a success of the same kind (any success after a failed open) ends it.
+void NoteDatabaseFailure(DatabaseStep step, int code);
+void NoteDatabaseSuccess(DatabaseStep step);
+// The words for the problem there is now, or empty when there is none.
+WString DatabaseProblem();
+// Taken before an action of the user's that needs the database; SayIfFailed after it
+// says why, when a failure of the database stopped it and was not said meanwhile, so
+// that each such action is answered once.
+class DatabaseActionWatch {
+public:
+    DatabaseActionWatch();
+    bool Failed() const;
+    void SayIfFailed() const;
+
+private:
+    unsigned failures_, announcements_;
+};
+// Says the problem there is now, if any (once the speech queue is armed at start-up).
+void AnnounceDatabaseProblem();
+
 // ---- Remembered positions ----
 void SaveFilePosition(const WString& path, double seconds);
 double LoadFilePosition(const WString& path);   // 0.0 when none is kept

@@ -1,5 +1,7 @@
 // The one-call prepared statement and the small helpers every statement function uses.
 #include "storage/statement.h"
+#include "storage/database.h"
+#include <cstring>
 #include <ctime>
 
 int64_t NowSeconds()
@@ -7,16 +9,33 @@ int64_t NowSeconds()
     return static_cast<int64_t>(time(nullptr));
 }
 
+namespace {
+
+DatabaseStep StepOf(const char* sql)
+{
+    while (*sql == ' ') ++sql;
+    return strncmp(sql, "SELECT", 6) == 0 ? DatabaseReading : DatabaseWriting;
+}
+
+}  // namespace
+
 bool ExecSql(const char* sql)
 {
     sqlite3* db = DatabaseConnection();
-    return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!db) return false;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) NoteDatabaseFailure(StepOf(sql), rc);
+    else NoteDatabaseSuccess(StepOf(sql));
+    return rc == SQLITE_OK;
 }
 
 Statement::Statement(const char* sql)
 {
     sqlite3* db = DatabaseConnection();
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    if (!db) return;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        NoteDatabaseFailure(StepOf(sql), rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
@@ -61,7 +80,11 @@ int Statement::Step()
 {
     if (!stmt_) return SQLITE_MISUSE;
     if (bindFailed_) return SQLITE_ERROR;
-    return sqlite3_step(stmt_);
+    int rc = sqlite3_step(stmt_);
+    DatabaseStep step = sqlite3_stmt_readonly(stmt_) ? DatabaseReading : DatabaseWriting;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) NoteDatabaseSuccess(step);
+    else NoteDatabaseFailure(step, rc);
+    return rc;
 }
 
 int Statement::Insert()

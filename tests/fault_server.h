@@ -4,6 +4,7 @@
 #pragma once
 #include "script_server.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ public:
     void Put(const std::string& name, const std::string& bytes) const { script_.Put(name, bytes); }
     // How every path outside the fault paths is answered: one of them, "/status/x?code=500".
     void SetFault(const std::string& path) const { Put("fault", path); }
+    // The bytes the server had sent when each /huge/NAME answer ended, in the order they ended
+    // (-1 while none has).
+    long long SentOf(const std::string& name) const
+    {
+        long long sent = -1;
+        for (const std::string& line : script_.Lines("sent.log"))
+            if (line.compare(0, name.size() + 1, name + " ") == 0) sent = atoll(line.c_str() + name.size() + 1);
+        return sent;
+    }
     std::vector<std::string> RequestLines() const { return script_.Lines("requests.log"); }
     void ClearRequests() const { script_.Remove("requests.log"); }
 

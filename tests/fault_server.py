@@ -15,6 +15,9 @@ Usage: fault_server.py ROOT PORTFILE
   /stall/NAME?after=N        the whole length announced, N bytes sent, then nothing for 5 minutes
   /silent                    the request read, then nothing at all (no status line)
   /trickle/NAME?every=MS     the whole length announced, then one byte every MS milliseconds
+  /huge/NAME?bytes=N         N bytes announced and sent (a byte pattern, made as it goes) through
+                             a small send buffer; when the connection ends, "NAME SENT" (the bytes
+                             the system took) is appended to ROOT/sent.log
   /loop/NAME?hop=K           302 to /loop/NAME?hop=K+1, without end (absolute Location
                              with ?absolute=1, else a path)
   Any other path (the fixed paths of a client whose endpoint points here) is answered as
@@ -44,7 +47,8 @@ def body_of(name):
         return (bytes(range(256)) * 4)[:1000]
 
 
-MODES = ('ok', 'status', 'reset', 'short', 'stall', 'silent', 'trickle', 'loop')
+MODES = ('ok', 'status', 'reset', 'short', 'stall', 'silent', 'trickle', 'loop', 'huge')
+BLOCK = (bytes(range(256)) * 256)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -62,6 +66,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(key, value)
         self.end_headers()
         self.wfile.flush()
+
+    def send_huge(self, name, total):
+        # A small send buffer, so that what the system took is close to what the client read.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 65536)
+        self.head(200, total)
+        sent = 0
+        try:
+            while sent < total:
+                sent += self.connection.send(BLOCK[:min(len(BLOCK), total - sent)])
+        finally:
+            with log_lock, open(os.path.join(root, 'sent.log'), 'a') as log:
+                log.write('%s %d\n' % (name, sent))
 
     def do_GET(self):
         with log_lock, open(os.path.join(root, 'requests.log'), 'a') as log:
@@ -106,6 +122,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(body[i:i + 1])
                     self.wfile.flush()
                     time.sleep(every)
+            elif mode == 'huge':
+                self.send_huge(name, int(query.get('bytes', '0')))
             elif mode == 'loop':
                 hop = int(query.get('hop', '0')) + 1
                 location = '/loop/%s?hop=%d' % (name, hop)

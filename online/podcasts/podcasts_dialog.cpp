@@ -166,7 +166,9 @@ void ReloadSubscriptionList(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, IDC_PODCAST_SUBSCRIPTIONS);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    DatabaseActionWatch watch;
     g_podcastSubscriptions = LoadPodcastSubscriptions();
+    watch.SayIfFailed();
     for (const PodcastSubscription& s : g_podcastSubscriptions)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.name.c_str()));
 }

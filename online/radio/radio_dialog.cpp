@@ -432,7 +432,9 @@ void RefreshFavoritesList(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    DatabaseActionWatch watch;
     g_radioFavorites = LoadRadioFavorites();
+    watch.SayIfFailed();
     for (const RadioFavorite& f : g_radioFavorites) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
 }
 

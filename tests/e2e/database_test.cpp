@@ -1,8 +1,12 @@
 // The per-user database as the running program leaves it: created beside a
-// portable copy or in the roaming folder of an installed one, closed at exit,
-// and a file that is not a database left alone while the program runs without one.
+// portable copy or in the roaming folder of an installed one, closed at exit, and a
+// file that is not a database, or one another program holds, left alone and said why.
 #include "gtest_win.h"
+#include "wav_files.h"
 #include "e2e/support/driver.h"
+#include "e2e/support/session.h"
+#include "e2e/support/native_db.h"
+#include "e2e/support/dialog_controls.h"
 #include <sqlite3.h>
 #include <shlobj.h>
 
@@ -72,4 +76,117 @@ TEST(Database, InstalledCopyKeepsItInTheRoamingFolder)
     EXPECT_EQ(Tables(dbPath), kTables);
     EXPECT_FALSE(PathExists(copy.Path("Quorvelline.db")));
     RemoveDatabase(dbPath);
+}
+
+namespace {
+
+const Keystroke kAddBookmark{'M', false, false, 800}, kBookmarks{'M', true, false, 801};
+const int kRadio = 107, kPodcasts = 940;
+
+// The announcements until `text` is among them, waiting up to `ms`.
+Texts SaidUntilWithin(PlaybackSession& s, const std::string& text, DWORD ms = 15000)
+{
+    Texts all;
+    ULONGLONG until = GetTickCount64() + ms;
+    do {
+        Texts said = s.SaidUntil(1, text);
+        all.insert(all.end(), said.begin(), said.end());
+    } while (std::find(all.begin(), all.end(), text) == all.end() && GetTickCount64() < until);
+    return all;
+}
+
+// Two bookmarks stored natively in a new database without the program's journal mode.
+void StoreTwoBookmarks(const WString& db)
+{
+    NativeDb n(db);
+    ASSERT_TRUE(n.Exec("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
+                       "position REAL NOT NULL, created INTEGER NOT NULL);"
+                       "INSERT INTO bookmarks (path, position, created) VALUES ('a.mp3', 1, 1), ('b.mp3', 2, 2);"))
+        << n.Error();
+}
+
+// The reason, said once at the start, and once for a bookmark that could not be stored
+// (which is not announced as added).
+void SaidAtStartAndForABookmark(PlaybackSession& s, const std::string& why)
+{
+    Texts said = SaidUntilWithin(s, why);
+    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
+    s.Key(kAddBookmark);
+    said = SaidUntilWithin(s, why);
+    EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 0);
+}
+
+// Whether each dialog opens with the reason said rather than silently empty.
+void EachListSaysWhy(PlaybackSession& s, const std::string& why)
+{
+    struct List {
+        const char* caption;
+        std::function<void()> open;
+    } lists[] = {
+        {"Bookmarks", [&] { s.Key(kBookmarks); }},
+        {"Internet Radio", [&] { PostCommand(s.Window(), kRadio); }},
+        {"Podcasts", [&] { PostCommand(s.Window(), kPodcasts); }},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.caption);
+        list.open();
+        HWND dialog = WaitForDialog(s.app->pid, list.caption);
+        ASSERT_TRUE(dialog);
+        Texts said = SaidUntilWithin(s, why);
+        EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
+}
+
+}  // namespace
+
+// A database another program holds locked: the program waits a little, says why it
+// could not open it, stores no bookmark it does not announce, and opens it once it is free.
+TEST(Database, ALockedDatabaseIsSaidAndTriedAgainAndLosesNoRow)
+{
+    PlaybackSession s("db-locked");
+    WString db = s.copy.Path("Quorvelline.db"), tone = s.copy.Path("tone.wav");
+    StoreTwoBookmarks(db);
+    ASSERT_TRUE(wav::WriteTone(tone, 60, 440, 0.5));
+    NativeDb holder(db);
+    ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE;")) << holder.Error();
+    s.Start({tone}, "1");
+    ASSERT_TRUE(s.Window()) << s.State();
+    const std::string why = "The database could not be opened: database is locked";
+    SaidAtStartAndForABookmark(s, why);
+    ASSERT_TRUE(holder.Exec("COMMIT;"));
+    // Free again: the next bookmark is stored beside the two (the database is tried
+    // again at most every five seconds).
+    Sleep(5000);
+    s.Key(kAddBookmark);
+    Texts said = SaidUntilWithin(s, "Bookmark added");
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Bookmark added"), 1);
+    EXPECT_EQ(holder.Int("SELECT COUNT(*) FROM bookmarks;"), 3);
+    EXPECT_EQ(holder.Column("SELECT path FROM bookmarks WHERE id <= 2 ORDER BY id;"),
+              (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
+// A damaged database: said at start, again for each action it stops and each list that
+// would open empty, and left exactly as it was.
+TEST(Database, ADamagedDatabaseIsSaidAndLeftAsItWas)
+{
+    PlaybackSession s("db-damaged");
+    WString db = s.copy.Path("Quorvelline.db"), tone = s.copy.Path("tone.wav");
+    StoreTwoBookmarks(db);
+    std::string bytes = ReadFileBytes(db);
+    ASSERT_GT(bytes.size(), 100u);
+    bytes.replace(0, 16, "not a database!!");
+    s.copy.MakeFile("Quorvelline.db", bytes);
+    ASSERT_TRUE(wav::WriteTone(tone, 60, 440, 0.5));
+    s.Start({tone}, "1");
+    ASSERT_TRUE(s.Window()) << s.State();
+    const std::string why = "The database could not be opened: file is not a database";
+    SaidAtStartAndForABookmark(s, why);
+    EachListSaysWhy(s, why);
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    s.app.reset();
+    EXPECT_EQ(ReadFileBytes(db), bytes);
 }

@@ -6,6 +6,8 @@
 #include "app/settings_rows.h"
 #include "app/l10n.h"
 #include "app/paths.h"
+#include "app/speech_queue.h"
+#include "app/system_error.h"
 #include "app/playback_state.h"
 #include "online/youtube/youtube.h"
 #include "playback/convolution.h"
@@ -24,6 +26,10 @@ bool g_videoMode = false;
 }
 std::vector<WString>& RecentFiles() { return g_recent; }
 void SetLanguage(const char*) {}
+// A save that fails is said; nothing is said here.
+const char* TranslateUtf8(const char* english) { return english; }
+WString SystemErrorText(DWORD) { return WString(); }
+void SpeakWide(const WString&, bool) {}
 const char* DetectUiLanguage() { return "en"; }
 void SetYouTubeVideoMode(bool video) { g_videoMode = video; }
 bool GetYouTubeVideoMode() { return g_videoMode; }

@@ -298,6 +298,55 @@ TEST_F(NetworkFaults, SlowAnswersEndWithinTheLimitsTheCallerSets)
     }
 }
 
+// An answer far past a client's bound (a gigabyte announced and sent as fast as it is
+// taken): the client gives up at its bound and closes the connection, so the server gets
+// to send little more than the bound, however much it had to give. All clients at once.
+TEST_F(NetworkFaults, AHugeAnswerEndsTheTransferAtTheBound)
+{
+    const long long kGigabyte = 1000LL * 1000 * 1000, kSlack = 4 << 20;
+    SetEnv("QUORVELLINE_ENDPOINT_GITHUB_API", server.Base());
+    server.SetFault("/huge/releases?bytes=" + std::to_string(kGigabyte));
+    struct Case {
+        const char* name;
+        long long bound;
+        std::function<bool(const std::string& url)> run;
+        bool ok = true;
+    } cases[] = {
+        {"shared", 8 << 20,
+         [](const std::string& url) {
+             HttpBody body;
+             return HttpGetBody(W(url), nullptr, WString(), WString(), HttpLimits(), body) || !body.tooLarge;
+         }},
+        {"podcast", 32 << 20,
+         [](const std::string& url) {
+             FeedFetchDiagnostics d;
+             return !HttpGet(W(url), &d).empty() || d.errorText.empty();
+         }},
+        {"releases", 16 << 20, [](const std::string&) { return CheckForUpdate().errorMessage.empty(); }},
+        {"updatetext", 1 << 20,
+         [](const std::string& url) {
+             UpdateHttpRequest request;
+             request.url = W(url);
+             std::string text;
+             return UpdateHttpGetText(request, 1 << 20, text);
+         }},
+    };
+    std::vector<std::unique_ptr<WinThread>> threads;
+    for (Case& c : cases)
+        threads.emplace_back(new WinThread(
+            [&] { c.ok = c.run(server.Url("/huge/" + std::string(c.name) + "?bytes=" + std::to_string(kGigabyte))); }));
+    threads.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.ok);
+        // The server notes what it sent once its connection has ended.
+        long long sent = -1;
+        for (int i = 0; i < 50 && (sent = server.SentOf(c.name)) < 0; ++i) Sleep(100);
+        EXPECT_GE(sent, c.bound);
+        EXPECT_LT(sent, c.bound + kSlack);
+    }
+}
+
 // With the time-outs each client sets for itself, all at once: a server that never answers
 // and one that stops part-way through the body. Each fails, within its own time-out.
 TEST_F(NetworkFaults, EveryClientGivesUpOnAStalledServerWithinItsOwnTimeOut)

@@ -2,7 +2,6 @@
 // conversion with the platform's replacement and error rules, case folding for the common
 // alphabets, and file functions over a few files held in memory (shim_files.h).
 #include <windows.h>
-#include <wininet.h>
 #include <commdlg.h>
 #include <shlobj.h>
 #include <wincrypt.h>
@@ -387,32 +386,6 @@ BOOL GetOpenFileNameW(OPENFILENAMEW*) { return FALSE; }
 BOOL GetSaveFileNameW(OPENFILENAMEW*) { return FALSE; }
 HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE, void*, DWORD, DWORD*) { return nullptr; }
 
-HINTERNET InternetOpenW(const WCHAR*, DWORD, const WCHAR*, const WCHAR*, DWORD)
-{
-    lastError = ERROR_INTERNET_CANNOT_CONNECT;
-    return nullptr;
-}
-BOOL InternetSetOptionW(HINTERNET, DWORD, void*, DWORD) { return FALSE; }
-BOOL InternetCrackUrlW(const WCHAR*, DWORD, DWORD, URL_COMPONENTSW*) { return FALSE; }
-HINTERNET InternetConnectW(HINTERNET, const WCHAR*, INTERNET_PORT, const WCHAR*, const WCHAR*, DWORD, DWORD, DWORD_PTR)
-{
-    return nullptr;
-}
-HINTERNET HttpOpenRequestW(HINTERNET, const WCHAR*, const WCHAR*, const WCHAR*, const WCHAR*, const WCHAR**, DWORD,
-                           DWORD_PTR)
-{
-    return nullptr;
-}
-BOOL HttpSendRequestW(HINTERNET, const WCHAR*, DWORD, void*, DWORD) { return FALSE; }
-BOOL HttpQueryInfoW(HINTERNET, DWORD, void*, DWORD*, DWORD*) { return FALSE; }
-BOOL InternetReadFile(HINTERNET, void*, DWORD, DWORD* read) { if (read) *read = 0; return FALSE; }
-BOOL InternetQueryDataAvailable(HINTERNET, DWORD* available, DWORD, DWORD_PTR)
-{
-    if (available) *available = 0;
-    return FALSE;
-}
-BOOL InternetCombineUrlW(const WCHAR*, const WCHAR*, WCHAR*, DWORD*, DWORD) { return FALSE; }
-BOOL InternetCloseHandle(HINTERNET) { return TRUE; }
 HANDLE GetClipboardData(UINT) { return nullptr; }
 void* GlobalLock(HANDLE) { return nullptr; }
 BOOL GlobalUnlock(HANDLE) { return FALSE; }

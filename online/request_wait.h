@@ -1,0 +1,13 @@
+// The one way a web request is waited for: on the window's thread the transfer runs on a
+// worker while that thread keeps answering its messages, and Escape gives up on it.
+#pragma once
+#include <atomic>
+#include <functional>
+
+// Runs `work`. On a thread that has windows, `work` runs on a worker thread meanwhile
+// this thread keeps taking its messages (timers, the status bar, hotkeys, painting) but
+// holds back keyboard and mouse input, so that nothing in the window starts something
+// else; Escape sets `cancelled` and returns at once. Elsewhere `work` simply runs here.
+// `work` must own everything it touches (after a cancel it ends on its own, later) and
+// should look at `cancelled` between steps. False when the wait was cancelled.
+bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work);

@@ -1,0 +1,137 @@
+// The program on a full disk (a small tmpfs mounted for the test, filled up): a settings
+// save leaves the old file byte for byte and says once why it could not save, and a
+// recording that cannot start says the disk is full and leaves no empty file.
+#include "gtest_win.h"
+#include "wav_files.h"
+#include "native_process.h"
+#include "e2e/support/session.h"
+#include <shlobj.h>
+
+using namespace e2e;
+
+namespace {
+
+const int kShuffle = 215;
+const Keystroke kRecord{'R', false, false, 820};
+const char kNoSpace[] = "Disk full";   // the system's words for ERROR_DISK_FULL here
+
+// A tmpfs of `size` mounted on a folder (made when missing) for the life of the object,
+// and filled to the last byte on request. Mounting needs root: Mounted() says whether it
+// worked, Why() why not.
+class SmallDisk {
+public:
+    SmallDisk(const WString& folder, const std::string& size) : unix_(UnixPath(folder))
+    {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        mounted_ = !unix_.empty() && RunNative({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", unix_}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) RunNative({"umount", "-l", unix_});
+    }
+    bool Mounted() const { return mounted_; }
+    std::string Why() const { return "cannot mount a tmpfs on " + unix_ + " (mounting needs root)"; }
+    void Fill() const
+    {
+        RunNative({"sh", "-c", "dd if=/dev/zero of='" + unix_ + "/filler' bs=4096 2>/dev/null; sync"});
+    }
+    void Free() const { remove((unix_ + "/filler").c_str()); }
+
+private:
+    std::string unix_;
+    bool mounted_ = false;
+};
+
+int Count(const Texts& texts, const std::string& text) { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
+
+std::string Utf16File(const std::string& ascii)
+{
+    std::string out("\xFF\xFE", 2);
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FullDisk, ASettingsSaveLeavesTheOldFileWholeAndSaysWhyOnce)
+{
+    WCHAR roaming[MAX_PATH] = {0};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, roaming)));
+    WString folder = WString(roaming) + u"\\Quorvelline", ini = folder + u"\\Quorvelline.ini";
+    SmallDisk disk(folder, "1m");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    // A file of several pages, so that a rewrite in place would keep a part of it.
+    std::string text = "[Playback]\r\nShuffle=0\r\n[Playlist]\r\n";
+    for (int i = 0; i < 200; ++i) text += "Track" + std::to_string(i) + "=Z:\\music\\album\\track number " + std::to_string(i) + ".mp3\r\n";
+    std::string old = Utf16File(text);
+    {
+        PlaybackSession s("full-settings");
+        s.copy.MakeFile("installed.txt");
+        HANDLE f = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, old.data(), static_cast<DWORD>(old.size()), &written, nullptr));
+        CloseHandle(f);
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        disk.Fill();
+        const std::string saidWhy = std::string("The settings could not be saved: ") + kNoSpace;
+        PostCommand(s.Window(), kShuffle);
+        Texts said = s.SaidUntil(2, saidWhy);
+        EXPECT_EQ(Count(said, "Shuffle on"), 1);
+        EXPECT_EQ(Count(said, saidWhy), 1);
+        EXPECT_EQ(ReadFileBytes(ini), old);
+        // Said once: the next failed save is not said again.
+        PostCommand(s.Window(), kShuffle);
+        said = s.SaidUntil(1, "Shuffle off");
+        EXPECT_EQ(Count(said, saidWhy), 0);
+        // The saves at exit fail too and leave the file as it was.
+        Close(s.Window());
+        EXPECT_EQ(WaitForExit(*s.app), 0);
+        s.app.reset();
+        EXPECT_EQ(ReadFileBytes(ini), old);
+    }
+    // With room again the file is saved.
+    disk.Free();
+    PlaybackSession s("full-settings-free");
+    s.copy.MakeFile("installed.txt");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), kShuffle);
+    EXPECT_EQ(s.LastSaid("Shuffle on"), "Shuffle on");
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ReadFileBytes(ini) != old; }));
+}
+
+TEST(FullDisk, ARecordingThatCannotStartSaysTheDiskIsFullAndLeavesNoFile)
+{
+    PlaybackSession s("full-record");
+    WString folder = s.copy.MakeFolder("rec");
+    SmallDisk disk(folder, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    s.copy.WriteIni("Recording", "Path", U8(folder));
+    s.copy.WriteIni("Recording", "Format", "0");
+    WString tone = s.copy.Path("tone.wav");
+    ASSERT_TRUE(wav::WriteTone(tone, 60, 440, 0.5));
+    s.Start({tone}, "1");
+    ASSERT_TRUE(s.Window()) << s.State();
+    disk.Fill();
+    s.Key(kRecord);
+    std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 15000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Quorvelline|Failed to start recording: the disk is full.");
+    // Nothing but the filler is left in the folder.
+    WIN32_FIND_DATAW found;
+    std::vector<std::string> names;
+    HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = U8(found.cFileName);
+            if (name != "." && name != "..") names.push_back(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"filler"});
+    disk.Free();
+}
