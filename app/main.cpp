@@ -115,11 +115,14 @@ void AddFilesToPlaylist(const std::vector<WString>& args)
 {
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
-        if (IsPlaylistFile(arg)) {
-            std::vector<WString> entries = ReadPlaylistFile(arg);
+        // Kept whole, as a hand-off sends it: a name relative to this start's working
+        // folder would name another file once the folder changes.
+        WString full = GetFullPath(arg);
+        if (IsPlaylistFile(full)) {
+            std::vector<WString> entries = ReadPlaylistFile(full);
             g_player.playlist.insert(g_player.playlist.end(), entries.begin(), entries.end());
         } else {
-            g_player.playlist.push_back(arg);
+            g_player.playlist.push_back(full);
         }
     }
 }

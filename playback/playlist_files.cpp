@@ -151,9 +151,12 @@ std::vector<WString> ReadPlaylistFile(const WString& path)
     return ReadM3u(path);
 }
 
-std::vector<WString> ReadM3u(const WString& path)
+std::vector<WString> ReadM3u(const WString& given)
 {
     std::vector<WString> out;
+    // A relative name is taken from the working folder now, so that the entries under
+    // the list's folder stay valid wherever the player is later.
+    WString path = GetFullPath(given);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return out;
@@ -204,9 +207,11 @@ std::vector<WString> ReadM3u(const WString& path)
     return out;
 }
 
-std::vector<WString> ReadPls(const WString& path)
+std::vector<WString> ReadPls(const WString& given)
 {
     std::vector<WString> out;
+    // The profile reader looks a relative name up in the Windows folder, not the working one.
+    WString path = GetFullPath(given);
     WString base = BaseFolder(path);
     std::vector<WCHAR> value(kPlsValueChars);
     for (int n = 1; n <= kMaxPlsEntries; ++n) {

@@ -180,6 +180,9 @@ WString ItemText(HWND dialog, int id, int maxChars)
 
 void InitEventDialog(HWND dialog)
 {
+    // Translated before it is filled, so that no name or path the user gave is taken
+    // for an English text of the dialog.
+    LocalizeDialog(dialog);
     SetWindowTextW(dialog, Translate(g_editing ? "Edit Scheduled Event" : "Add Scheduled Event"));
     for (const ComboItems& combo : kCombos) {
         for (const char* text : combo.texts)
@@ -222,7 +225,6 @@ void InitEventDialog(HWND dialog)
             SetDlgItemTextW(dialog, IDC_EVENT_FILE, g_player.playlist[static_cast<size_t>(index)].c_str());
     }
     UpdateScheduleSourceControls(dialog);
-    LocalizeDialog(dialog);
     SetFocus(GetDlgItem(dialog, IDC_EVENT_NAME));
 }
 
@@ -391,8 +393,8 @@ INT_PTR CALLBACK SchedulerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         HWND list = GetDlgItem(dialog, IDC_SCHEDULE_LIST);
         g_listProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SchedulerListProc)));
-        FillSchedulerList(dialog);
         LocalizeDialog(dialog);
+        FillSchedulerList(dialog);
         SetFocus(list);
         if (!g_events.empty()) SelectOnlyRow(list, 0);
         return FALSE;

@@ -4,6 +4,7 @@
 #include "app/text.h"
 #include "online/radio/radio_state.h"
 #include "app/l10n.h"
+#include "app/paths.h"
 #include "app/speech_queue.h"
 #include <commdlg.h>
 #include <cstdio>
@@ -23,8 +24,10 @@ void SayCount(const char* format, int count)
     SpeakUtf8(spoken, true);
 }
 
-int ImportPls(const WString& path)
+int ImportPls(const WString& given)
 {
+    // The profile reader looks a relative name up in the Windows folder, not the working one.
+    WString path = GetFullPath(given);
     int count = 0;
     for (int n = 1; n <= 1000; ++n) {
         WCHAR url[4096] = {0}, title[512] = {0};

@@ -262,6 +262,13 @@ WString ChooseStreamMenu(HWND owner, const std::vector<StationStream>& streams)
     GetCursorPos(&at);
     // A popup menu is dismissed at once when its owner is not the foreground window.
     if (owner) SetForegroundWindow(owner);
+    // The dialog loop translated the key that asked for the menu before it reached us,
+    // so its character waits in the queue; the menu would take that Enter as its own
+    // and close with nothing chosen. What was typed before the menu was shown is not
+    // meant for it.
+    MSG typed;
+    while (PeekMessageW(&typed, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    }
     int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
     DestroyMenu(menu);
     if (chosen >= 1 && static_cast<size_t>(chosen) <= streams.size()) return streams[chosen - 1].url;

@@ -2,7 +2,8 @@
 // position written at exit and heard again at the next start without files; a long
 // file's remembered position in the database, kept before another instance's file
 // replaces the playlist and resumed from the recent-files command; a short file's
-// never kept; the recent files in the settings file.
+// never kept; the recent files in the settings file; files and lists named relative to
+// the working folder on the command line.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include <sqlite3.h>
@@ -49,14 +50,16 @@ Place HeardAt(const PlaybackSession& s, size_t at)
     return p;
 }
 
-// Waits for sound after `from`, then tells what plays a moment later.
+// Waits for sound after `from`, then tells what plays a moment later. Each look reads
+// the device's file once and goes through every window written since the last one: a
+// window a look would fall behind a device that plays faster than real time.
 Place HeardSoon(const PlaybackSession& s, size_t from)
 {
     size_t at = from;
     WaitUntil(15000, [&] {
-        wav::Audio a = s.Played(at + heard::kWindow);
-        if (heard::Level(a, at, heard::kWindow) > 0.05) return true;
-        at += heard::kWindow;
+        wav::Audio a = wav::Read(s.wav);
+        for (; at + heard::kWindow <= a.Frames(); at += heard::kWindow)
+            if (heard::Level(a, at, heard::kWindow) > 0.05) return true;
         return false;
     });
     return HeardAt(s, at + heard::kSettle);
@@ -165,6 +168,26 @@ TEST(PlaybackState, RememberedPositionsKeptBeforeAHandOffAndResumedFromRecentFil
     Place again = HeardSoon(p.s, 0);
     EXPECT_EQ(again.item, 0);
     EXPECT_NEAR(again.seconds, StoredPosition(p.s.copy, "one.wav"), 2);
+}
+
+// A playlist and a file named relative to the working folder (the copy's folder) on
+// the command line: the PLS, read by the profile reader, gives its entries under its
+// own folder, and every item is kept by its full name, as the saved playlist shows.
+TEST(PlaybackState, RelativeNamesOnTheCommandLineAreTakenFromTheWorkingFolder)
+{
+    StateProgram p("relative", 30);
+    p.s.copy.MakeFile("y.pls", "[playlist]\r\nFile1=two.wav\r\nFile2=three.wav\r\nNumberOfEntries=2\r\n");
+    p.Restart({u"y.pls", u"one.wav"});
+    EXPECT_EQ(HeardSoon(p.s, 0).item, 1);
+    p.s.Key(kNext);
+    EXPECT_EQ(HeardSoon(p.s, p.s.Now() + heard::kSettle).item, 2);
+    Close(p.s.Window());
+    EXPECT_EQ(WaitForExit(*p.s.app), 0);
+    p.s.app.reset();
+    EXPECT_EQ(p.s.copy.ReadIni("State", "TrackCount"), "3");
+    EXPECT_EQ(p.s.copy.ReadIni("Playlist", "Track0"), U8(p.files[1]));
+    EXPECT_EQ(p.s.copy.ReadIni("Playlist", "Track1"), U8(p.files[2]));
+    EXPECT_EQ(p.s.copy.ReadIni("Playlist", "Track2"), U8(p.files[0]));
 }
 
 }  // namespace

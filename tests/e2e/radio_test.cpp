@@ -1,6 +1,7 @@
 // The Internet Radio dialog end to end against a local directory server: a search,
 // a station played and heard at the test device, favourites added, renamed, moved and
-// removed and their order kept over a restart, Add Stream to Favorites, export and import.
+// removed and their order kept over a restart, Add Stream to Favorites, export and import;
+// TuneIn and iHeartRadio stations of several streams chosen from the stream menu by keys.
 #include "gtest_win.h"
 #include "wav_files.h"
 #include "e2e/support/session.h"
@@ -15,7 +16,7 @@ using namespace e2e;
 namespace {
 
 const int kTabs = 851, kFavorites = 852, kAdd = 853, kImport = 854, kQuery = 855, kResults = 857,
-          kAddResult = 858, kExport = 863, kName = 861, kUrl = 862;
+          kAddResult = 858, kSource = 859, kExport = 863, kName = 861, kUrl = 862;
 
 // The favourites as the database keeps them: name and URL in the stored order.
 std::vector<std::string> StoredFavorites(const WString& db)
@@ -68,14 +69,15 @@ bool Spoke(PlaybackSession& s, const std::string& text)
     return std::find(said.begin(), said.end(), text) != said.end();
 }
 
-// Whether the device plays the served 440 Hz tone after frame `from` (waiting up to 20 s).
-bool HeardTone(PlaybackSession& s, size_t from)
+// Whether the device plays the served tone (440 Hz unless told) after frame `from`
+// (waiting up to 20 s).
+bool HeardTone(PlaybackSession& s, size_t from, double hz = 440.0)
 {
     return WaitUntil(20000, [&] {
         wav::Audio a = wav::Read(s.wav);
         if (a.Frames() < from + 44100) return false;
         size_t at = a.Frames() - 22050;
-        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+        return std::fabs(heard::Frequency(a, at, 22050) - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05;
     });
 }
 
@@ -261,6 +263,84 @@ TEST_F(RadioDialog, AddStreamToFavoritesStoresThePlayingUrlOnce)
               (std::vector<std::string>{"Bare | " + server.Url("/stream.mp3")}));
     PostCommand(s.Window(), 113);
     EXPECT_TRUE(Spoke(s, "Stream already in favorites"));
+}
+
+// A station of two streams, from each directory that lists streams: Enter on the result
+// (a real key, through the dialog's loop) shows the stream menu, with no item selected;
+// Down twice and Enter play the second stream, named and heard at the device, and nothing
+// else is fetched; Escape in the menu leaves it playing and says nothing.
+TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
+{
+    std::string low = server.Root() + "/low.mp3";
+    ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=120",
+                         "-ac", "2", "-b:a", "128k", low}),
+              0);
+    std::string lowBytes = ReadAll(low);
+    ASSERT_GT(lowBytes.size(), 100000u);
+    server.Route("/low.mp3", lowBytes);
+    server.Route("/Search.ashx", R"(<opml version="1"><body><outline type="audio" text="Tune Jazz" URL=")" +
+                                     server.Url("/Tune.ashx?id=s1") + R"(" subtext="Town"/></body></opml>)");
+    server.Route("/Tune.ashx", "#EXTM3U\n#EXTINF:-1,High\n" + server.Url("/stream.mp3") + "\n#EXTINF:-1,Low\n" +
+                                   server.Url("/low.mp3") + "\n");
+    server.Route("/api/v2/content/liveStations", R"({"hits":[{"id":77,"name":"Heart FM","city":"Town"}]})");
+    server.Route("/api/v2/content/liveStations/77", R"({"hits":[{"id":77,"streams":{"shoutcast_stream":")" +
+                                                        server.Url("/stream.mp3") + R"(","pls_stream":")" +
+                                                        server.Url("/low.mp3") + R"("}}]})");
+    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_TUNEIN", W(server.Base()).c_str());
+    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_IHEART", W(server.Base()).c_str());
+    struct Source {
+        int index;
+        const char* query;
+        const char* line;
+    } sources[] = {{1, "tune", "Tune Jazz (Town)"}, {2, "heart", "Heart FM (Town)"}};
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.query);
+        PlaybackSession s(std::string("radio-menu-") + source.query);
+        s.copy.WriteIni("Speech", "TrackChange", "1");
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        HWND dialog = OpenRadio(s);
+        ASSERT_TRUE(dialog);
+        Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+        ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); }));
+        ChooseComboItem(dialog, kSource, source.index);
+        SetControlText(dialog, kQuery, source.query);
+        Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+        ASSERT_TRUE(Spoke(s, "Found 1 stations"));
+        EXPECT_EQ(ListLines(dialog, kResults), std::vector<std::string>{source.line});
+        ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
+
+        size_t before = s.Now();
+        ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+        HWND menu = WaitForPopupMenu();
+        ASSERT_NE(menu, nullptr) << "no stream menu after Enter";
+        ASSERT_TRUE(PressKeys(dialog, {VK_DOWN, VK_DOWN, VK_RETURN}));
+        EXPECT_TRUE(WaitGone(menu));
+        EXPECT_TRUE(HeardTone(s, before, 660.0)) << "the second stream is not heard";
+        EXPECT_EQ(s.LastSaid("low.mp3"), "low.mp3");
+        std::vector<std::string> lines = server.RequestLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /low.mp3 HTTP/1.1"), lines.end());
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "GET /stream.mp3 HTTP/1.1"), lines.end());
+
+        // Escape closes the menu: nothing is said, the dialog stays, the stream plays on.
+        s.Said(0);
+        ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+        menu = WaitForPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(PressKeys(dialog, {VK_ESCAPE}));
+        EXPECT_TRUE(WaitGone(menu));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        PostCommand(s.Window(), 209);   // the elapsed time: the last thing said
+        Texts said = s.Said(1);
+        std::string all;
+        for (const std::string& t : said) all += t + " | ";
+        ASSERT_EQ(said.size(), 1u) << all;
+        EXPECT_GE(PlaybackSession::ClockSeconds(said[0]), 0) << all;
+        EXPECT_TRUE(HeardTone(s, s.Now(), 660.0));
+        server.ClearRequests();
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
 }
 
 TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)

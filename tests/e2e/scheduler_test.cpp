@@ -1,11 +1,12 @@
 // The scheduler in the real program: events set in its database run on the
 // scheduler tick (timer 402) once their time has come, are rescheduled or
 // disabled, and end on timer 403; the Scheduler and event dialogs are driven
-// through their controls. The device's WAV shows what started and stopped.
+// through their controls, in English and in a French session. The device's WAV shows what started and stopped.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/native_db.h"
+#include "e2e/support/unix_locale.h"
 #include <ctime>
 
 using namespace e2e;
@@ -292,4 +293,41 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+// In a French session the dialogs are French, but what the user named an event and the
+// file it plays stay as typed, even where they read as English texts of the dialogs.
+TEST(Scheduler, AFrenchSessionShowsAndKeepsTheUsersOwnTexts)
+{
+    PlaybackSession s("schedule-french");
+    {
+        UnixLocale locale("fr_FR.UTF-8");
+        s.Start({}, "1");
+    }
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    WaitIdle(s.Window());
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    int64_t when = Now() + 7200;
+    when -= when % 60;
+    int64_t id = Insert(db, {"Playback", 0, "Error", when, 0, 0, 0});
+
+    s.Key(kScheduler);
+    HWND dialog = WaitForDialog(s.app->pid, "Programmateur");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(ListRows(dialog, kList).size(), 1u);
+    EXPECT_NE(ListRows(dialog, kList)[0].find("Playback"), std::string::npos) << ListRows(dialog, kList)[0];
+    SelectListRow(dialog, kList, 0);
+    ClickButton(dialog, kEdit);
+    HWND event = WaitForDialog(s.app->pid, "Modifier l'\xC3\xA9v\xC3\xA9nement programm\xC3\xA9");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(ControlText(event, kName), "Playback");
+    EXPECT_EQ(ControlText(event, kFile), "Error");
+    EXPECT_EQ(ControlText(event, IDCANCEL), "Annuler");   // the dialog itself is French
+    PressOk(event);
+    ASSERT_TRUE(WaitGone(event));
+    EXPECT_EQ(s.LastSaid("Programmation mise \xC3\xA0 jour"), "Programmation mise \xC3\xA0 jour");
+    EXPECT_EQ(db.Row("SELECT name, source_path FROM scheduled_events WHERE id = " + std::to_string(id) + ";"),
+              (std::vector<std::string>{"Playback", "Error"}));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
 }

@@ -14,6 +14,7 @@
 // The player's media types and the file system: nothing names a folder here.
 bool IsOpenableMediaName(const WString&) { return false; }
 bool IsDirectoryPath(const WString&) { return false; }
+WString GetFullPath(const WString& path) { return path; }   // every path here is whole
 void ScanFolderRecursive(const WString&, std::vector<WString>&, int) { abort(); }
 void LogFormat(const char*, const char*, ...) {}
 

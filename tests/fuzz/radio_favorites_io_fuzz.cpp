@@ -26,6 +26,7 @@ int AddRadioFavorite(const WString& name, const WString& url)
 }
 std::vector<RadioFavorite>& RadioFavorites() { return g_stored; }
 void RefreshFavoritesList(HWND) {}
+WString GetFullPath(const WString& path) { return path; }   // every path here is whole
 const WCHAR* Translate(const char*) { return TEXT(""); }
 const char* TranslateUtf8(const char* english) { return english; }
 void SpeakUtf8(const char*, bool) {}

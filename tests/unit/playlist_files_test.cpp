@@ -105,6 +105,23 @@ TEST(ReadPlaylistFile, PlsStopsAfterEntry1000)
     EXPECT_EQ(got.back(), WString(u"C:\\1000.mp3"));
 }
 
+// A list named relative to the working folder reads as the same list named in full:
+// the PLS too, whose profile reader would look the name up in the Windows folder.
+TEST(ReadPlaylistFile, RelativeNamesAreTakenFromTheWorkingFolder)
+{
+    TempTree tree;
+    tree.File("lists/y.pls", "[playlist]\r\nFile1=a.mp3\r\nFile2=C:\\b.mp3\r\n");
+    tree.File("lists/y.m3u", "a.mp3\r\nC:\\b.mp3\r\n");
+    tree.File("top.pls", "[playlist]\r\nFile1=a.mp3\r\n");
+    std::vector<WString> expected = {tree.Path("lists/a.mp3"), u"C:\\b.mp3"};
+    WorkingFolder here(tree.Root());
+    EXPECT_EQ(ReadPlaylistFile(u"lists\\y.pls"), expected);
+    EXPECT_EQ(ReadPlaylistFile(u"lists/y.pls"), expected);
+    EXPECT_EQ(ReadPlaylistFile(u"lists\\y.m3u"), expected);
+    EXPECT_EQ(ReadPlaylistFile(u"top.pls"), std::vector<WString>{tree.Path("a.mp3")});
+    EXPECT_EQ(ReadPlaylistFile(u".\\lists\\..\\top.pls"), std::vector<WString>{tree.Path("a.mp3")});
+}
+
 TEST(WriteM3uPlaylist, BytesAndReadBack)
 {
     TempTree tree;

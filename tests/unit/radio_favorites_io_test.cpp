@@ -31,6 +31,17 @@ TEST_F(FavoritesFiles, PlsImportStopsAtAGapAndSkipsWhatIsNotAStation)
     EXPECT_EQ(Stored(), (std::vector<std::string>{"HTTPS://a/3 | HTTPS://a/3", "One | http://a/1"}));
 }
 
+// A bare name is the one the profile reader would look for in the Windows folder.
+TEST_F(FavoritesFiles, APlsNamedRelativeToTheWorkingFolderIsRead)
+{
+    tree.File("radio.pls", "[playlist]\r\nFile1=http://a/1\r\nTitle1=One\r\n");
+    tree.File("lists/more.pls", "[playlist]\r\nFile1=http://a/2\r\nTitle1=Two\r\n");
+    WorkingFolder here(tree.Root());
+    EXPECT_EQ(ImportRadioFavoritesFrom(u"radio.pls"), 1);
+    EXPECT_EQ(ImportRadioFavoritesFrom(u"lists\\more.pls"), 1);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"One | http://a/1", "Two | http://a/2"}));
+}
+
 TEST_F(FavoritesFiles, M3uTitlesFollowTheirRules)
 {
     WString m3u = tree.File("list.m3u8",

@@ -93,3 +93,23 @@ inline std::string TempTree::ReadBytes(const WString& path)
     CloseHandle(f);
     return out;
 }
+
+// The process's working folder set to `folder` for the lifetime of the object, then put back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const WString& folder)
+    {
+        WCHAR old[MAX_PATH] = {0};
+        if (GetCurrentDirectoryW(MAX_PATH, old)) old_ = old;
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~WorkingFolder()
+    {
+        if (!old_.empty()) SetCurrentDirectoryW(old_.c_str());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    WString old_;
+};

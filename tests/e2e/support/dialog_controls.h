@@ -100,6 +100,29 @@ inline void MenuKeys(HWND popup, const std::vector<WORD>& keys)
     }
 }
 
+// Keys pressed on the keyboard (SendInput), one after the other: each goes, as a user's
+// key does, to the focused control of the foreground window through the program's own
+// message loop, which translates it into its character. `window`'s top-level window is
+// made the foreground one first when it is not; an open popup menu takes them.
+inline bool PressKeys(HWND window, const std::vector<WORD>& keys)
+{
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (GetForegroundWindow() != top) {
+        SetForegroundWindow(top);
+        if (!WaitUntil(5000, [&] { return GetForegroundWindow() == top; })) return false;
+    }
+    for (WORD key : keys) {
+        INPUT input[2] = {};
+        input[0].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = key;
+        input[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        input[1] = input[0];
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        if (SendInput(2, input, sizeof(INPUT)) != 2) return false;
+    }
+    return true;
+}
+
 // ---- List boxes and combo boxes of a dialog ----
 
 inline std::vector<std::string> ListRows(HWND dialog, int id)

@@ -381,6 +381,7 @@ BOOL GetCursorPos(POINT* point) { point->x = point->y = 0; return TRUE; }
 HMENU CreatePopupMenu(void) { return nullptr; }
 BOOL AppendMenuW(HMENU, UINT, UINT_PTR, const WCHAR*) { return FALSE; }
 BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const void*) { return FALSE; }
+BOOL PeekMessageW(MSG*, HWND, UINT, UINT, UINT) { return FALSE; }
 BOOL DestroyMenu(HMENU) { return FALSE; }
 BOOL GetOpenFileNameW(OPENFILENAMEW*) { return FALSE; }
 BOOL GetSaveFileNameW(OPENFILENAMEW*) { return FALSE; }

@@ -163,6 +163,17 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(void*);
 #define MF_STRING 0
 #define TPM_NONOTIFY 0x80
 #define TPM_RETURNCMD 0x100
+#define WM_CHAR 0x0102
+#define PM_REMOVE 1
+typedef struct tagMSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+} MSG;
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT flags);
 HWND GetActiveWindow(void);
 BOOL IsWindow(HWND window);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
