@@ -1,6 +1,7 @@
 // The podcast text scanners on fixture texts: element text with CDATA and entities,
 // enclosures, show notes, episode lines, file extensions, feeds (mixed, truncated,
-// 5,000 items, hostile), chapter files, directory answers and OPML files.
+// 5,000 items, hostile), chapter files, directory answers and OPML files, and what the
+// worst shapes of a few megabytes cost each scanner against reading them plainly.
 #include "gtest_win.h"
 #include "online/podcasts/directory_search.h"
 #include "online/podcasts/feed_scan.h"
@@ -8,6 +9,8 @@
 #include "online/podcasts/podcast_chapters.h"
 #include "online/podcasts/podcast_feed.h"
 #include "native_process.h"
+#include "online/http_client.h"
+#include "unit/scan_cost.h"
 #include "unit/temp_tree.h"
 
 namespace {
@@ -206,6 +209,75 @@ TEST(PodcastFeed, HostileDocumentsEndInOnePass)
     // A stray closing brace never takes the depth below zero: the next object still counts.
     EXPECT_TRUE(ParsePodcastChapters(W("{\"chapters\":[}{\"title\":\"x\"}]}"), chapters));
     EXPECT_EQ(chapters.size(), 1u);
+}
+
+std::string Repeat(const std::string& piece, size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes) out += piece;
+    return out;
+}
+
+// Each scanner on about 3 MB of the shape that costs it most: its time must stay within
+// a few plain reads of the same bytes (a scan that searched afresh from each opening,
+// or rebuilt the text at each match, takes thousands).
+TEST(PodcastScan, WorstShapesCostAFewPlainReads)
+{
+    const size_t kBytes = 3 * 1024 * 1024;
+    const double kLimit = 50;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<void(const WString&)> scan;
+    } cases[] = {
+        {"feed title of '&#'",
+         "<rss><channel><title>" + Repeat("&#", kBytes) +
+             "</title><item><title>t</title><enclosure url=\"http://h/a.mp3\"/></item></channel></rss>",
+         [](const WString& text) {
+             WString channel;
+             std::vector<PodcastEpisode> episodes;
+             ParsePodcastFeed(text, channel, episodes, nullptr);
+         }},
+        {"OPML name of '&#'", "<opml><body><outline text=\"" + Repeat("&#", kBytes) + "\" xmlUrl=\"http://h/f\"/>",
+         [](const WString& text) { ParseOpmlText(text); }},
+        {"notes of '<br>'", Repeat("<br>", kBytes), [](const WString& text) { HtmlToPlainText(text); }},
+        {"notes of '<br' without '>'", Repeat("<br", kBytes), [](const WString& text) { HtmlToPlainText(text); }},
+        {"notes of chained entities", Repeat("&amp;amp;lt;&#38;#38;", kBytes),
+         [](const WString& text) {
+             HtmlToPlainText(text);
+             DescriptionSummary(text);
+         }},
+        {"many items without an end", Repeat("<item><title>", kBytes),
+         [](const WString& text) {
+             WString channel;
+             std::vector<PodcastEpisode> episodes;
+             ParsePodcastFeed(text, channel, episodes, nullptr);
+         }},
+        {"many chapters", "{\"chapters\":[" + Repeat("{\"title\":\"t\",\"startTime\":1},", kBytes) + "]}",
+         [](const WString& text) {
+             std::vector<Chapter> chapters;
+             ParsePodcastChapters(text, chapters);
+         }},
+        {"directory names and no colon", Repeat("\"collectionName\"", kBytes),
+         [](const WString& text) {
+             std::vector<ItunesPodcastResult> results;
+             ParseItunesAnswer(text, results);
+         }},
+        {"directory names and no feed", Repeat("{\"collectionName\":\"n\"},", kBytes),
+         [](const WString& text) {
+             std::vector<ItunesPodcastResult> results;
+             ParseItunesAnswer(text, results);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::function<void(const WString&)> scan = c.scan;
+        std::string bytes = c.bytes;
+        // The scan owns its copies: one that overruns is left running.
+        double cost = scan_cost::CostInPlainReads(
+            bytes, [scan, bytes] { scan(DecodeUtf8Bytes(bytes)); }, kLimit);
+        EXPECT_LT(cost, kLimit) << c.name;
+    }
 }
 
 TEST(PodcastChapters, ObjectsInFileOrderWithTitlesAsWritten)
