@@ -6,6 +6,7 @@
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/native_db.h"
 #include "e2e/support/stream_server.h"
+#include "native_process.h"
 
 using namespace e2e;
 using heard::Heard;
@@ -143,15 +144,20 @@ TEST(Bookmarks, AJumpIntoAStreamStillDownloadingLandsAtTheBookmark)
 {
     PlaybackSession s("bookmark-stream");
     std::vector<WString> files = MakeSweeps(s.copy);
-    StreamServer server(s.copy, files[0]);
+    // The first sweep as a 128 kbit/s MP3 (16 KB a second), sent at 64 KB a second:
+    // its 0:20 arrives after about 5 s.
+    WString mp3 = s.copy.Path("one.mp3");
+    ASSERT_EQ(RunNative({"sox", UnixPath(files[0]), "-C", "128", UnixPath(mp3)}), 0);
+    StreamServer server(s.copy, mp3);
     ASSERT_TRUE(server.Running());
-    // 45 s of 16-bit mono at 44100 Hz: 20 s are 1.76 MB, here after about 5 s.
-    const std::string url = U8(server.Url("/slow?head=65536&rate=350000&for=30&length=1"));
+    const std::string url = U8(server.Url("/slow?head=16384&rate=64000&for=30&length=1"));
     s.Start({files[1]}, "1");
     ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_TRUE(WaitUntil(20000, [&] { return s.Before(s.Now() + heard::kWindow).item == 1; }));
     NativeDb db(s.copy.Path("Quorvelline.db"));
     ASSERT_TRUE(db.Exec("INSERT INTO bookmarks (path, position, created) VALUES (" + NativeDb::Quote(url) +
-                        ", 20, 100);"));
+                        ", 20, 100);"))
+        << db.Error();
 
     HWND dialog = OpenBookmarks(s);
     ASSERT_NE(dialog, nullptr);
