@@ -211,73 +211,63 @@ TEST(PodcastFeed, HostileDocumentsEndInOnePass)
     EXPECT_EQ(chapters.size(), 1u);
 }
 
-std::string Repeat(const std::string& piece, size_t bytes)
-{
-    std::string out;
-    out.reserve(bytes + piece.size());
-    while (out.size() < bytes) out += piece;
-    return out;
-}
+using scan_cost::kBytes;
+using scan_cost::Repeat;
 
 // Each scanner on about 3 MB of the shape that costs it most: its time must stay within
 // a few plain reads of the same bytes (a scan that searched afresh from each opening,
 // or rebuilt the text at each match, takes thousands).
 TEST(PodcastScan, WorstShapesCostAFewPlainReads)
 {
-    const size_t kBytes = 3 * 1024 * 1024;
-    const double kLimit = 50;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::function<void(const WString&)> scan;
-    } cases[] = {
+    scan_cost::ExpectEachWithin({
         {"feed title of '&#'",
          "<rss><channel><title>" + Repeat("&#", kBytes) +
              "</title><item><title>t</title><enclosure url=\"http://h/a.mp3\"/></item></channel></rss>",
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              WString channel;
              std::vector<PodcastEpisode> episodes;
              ParsePodcastFeed(text, channel, episodes, nullptr);
          }},
         {"OPML name of '&#'", "<opml><body><outline text=\"" + Repeat("&#", kBytes) + "\" xmlUrl=\"http://h/f\"/>",
-         [](const WString& text) { ParseOpmlText(text); }},
-        {"notes of '<br>'", Repeat("<br>", kBytes), [](const WString& text) { HtmlToPlainText(text); }},
-        {"notes of '<br' without '>'", Repeat("<br", kBytes), [](const WString& text) { HtmlToPlainText(text); }},
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); ParseOpmlText(text); }},
+        {"notes of '<br>'", Repeat("<br>", kBytes), [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); HtmlToPlainText(text); }},
+        {"notes of '<br' without '>'", Repeat("<br", kBytes), [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); HtmlToPlainText(text); }},
         {"notes of chained entities", Repeat("&amp;amp;lt;&#38;#38;", kBytes),
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              HtmlToPlainText(text);
              DescriptionSummary(text);
          }},
         {"many items without an end", Repeat("<item><title>", kBytes),
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              WString channel;
              std::vector<PodcastEpisode> episodes;
              ParsePodcastFeed(text, channel, episodes, nullptr);
          }},
         {"many chapters", "{\"chapters\":[" + Repeat("{\"title\":\"t\",\"startTime\":1},", kBytes) + "]}",
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              std::vector<Chapter> chapters;
              ParsePodcastChapters(text, chapters);
          }},
         {"directory names and no colon", Repeat("\"collectionName\"", kBytes),
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              std::vector<ItunesPodcastResult> results;
              ParseItunesAnswer(text, results);
          }},
         {"directory names and no feed", Repeat("{\"collectionName\":\"n\"},", kBytes),
-         [](const WString& text) {
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
              std::vector<ItunesPodcastResult> results;
              ParseItunesAnswer(text, results);
          }},
-    };
-    for (const Case& c : cases) {
-        std::function<void(const WString&)> scan = c.scan;
-        std::string bytes = c.bytes;
-        // The scan owns its copies: one that overruns is left running.
-        double cost = scan_cost::CostInPlainReads(
-            bytes, [scan, bytes] { scan(DecodeUtf8Bytes(bytes)); }, kLimit);
-        EXPECT_LT(cost, kLimit) << c.name;
-    }
+    });
 }
 
 TEST(PodcastChapters, ObjectsInFileOrderWithTitlesAsWritten)

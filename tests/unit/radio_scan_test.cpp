@@ -242,26 +242,15 @@ TEST(StreamResolution, PlaylistEntriesPlsAndM3u)
     EXPECT_EQ(U(ExtractFirstStreamUrl("[playlist]\nFile1=http://h/a\r\nFile1=http://h/b")), "http://h/a");
 }
 
-std::string Repeat(const std::string& piece, size_t bytes)
-{
-    std::string out;
-    out.reserve(bytes + piece.size());
-    while (out.size() < bytes) out += piece;
-    return out;
-}
+using scan_cost::kBytes;
+using scan_cost::Repeat;
 
 // Each reader on about 3 MB of the shape that costs it most: its time must stay within
 // a few plain reads of the same bytes (a reader that searched again from the start after
 // each match, or once for every key it may hold, takes far more).
 TEST(StreamResolution, WorstShapesCostAFewPlainReads)
 {
-    const size_t kBytes = 3 * 1024 * 1024;
-    const double kLimit = 50;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::function<void(const std::string&)> read;
-    } cases[] = {
+    scan_cost::ExpectEachWithin({
         {"TuneIn name of '&amp;'", "<outline type=\"audio\" text=\"" + Repeat("&amp;", kBytes) + "\" URL=\"http://h/s\"/>",
          [](const std::string& b) {
              std::vector<RadioSearchResult> r;
@@ -301,14 +290,7 @@ TEST(StreamResolution, WorstShapesCostAFewPlainReads)
              ParsePlaylistEntries(b);
              ExtractFirstStreamUrl(b);
          }},
-    };
-    for (const Case& c : cases) {
-        std::function<void(const std::string&)> read = c.read;
-        std::string bytes = c.bytes;
-        // The reader owns its copy: one that overruns is left running.
-        double cost = scan_cost::CostInPlainReads(bytes, [read, bytes] { read(bytes); }, kLimit);
-        EXPECT_LT(cost, kLimit) << c.name;
-    }
+    });
 }
 
 TEST(StreamResolution, StationIdsThatCanGoIntoAPath)

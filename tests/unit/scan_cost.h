@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace scan_cost {
 
@@ -61,6 +62,15 @@ inline double CostAgainst(const std::function<void()>& plain, const std::functio
     return best;
 }
 
+// `piece` again and again, to at least `bytes` bytes.
+inline std::string Repeat(const std::string& piece, size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes) out += piece;
+    return out;
+}
+
 // The cost of `scan` in plain reads of `bytes`.
 inline double CostInPlainReads(const std::string& bytes, const std::function<void()>& scan, double limit)
 {
@@ -74,6 +84,26 @@ inline double CostInPlainReads(const std::string& bytes, const std::function<voi
             (void)sum;
         },
         scan, limit);
+}
+
+const size_t kBytes = 3 * 1024 * 1024;   // a hostile document of a few megabytes
+const double kLimit = 50;                // plain reads it may cost
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<void(const std::string&)> read;
+};
+
+// Each case's read of its bytes costs fewer than `limit` plain reads of them.
+inline void ExpectEachWithin(const std::vector<Case>& cases, double limit = kLimit)
+{
+    for (const Case& c : cases) {
+        std::function<void(const std::string&)> read = c.read;
+        std::string bytes = c.bytes;
+        // The read owns its copies: one that overruns is left running.
+        EXPECT_LT(CostInPlainReads(bytes, [read, bytes] { read(bytes); }, limit), limit) << c.name;
+    }
 }
 
 }  // namespace scan_cost
