@@ -24,5 +24,6 @@ enum MainWindowTimer : UINT_PTR {
     TIMER_HANDOFF_BATCH = 401,
     TIMER_SCHEDULER = 402,
     TIMER_SCHEDULE_END = 403,
+    TIMER_BOOKMARK_SEEK = 404,   // with its own timer procedure (bookmarks.cpp)
     TIMER_HIDE_CURSOR = 410,
 };

@@ -1,13 +1,16 @@
 // The Bookmarks dialog (810): the bookmarks of the current entry or all of them,
-// newest first; Enter or a double-click jumps, Delete removes.
+// newest first; Enter or a double-click jumps, Delete removes. A jump into a stream
+// whose bytes have not arrived yet seeks again as they come.
 #include "playback/bookmarks.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "app/speech_queue.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "resources/resource.h"
+#include <cmath>
 
 namespace {
 
@@ -157,8 +160,39 @@ std::vector<Bookmark> FilterBookmarks(const std::vector<Bookmark>& all, const WS
     return shown;
 }
 
+namespace {
+
+// A downloading stream refuses a seek to bytes it does not have yet: the seek is tried
+// again while they arrive, for at most this long, as long as the same stream plays.
+const UINT kSeekRetryMs = 100;
+const int kSeekRetries = 200;   // 20 s
+double g_seekTarget = 0;
+DWORD g_seekStream = 0;
+int g_seekTriesLeft = 0;
+
+bool SeekLanded(double target) { return std::fabs(GetPlaybackPosition() - target) < 1.0; }
+
+void StopSeekRetry()
+{
+    g_seekTriesLeft = 0;
+    KillTimer(GetMainWindow(), TIMER_BOOKMARK_SEEK);
+}
+
+void CALLBACK RetryBookmarkSeek(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_player.outputStream || g_player.outputStream != g_seekStream || g_seekTriesLeft-- <= 0) {
+        StopSeekRetry();
+        return;
+    }
+    SeekTo(g_seekTarget);
+    if (SeekLanded(g_seekTarget)) StopSeekRetry();
+}
+
+}  // namespace
+
 void JumpToBookmark(const Bookmark& bookmark)
 {
+    StopSeekRetry();
     int index = FindPlaylistEntry(g_player.playlist, bookmark.path);
     if (index < 0) {
         g_player.currentIndex = -1;
@@ -168,6 +202,14 @@ void JumpToBookmark(const Bookmark& bookmark)
         PlayPlaylistItem(index, true);
     }
     SeekTo(bookmark.position);
+    // A file has its bytes; a live stream has no positions to seek to.
+    if (!IsNetworkUrl(bookmark.path.c_str()) || !g_player.outputStream || g_player.isLive ||
+        g_player.mode == PlaybackMode::Video || SeekLanded(bookmark.position))
+        return;
+    g_seekTarget = bookmark.position;
+    g_seekStream = g_player.outputStream;
+    g_seekTriesLeft = kSeekRetries;
+    SetTimer(GetMainWindow(), TIMER_BOOKMARK_SEEK, kSeekRetryMs, RetryBookmarkSeek);
 }
 
 void ShowBookmarksDialog()

@@ -46,9 +46,7 @@ WString RecordingFolder()
 
 WString RecordingPath(const WString& folder, int format)
 {
-    WString path = folder;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-    return path + BuildRecordingFileName(format);
+    return FreeRecordingPath(folder, BuildRecordingFileName(format));
 }
 
 HENCODE StartWav(DWORD stream, const WString& path)

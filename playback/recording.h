@@ -23,5 +23,9 @@ const WCHAR* RecordingExtension(int format);
 // written, characters a file name cannot hold replaced by '_', never a device name,
 // and at most 255 characters.
 WString FormatRecordingFileName(const WString& tmpl, const struct tm& when, int format);
+// `folder` (ending in a separator or not) with `name`, or, when a file of that name is
+// there, the name with " (2)", " (3)" ... before its extension: a recording never
+// replaces a file. The name stays within 255 characters.
+WString FreeRecordingPath(const WString& folder, const WString& name);
 // The same at the current time with [Recording] Template.
 WString BuildRecordingFileName(int format);

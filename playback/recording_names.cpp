@@ -111,6 +111,28 @@ WString FormatRecordingFileName(const WString& tmpl, const struct tm& when, int 
     return name + extension;
 }
 
+WString FreeRecordingPath(const WString& folder, const WString& name)
+{
+    WString prefix = folder;
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+    auto exists = [](const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    if (!exists(prefix + name)) return prefix + name;
+    size_t dot = name.rfind('.');
+    WString stem = dot == WString::npos ? name : name.substr(0, dot);
+    WString extension = dot == WString::npos ? WString() : name.substr(dot);
+    const size_t kMaxName = 255;
+    for (int n = 2;; ++n) {
+        WString counter = WStrPrintf(" (%d)", n);
+        WString cut = stem;
+        if (cut.size() + counter.size() + extension.size() > kMaxName) {
+            cut.resize(kMaxName - counter.size() - extension.size());
+            if (!cut.empty() && cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.pop_back();   // half a pair
+        }
+        WString path = prefix + cut + counter + extension;
+        if (!exists(path)) return path;
+    }
+}
+
 WString BuildRecordingFileName(int format)
 {
     struct tm when = {};

@@ -35,9 +35,10 @@ int64_t Now()
     return static_cast<int64_t>(time(nullptr));
 }
 
-void StartEvent(const ScheduledEvent& e)
+// Plays the event's item; true when the event asks for a recording.
+bool StartEvent(const ScheduledEvent& e)
 {
-    if (e.action < SCHEDULE_PLAY || e.action > SCHEDULE_PLAY_AND_RECORD) return;
+    if (e.action < SCHEDULE_PLAY || e.action > SCHEDULE_PLAY_AND_RECORD) return false;
     g_player.currentIndex = -1;
     g_player.playlist.assign(1, e.sourcePath);
     if (e.action == SCHEDULE_RECORD) {
@@ -49,11 +50,11 @@ void StartEvent(const ScheduledEvent& e)
         if (g_player.mode == PlaybackMode::Video) SetMpvMute(true);
         ApplyLegacyVolumeAttribute();
     }
-    if (e.action != SCHEDULE_PLAY && !g_player.isRecording) ToggleRecording();
     if (e.durationMinutes > 0) {
         g_scheduledStopAction = e.stopAction;
         SetTimer(GetMainWindow(), TIMER_SCHEDULE_END, ScheduleEndMilliseconds(e.durationMinutes), nullptr);
     }
+    return e.action != SCHEDULE_PLAY;
 }
 
 void Reschedule(const ScheduledEvent& e, int64_t now)
@@ -69,12 +70,22 @@ void Reschedule(const ScheduledEvent& e, int64_t now)
 void RunDueScheduledEvents()
 {
     int64_t now = Now();
+    bool record = false;
+    std::vector<WString> names;
     for (const ScheduledEvent& e : LoadDueScheduledEvents(now)) {
         SetScheduledEventLastRun(e.id, now);
-        StartEvent(e);
-        Speak(WideToUtf8(WString(Translate("Scheduled event:")) + TEXT(" ") + e.name), true);
+        if (StartEvent(e)) record = true;
+        names.push_back(e.name);
         Reschedule(e, now);
     }
+    // Events due at one tick replace each other's item at once, and a recording ends
+    // with its stream: the recording starts once, when the last item plays, unless one
+    // is running then. Each event is named after it.
+    if (record) {
+        ForgetEndedRecording();
+        if (!g_player.isRecording) ToggleRecording();
+    }
+    for (const WString& name : names) Speak(WideToUtf8(WString(Translate("Scheduled event:")) + TEXT(" ") + name), true);
 }
 
 void EndScheduledEvent()

@@ -4,27 +4,40 @@
 #include "online/podcasts/podcast_http.h"
 #include "online/radio/text_scan.h"
 #include "online/endpoints.h"
-#include <string_view>
 
 namespace {
 
 const size_t npos = WString::npos;
 
-// After "key": the text between the next two double quotes, within [from, to). The
-// searches look no further than `to`, so an answer of many names costs a window each.
-WString QuotedValue(const WString& text, size_t from, size_t to, const WString& key)
-{
-    std::basic_string_view<WCHAR> window(text.data(), to < text.size() ? to : text.size());
-    size_t at = window.find(key, from);
-    if (at == npos || at + key.size() > to) return WString();
-    size_t colon = window.find(':', at + key.size());
-    if (colon == npos) return WString();
-    size_t open = window.find('"', colon);
-    if (open == npos) return WString();
-    size_t close = window.find('"', open + 1);
-    if (close == npos) return WString();
-    return text.substr(open + 1, close - open - 1);
-}
+// After "key": the text between the next two double quotes, within [from, to). Each
+// step has a search of its own, and the results are taken in text order, so an answer
+// of many names costs a pass per step, whatever it holds.
+class QuotedValue {
+public:
+    QuotedValue(const WString& text, const WString& key)
+        : text_(text), keySize_(key.size()), key_(text, key), colon_(text, TEXT(":")), open_(text, TEXT("\"")),
+          close_(text, TEXT("\""))
+    {
+    }
+    WString In(size_t from, size_t to)
+    {
+        if (to > text_.size()) to = text_.size();
+        size_t at = key_.From(from);
+        if (at == npos || at + keySize_ > to) return WString();
+        size_t colon = colon_.From(at + keySize_);
+        if (colon == npos || colon >= to) return WString();
+        size_t open = open_.From(colon);
+        if (open == npos || open >= to) return WString();
+        size_t close = close_.From(open + 1);
+        if (close == npos || close >= to) return WString();
+        return text_.substr(open + 1, close - open - 1);
+    }
+
+private:
+    const WString& text_;
+    size_t keySize_;
+    ForwardFind key_, colon_, open_, close_;
+};
 
 }  // namespace
 
@@ -33,15 +46,16 @@ WString UrlEncodeSearchTerm(const WString& term) { return UrlEncodeQuery(term); 
 bool ParseItunesAnswer(const WString& text, std::vector<ItunesPodcastResult>& results)
 {
     results.clear();
-    const WString nameKey = TEXT("\"collectionName\""), feedKey = TEXT("\"feedUrl\""),
-                  artistKey = TEXT("\"artistName\"");
-    for (size_t a = text.find(nameKey); a != npos; a = text.find(nameKey, a + 1)) {
+    const WString nameKey = TEXT("\"collectionName\"");
+    QuotedValue name(text, nameKey), feed(text, TEXT("\"feedUrl\"")), artist(text, TEXT("\"artistName\""));
+    ForwardFind names(text, nameKey);
+    for (size_t a = names.From(0); a != npos; a = names.From(a + 1)) {
         ItunesPodcastResult r;
-        r.collectionName = QuotedValue(text, a, text.size(), nameKey);
+        r.collectionName = name.In(a, text.size());
         size_t from = a > 500 ? a - 500 : 0;
         size_t to = a + 1000 < text.size() ? a + 1000 : text.size();
-        r.feedUrl = QuotedValue(text, from, to, feedKey);
-        r.artistName = QuotedValue(text, from, to, artistKey);
+        r.feedUrl = feed.In(from, to);
+        r.artistName = artist.In(from, to);
         if (!r.collectionName.empty() && !r.feedUrl.empty()) results.push_back(r);
     }
     return !results.empty();

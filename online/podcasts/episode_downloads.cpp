@@ -26,6 +26,14 @@ bool IsDeviceName(const WString& name)
            upper[3] >= '0' && upper[3] <= '9';
 }
 
+// The file system matches names without regard to letter case: so does the plan.
+WString NameKey(const WString& name)
+{
+    WString key = name;
+    if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
 void TrimEnd(WString& s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
@@ -93,8 +101,8 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
             ++plan.skipped;
             continue;
         }
-        for (int n = 1; planned.count(name); ) name = stem + WStrPrintf(" (%d)", ++n) + ext;
-        planned.insert(name);
+        for (int n = 1; planned.count(NameKey(name));) name = stem + WStrPrintf(" (%d)", ++n) + ext;
+        planned.insert(NameKey(name));
         plan.jobs.push_back({e.title, folder + name, e.enclosureUrl});
     }
     return plan;

@@ -1,6 +1,7 @@
 // The feed scanners: fixed, case-sensitive searches on UTF-16 text. Every loop moves
 // forward through its input, so a hostile document costs at most a pass per rule.
 #include "online/podcasts/feed_scan.h"
+#include "online/radio/text_scan.h"
 
 namespace {
 
@@ -8,36 +9,10 @@ const size_t npos = WString::npos;
 
 bool At(const WString& s, size_t i, const WCHAR* pattern, size_t length)
 {
-    return i + length <= s.size() && s.compare(i, length, pattern, length) == 0;
-}
-
-// Every `from` becomes the one character `to`. The scan goes on at the character just
-// produced, so "&amp;amp;" ends as "&".
-void ReplaceChained(WString& s, const WCHAR* from, WCHAR to)
-{
-    size_t length = 0;
-    while (from[length]) ++length;
-    size_t i = s.find(from, 0, length);
-    if (i == npos) return;
-    WString out;
-    out.reserve(s.size());
-    out.append(s, 0, i);
-    while (i < s.size()) {
-        if (At(s, i, from, length)) {
-            i += length - 1;
-            s[i] = to;   // the produced character is scanned again
-            if (to != from[0]) {
-                out.push_back(to);
-                ++i;
-            }
-            continue;
-        }
-        size_t next = s.find(from[0], i + 1);
-        if (next == npos) next = s.size();
-        out.append(s, i, next - i);
-        i = next;
-    }
-    s.swap(out);
+    if (i + length > s.size()) return false;
+    for (size_t k = 0; k < length; ++k)
+        if (s[i + k] != pattern[k]) return false;
+    return true;
 }
 
 void ReplaceAll(WString& s, const WCHAR* from, const WCHAR* to)
@@ -78,12 +53,14 @@ void DecodeNumericReferences(WString& s)
         if (s[i] != '&' || !At(s, i, TEXT("&#"), 2)) {
             size_t next = s.find('&', i + 1);
             if (next == npos) next = s.size();
-            out.append(s, i, next - i);
+            AppendRun(out, s, i, next);
             i = next;
             continue;
         }
-        size_t semi = s.find(';', i);
-        if (semi != npos && semi - i <= 7) {
+        // A reference is at most "&#xFFFF;": the ';' is looked for that far only.
+        size_t semi = i + 2;
+        while (semi < s.size() && semi - i <= 7 && s[semi] != ';') ++semi;
+        if (semi < s.size() && s[semi] == ';' && semi - i <= 7) {
             size_t d = i + 2;
             bool hex = d < semi && (s[d] == 'x' || s[d] == 'X');
             if (hex) ++d;
@@ -99,8 +76,55 @@ void DecodeNumericReferences(WString& s)
                 continue;
             }
         }
-        out.push_back(s[i]);
-        ++i;
+        size_t next = s.find('&', i + 1);   // no reference starts before it
+        if (next == npos) next = s.size();
+        AppendRun(out, s, i, next);
+        i = next;
+    }
+    s.swap(out);
+}
+
+// The named references in one pass, with the result of decoding them one kind after
+// another: a run of "amp;" after a '&' folds into it ("&amp;amp;lt;" is "&lt;"), then
+// that '&' with what follows may be one of the others (none of which gives a '&').
+void DecodeNamedReferences(WString& s, bool withNbsp)
+{
+    struct Named {
+        const WCHAR* rest;
+        size_t length;
+        WCHAR character;
+    };
+    static const Named kNamed[] = {
+        {TEXT("lt;"), 3, '<'}, {TEXT("gt;"), 3, '>'}, {TEXT("quot;"), 5, '"'}, {TEXT("apos;"), 5, '\''},
+    };
+    size_t i = s.find('&');
+    if (i == npos) return;
+    WString out;
+    out.reserve(s.size());
+    out.append(s, 0, i);
+    while (i < s.size()) {
+        if (s[i] != '&') {
+            size_t next = s.find('&', i);
+            if (next == npos) next = s.size();
+            AppendRun(out, s, i, next);
+            i = next;
+            continue;
+        }
+        size_t j = i + 1;
+        while (At(s, j, TEXT("amp;"), 4)) j += 4;
+        WCHAR produced = '&';
+        for (const Named& n : kNamed)
+            if (At(s, j, n.rest, n.length)) {
+                produced = n.character;
+                j += n.length;
+                break;
+            }
+        if (produced == '&' && withNbsp && At(s, j, TEXT("nbsp;"), 5)) {
+            produced = ' ';
+            j += 5;
+        }
+        out.push_back(produced);
+        i = j;
     }
     s.swap(out);
 }
@@ -141,12 +165,7 @@ WString DecodeXmlEntities(const WString& text, bool withNbsp)
 {
     WString s = text;
     if (s.find('&') == npos) return s;
-    ReplaceChained(s, TEXT("&amp;"), '&');
-    ReplaceChained(s, TEXT("&lt;"), '<');
-    ReplaceChained(s, TEXT("&gt;"), '>');
-    ReplaceChained(s, TEXT("&quot;"), '"');
-    ReplaceChained(s, TEXT("&apos;"), '\'');
-    if (withNbsp) ReplaceChained(s, TEXT("&nbsp;"), ' ');
+    DecodeNamedReferences(s, withNbsp);
     DecodeNumericReferences(s);
     return s;
 }
@@ -206,14 +225,18 @@ WString GetEnclosureUrl(const WString& itemText)
 
 WString HtmlToPlainText(const WString& html)
 {
-    WString s = html;
-    // <br ...> becomes a line feed.
-    for (size_t at = s.find(TEXT("<br")); at != npos; at = s.find(TEXT("<br"), at)) {
-        size_t gt = s.find('>', at);
+    // <br ...> becomes a line feed; a "<br" without a later '>' ends the search.
+    WString s;
+    s.reserve(html.size());
+    size_t last = 0;
+    for (size_t at = html.find(TEXT("<br")); at != npos; at = html.find(TEXT("<br"), last)) {
+        size_t gt = html.find('>', at);
         if (gt == npos) break;
-        s.replace(at, gt + 1 - at, 1, '\n');
-        ++at;
+        s.append(html, last, at - last);
+        s.push_back('\n');
+        last = gt + 1;
     }
+    s.append(html, last, npos);
     ReplaceAll(s, TEXT("</p>"), TEXT("\n\n"));
     ReplaceAll(s, TEXT("</div>"), TEXT("\n"));
     RemoveTags(s);

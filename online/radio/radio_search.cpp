@@ -22,13 +22,6 @@ int WideToInt(const WString& text)
     return static_cast<int>(negative ? -n : n);
 }
 
-void ReplaceAll(WString& text, const WString& from, const WString& to)
-{
-    // Again from the start each time, so "&amp;amp;" becomes "&".
-    size_t at;
-    while ((at = text.find(from)) != WString::npos) text.replace(at, from.size(), to);
-}
-
 // Country list state: 0 never loaded, 1 a load runs, 2 loaded (whatever its outcome).
 std::atomic<int> g_countryState{0};
 std::atomic<HWND> g_countryListener{nullptr};
@@ -99,9 +92,9 @@ bool ReadTuneInStations(const WString& body, std::vector<RadioSearchResult>& res
         WString bitrate = XmlGetAttribute(element, TEXT("bitrate"));
         r.bitrateKbps = bitrate.empty() ? 0 : WideToInt(bitrate);
         r.source = TuneIn;
-        ReplaceAll(r.name, TEXT("&amp;"), TEXT("&"));
-        ReplaceAll(r.name, TEXT("&apos;"), TEXT("'"));
-        ReplaceAll(r.name, TEXT("&quot;"), TEXT("\""));
+        ReplaceChained(r.name, TEXT("&amp;"), '&');   // so "&amp;amp;" becomes "&"
+        ReplaceChained(r.name, TEXT("&apos;"), '\'');
+        ReplaceChained(r.name, TEXT("&quot;"), '"');
         if (!r.name.empty() && !r.streamUrl.empty()) results.push_back(r);
     }
     return !results.empty();

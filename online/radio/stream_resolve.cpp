@@ -4,6 +4,8 @@
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
 #include "online/radio/text_scan.h"
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -44,17 +46,54 @@ std::string StripBlanks(const std::string& text)
     return text.substr(a, b - a);
 }
 
-// The value after `key` (found in the lower-cased copy) up to CR, LF or the end, from
-// the body itself so that it keeps its letter case; false when the key is absent.
-bool PlsValue(const std::string& body, const std::string& lower, const std::string& key, std::string& value)
+const int kMaxPlsEntries = 20;
+
+// The first "fileN=" and "titleN=" of a PLS body for N from 1 to 20 (written without
+// leading zeros), found anywhere in the lower-cased copy; each value runs to CR, LF or
+// the end and is taken from the body itself, so that it keeps its letter case.
+struct PlsValues {
+    bool hasFile[kMaxPlsEntries + 1] = {}, hasTitle[kMaxPlsEntries + 1] = {};
+    std::string file[kMaxPlsEntries + 1], title[kMaxPlsEntries + 1];
+};
+
+// One pass for each word, and one for the line ends of the values, taken in text order.
+PlsValues ScanPls(const std::string& body, const std::string& lower)
 {
-    size_t at = lower.find(key);
-    if (at == std::string::npos) return false;
-    at += key.size();
-    size_t end = body.find_first_of("\r\n", at);
-    value = StripBlanks(body.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    return true;
+    PlsValues v;
+    struct Start {
+        size_t at;
+        std::string* value;
+    };
+    std::vector<Start> starts;
+    for (bool isFile : {true, false}) {
+        const std::string word = isFile ? "file" : "title";
+        bool* has = isFile ? v.hasFile : v.hasTitle;
+        std::string* values = isFile ? v.file : v.title;
+        for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+            size_t d = at + word.size();
+            int number = 0, digits = 0;
+            while (d < lower.size() && digits < 3 && lower[d] >= '0' && lower[d] <= '9') {
+                number = number * 10 + (lower[d++] - '0');
+                ++digits;
+            }
+            if (digits == 0 || lower[at + word.size()] == '0' || number > kMaxPlsEntries || d >= lower.size() ||
+                lower[d] != '=' || has[number])
+                continue;
+            has[number] = true;
+            starts.push_back({d + 1, &values[number]});
+        }
+    }
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.at < b.at; });
+    size_t end = 0;
+    for (const Start& start : starts) {
+        if (end < start.at) end = body.find_first_of("\r\n", start.at);
+        size_t stop = end == std::string::npos ? body.size() : end;
+        *start.value = StripBlanks(body.substr(start.at, stop - start.at));
+    }
+    return v;
 }
+
+bool IsPlsBody(const std::string& lower) { return lower.size() >= 10 && lower.find("[playlist]") != std::string::npos; }
 
 // Calls `line` with each line (ending at LF) stripped of leading spaces and tabs and
 // trailing spaces, tabs and CRs; empty lines are skipped. Stops when it returns false.
@@ -103,9 +142,9 @@ bool IsPlaylistUrl(const WString& url)
 WString ExtractFirstStreamUrl(const std::string& body)
 {
     std::string lower = LowerAscii(body);
-    if (lower.size() >= 10 && lower.find("[playlist]") != std::string::npos) {
-        std::string value;
-        if (PlsValue(body, lower, "file1=", value) && !value.empty()) return Utf8ToWide(value);
+    if (IsPlsBody(lower)) {
+        PlsValues pls = ScanPls(body, lower);
+        if (!pls.file[1].empty()) return Utf8ToWide(pls.file[1]);
     }
     WString found;
     ForEachLine(body, [&](const std::string& line) {
@@ -120,12 +159,12 @@ std::vector<StationStream> ParsePlaylistEntries(const std::string& body)
 {
     std::vector<StationStream> entries;
     std::string lower = LowerAscii(body);
-    if (lower.size() >= 10 && lower.find("[playlist]") != std::string::npos) {
-        for (int n = 1; n <= 20; ++n) {
-            std::string value, title;
-            if (!PlsValue(body, lower, "file" + NumberText(n) + "=", value) || value.empty()) continue;
-            bool titled = PlsValue(body, lower, "title" + NumberText(n) + "=", title) && !title.empty();
-            entries.push_back({Utf8ToWide(value), titled ? Utf8ToWide(title) : StreamLabel(n)});
+    if (IsPlsBody(lower)) {
+        PlsValues pls = ScanPls(body, lower);
+        for (int n = 1; n <= kMaxPlsEntries; ++n) {
+            if (pls.file[n].empty()) continue;
+            bool titled = !pls.title[n].empty();
+            entries.push_back({Utf8ToWide(pls.file[n]), titled ? Utf8ToWide(pls.title[n]) : StreamLabel(n)});
         }
         if (!entries.empty()) return entries;
     }
@@ -176,11 +215,10 @@ std::vector<StationStream> FetchPlaylistEntries(const WString& url)
         }
     }
     std::vector<StationStream> kept;
+    std::set<WString> seen;   // a list of many entries costs a lookup each, not a pass over the kept ones
     for (const StationStream& e : entries) {
         if (!IsHttpUrl(e.url) || IsPlaylistUrl(e.url)) continue;
-        bool seen = false;
-        for (const StationStream& k : kept) seen = seen || k.url == e.url;
-        if (!seen) kept.push_back(e);
+        if (seen.insert(e.url).second) kept.push_back(e);
     }
     return kept;
 }

@@ -178,3 +178,38 @@ WString XmlGetAttribute(const WString& element, const WString& name)
     if (end == WString::npos) return WString();
     return element.substr(at, end - at);
 }
+
+void ReplaceChained(WString& s, const WCHAR* from, WCHAR to)
+{
+    size_t length = 0;
+    while (from[length]) ++length;
+    size_t i = s.find(from, 0, length);
+    if (i == WString::npos) return;
+    WString out;
+    out.reserve(s.size());
+    out.append(s, 0, i);
+    while (i < s.size()) {
+        if (i + length <= s.size() && s.compare(i, length, from, length) == 0) {
+            i += length - 1;
+            s[i] = to;   // the produced character is scanned again
+            if (to != from[0]) {
+                out.push_back(to);
+                ++i;
+            }
+            continue;
+        }
+        size_t next = s.find(from[0], i + 1);
+        if (next == WString::npos) next = s.size();
+        AppendRun(out, s, i, next);
+        i = next;
+    }
+    s.swap(out);
+}
+
+size_t ForwardFind::From(size_t at)
+{
+    if (asked_ != WString::npos && at >= asked_ && (found_ == WString::npos || at <= found_)) return found_;
+    asked_ = at;
+    found_ = text_.find(pattern_, at);
+    return found_;
+}

@@ -5,6 +5,8 @@
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/native_db.h"
+#include "e2e/support/stream_server.h"
+#include "native_process.h"
 
 using namespace e2e;
 using heard::Heard;
@@ -132,5 +134,56 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM bookmarks;"), 4);
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+// The bookmark of a URL that is not playing: its stream opens with little of the file
+// there, so a seek at once would be refused; the jump lands at the bookmark as soon as
+// the bytes there arrive, not at 0:00.
+TEST(Bookmarks, AJumpIntoAStreamStillDownloadingLandsAtTheBookmark)
+{
+    PlaybackSession s("bookmark-stream");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    // The first sweep as a 128 kbit/s MP3 (16 KB a second), sent at 64 KB a second:
+    // its 0:20 arrives after about 5 s.
+    WString mp3 = s.copy.Path("one.mp3");
+    ASSERT_EQ(RunNative({"sox", UnixPath(files[0]), "-C", "128", UnixPath(mp3)}), 0);
+    StreamServer server(s.copy, mp3);
+    ASSERT_TRUE(server.Running());
+    const std::string url = U8(server.Url("/slow?head=16384&rate=64000&for=30&length=1"));
+    s.Start({files[1]}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_TRUE(WaitUntil(20000, [&] { return s.Before(s.Now() + heard::kWindow).item == 1; }));
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    ASSERT_TRUE(db.Exec("INSERT INTO bookmarks (path, position, created) VALUES (" + NativeDb::Quote(url) +
+                        ", 20, 100);"))
+        << db.Error();
+
+    HWND dialog = OpenBookmarks(s);
+    ASSERT_NE(dialog, nullptr);
+    ChooseComboItem(dialog, kFilter, 1);
+    ASSERT_EQ(ListRows(dialog, kList).size(), 1u);
+    size_t mark = s.Now();
+    SelectListRow(dialog, kList, 0);
+    KeyInControl(dialog, kList, VK_RETURN);
+    ASSERT_TRUE(WaitGone(dialog));
+
+    // The first two stretches of the stream heard one after the other past 0:15: the
+    // first of them is where the jump landed (a stretch across the jump mixes both).
+    const double step = static_cast<double>(heard::kWindow) / kRate;
+    Heard landed;
+    bool jumped = WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        for (size_t at = mark; at + 2 * heard::kWindow <= a.Frames(); at += heard::kWindow) {
+            Heard h = heard::Measure(a, at), next = heard::Measure(a, at + heard::kWindow);
+            if (h.item == 0 && h.position > 15 && next.item == 0 && std::fabs(next.position - h.position - step) < 0.2) {
+                landed = h;
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_TRUE(jumped) << "the stream was never heard past 0:15";
+    EXPECT_NEAR(landed.position, 20, 1.0);
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }

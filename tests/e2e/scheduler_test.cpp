@@ -7,6 +7,7 @@
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/native_db.h"
 #include "e2e/support/unix_locale.h"
+#include <algorithm>
 #include <ctime>
 
 using namespace e2e;
@@ -156,6 +157,43 @@ TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
     EXPECT_TRUE(s.After(s.Now()).Silent());
     Tick(s, 403);
     EXPECT_EQ(HeardNow(s, 1).item, 1);
+}
+
+// Two recording events due at one tick: one recording, of the item that plays at the
+// end, and never over a file already in the folder (one of the template's name is there).
+TEST(Scheduler, EventsDueAtOneTickRecordOnceAndNeverOverAFile)
+{
+    PlaybackSession s("schedule-record");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    WString folder = s.copy.MakeFolder("rec");
+    s.copy.WriteIni("Recording", "Path", U8(folder));
+    s.copy.WriteIni("Recording", "Format", "0");
+    s.copy.WriteIni("Recording", "Template", "take");
+    WString kept = folder + u"\\take.wav";
+    s.copy.MakeFile("rec\\take.wav", "mine");
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    WaitIdle(s.Window());
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+
+    Insert(db, {"Tape one", 1, U8(files[0]), Now() - 120, 0, 0, 0});
+    Insert(db, {"Tape two", 2, U8(files[2]), Now() - 60, 0, 0, 0});
+    Tick(s, 402);
+    Texts said = s.SaidUntil(3, "Scheduled event: Tape two");
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Recording started"), 1) << said.size();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Scheduled event: Tape one"), said.end());
+    size_t from = s.Now();
+    s.Played(from + 2 * kRate);
+    // Timer 403 (stop action 0 until an event with a duration sets one): both stop.
+    Tick(s, 403);
+    EXPECT_EQ(s.LastSaid("Scheduled event ended"), "Scheduled event ended");
+
+    EXPECT_EQ(ReadFileBytes(kept), "mine");
+    WString take = folder + u"\\take (2).wav";
+    wav::Audio rec = wav::Read(take);
+    ASSERT_GT(rec.Frames(), static_cast<size_t>(rec.rate)) << U8(take);
+    EXPECT_EQ(heard::ItemOf(heard::Frequency(rec, rec.Frames() / 2, heard::kWindow)), 2);
+    EXPECT_EQ(GetFileAttributesW((folder + u"\\take (3).wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)

@@ -202,6 +202,27 @@ TEST_F(Manager, FiveAtOnceRunThreeAtATimeAndSpeakOneSummary)
     for (const EpisodeDownloadJob& job : jobs) EXPECT_EQ(TempTree::ReadBytes(job.filePath), Pattern(393216));
 }
 
+// Titles that differ only in letter case name one file on this file system: the plan
+// numbers them, and every one of them arrives.
+TEST_F(Manager, TitlesDifferingOnlyInCaseAllDownloadUnderTheirOwnNames)
+{
+    WString folder = tree.Folder("dl") + TEXT("\\");
+    std::vector<PodcastEpisode> episodes(3);
+    const char* titles[] = {"Dup", "dup", "DUP"};
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].title = W(titles[i]);
+        episodes[i].enclosureUrl = W(server.Url("/bytes/d" + std::to_string(i) + "?size=" + std::to_string(1000 + i)));
+    }
+    DownloadPlan plan = PlanEpisodeDownloads(episodes, {0, 1, 2}, folder);
+    std::vector<std::string> names;
+    for (const EpisodeDownloadJob& job : plan.jobs) names.push_back(U(job.filePath.substr(folder.size())));
+    EXPECT_EQ(names, (std::vector<std::string>{"Dup.mp3", "dup (2).mp3", "DUP (3).mp3"}));
+    manager.EnqueueDownloads(plan.jobs);
+    EXPECT_EQ(RunUntilIdle(), (std::vector<std::string>{"3 downloads complete"}));
+    for (size_t i = 0; i < plan.jobs.size(); ++i)
+        EXPECT_EQ(TempTree::ReadBytes(plan.jobs[i].filePath), Pattern(1000 + i)) << names[i];
+}
+
 TEST_F(Manager, FailuresAreCountedAndTheirFilesRemoved)
 {
     server.Route("/error.mp3", "server error page", 500);

@@ -1,6 +1,7 @@
 // The podcast text scanners on fixture texts: element text with CDATA and entities,
 // enclosures, show notes, episode lines, file extensions, feeds (mixed, truncated,
-// 5,000 items, hostile), chapter files, directory answers and OPML files.
+// 5,000 items, hostile), chapter files, directory answers and OPML files, and what the
+// worst shapes of a few megabytes cost each scanner against reading them plainly.
 #include "gtest_win.h"
 #include "online/podcasts/directory_search.h"
 #include "online/podcasts/feed_scan.h"
@@ -8,6 +9,8 @@
 #include "online/podcasts/podcast_chapters.h"
 #include "online/podcasts/podcast_feed.h"
 #include "native_process.h"
+#include "online/http_client.h"
+#include "unit/scan_cost.h"
 #include "unit/temp_tree.h"
 
 namespace {
@@ -206,6 +209,65 @@ TEST(PodcastFeed, HostileDocumentsEndInOnePass)
     // A stray closing brace never takes the depth below zero: the next object still counts.
     EXPECT_TRUE(ParsePodcastChapters(W("{\"chapters\":[}{\"title\":\"x\"}]}"), chapters));
     EXPECT_EQ(chapters.size(), 1u);
+}
+
+using scan_cost::kBytes;
+using scan_cost::Repeat;
+
+// Each scanner on about 3 MB of the shape that costs it most: its time must stay within
+// a few plain reads of the same bytes (a scan that searched afresh from each opening,
+// or rebuilt the text at each match, takes thousands).
+TEST(PodcastScan, WorstShapesCostAFewPlainReads)
+{
+    scan_cost::ExpectEachWithin({
+        {"feed title of '&#'",
+         "<rss><channel><title>" + Repeat("&#", kBytes) +
+             "</title><item><title>t</title><enclosure url=\"http://h/a.mp3\"/></item></channel></rss>",
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             WString channel;
+             std::vector<PodcastEpisode> episodes;
+             ParsePodcastFeed(text, channel, episodes, nullptr);
+         }},
+        {"OPML name of '&#'", "<opml><body><outline text=\"" + Repeat("&#", kBytes) + "\" xmlUrl=\"http://h/f\"/>",
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); ParseOpmlText(text); }},
+        {"notes of '<br>'", Repeat("<br>", kBytes), [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); HtmlToPlainText(text); }},
+        {"notes of '<br' without '>'", Repeat("<br", kBytes), [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b); HtmlToPlainText(text); }},
+        {"notes of chained entities", Repeat("&amp;amp;lt;&#38;#38;", kBytes),
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             HtmlToPlainText(text);
+             DescriptionSummary(text);
+         }},
+        {"many items without an end", Repeat("<item><title>", kBytes),
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             WString channel;
+             std::vector<PodcastEpisode> episodes;
+             ParsePodcastFeed(text, channel, episodes, nullptr);
+         }},
+        {"many chapters", "{\"chapters\":[" + Repeat("{\"title\":\"t\",\"startTime\":1},", kBytes) + "]}",
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             std::vector<Chapter> chapters;
+             ParsePodcastChapters(text, chapters);
+         }},
+        {"directory names and no colon", Repeat("\"collectionName\"", kBytes),
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             std::vector<ItunesPodcastResult> results;
+             ParseItunesAnswer(text, results);
+         }},
+        {"directory names and no feed", Repeat("{\"collectionName\":\"n\"},", kBytes),
+         [](const std::string& b) {
+             WString text = DecodeUtf8Bytes(b);
+             std::vector<ItunesPodcastResult> results;
+             ParseItunesAnswer(text, results);
+         }},
+    });
 }
 
 TEST(PodcastChapters, ObjectsInFileOrderWithTitlesAsWritten)

@@ -6,7 +6,9 @@
 #include "online/radio/radio_search.h"
 #include "online/radio/stream_resolve.h"
 #include "radio_server.h"
+#include "unit/scan_cost.h"
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -203,6 +205,23 @@ TEST_F(Radio, TuneInStreamsAreDeduplicatedAndPlaylistsFollowedOnce)
     EXPECT_EQ(U(s[0].label), "Inner");
     server.Route("/lists.m3u", server.Url("/a.m3u") + "\n" + server.Url("/b.pls") + "\n");
     EXPECT_TRUE(FetchPlaylistEntries(W(server.Url("/lists.m3u"))).empty());
+}
+
+// A TuneIn list of many different streams (3 MB) costs a few fetches of it: each entry
+// is looked up among those kept, not compared with every one of them.
+TEST_F(Radio, AListOfManyStreamsCostsAFewFetchesOfIt)
+{
+    std::string body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i) body += "http://h/" + std::to_string(i) + "\n";
+    server.Route("/many.m3u", body);
+    WString url = W(server.Url("/many.m3u"));
+    ASSERT_EQ(HttpGetText(url).size(), body.size());
+    auto kept = std::make_shared<std::vector<StationStream>>();
+    double cost = scan_cost::CostAgainst([url] { HttpGetText(url); },
+                                         [url, kept] { *kept = FetchPlaylistEntries(url); }, 25);
+    ASSERT_LT(cost, 25);   // a scan left running still writes `kept`
+    ASSERT_FALSE(kept->empty());
+    EXPECT_EQ(U(kept->back().url), "http://h/" + std::to_string(kept->size() - 1));
 }
 
 TEST_F(Radio, IHeartStreamsByKeyWithTheirLabels)

@@ -1,10 +1,13 @@
 // The radio scanners and readers on fixed inputs: the query encoder, the JSON and XML
 // scanners, the three directory answers and the playlist bodies, including malformed,
-// truncated and huge inputs.
+// truncated and huge inputs, and what the worst shapes of a few megabytes cost each
+// reader against reading them plainly.
 #include "gtest_win.h"
 #include "online/radio/radio_search.h"
 #include "online/radio/stream_resolve.h"
 #include "online/radio/text_scan.h"
+#include "online/http_client.h"
+#include "unit/scan_cost.h"
 #include <string>
 
 namespace {
@@ -226,6 +229,68 @@ TEST(StreamResolution, PlaylistEntriesPlsAndM3u)
     EXPECT_EQ(U(e[1].label), "Stream 2");
     EXPECT_EQ(U(e[2].label), "Stream 3");
     EXPECT_TRUE(ParsePlaylistEntries("garbage\x01\x02\xff").empty());
+
+    // The first of each key counts, wherever it stands, as written with its letter case;
+    // a number with a leading zero is another key, and an empty title gives the label.
+    e = ParsePlaylistEntries("[playlist]\nprofile1=http://h/First\nFile1=http://h/second\nFile01=http://h/zero\n"
+                             "Title1=\nTitle2=Two\nfile20=http://h/20\nfile2=http://h/2\n");
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(U(e[0].url), "http://h/First");
+    EXPECT_EQ(U(e[0].label), "Stream 1");
+    EXPECT_EQ(U(e[1].label), "Two");
+    EXPECT_EQ(U(e[2].url), "http://h/20");
+    EXPECT_EQ(U(ExtractFirstStreamUrl("[playlist]\nFile1=http://h/a\r\nFile1=http://h/b")), "http://h/a");
+}
+
+using scan_cost::kBytes;
+using scan_cost::Repeat;
+
+// Each reader on about 3 MB of the shape that costs it most: its time must stay within
+// a few plain reads of the same bytes (a reader that searched again from the start after
+// each match, or once for every key it may hold, takes far more).
+TEST(StreamResolution, WorstShapesCostAFewPlainReads)
+{
+    scan_cost::ExpectEachWithin({
+        {"TuneIn name of '&amp;'", "<outline type=\"audio\" text=\"" + Repeat("&amp;", kBytes) + "\" URL=\"http://h/s\"/>",
+         [](const std::string& b) {
+             std::vector<RadioSearchResult> r;
+             ReadTuneInStations(DecodeUtf8Bytes(b), r);
+         }},
+        {"TuneIn name of '&amp;amp;...'", "<outline type=\"audio\" text=\"&" + Repeat("amp;", kBytes) + "\" URL=\"u\"/>",
+         [](const std::string& b) {
+             std::vector<RadioSearchResult> r;
+             ReadTuneInStations(DecodeUtf8Bytes(b), r);
+         }},
+        {"TuneIn outlines", Repeat("<outline type=\"audio\" text=\"&apos;&quot;\" URL=\"http://h/s\"/>", kBytes),
+         [](const std::string& b) {
+             std::vector<RadioSearchResult> r;
+             ReadTuneInStations(DecodeUtf8Bytes(b), r);
+         }},
+        {"Radio Browser objects", "[" + Repeat("{\"name\":\"a\",\"url\":\"http://h/\",\"bitrate\":1},", kBytes) + "]",
+         [](const std::string& b) {
+             std::vector<RadioSearchResult> r;
+             ReadRadioBrowserStations(DecodeUtf8Bytes(b), r);
+         }},
+        {"iHeart hits", "{\"hits\":[" + Repeat("{\"name\":\"a\",\"id\":1,\"callLetters\":\"b\"},", kBytes) + "]}",
+         [](const std::string& b) {
+             std::vector<RadioSearchResult> r;
+             ReadIHeartStations(DecodeUtf8Bytes(b), r);
+         }},
+        {"PLS of 'file' without a number", "[playlist]\n" + Repeat("file", kBytes),
+         [](const std::string& b) { ParsePlaylistEntries(b); }},
+        {"PLS of 'file1' without '='", "[playlist]\n" + Repeat("title1file1", kBytes),
+         [](const std::string& b) {
+             ParsePlaylistEntries(b);
+             ExtractFirstStreamUrl(b);
+         }},
+        {"PLS keys on one endless line", "[playlist]\nfile1=file2=title1=title2=" + Repeat("x", kBytes),
+         [](const std::string& b) { ParsePlaylistEntries(b); }},
+        {"M3U entries", Repeat("#EXTINF:-1,t\nhttp://h/1\n", kBytes),
+         [](const std::string& b) {
+             ParsePlaylistEntries(b);
+             ExtractFirstStreamUrl(b);
+         }},
+    });
 }
 
 TEST(StreamResolution, StationIdsThatCanGoIntoAPath)

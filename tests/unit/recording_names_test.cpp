@@ -1,8 +1,9 @@
 // Recording file names at a fixed time: the English and French tokens, every
 // strftime code, a '%' that starts no code, and names that must stay one plain
-// file inside the recording folder.
+// file inside the recording folder, and never one that is there already.
 #include "gtest_win.h"
 #include "playback/recording.h"
+#include "unit/temp_tree.h"
 #include <cstring>
 
 namespace {
@@ -120,6 +121,33 @@ TEST(RecordingFileName, ALongTemplateIsCutToOneNameWithItsExtension)
     tmpl = std::u16string(250, u'y') + u"\U0001F3B5";
     name = FormatRecordingFileName(tmpl, FixedTime(), RECORDING_WAV);
     EXPECT_EQ(name, std::u16string(250, u'y') + u".wav");
+}
+
+// A name that is taken, in any letter case, gets the first free counter; a free one
+// stays as it is; with the counter the name still fits 255 characters.
+TEST(RecordingFileName, ANameThatExistsGetsTheFirstFreeCounter)
+{
+    TempTree tree;
+    WString folder = tree.Folder("rec");
+    tree.File("rec/take 2026.wav", "kept");
+    tree.File("rec/TAKE 2026 (2).WAV", "kept");
+    tree.File("rec/a.b.ogg", "kept");
+    WString long254 = WString(250, u'z') + u".mp3";
+    tree.File("rec/" + WideToUtf8(long254), "kept");
+    struct Case {
+        std::u16string name;
+        std::u16string path;
+    } cases[] = {
+        {u"take 2026.wav", u"\\take 2026 (3).wav"},
+        {u"new.wav", u"\\new.wav"},
+        {u"a.b.ogg", u"\\a.b (2).ogg"},
+        {long254, u"\\" + WString(247, u'z') + u" (2).mp3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FreeRecordingPath(folder, c.name), folder + c.path) << WideToUtf8(c.name);
+        EXPECT_EQ(FreeRecordingPath(folder + u"\\", c.name), folder + c.path) << WideToUtf8(c.name);
+    }
+    EXPECT_EQ(TempTree::ReadBytes(folder + u"\\take 2026.wav"), "kept");
 }
 
 }  // namespace
