@@ -10,39 +10,15 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "bench/bench_clock.h"
 
 namespace {
 
-using WString = std::basic_string<WCHAR>;
+using bench::WString;
+using bench::Widen;
+using bench::FileSize;
+using bench::Now;
 const int kRuns = 200;
-
-WString Widen(const char* s)
-{
-    WString out;
-    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-    out.resize(static_cast<size_t>(n > 0 ? n - 1 : 0));
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, &out[0], n);
-    return out;
-}
-
-LONGLONG FileSize(const WString& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct FindWindowOf {
     DWORD pid;
