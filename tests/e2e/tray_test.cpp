@@ -65,8 +65,12 @@ TEST(Tray, HideRestoreAndToggleWithOneIcon)
     WaitUntil(5000, [&] { return IsIconic(w) != FALSE; });
     PostMessageW(w, kTrayNotify, 1, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w) && !IsIconic(w); }));
+    // The restore ends the iconic state before the window has its size back.
     RECT back;
-    GetWindowRect(w, &back);
+    WaitUntil(5000, [&] {
+        GetWindowRect(w, &back);
+        return back.right - back.left == normal.right - normal.left;
+    });
     EXPECT_EQ(back.right - back.left, normal.right - normal.left);
     EXPECT_EQ(back.bottom - back.top, normal.bottom - normal.top);
 
