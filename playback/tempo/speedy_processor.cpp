@@ -175,10 +175,14 @@ double SpeedyProcessor::GetLength()
 
 double SpeedyProcessor::GetPosition()
 {
+    // The output's place is asked before taking the lock: the library holds the output
+    // channel's own lock while it calls StreamProc, which takes this one.
+    DWORD output = output_;
+    QWORD heardBytes = output ? BASS_ChannelGetPosition(output, BASS_POS_BYTE) : static_cast<QWORD>(-1);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return 0.0;
     double read = SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
-    QWORD heardBytes = output_ ? BASS_ChannelGetPosition(output_, BASS_POS_BYTE) : static_cast<QWORD>(-1);
+    if (output != output_) heardBytes = static_cast<QWORD>(-1);   // replaced meanwhile
     if (!kit_ || heardBytes == static_cast<QWORD>(-1)) return read;
     // The kit's output frame being heard: what the library has played of this kit
     // stream's output (audio from before a seek may still be playing).
