@@ -1,87 +1,176 @@
-// The stretch kit over Rubber Band in real-time mode. Rubber Band delivers output in
-// its own blocks; a FIFO per channel holds it, and starts with a fixed reserve of
-// silence so that every call can hand out exactly the frames asked for with one
-// fixed latency. The start pad and start delay Rubber Band asks for are fed and
-// dropped at every reset, so output frame 0 (after the latency) is input frame 0.
+// The stretch kit: a short-time Fourier stretcher. Output frames are one interval
+// apart on a fixed grid; each takes the block of input that ends where the input has
+// got to at that point of the call (so the time ratio is the call's input over its
+// output), has its spectrum moved (platform/stretch/spectral.cpp) and is added back
+// with a synthesis window that makes the overlapping frames sum to one. The delay
+// through it is one block; with split computation each frame's work is spread over
+// the interval before it is due, which delays it by one interval more.
 #include "platform/stretch/stretch.h"
-#include <rubberband/rubberband-c.h>
+#include "platform/stretch/spectral.h"
+#include <kiss_fftr.h>
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
-namespace {
-const int kMaxFeed = 4096;   // frames handed to Rubber Band per call
-}
-
 struct SignalsmithStretch::Engine {
-    RubberBandState rb = nullptr;
-    int channels = 0, block = 0, interval = 0, rate = 44100;
+    int channels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
     bool split = false;
     float transpose = 1.0f, tonality = 0.0f;
-    double ratio = 1.0;
-    unsigned startDelay = 0;       // Rubber Band's own start delay, in output frames
-    int reserve = 0;               // the silence each FIFO starts with
-    unsigned toDrop = 0;           // output frames still to drop after a reset
-    std::vector<std::deque<float>> fifo;
-    std::vector<std::vector<float>> scratch, zeros;
-    std::vector<float*> scratchPtr;
-    std::vector<const float*> feedPtr;
+    kiss_fftr_cfg forward = nullptr, inverse = nullptr;
+    std::vector<float> analysisWindow, synthesisWindow;   // synthesis includes 1/fftSize
 
-    void Destroy()
+    struct Channel {
+        std::vector<float> history;   // the last block of input before this call
+        std::vector<float> overlap;   // output from the start of this call on
+        std::vector<float> frame;     // windowed input, zero-padded to the transform
+        std::vector<kiss_fft_cpx> spectrum, shifted;
+        SpectralTrack track;
+    };
+    std::vector<Channel> chans;
+    std::vector<float> timeOut;
+    SpectralScratch scratch;
+
+    int64_t inputDone = 0, outputDone = 0;   // frames consumed / produced since the reset
+    int64_t nextFrame = 0;                   // output grid point of the next frame
+    int64_t lastInputEnd = 0;                // where the last frame's input ended
+    // The frame in work: its grid point, where it is added, how many steps are done.
+    bool pending = false;
+    int64_t pendingAt = 0, pendingAdd = 0;
+    int pendingHop = 0, stepsDone = 0;
+
+    void Free()
     {
-        if (rb) rubberband_delete(rb);
-        rb = nullptr;
+        if (forward) kiss_fftr_free(forward);
+        if (inverse) kiss_fftr_free(inverse);
+        forward = inverse = nullptr;
     }
 
-    void Create()
+    void Build()
     {
-        Destroy();
-        if (channels < 1) return;
-        // The block length picks Rubber Band's analysis window; the interval and
-        // split computation have no counterpart there.
-        RubberBandOptions options = RubberBandOptionProcessRealTime | RubberBandOptionEngineFaster |
-                                    RubberBandOptionThreadingNever | RubberBandOptionPitchHighSpeed |
-                                    RubberBandOptionWindowStandard;
-        rb = rubberband_new(static_cast<unsigned>(rate), static_cast<unsigned>(channels), options, ratio, transpose);
-        rubberband_set_max_process_size(rb, kMaxFeed);
-        fifo.assign(channels, std::deque<float>());
-        scratch.assign(channels, std::vector<float>(kMaxFeed));
-        zeros.assign(channels, std::vector<float>(kMaxFeed, 0.0f));
-        scratchPtr.resize(channels);
-        feedPtr.resize(channels);
-        for (int c = 0; c < channels; ++c) scratchPtr[c] = scratch[c].data();
-        Prime();
+        Free();
+        chans.clear();
+        if (channels < 1 || block < 1) return;
+        fftSize = kiss_fftr_next_fast_size_real(std::max(block, 16));
+        bins = fftSize / 2 + 1;
+        forward = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
+        inverse = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
+        analysisWindow.resize(block);
+        for (int i = 0; i < block; ++i)
+            analysisWindow[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / block));
+        // Frames sit on a grid of one interval: dividing by the sum of the squared
+        // windows that overlap each place makes the overlap-add give back the input.
+        std::vector<double> sum(interval, 0.0);
+        for (int i = 0; i < block; ++i) sum[i % interval] += double(analysisWindow[i]) * analysisWindow[i];
+        synthesisWindow.resize(block);
+        for (int i = 0; i < block; ++i)
+            synthesisWindow[i] = float(analysisWindow[i] / (sum[i % interval] > 1e-9 ? sum[i % interval] : 1.0) / fftSize);
+        chans.resize(channels);
+        for (Channel& c : chans) {
+            c.frame.assign(fftSize, 0.0f);
+            c.spectrum.assign(bins, kiss_fft_cpx{0, 0});
+            c.shifted.assign(bins, kiss_fft_cpx{0, 0});
+        }
+        timeOut.assign(fftSize, 0.0f);
+        Reset();
     }
 
-    // After a reset: the start pad in, the start delay marked to drop, the reserve queued.
-    void Prime()
+    void Reset()
     {
-        startDelay = rubberband_get_start_delay(rb);
-        toDrop = startDelay;
-        reserve = static_cast<int>(startDelay) + 3 * 2048;
-        for (auto& q : fifo) q.assign(reserve, 0.0f);
-        unsigned pad = rubberband_get_preferred_start_pad(rb);
-        while (pad > 0) {
-            unsigned n = std::min<unsigned>(pad, kMaxFeed);
-            for (int c = 0; c < channels; ++c) feedPtr[c] = zeros[c].data();
-            rubberband_process(rb, feedPtr.data(), n, 0);
-            Collect();
-            pad -= n;
+        for (Channel& c : chans) {
+            c.history.assign(block, 0.0f);
+            c.overlap.assign(block + interval, 0.0f);
+            c.track.previous.assign(bins, kiss_fft_cpx{0, 0});
+            c.track.phase.assign(bins, 0.0f);
+        }
+        inputDone = outputDone = nextFrame = lastInputEnd = 0;
+        pending = false;
+        stepsDone = 0;
+    }
+
+    int Steps() const { return 3 * channels; }
+
+    // Copies the block of input that ends at inputEnd (frames into this call's input).
+    void Capture(const float* const* inputs, int inputEnd)
+    {
+        for (int ch = 0; ch < channels; ++ch) {
+            Channel& c = chans[ch];
+            int fromHistory = std::max(0, block - inputEnd);
+            const float* h = c.history.data() + (block - fromHistory);
+            for (int i = 0; i < fromHistory; ++i) c.frame[i] = h[i] * analysisWindow[i];
+            if (fromHistory == block) continue;
+            const float* in = inputs[ch] + (inputEnd - block + fromHistory);
+            for (int i = fromHistory; i < block; ++i) c.frame[i] = in[i - fromHistory] * analysisWindow[i];
         }
     }
 
-    void Collect()
+    // One step of the frame in work: the transform, the spectral step, or the inverse
+    // transform added to the output, channel by channel.
+    void Step(int step)
     {
-        for (;;) {
-            int available = rubberband_available(rb);
-            if (available <= 0) break;
-            unsigned n = rubberband_retrieve(rb, scratchPtr.data(), std::min(available, kMaxFeed));
-            if (n == 0) break;
-            unsigned skip = std::min(n, toDrop);
-            toDrop -= skip;
-            for (int c = 0; c < channels; ++c) fifo[c].insert(fifo[c].end(), scratch[c].begin() + skip, scratch[c].begin() + n);
+        int ch = step % channels;
+        Channel& c = chans[ch];
+        switch (step / channels) {
+        case 0: kiss_fftr(forward, c.frame.data(), c.spectrum.data()); break;
+        case 1:
+            ProcessSpectrum(c.spectrum.data(), c.shifted.data(), bins, fftSize, pendingHop, interval, transpose,
+                            tonality * 6.28318530718f, c.track, scratch);
+            break;
+        default: {
+            kiss_fftri(inverse, c.shifted.data(), timeOut.data());
+            float* out = c.overlap.data() + (pendingAdd - outputDone);
+            const float* w = synthesisWindow.data();
+            for (int i = 0; i < block; ++i) out[i] += timeOut[i] * w[i];
         }
+        }
+    }
+
+    void StepsUpTo(int target)
+    {
+        for (; stepsDone < std::min(target, Steps()); ++stepsDone) Step(stepsDone);
+        if (stepsDone >= Steps()) pending = false;
+    }
+
+    void Process(const float* const* inputs, int n, float* const* outputs, int m)
+    {
+        // Room for every frame that can be added before this call's output leaves.
+        size_t room = size_t(m) + interval + block;
+        for (Channel& c : chans)
+            if (c.overlap.size() < room) c.overlap.resize(room, 0.0f);
+        const int64_t end = outputDone + m;
+        for (; nextFrame < end; nextFrame += interval) {
+            if (pending) StepsUpTo(Steps());
+            int at = int(nextFrame - outputDone);
+            int inputEnd = m > 0 ? int((int64_t(at) * n + m / 2) / m) : n;
+            Capture(inputs, inputEnd);
+            pending = true;
+            stepsDone = 0;
+            pendingAt = nextFrame;
+            pendingAdd = split ? nextFrame + interval : nextFrame;
+            pendingHop = int(inputDone + inputEnd - lastInputEnd);
+            lastInputEnd = inputDone + inputEnd;
+            if (!split) StepsUpTo(Steps());
+        }
+        // Split computation: the share of the frame's steps that this call's output
+        // has reached of its interval.
+        if (pending) StepsUpTo(int((end - pendingAt) * Steps() + interval - 1) / interval);
+
+        for (int ch = 0; ch < channels; ++ch) {
+            std::vector<float>& o = chans[ch].overlap;
+            std::memcpy(outputs[ch], o.data(), sizeof(float) * m);
+            std::memmove(o.data(), o.data() + m, sizeof(float) * (o.size() - m));
+            std::fill(o.end() - m, o.end(), 0.0f);
+            std::vector<float>& h = chans[ch].history;
+            if (n >= block) {
+                std::memcpy(h.data(), inputs[ch] + (n - block), sizeof(float) * block);
+            } else if (n > 0) {
+                std::memmove(h.data(), h.data() + n, sizeof(float) * (block - n));
+                std::memcpy(h.data() + (block - n), inputs[ch], sizeof(float) * n);
+            }
+        }
+        inputDone += n;
+        outputDone = end;
     }
 };
 
@@ -89,21 +178,18 @@ SignalsmithStretch::SignalsmithStretch() : engine_(new Engine()) {}
 
 SignalsmithStretch::~SignalsmithStretch()
 {
-    engine_->Destroy();
+    engine_->Free();
     delete engine_;
 }
 
 void SignalsmithStretch::configure(int channels, int blockSamples, int intervalSamples, bool splitComputation)
 {
-    engine_->channels = channels;
-    engine_->block = blockSamples;
-    engine_->interval = intervalSamples;
-    engine_->split = splitComputation;
-    // The block was chosen as a fraction of a second: 0.12 s or 0.10 s of the rate.
-    engine_->rate = blockSamples > 0 ? std::max(8000, static_cast<int>(std::lround(blockSamples / 0.12))) : 44100;
-    if (intervalSamples > 0 && blockSamples > 0 && intervalSamples * 10 >= blockSamples * 4)
-        engine_->rate = static_cast<int>(std::lround(blockSamples / 0.10));
-    engine_->Create();
+    Engine& e = *engine_;
+    e.channels = std::max(0, channels);
+    e.block = std::max(16, blockSamples);
+    e.interval = std::min(e.block, std::max(1, intervalSamples > 0 ? intervalSamples : e.block / 4));
+    e.split = splitComputation;
+    e.Build();
 }
 
 void SignalsmithStretch::presetDefault(int channels, float sampleRate, bool splitComputation)
@@ -119,8 +205,7 @@ void SignalsmithStretch::presetCheaper(int channels, float sampleRate, bool spli
 void SignalsmithStretch::setTransposeFactor(float factor, float tonalityLimit)
 {
     engine_->transpose = factor > 0 ? factor : 1.0f;
-    engine_->tonality = tonalityLimit;   // kept: Rubber Band has no tonality limit
-    if (engine_->rb) rubberband_set_pitch_scale(engine_->rb, engine_->transpose);
+    engine_->tonality = std::max(0.0f, std::min(0.5f, tonalityLimit));
 }
 
 void SignalsmithStretch::setTransposeSemitones(float semitones, float tonalityLimit)
@@ -130,44 +215,20 @@ void SignalsmithStretch::setTransposeSemitones(float semitones, float tonalityLi
 
 void SignalsmithStretch::reset()
 {
-    if (!engine_->rb) return;
-    rubberband_reset(engine_->rb);
-    engine_->Prime();
+    engine_->Reset();
 }
 
 void SignalsmithStretch::process(const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples)
 {
-    Engine& e = *engine_;
-    if (!e.rb || outputSamples < 0) return;
-    if (inputSamples > 0 && outputSamples > 0) {
-        double ratio = static_cast<double>(outputSamples) / inputSamples;
-        if (std::fabs(ratio - e.ratio) > 1e-9) {
-            e.ratio = ratio;
-            rubberband_set_time_ratio(e.rb, ratio);
-        }
-    }
-    for (int done = 0; done < inputSamples;) {
-        int n = std::min(kMaxFeed, inputSamples - done);
-        for (int c = 0; c < e.channels; ++c) e.feedPtr[c] = inputs[c] + done;
-        rubberband_process(e.rb, e.feedPtr.data(), static_cast<unsigned>(n), 0);
-        e.Collect();
-        done += n;
-    }
-    // Exactly outputSamples frames: what is queued, after silence for what is missing.
-    for (int c = 0; c < e.channels; ++c) {
-        std::deque<float>& q = e.fifo[c];
-        int have = std::min<int>(static_cast<int>(q.size()), outputSamples);
-        int missing = outputSamples - have;
-        std::fill(outputs[c], outputs[c] + missing, 0.0f);
-        std::copy(q.begin(), q.begin() + have, outputs[c] + missing);
-        q.erase(q.begin(), q.begin() + have);
-    }
+    if (engine_->chans.empty() || inputSamples < 0 || outputSamples < 0) return;
+    engine_->Process(inputs, inputSamples, outputs, outputSamples);
 }
 
-int SignalsmithStretch::inputLatency() const { return engine_->rb ? static_cast<int>(engine_->startDelay) : 0; }
+int SignalsmithStretch::inputLatency() const { return engine_->chans.empty() ? 0 : engine_->block / 2; }
 int SignalsmithStretch::outputLatency() const
 {
-    return engine_->rb ? engine_->reserve - static_cast<int>(engine_->startDelay) : 0;
+    if (engine_->chans.empty()) return 0;
+    return engine_->block - engine_->block / 2 + (engine_->split ? engine_->interval : 0);
 }
 int SignalsmithStretch::channels() const { return engine_->channels; }
 int SignalsmithStretch::blockSamples() const { return engine_->block; }

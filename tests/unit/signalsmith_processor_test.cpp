@@ -1,5 +1,7 @@
-// The Signalsmith processor: the block-size table, both presets at 44.1 and 48 kHz,
-// output frames per block, and a sine heard at a test device under tempo and pitch.
+// The Signalsmith processor: the block-size table, both presets at 44.1 and 48 kHz
+// with their latencies, output frames per block, and a sine heard at a test device
+// under tempo and pitch and with the tonality limit; the stretch kit under it with
+// other blocks, intervals and split computation, and where a burst comes out.
 #include "gtest_win.h"
 #include <algorithm>
 #include <complex>
@@ -12,6 +14,7 @@
 #include "app/settings.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "playback/tempo/tempo_processor.h"
+#include "platform/stretch/stretch.h"
 
 using capture::Device;
 
@@ -39,6 +42,88 @@ TEST(SignalsmithProcessor, OutputFramesPerBlock)
         EXPECT_EQ(SignalsmithProcessor::OutputFramesFor(c.in, c.tempo, c.rate), c.out) << c.in << " " << c.tempo;
     EXPECT_NEAR(SignalsmithProcessor::TonalityLimitFor(8000, 44100), 0.1814, 1e-4);
     EXPECT_EQ(SignalsmithProcessor::TonalityLimitFor(0, 44100), 0.0f);
+}
+
+namespace {
+// Runs a mono signal through the kit in calls of 1024 input frames at the given time
+// ratio (output over input), as the processor drives it, and gives the whole output.
+std::vector<float> Stretch(SignalsmithStretch& kit, const std::vector<float>& in, double ratio)
+{
+    std::vector<float> out, block(16384);
+    for (size_t at = 0; at < in.size(); at += 1024) {
+        int n = int((std::min<size_t>)(1024, in.size() - at));
+        int m = int(n * ratio + 0.5);
+        const float* ins[1] = {in.data() + at};
+        float* outs[1] = {block.data()};
+        kit.process(ins, n, outs, m);
+        out.insert(out.end(), block.begin(), block.begin() + m);
+    }
+    return out;
+}
+
+std::vector<float> Sine(double hz, size_t frames, double amplitude = 0.5)
+{
+    std::vector<float> x(frames);
+    for (size_t i = 0; i < frames; ++i) x[i] = float(amplitude * std::sin(2 * M_PI * hz * i / 44100.0));
+    return x;
+}
+} // namespace
+
+// Each block and interval, split or not: the latency is the block (one interval more
+// when split), a sine keeps its level and frequency under a time stretch, and goes up
+// an octave at +12 semitones.
+TEST(SignalsmithStretch, BlockIntervalAndSplitSetTheLatencyAndKeepThePitch)
+{
+    struct Case { int block, interval; bool split; int latency; } cases[] = {
+        {5292, 1323, false, 5292}, {4410, 1764, true, 6174}, {2048, 512, false, 2048},
+        {2048, 512, true, 2560},   {8192, 2048, false, 8192}, {3000, 1000, true, 4000},
+    };
+    const std::vector<float> tone = Sine(700, 3 * 44100);
+    for (const Case& c : cases) {
+        SignalsmithStretch kit;
+        kit.configure(1, c.block, c.interval, c.split);
+        EXPECT_EQ(kit.inputLatency() + kit.outputLatency(), c.latency) << c.block << "/" << c.interval;
+        for (double ratio : {1.0, 1 / 1.5, 2.0})
+            for (float semitones : {0.0f, 12.0f}) {
+                kit.setTransposeSemitones(semitones);
+                kit.reset();
+                std::vector<float> out = Stretch(kit, tone, ratio);
+                size_t from = c.latency + 8192, to = out.size() - c.latency - 8192;
+                double hz = semitones > 0 ? 1400 : 700;
+                EXPECT_NEAR(capture::Frequency(out, from, to), hz, hz * 0.005)
+                    << c.block << "/" << c.interval << " split " << c.split << " ratio " << ratio << " +" << semitones;
+                EXPECT_NEAR(20 * std::log10(capture::Rms(out, from, to) / (0.5 / std::sqrt(2.0))), 0.0, 1.0)
+                    << c.block << "/" << c.interval << " split " << c.split << " ratio " << ratio << " +" << semitones;
+            }
+    }
+}
+
+// A burst comes out exactly the latency later; split computation gives the same
+// output one interval later still.
+TEST(SignalsmithStretch, TheLatencyIsWhereABurstComesOut)
+{
+    std::vector<float> burst(4 * 44100, 0.0f);
+    for (int i = 0; i < 2205; ++i)
+        burst[30000 + i] = float(0.8 * std::sin(M_PI * i / 2205.0) * std::sin(2 * M_PI * 1000 * i / 44100.0));
+    auto centre = [](const std::vector<float>& x) {
+        double sum = 0, weighted = 0;
+        for (size_t i = 0; i < x.size(); ++i) sum += double(x[i]) * x[i], weighted += double(x[i]) * x[i] * i;
+        return weighted / sum;
+    };
+    const double in = centre(burst);
+    for (int preset : {0, 1}) {
+        SignalsmithStretch kit, split;
+        if (preset == 0) kit.presetDefault(1, 44100), split.presetDefault(1, 44100, true);
+        else kit.presetCheaper(1, 44100, false), split.presetCheaper(1, 44100);
+        std::vector<float> a = Stretch(kit, burst, 1.0), b = Stretch(split, burst, 1.0);
+        EXPECT_NEAR(centre(a) - in, kit.inputLatency() + kit.outputLatency(), 20) << preset;
+        EXPECT_EQ(split.inputLatency() + split.outputLatency() - kit.inputLatency() - kit.outputLatency(),
+                  kit.intervalSamples());
+        float worst = 0;
+        for (size_t i = 0; i + kit.intervalSamples() < b.size(); ++i)
+            worst = (std::max)(worst, std::fabs(b[i + kit.intervalSamples()] - a[i]));
+        EXPECT_LT(worst, 1e-5f) << preset;
+    }
 }
 
 class SignalsmithHeard : public ::testing::Test {
@@ -69,6 +154,10 @@ TEST_F(SignalsmithHeard, PresetsConfigureTheStretcherAtBothRates)
             EXPECT_EQ(p->Stretcher().intervalSamples(), want.interval);
             EXPECT_EQ(p->Stretcher().splitComputation(), want.split);
             EXPECT_EQ(p->Stretcher().channels(), 2);
+            // The latency the pre-roll skips is the preset's block, and its interval more
+            // when the work is split.
+            EXPECT_EQ(p->Stretcher().inputLatency() + p->Stretcher().outputLatency(),
+                      want.block + (want.split ? want.interval : 0)) << preset << " " << rate;
             EXPECT_NEAR(p->Stretcher().tonalityLimit(), 8000.0 / rate, 1e-6);
             EXPECT_NEAR(p->Stretcher().transposeFactor(), std::pow(2.0, 3 / 12.0), 1e-5);
             // A seek keeps the transposition and the limit.
@@ -106,6 +195,35 @@ TEST_F(SignalsmithHeard, SineKeepsItsFrequencyUnderTempoAndDoublesAtAnOctave)
         EXPECT_NEAR(capture::Frequency(heard.right, mid - 11025, mid + 11025), c.hz, c.hz * 0.01);
     }
     DeleteFileW(file.c_str());
+}
+
+// At +12 semitones a partial moves by the octave while its moved frequency stays under
+// the tonality limit, and less above it.
+TEST_F(SignalsmithHeard, TheTonalityLimitMovesHighPartialsLess)
+{
+    struct Case { double hz; int limit; double low, high; } cases[] = {
+        {1000, 4000, 1980, 2020}, {6000, 0, 11900, 12100}, {6000, 4000, 7000, 9000}, {6000, 16000, 11900, 12100},
+    };
+    for (const Case& c : cases) {
+        WString file = capture::TempPath("signalsmith_tonality") + TEXT(".wav");
+        ASSERT_TRUE(capture::WriteSegments(file, {{1.0, c.hz, 0.5}}));
+        g_settings.signalsmithTonalityLimit = c.limit;
+        Device device("signalsmith_tonality");
+        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        DWORD source = capture::OpenDecoder(file);
+        DWORD output = CreateTempoOutput(TempoProcessorSignalsmith, source, 44100, 0, 12);
+        ASSERT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSignalsmith);
+        EXPECT_TRUE(Device::PlayToEnd(output));
+        DestroyTempoProcessor();
+        BASS_StreamFree(source);
+        capture::Stereo heard = device.Finish();
+        auto span = capture::SoundSpan(heard.left);
+        size_t mid = (span.first + span.second) / 2;
+        double hz = capture::Frequency(heard.left, mid - 11025, mid + 11025);
+        EXPECT_GT(hz, c.low) << c.hz << " Hz, limit " << c.limit;
+        EXPECT_LT(hz, c.high) << c.hz << " Hz, limit " << c.limit;
+        DeleteFileW(file.c_str());
+    }
 }
 
 TEST_F(SignalsmithHeard, FreeWhilePlayingNeverWaitsForTheAudioThread)
