@@ -5,16 +5,22 @@
 // with a 2 s response against a plain FFT overlap-add of our own; 3D against none.
 // Run: build/bench/signal_engines_bench.exe.so under wine (rubberband-cli and
 // soundstretch installed). Prints "name: seconds (x real time)".
+// With "stretch [ROUNDS]": only the stretch layer at +50 % on a 3-minute WAV, whole
+// file, against `rubberband` at its default and at its fastest settings, in
+// interleaved rounds (5 by default); prints each one's median wall and CPU time and
+// the ratios.
 #define NOMINMAX
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 #include <sonic.h>
@@ -40,11 +46,11 @@ double Now()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-std::vector<float> Music()
+std::vector<float> Music(size_t frames = kFrames)
 {
-    std::vector<float> s(2 * kFrames);
+    std::vector<float> s(2 * frames);
     unsigned seed = 7;
-    for (size_t i = 0; i < kFrames; ++i) {
+    for (size_t i = 0; i < frames; ++i) {
         double t = double(i) / kRate;
         seed = seed * 1664525u + 1013904223u;
         double noise = ((seed >> 9) / 8388608.0 - 1.0) * 0.03;
@@ -71,7 +77,16 @@ void WriteWav16(const char* path, const std::vector<float>& s, unsigned channels
     fclose(f);
 }
 
-double Run(std::vector<std::string> argv)
+double ThreadCpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Runs a command with its output thrown away: its wall time (-1 when it failed), and
+// the CPU time it and its threads used in *cpu when asked.
+double Run(std::vector<std::string> argv, double* cpu = nullptr)
 {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(&a[0]);
@@ -84,8 +99,12 @@ double Run(std::vector<std::string> argv)
     pid_t pid;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Now() - t0 : -1;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    double wall = Now() - t0;
+    if (cpu)
+        *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
 }
 
 double SpeedyKit(const std::vector<float>& in)
@@ -122,16 +141,17 @@ double SonicAlone(std::vector<float> in)
 }
 
 // WAV to WAV through the stretch layer at +50 %, as the processor drives it.
-double StretchLayer(const char* in, const char* out)
+double StretchLayer(const char* in, const char* out, int preset = 0, double* cpu = nullptr)
 {
-    double t0 = Now();
+    double t0 = Now(), c0 = ThreadCpu();
     FILE* f = fopen(in, "rb");
     FILE* o = fopen(out, "wb");
     fseek(f, 44, SEEK_SET);
     char header[44] = {};
     fwrite(header, 1, 44, o);
     SignalsmithStretch stretch;
-    stretch.presetDefault(2, kRate);
+    if (preset == 1) stretch.presetCheaper(2, kRate);
+    else stretch.presetDefault(2, kRate);
     std::vector<int16_t> raw(2 * 1024), pcm(2 * 1024);
     std::vector<float> inL(1024), inR(1024), outL(1024), outR(1024);
     float* ins[2] = {inL.data(), inR.data()};
@@ -150,7 +170,72 @@ double StretchLayer(const char* in, const char* out)
     }
     fclose(f);
     fclose(o);
+    if (cpu) *cpu = ThreadCpu() - c0;
     return Now() - t0;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The stretch layer at +50 % on a 3-minute WAV against Rubber Band's command line.
+int StretchAgainstRubberBand(int rounds)
+{
+    const double seconds = 180;
+    const char* wav = "/tmp/qv_stretch_bench_in.wav";
+    const char* out = "/tmp/qv_stretch_bench_out.wav";
+    WriteWav16(wav, Music(size_t(seconds * kRate)), 2);
+    struct Row {
+        const char* name;
+        int preset;                      // ours: the preset; -1 for a command
+        std::vector<std::string> options;
+        std::vector<double> wall, cpu;
+    } rows[] = {
+        {"stretch layer, preset 0", 0, {}, {}, {}},
+        {"stretch layer, preset 1", 1, {}, {}, {}},
+        {"rubberband (default)", -1, {}, {}, {}},
+        {"rubberband -c 6", -1, {"-c", "6"}, {}, {}},
+        {"rubberband -c 6 --no-threads", -1, {"-c", "6", "--no-threads"}, {}, {}},
+        {"rubberband --window-short --no-transients --no-lamination --no-threads", -1,
+         {"--window-short", "--no-transients", "--no-lamination", "--no-threads"}, {}, {}},
+    };
+    const int count = int(sizeof rows / sizeof rows[0]);
+    printf("%.0f s of 44.1 kHz stereo at +50 %%, %d interleaved rounds\n", seconds, rounds);
+    for (int round = 0; round < rounds; ++round)
+        for (int i = 0; i < count; ++i) {
+            Row& r = rows[(i + round) % count];
+            double cpu = 0, wall;
+            if (r.preset >= 0) {
+                wall = StretchLayer(wav, out, r.preset, &cpu);
+            } else {
+                std::vector<std::string> argv = {"rubberband", "-q", "-t", "0.6667"};
+                argv.insert(argv.end(), r.options.begin(), r.options.end());
+                argv.push_back(wav);
+                argv.push_back(out);
+                wall = Run(argv, &cpu);
+            }
+            if (wall < 0) {
+                printf("%s failed\n", r.name);
+                return 1;
+            }
+            r.wall.push_back(wall);
+            r.cpu.push_back(cpu);
+        }
+    remove(wav);
+    remove(out);
+    printf("%-72s %8s %8s\n", "median of the rounds", "wall s", "CPU s");
+    for (Row& r : rows) printf("%-72s %8.3f %8.3f\n", r.name, Median(r.wall), Median(r.cpu));
+    const Row* fastest = nullptr;
+    for (const Row& r : rows)
+        if (r.preset < 0 && !r.options.empty() && (!fastest || Median(r.wall) < Median(fastest->wall))) fastest = &r;
+    for (const Row* peer : {static_cast<const Row*>(&rows[2]), fastest})
+        for (int preset : {0, 1})
+            printf("preset %d runs at %.2f times the speed of %s (CPU time: %.2f times)\n", preset,
+                   Median(peer->wall) / Median(rows[preset].wall), peer->name,
+                   Median(peer->cpu) / Median(rows[preset].cpu));
+    return 0;
 }
 
 double Convolution(std::vector<float> s)
@@ -203,8 +288,9 @@ void Report(const char* name, double seconds)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], "stretch") == 0) return StretchAgainstRubberBand(argc > 2 ? atoi(argv[2]) : 5);
     printf("%.0f s of 44.1 kHz stereo per engine\n", kSeconds);
     std::vector<float> music = Music();
     const char* wav = "/tmp/qv_signal_bench_in.wav";
