@@ -66,8 +66,11 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
         float offset = curve < 0.0f ? std::min(0.5f, std::max(-0.5f, 0.5f * (a - c) / curve)) : 0.0f;
         float omega = (p + offset) * binOmega;
         float phi = std::atan2(X[p].i, X[p].r);
-        float before = previous[p].r * previous[p].r + previous[p].i * previous[p].i;
-        // A peak that was not there a frame ago starts its track with its own phase.
+        float before = 0.0f;
+        for (int k = p - 1; k <= p + 1; ++k)
+            before = std::max(before, previous[k].r * previous[k].r + previous[k].i * previous[k].i);
+        // A peak that was not there a frame ago (near its bin) starts its track with its
+        // own phase; one that moves by a bin between frames is the same track.
         bool fresh = analysisHop <= 0 || before * 4.0f < power[p];
         if (!fresh) {
             // The phase advance since the last frame refines the frequency.
