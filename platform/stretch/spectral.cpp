@@ -58,6 +58,9 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
     next = phase;
     const float binOmega = kTwoPi / fftSize;
     const kiss_fft_cpx* previous = track.previous.data();
+    // Neither stretched nor moved, every peak keeps its own phase: the frames then add
+    // back to the input itself.
+    const bool unchanged = analysisHop == interval && transpose == 1.0f;
     for (int i = 0; i < count; ++i) {
         const int p = peaks[i];
         // Where the level curve peaks between bins (on a log scale, a parabola).
@@ -71,7 +74,7 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
             before = std::max(before, previous[k].r * previous[k].r + previous[k].i * previous[k].i);
         // A peak that was not there a frame ago (near its bin) starts its track with its
         // own phase; one that moves by a bin between frames is the same track.
-        bool fresh = analysisHop <= 0 || before * 4.0f < power[p];
+        bool fresh = unchanged || analysisHop <= 0 || before * 4.0f < power[p];
         if (!fresh) {
             // The phase advance since the last frame refines the frequency.
             float deviation = Wrap(phi - std::atan2(previous[p].i, previous[p].r) - omega * analysisHop) / analysisHop;

@@ -98,13 +98,20 @@ TEST(SignalsmithStretch, BlockIntervalAndSplitSetTheLatencyAndKeepThePitch)
     }
 }
 
-// A burst comes out exactly the latency later; split computation gives the same
-// output one interval later still.
-TEST(SignalsmithStretch, TheLatencyIsWhereABurstComesOut)
+// A burst moved a semitone comes out the latency later (its energy's centre); split computation gives the
+// same output one interval later still; neither stretched nor moved, music (tones and
+// noise) comes back as it went in, the latency later.
+TEST(SignalsmithStretch, TheLatencyIsWhereTheInputComesOut)
 {
-    std::vector<float> burst(4 * 44100, 0.0f);
+    std::vector<float> burst(4 * 44100, 0.0f), music(4 * 44100);
     for (int i = 0; i < 2205; ++i)
         burst[30000 + i] = float(0.8 * std::sin(M_PI * i / 2205.0) * std::sin(2 * M_PI * 1000 * i / 44100.0));
+    unsigned seed = 5;
+    for (size_t i = 0; i < music.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        music[i] = float(0.3 * std::sin(2 * M_PI * 196 * i / 44100.0) + 0.2 * std::sin(2 * M_PI * 2500 * i / 44100.0) +
+                         ((seed >> 9) / 8388608.0 - 1.0) * 0.1);
+    }
     auto centre = [](const std::vector<float>& x) {
         double sum = 0, weighted = 0;
         for (size_t i = 0; i < x.size(); ++i) sum += double(x[i]) * x[i], weighted += double(x[i]) * x[i] * i;
@@ -115,14 +122,21 @@ TEST(SignalsmithStretch, TheLatencyIsWhereABurstComesOut)
         SignalsmithStretch kit, split;
         if (preset == 0) kit.presetDefault(1, 44100), split.presetDefault(1, 44100, true);
         else kit.presetCheaper(1, 44100, false), split.presetCheaper(1, 44100);
+        const int latency = kit.inputLatency() + kit.outputLatency(), interval = kit.intervalSamples();
+        EXPECT_EQ(split.inputLatency() + split.outputLatency() - latency, interval);
+        kit.setTransposeSemitones(1), split.setTransposeSemitones(1);
         std::vector<float> a = Stretch(kit, burst, 1.0), b = Stretch(split, burst, 1.0);
-        EXPECT_NEAR(centre(a) - in, kit.inputLatency() + kit.outputLatency(), 20) << preset;
-        EXPECT_EQ(split.inputLatency() + split.outputLatency() - kit.inputLatency() - kit.outputLatency(),
-                  kit.intervalSamples());
+        EXPECT_NEAR(centre(a) - in, latency, 150) << preset;   // within a few ms; an interval is 30-40 ms
         float worst = 0;
-        for (size_t i = 0; i + kit.intervalSamples() < b.size(); ++i)
-            worst = (std::max)(worst, std::fabs(b[i + kit.intervalSamples()] - a[i]));
+        for (size_t i = 0; i + interval < b.size(); ++i) worst = (std::max)(worst, std::fabs(b[i + interval] - a[i]));
         EXPECT_LT(worst, 1e-5f) << preset;
+
+        kit.setTransposeSemitones(0);
+        kit.reset();
+        a = Stretch(kit, music, 1.0);
+        worst = 0;
+        for (size_t i = 0; i + latency < a.size(); ++i) worst = (std::max)(worst, std::fabs(a[i + latency] - music[i]));
+        EXPECT_LT(worst, 1e-4f) << preset;
     }
 }
 
