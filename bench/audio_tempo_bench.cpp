@@ -1,5 +1,5 @@
 // The tempo processors against their command-line peers on one 3-minute 44.1 kHz stereo
-// 16-bit WAV, in one run, the cases in turns (five rounds; medians and their ratios):
+// 16-bit WAV, in one run, the cases in turns (seven rounds; medians of wall and CPU times and their ratios):
 // - the SoundTouch processor at +50 % with the program's default options, the way the
 //   player builds it, played to an unpaced test device (from the open of the file to
 //   the END sync), and the same tempo stream pulled as a decoding channel in the
@@ -37,11 +37,21 @@ namespace {
 
 const unsigned kRate = 44100;
 const double kSeconds = 180;
-const int kRounds = 5;
+const int kRounds = 7;
 const float kTempo = 50;
 
 std::string g_dir;   // the temp folder (Unix path)
-std::map<std::string, std::vector<double>> g_times;
+std::map<std::string, std::vector<double>> g_times, g_cpu;   // case -> seconds of each round
+double g_lastCpu = 0;   // the CPU seconds of the last case run
+
+// The CPU time (user and system, every thread) of a process so far.
+double CpuSeconds(clockid_t clock)
+{
+    timespec t;
+    return clock_gettime(clock, &t) == 0 ? t.tv_sec + t.tv_nsec * 1e-9 : 0;
+}
+
+double OwnCpu() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 void Put(FILE* f, uint32_t v, int bytes)
 {
@@ -91,7 +101,12 @@ double RunNative(std::vector<std::string> argv)
     int status = 0;
     bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!started || waitpid(pid, &status, 0) != pid) return -1;
+    // Its CPU time is read once it has ended, before it is reaped.
+    siginfo_t info;
+    if (!started || waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0) return -1;
+    clockid_t clock;
+    g_lastCpu = clock_getcpuclockid(pid, &clock) == 0 ? CpuSeconds(clock) : 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bench::Now() - t0 : -1;
 }
 
@@ -134,7 +149,7 @@ double PlayToDevice(int algorithm)
 {
     if (!StartDevice()) return -1;
     HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    double t0 = bench::Now();
+    double t0 = bench::Now(), cpu0 = OwnCpu();
     DWORD source = OpenSource();
     DWORD output = source ? CreateTempoOutput(algorithm, source, kRate, kTempo, 0) : 0;
     bool ok = output && GetTempoProcessor()->GetType() == algorithm;
@@ -143,6 +158,7 @@ double PlayToDevice(int algorithm)
         ok = BASS_ChannelPlay(output, FALSE) && WaitForSingleObject(ended, 600000) == WAIT_OBJECT_0;
     }
     double t = bench::Now() - t0;
+    g_lastCpu = OwnCpu() - cpu0;
     DestroyTempoProcessor();
     if (algorithm != TempoProcessorSoundTouch) BASS_StreamFree(source);
     CloseHandle(ended);
@@ -155,7 +171,7 @@ double PlayToDevice(int algorithm)
 double PullSoundTouch()
 {
     if (!BASS_Init(0, kRate, 0, nullptr, nullptr)) return -1;
-    double t0 = bench::Now();
+    double t0 = bench::Now(), cpu0 = OwnCpu();
     DWORD source = OpenSource();
     DWORD t = source ? BASS_FX_TempoCreate(source, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE) : 0;
     if (!t) {
@@ -191,6 +207,7 @@ double PullSoundTouch()
     fclose(o);
     BASS_StreamFree(t);
     double elapsed = bench::Now() - t0;
+    g_lastCpu = OwnCpu() - cpu0;
     BASS_Free();
     unlink((g_dir + "/pulled.wav").c_str());
     return std::fabs(total - kSeconds * kRate / 1.5) < kRate ? elapsed : -1;
@@ -216,8 +233,9 @@ void Ratio(const char* ours, const char* peer)
     auto& a = g_times[ours];
     auto& b = g_times[peer];
     if (a.empty() || b.empty()) return;
-    printf("%-32s %.2f of %s's speed (medians; best times %.2f)\n", ours, Median(b) / Median(a), peer,
-           *std::min_element(b.begin(), b.end()) / *std::min_element(a.begin(), a.end()));
+    printf("%-24s %.2f of %s's speed (median wall times; best %.2f; median CPU times %.2f)\n", ours,
+           Median(b) / Median(a), peer, *std::min_element(b.begin(), b.end()) / *std::min_element(a.begin(), a.end()),
+           Median(g_cpu[peer]) / Median(g_cpu[ours]));
 }
 
 }  // namespace
@@ -266,18 +284,23 @@ int main(int argc, char** argv)
         for (const Case& c : cases) {
             if (argc > 1 && !strstr(c.name, argv[1])) continue;
             double t = c.run(in, g_dir, peer);
-            if (t < 0) printf("  %s failed", c.name);
-            else printf("  %s %.3f", c.name, t), g_times[c.name].push_back(t);
+            if (t < 0) {
+                printf("  %s failed", c.name);
+            } else {
+                printf("  %s %.3f", c.name, t);
+                g_times[c.name].push_back(t);
+                g_cpu[c.name].push_back(g_lastCpu);
+            }
             fflush(stdout);
         }
         printf("\n");
     }
-    printf("\n%-32s %9s %9s %10s\n", "case", "median s", "best s", "x realtime");
+    printf("\n%-24s %9s %9s %10s %9s\n", "case", "median s", "best s", "x realtime", "CPU s");
     for (const Case& c : cases) {
         auto& v = g_times[c.name];
         if (v.empty()) continue;
-        printf("%-32s %9.3f %9.3f %10.0f\n", c.name, Median(v), *std::min_element(v.begin(), v.end()),
-               kSeconds / Median(v));
+        printf("%-24s %9.3f %9.3f %10.0f %9.3f\n", c.name, Median(v), *std::min_element(v.begin(), v.end()),
+               kSeconds / Median(v), Median(g_cpu[c.name]));
     }
     printf("\n");
     Ratio("SoundTouch to device", "soundstretch");
