@@ -1,18 +1,35 @@
-// The tempo path (SoundTouch at +50 %) against Debian's soundstretch on the same
-// WAV, in one run; prints both times and their ratio (goal: at least 0.9).
-// Run: build/bench/audio_tempo_bench.exe.so under wine (soundstretch must be installed).
+// The tempo processors against their command-line peers on one 3-minute 44.1 kHz stereo
+// 16-bit WAV, in one run, the cases in turns (seven rounds; medians of wall and CPU times and their ratios):
+// - the SoundTouch processor at +50 % with the program's default options, the way the
+//   player builds it, played to an unpaced test device (from the open of the file to
+//   the END sync), and the same tempo stream pulled as a decoding channel in the
+//   device's 100 ms blocks and written as a 16-bit WAV; beside
+//   `soundstretch in.wav out.wav -tempo=50`;
+// - the Speedy processor at 1.5 (nonlinear, the default, and linear) played to the same
+//   device; beside bench/sonic_speed, a plain C program over libsonic that reads the
+//   same WAV and writes the same amount.
+// Run: wine build/bench/audio_tempo_bench.exe.so [CASE] (soundstretch installed); with
+// CASE, only the cases whose name holds it run (to profile one).
+#include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <string>
+#include <fcntl.h>
+#include <map>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/audio/tempo_engine.h"
+#include "app/ini_text.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/settings_rows.h"
+#include "bench/bench_clock.h"
+#include "platform/audio/bass.h"
 #include "platform/audio/bass_fx.h"
-#include "platform/audio/bass_modules.h"
+#include "playback/tempo/tempo_processor.h"
 
 extern char** environ;
 
@@ -20,24 +37,36 @@ namespace {
 
 const unsigned kRate = 44100;
 const double kSeconds = 180;
+const int kRounds = 7;
+const float kTempo = 50;
 
-double Now() {
+std::string g_dir;   // the temp folder (Unix path)
+std::map<std::string, std::vector<double>> g_times, g_cpu;   // case -> seconds of each round
+double g_lastCpu = 0;   // the CPU seconds of the last case run
+
+// The CPU time (user and system, every thread) of a process so far.
+double CpuSeconds(clockid_t clock)
+{
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
+    return clock_gettime(clock, &t) == 0 ? t.tv_sec + t.tv_nsec * 1e-9 : 0;
 }
 
-void Put(FILE* f, uint32_t v, int bytes) {
+double OwnCpu() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+void Put(FILE* f, uint32_t v, int bytes)
+{
     for (int i = 0; i < bytes; i++) fputc((v >> (8 * i)) & 255, f);
 }
 
-bool WriteTestWav(const char* path) {
-    FILE* f = fopen(path, "wb");
+// Two tones a side under a slow swell, and a little noise.
+bool WriteTestWav(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     uint32_t frames = (uint32_t)(kSeconds * kRate), data = frames * 4;
-    fwrite("RIFF", 1, 4, f); Put(f, 36 + data, 4); fwrite("WAVEfmt ", 1, 8, f);
-    Put(f, 16, 4); Put(f, 1, 2); Put(f, 2, 2); Put(f, kRate, 4); Put(f, kRate * 4, 4); Put(f, 4, 2); Put(f, 16, 2);
-    fwrite("data", 1, 4, f); Put(f, data, 4);
+    fwrite("RIFF", 1, 4, f), Put(f, 36 + data, 4), fwrite("WAVEfmt ", 1, 8, f);
+    Put(f, 16, 4), Put(f, 1, 2), Put(f, 2, 2), Put(f, kRate, 4), Put(f, kRate * 4, 4), Put(f, 4, 2), Put(f, 16, 2);
+    fwrite("data", 1, 4, f), Put(f, data, 4);
     unsigned seed = 7;
     std::vector<int16_t> block(2 * 4096);
     for (uint32_t i = 0; i < frames; i += 4096) {
@@ -54,140 +83,231 @@ bool WriteTestWav(const char* path) {
         }
         fwrite(block.data(), 4, n, f);
     }
-    fclose(f);
+    return fclose(f) == 0;
+}
+
+// Runs a native program with its output discarded: its time, or -1 when it failed.
+double RunNative(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double t0 = bench::Now();
+    pid_t pid;
+    int status = 0;
+    bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // Its CPU time is read once it has ended, before it is reaped.
+    siginfo_t info;
+    if (!started || waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0) return -1;
+    clockid_t clock;
+    g_lastCpu = clock_getcpuclockid(pid, &clock) == 0 ? CpuSeconds(clock) : 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bench::Now() - t0 : -1;
+}
+
+bench::WString WindowsPath(const std::string& unixPath)
+{
+    bench::WString path = TEXT("Z:");
+    for (char c : unixPath) path += c == '/' ? TEXT('\\') : (WCHAR)c;
+    return path;
+}
+
+// The player's source: the file as a float decoding stream.
+DWORD OpenSource()
+{
+    return BASS_StreamCreateFile(FALSE, WindowsPath(g_dir + "/in.wav").c_str(), 0, 0,
+                                 BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+}
+
+// The audio library on a fresh unpaced test device, with the player's buffer and period.
+bool StartDevice()
+{
+    SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", ("Bench=" + g_dir + "/device.wav").c_str());
+    SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "0");
+    if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) return false;
+    BASS_SetConfig(BASS_CONFIG_BUFFER, (DWORD)g_settings.bufferSizeMs);
+    BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, (DWORD)g_settings.updatePeriodMs);
     return true;
 }
 
-struct WavSource {
-    FILE* f = nullptr;
-    std::vector<int16_t> raw;
-    static size_t Pull(void* ctx, float* out, size_t frames, bool* ended) {
-        WavSource* s = (WavSource*)ctx;
-        if (s->raw.size() < frames * 2) s->raw.resize(frames * 2);
-        size_t n = fread(s->raw.data(), 4, frames, s->f);
-        for (size_t i = 0; i < n * 2; i++) out[i] = s->raw[i] * (1.0f / 32768.0f);
-        *ended = n == 0;
-        return n;
-    }
-    static bool Seek(void* ctx, uint64_t frame) {
-        return fseek(((WavSource*)ctx)->f, (long)(44 + frame * 4), SEEK_SET) == 0;
-    }
-};
-
-// Writes `count` stereo float frames as 16-bit PCM, clipped, through `pcm`.
-void WritePcm16(FILE* o, const float* frames, size_t count, std::vector<int16_t>& pcm) {
-    for (size_t i = 0; i < count * 2; i++) {
-        float v = frames[i] * 32768.0f;
-        pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-    }
-    fwrite(pcm.data(), 4, count, o);
+void StopDevice()
+{
+    BASS_Free();
+    unlink((g_dir + "/device.wav").c_str());
 }
 
-// Our path: read the WAV, change the tempo, write the result as a WAV like soundstretch does.
-double RunOurs(const char* in, const char* out) {
-    double t0 = Now();
-    WavSource src;
-    src.f = fopen(in, "rb");
-    if (!src.f) return -1;
-    fseek(src.f, 44, SEEK_SET);
-    FILE* o = fopen(out, "wb");
-    TempoEngine engine(kRate, 2, {WavSource::Pull, WavSource::Seek, &src}, (int64_t)(kSeconds * kRate));
-    engine.SetTempo(50);
-    std::vector<float> buf(4096 * 2);
-    std::vector<int16_t> pcm(4096 * 2);
-    char header[44] = {};
-    fwrite(header, 1, 44, o);
-    size_t total = 0;
-    for (;;) {
-        size_t n = engine.Read(buf.data(), 4096);
-        WritePcm16(o, buf.data(), n, pcm);
-        total += n;
-        if (n < 4096) break;
+void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) { SetEvent(static_cast<HANDLE>(user)); }
+
+// From the open of the file to the END sync of the played stream: the processor of
+// kind `algorithm` at +50 %, built as the player builds it. -1 on failure.
+double PlayToDevice(int algorithm)
+{
+    if (!StartDevice()) return -1;
+    HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    double t0 = bench::Now(), cpu0 = OwnCpu();
+    DWORD source = OpenSource();
+    DWORD output = source ? CreateTempoOutput(algorithm, source, kRate, kTempo, 0) : 0;
+    bool ok = output && GetTempoProcessor()->GetType() == algorithm;
+    if (ok) {
+        BASS_ChannelSetSync(output, BASS_SYNC_END, 0, OnEnd, ended);
+        ok = BASS_ChannelPlay(output, FALSE) && WaitForSingleObject(ended, 600000) == WAIT_OBJECT_0;
     }
-    fclose(o);
-    fclose(src.f);
-    double t = Now() - t0;
-    printf("  ours:         %.3f s (%.1f s of output)\n", t, total / (double)kRate);
-    return t;
+    double t = bench::Now() - t0;
+    g_lastCpu = OwnCpu() - cpu0;
+    DestroyTempoProcessor();
+    if (algorithm != TempoProcessorSoundTouch) BASS_StreamFree(source);
+    CloseHandle(ended);
+    StopDevice();
+    return ok ? t : -1;
 }
 
-// The library path: the core decodes the WAV, a tempo stream changes it, GetData
-// pulls it (the same work the player's tempo stream does), written as a WAV.
-double RunLibrary(const char* in, const char* out) {
-    double t0 = Now();
-    std::u16string windowsPath = u"Z:";   // the library takes Windows paths
-    for (const char* c = in; *c; c++) windowsPath += *c == '/' ? u'\\' : (char16_t)*c;
-    HSTREAM src = BASS_StreamCreateFile(FALSE, windowsPath.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    if (!src) return -1;
-    HSTREAM t = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE);
-    if (!t) return -1;
-    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, 50);
-    FILE* o = fopen(out, "wb");
+// The SoundTouch processor's tempo stream with the same options, pulled as a decoding
+// channel in 100 ms blocks and written as a 16-bit WAV like soundstretch writes.
+double PullSoundTouch()
+{
+    if (!BASS_Init(0, kRate, 0, nullptr, nullptr)) return -1;
+    double t0 = bench::Now(), cpu0 = OwnCpu();
+    DWORD source = OpenSource();
+    DWORD t = source ? BASS_FX_TempoCreate(source, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE) : 0;
+    if (!t) {
+        BASS_Free();
+        return -1;
+    }
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_USE_AA_FILTER, g_settings.soundTouchAntiAlias ? 1.0f : 0.0f);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_AA_FILTER_LENGTH, (float)g_settings.soundTouchFilterLength);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_USE_QUICKALGO, g_settings.soundTouchQuick ? 1.0f : 0.0f);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_SEQUENCE_MS, (float)g_settings.soundTouchSequenceMs);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_SEEKWINDOW_MS, (float)g_settings.soundTouchSeekWindowMs);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_OVERLAP_MS, (float)g_settings.soundTouchOverlapMs);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_OPTION_PREVENT_CLICK, g_settings.soundTouchPreventClick ? 1.0f : 0.0f);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, kTempo);
+    FILE* o = fopen((g_dir + "/pulled.wav").c_str(), "wb");
     char header[44] = {};
     fwrite(header, 1, 44, o);
-    std::vector<float> buf(4096 * 2);
-    std::vector<int16_t> pcm(4096 * 2);
+    const size_t block = kRate / 10;
+    std::vector<float> buf(block * 2);
+    std::vector<int16_t> pcm(block * 2);
     size_t total = 0;
     for (;;) {
-        DWORD got = BASS_ChannelGetData(t, buf.data(), 4096 * 8 | BASS_DATA_FLOAT);
+        DWORD got = BASS_ChannelGetData(t, buf.data(), (DWORD)(block * 8) | BASS_DATA_FLOAT);
         if (got == (DWORD)-1) break;
         size_t n = got / 8;
-        WritePcm16(o, buf.data(), n, pcm);
+        for (size_t i = 0; i < n * 2; i++) {
+            float v = buf[i] * 32768.0f;
+            pcm[i] = (int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+        }
+        fwrite(pcm.data(), 4, n, o);
         total += n;
-        if (n < 4096) break;
     }
     fclose(o);
     BASS_StreamFree(t);
-    double elapsed = Now() - t0;
-    printf("  library path: %.3f s (%.1f s of output)\n", elapsed, total / (double)kRate);
-    return elapsed;
+    double elapsed = bench::Now() - t0;
+    g_lastCpu = OwnCpu() - cpu0;
+    BASS_Free();
+    unlink((g_dir + "/pulled.wav").c_str());
+    return std::fabs(total - kSeconds * kRate / 1.5) < kRate ? elapsed : -1;
 }
 
-double RunSoundstretch(const char* in, const char* out) {
-    const char* argv[] = {"soundstretch", in, out, "-tempo=50", nullptr};
-    double t0 = Now();
-    pid_t pid;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    if (posix_spawnp(&pid, "soundstretch", &actions, nullptr, (char**)argv, environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    double t = Now() - t0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    printf("  soundstretch: %.3f s\n", t);
-    return t;
+std::string PeerPath()
+{
+    WCHAR exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::string path = ToUnixPath(exe);
+    return path.substr(0, path.find_last_of('/') + 1) + "sonic_speed";
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Ratio(const char* ours, const char* peer)
+{
+    auto& a = g_times[ours];
+    auto& b = g_times[peer];
+    if (a.empty() || b.empty()) return;
+    printf("%-24s %.2f of %s's speed (median wall times; best %.2f; median CPU times %.2f)\n", ours,
+           Median(b) / Median(a), peer, *std::min_element(b.begin(), b.end()) / *std::min_element(a.begin(), a.end()),
+           Median(g_cpu[peer]) / Median(g_cpu[ours]));
 }
 
 }  // namespace
 
-int main() {
-    char dir[] = "/tmp/qv_tempo_bench_XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    std::string in = std::string(dir) + "/in.wav", a = std::string(dir) + "/a.wav", b = std::string(dir) + "/b.wav";
-    if (!WriteTestWav(in.c_str())) return 1;
-    printf("%.0f s of 44.1 kHz stereo at +50 %% tempo, best of 3 each:\n", kSeconds);
-    bool library = BASS_Init(0, kRate, 0, nullptr, nullptr) != FALSE;
-    BassInitModules();
-    double ours = 1e9, theirs = 1e9, lib = 1e9;
-    for (int i = 0; i < 3; i++) {
-        if (library) {
-            double l = RunLibrary(in.c_str(), a.c_str());
-            if (l < 0) library = false;
-            else lib = (std::min)(lib, l);
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/quorvelline-tempo-bench.XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    g_dir = pattern;
+    std::string in = g_dir + "/in.wav";
+    if (!WriteTestWav(in)) return 1;
+    IniText defaults;
+    LoadSettingRows(defaults, false);   // the program's default options
+    std::string peer = PeerPath();
+    printf("%.0f s of 44.1 kHz stereo at +50 %% tempo (speed 1.5), %d rounds, cases in turns\n", kSeconds, kRounds);
+    struct Case {
+        const char* name;
+        double (*run)(const std::string& in, const std::string& dir, const std::string& peer);
+    };
+    const Case cases[] = {
+        {"soundstretch", [](const std::string& in, const std::string& dir, const std::string&) {
+             return RunNative({"soundstretch", in, dir + "/ss.wav", "-tempo=50"});
+         }},
+        {"SoundTouch to device", [](const std::string&, const std::string&, const std::string&) {
+             return PlayToDevice(TempoProcessorSoundTouch);
+         }},
+        {"SoundTouch pulled", [](const std::string&, const std::string&, const std::string&) {
+             return PullSoundTouch();
+         }},
+        {"sonic (plain C)", [](const std::string& in, const std::string& dir, const std::string& peer) {
+             return RunNative({peer, in, dir + "/sonic.wav", "1.5"});
+         }},
+        {"Speedy to device", [](const std::string&, const std::string&, const std::string&) {
+             g_settings.speedyNonlinear = true;
+             return PlayToDevice(TempoProcessorSpeedy);
+         }},
+        {"Speedy linear to device", [](const std::string&, const std::string&, const std::string&) {
+             g_settings.speedyNonlinear = false;
+             double t = PlayToDevice(TempoProcessorSpeedy);
+             g_settings.speedyNonlinear = true;
+             return t;
+         }},
+    };
+    for (int round = 1; round <= kRounds; ++round) {
+        printf("round %d:", round);
+        for (const Case& c : cases) {
+            if (argc > 1 && !strstr(c.name, argv[1])) continue;
+            double t = c.run(in, g_dir, peer);
+            if (t < 0) {
+                printf("  %s failed", c.name);
+            } else {
+                printf("  %s %.3f", c.name, t);
+                g_times[c.name].push_back(t);
+                g_cpu[c.name].push_back(g_lastCpu);
+            }
+            fflush(stdout);
         }
-        double s = RunSoundstretch(in.c_str(), b.c_str());
-        if (s < 0) { printf("soundstretch could not be run\n"); return 1; }
-        theirs = (std::min)(theirs, s);
-        ours = (std::min)(ours, RunOurs(in.c_str(), a.c_str()));
+        printf("\n");
     }
-    printf("soundstretch %.3f s, ours %.3f s: ours runs at %.2f of soundstretch's speed\n", theirs, ours, theirs / ours);
-    if (library)
-        printf("through the library (decode + tempo stream + GetData) %.3f s: %.2f of soundstretch's speed\n", lib, theirs / lib);
-    else
-        printf("(the library path was not available: error %d)\n", BASS_ErrorGetCode());
-    unlink(in.c_str()); unlink(a.c_str()); unlink(b.c_str()); rmdir(dir);
+    printf("\n%-24s %9s %9s %10s %9s\n", "case", "median s", "best s", "x realtime", "CPU s");
+    for (const Case& c : cases) {
+        auto& v = g_times[c.name];
+        if (v.empty()) continue;
+        printf("%-24s %9.3f %9.3f %10.0f %9.3f\n", c.name, Median(v), *std::min_element(v.begin(), v.end()),
+               kSeconds / Median(v), Median(g_cpu[c.name]));
+    }
+    printf("\n");
+    Ratio("SoundTouch to device", "soundstretch");
+    Ratio("SoundTouch pulled", "soundstretch");
+    Ratio("Speedy to device", "sonic (plain C)");
+    Ratio("Speedy linear to device", "sonic (plain C)");
+    for (const char* f : {"/in.wav", "/ss.wav", "/sonic.wav"}) unlink((g_dir + f).c_str());
+    rmdir(g_dir.c_str());
     return 0;
 }

@@ -562,6 +562,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
     }
     channel->state = BASS_ACTIVE_PLAYING;
+    WakeOutput();
     return Ok();
 }
 

@@ -122,6 +122,7 @@ void StopOutput();
 bool OutputRunning();
 DWORD OutputDevice();           // the device in use
 void OutputFlushChannel(Channel& channel);   // drops queued samples of a channel
+void WakeOutput();              // a channel starts playing: an idle device mixes at once
 
 // Decoders (bass_decoder.cpp, bass_net.cpp).
 std::unique_ptr<Source> OpenFileSource(const std::string& unixPath, bool fromMemory, const void* mem,

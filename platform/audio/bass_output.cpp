@@ -311,6 +311,7 @@ struct WaveOutSink : Sink {
 static std::unique_ptr<Sink> g_sink;
 static HANDLE g_mixer = nullptr;
 static std::atomic<bool> g_stop{false};
+static HANDLE g_wake = nullptr;   // set when a channel starts playing
 static std::atomic<bool> g_running{false};
 static DWORD g_device = 0;
 static QWORD g_written = 0;   // frames the mixing thread gave the device
@@ -412,7 +413,7 @@ static DWORD WINAPI MixerThread(void*) {
         auto playing = PlayingChannels();
         if (playing.empty() && g_sink->SkipsIdle()) {
             g_sink->Idle();
-            Sleep(period > 0 ? period : 1);
+            WaitForSingleObject(g_wake, period > 0 ? period : 1);   // or until a channel starts
             continue;
         }
         mix.assign(frames * 2, 0.0f);
@@ -441,6 +442,7 @@ bool StartOutput(int device) {
     g_device = (DWORD)device;
     g_stop = false;
     g_written = 0;
+    if (!g_wake) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     g_mixer = CreateThread(nullptr, 0, MixerThread, nullptr, 0, nullptr);
     if (!g_mixer) { g_sink.reset(); BassSetError(BASS_ERROR_MEM); return false; }
     SetThreadPriority(g_mixer, THREAD_PRIORITY_HIGHEST);
@@ -455,6 +457,10 @@ void StopOutput() {
     CloseHandle(g_mixer);
     g_mixer = nullptr;
     g_running = false;
+}
+
+void WakeOutput() {
+    if (g_wake) SetEvent(g_wake);
 }
 
 void OutputFlushChannel(Channel& channel) {

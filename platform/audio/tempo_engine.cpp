@@ -33,12 +33,23 @@ TempoEngine::TempoEngine(unsigned sampleRate, unsigned channels, Source source, 
 TempoEngine::~TempoEngine() {}
 
 void TempoEngine::ApplyOptions() {
-    st_->setSetting(SETTING_USE_AA_FILTER, options_.aaFilter ? 1 : 0);
+    ApplyAntiAliasFilter();
     st_->setSetting(SETTING_AA_FILTER_LENGTH, std::min(128, std::max(8, options_.aaFilterLength)));
     st_->setSetting(SETTING_USE_QUICKSEEK, options_.quickAlgorithm ? 1 : 0);
     st_->setSetting(SETTING_SEQUENCE_MS, std::max(0, options_.sequenceMs));
     st_->setSetting(SETTING_SEEKWINDOW_MS, std::max(0, options_.seekWindowMs));
     st_->setSetting(SETTING_OVERLAP_MS, std::max(0, options_.overlapMs));
+}
+
+// SoundTouch resamples (rate times pitch) ahead of the stretch even when that rate is
+// exactly 1; its anti-alias filter then has one tap (a plain delay) yet costs about a
+// fifth of all the work. So the filter runs only while the rate or pitch is changed.
+void TempoEngine::ApplyAntiAliasFilter() {
+    bool resampled = pitch_ != 0.0f || rateFreq_ != (float)rate_;
+    bool on = options_.aaFilter && resampled;
+    if (on == filterOn_) return;
+    st_->setSetting(SETTING_USE_AA_FILTER, on ? 1 : 0);
+    filterOn_ = on;
 }
 
 double TempoEngine::Speed() const {
@@ -60,6 +71,7 @@ void TempoEngine::SetTempo(float percent) {
 void TempoEngine::SetPitch(float semitones) {
     pitch_ = std::min(48.0f, std::max(-48.0f, semitones));
     st_->setPitchSemiTones((double)pitch_);
+    ApplyAntiAliasFilter();
 }
 
 void TempoEngine::SetRateFreq(float hz) {
@@ -67,6 +79,7 @@ void TempoEngine::SetRateFreq(float hz) {
     float lo = rate_ * 0.05f, hi = rate_ * 20.0f;
     rateFreq_ = std::min(hi, std::max(lo, hz));
     st_->setRate(rateFreq_ / rate_);
+    ApplyAntiAliasFilter();
     Rescale(old);
 }
 

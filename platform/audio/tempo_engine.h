@@ -56,6 +56,7 @@ public:
 
 private:
     void Rescale(double oldSpeed);
+    void ApplyAntiAliasFilter();
     unsigned rate_, channels_;
     Source source_;
     int64_t sourceFrames_;
@@ -67,6 +68,7 @@ private:
     bool sourceEnded_ = false;
     bool flushed_ = false;
     bool atEnd_ = false;
+    bool filterOn_ = true;     // SoundTouch's own default
     unsigned fadeLeft_ = 0;    // frames of fade-in still to apply after a seek
     unsigned fadeLength_ = 0;
 };

@@ -171,3 +171,39 @@ TEST(TempoEngine, ASourceWithNothingReadyIsNotTheEnd)
     EXPECT_NEAR(first + rest.size() / 2.0, (double)kRate, kRate * 0.02);
     EXPECT_TRUE(e.AtEnd());
 }
+
+// A 15 kHz tone an octave up lands at 30 kHz, above half the rate: without the
+// anti-alias filter it folds back to 14.1 kHz at full strength. The filter must work
+// whenever the pitch or rate is changed, also when that happens while playing.
+TEST(TempoEngine, TheAntiAliasFilterWorksWheneverTheRateIsChanged)
+{
+    struct Case {
+        const char* what;
+        bool filter;
+        bool pitchWhilePlaying;   // pitch +12 only after a second was read at pitch 0
+        bool loud;                // the folded tone is heard
+    } cases[] = {
+        {"filter on, pitch from the start", true, false, false},
+        {"filter on, pitch changed while playing", true, true, false},
+        {"filter off", false, false, true},
+    };
+    for (const Case& c : cases) {
+        Buffer src = Tones({15000, 15000, 15000, 15000});
+        TempoEngine e(kRate, 2, src.Source(), src.Frames());
+        e.Options().aaFilter = c.filter;
+        e.ApplyOptions();
+        e.SetTempo(50);
+        std::vector<float> block(kRate * 2);
+        if (c.pitchWhilePlaying) {
+            ASSERT_EQ(e.Read(block.data(), kRate), (size_t)kRate);
+            // Unchanged, the tone passes whole.
+            EXPECT_GT(Rms(std::vector<float>(block.begin(), block.end()), kRate / 2, kRate), 0.3) << c.what;
+        }
+        e.SetPitch(12);
+        ASSERT_EQ(e.Read(block.data(), kRate / 4), (size_t)kRate / 4);   // past the change
+        ASSERT_EQ(e.Read(block.data(), kRate / 2), (size_t)kRate / 2);
+        double rms = Rms(std::vector<float>(block.begin(), block.begin() + kRate), 0, kRate / 2);
+        if (c.loud) EXPECT_GT(rms, 0.2) << c.what;
+        else EXPECT_LT(rms, 0.05) << c.what;
+    }
+}
