@@ -2,7 +2,10 @@
 // sox and ffmpeg in a temp folder): played into a test device in its unpaced mode
 // (QUORVELLINE_AUDIO_SPEED=0), decoded alone (BASS_STREAM_DECODE + BASS_ChannelGetData),
 // and `ffmpeg -i FILE -f f32le -y /dev/null` on the same file, interleaved in one run.
-// Prints every time and the layer's speed as a share of FFmpeg's (goal: at least 0.85).
+// Prints every time and the layer's speed as a share of FFmpeg's (goal: at least 1.2).
+// FFmpeg's time includes starting the program, which a loaded machine stretches a lot;
+// the same command on a tenth of a second of the same format is timed in each round
+// too, and the share is also given against FFmpeg's time less that start.
 // Run: wine build/bench/playback_throughput_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
 #include <algorithm>
@@ -52,12 +55,16 @@ bool MakeFiles()
            Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", wav, "-c:a", "libmp3lame", "-b:a", "192k", "-y",
                 g_dir + "/long.mp3"}) &&
            Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", wav, "-y", g_dir + "/long.flac"}) &&
+           Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/long.mp3", "-t", "0.1", "-c", "copy",
+                "-y", g_dir + "/short.mp3"}) &&
+           Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/long.flac", "-t", "0.1", "-c", "copy",
+                "-y", g_dir + "/short.flac"}) &&
            unlink(wav.c_str()) == 0;
 }
 
 void RemoveFiles()
 {
-    for (const char* name : {"/long.mp3", "/long.flac", "/device.wav"}) unlink((g_dir + name).c_str());
+    for (const char* name : {"/long.mp3", "/long.flac", "/short.mp3", "/short.flac", "/device.wav"}) unlink((g_dir + name).c_str());
     rmdir(g_dir.c_str());
 }
 
@@ -172,6 +179,11 @@ void PrintSummary()
 {
     printf("\n%-26s %9s %9s %10s\n", "case (600 s of audio)", "median s", "best s", "x realtime");
     for (auto& item : g_times) {
+        if (item.first.find("short") != std::string::npos) {
+            printf("%-26s %9.3f %9.3f\n", item.first.c_str(), Median(item.second),
+                   *std::min_element(item.second.begin(), item.second.end()));
+            continue;
+        }
         double median = Median(item.second);
         printf("%-26s %9.3f %9.3f %10.0f\n", item.first.c_str(), median,
                *std::min_element(item.second.begin(), item.second.end()), kSeconds / median);
@@ -180,12 +192,16 @@ void PrintSummary()
         std::string f = file;
         auto& ff = g_times["ffmpeg " + f];
         if (ff.empty()) continue;
+        std::string shortFile = "short" + f.substr(f.find('.'));
+        auto& start = g_times["ffmpeg " + shortFile];
+        double ffWork = Median(ff) - (start.empty() ? 0 : Median(start));
         for (const char* label : {"device /dev/null", "device WAV", "decode"}) {
             auto& ours = g_times[std::string(label) + " " + f];
             if (ours.empty()) continue;
-            printf("%s: %s at %.2f of FFmpeg's speed (medians; best times: %.2f)\n", file, label,
-                   Median(ff) / Median(ours),
-                   *std::min_element(ff.begin(), ff.end()) / *std::min_element(ours.begin(), ours.end()));
+            printf("%s: %s at %.2f of FFmpeg's speed (medians; best times: %.2f; less FFmpeg's start: %.2f)\n",
+                   file, label, Median(ff) / Median(ours),
+                   *std::min_element(ff.begin(), ff.end()) / *std::min_element(ours.begin(), ours.end()),
+                   ffWork / Median(ours));
         }
     }
 }
@@ -212,6 +228,8 @@ int main(int argc, char** argv)
                     ->Unit(benchmark::kMillisecond);
             };
             add("Ffmpeg", [file](benchmark::State& s) { Ffmpeg(s, file); });
+            std::string shortFile = "short" + file.substr(file.find('.'));
+            add("FfmpegStart", [shortFile](benchmark::State& s) { Ffmpeg(s, shortFile); });
             add("LayerToDeviceDevNull",
                 [file](benchmark::State& s) { LayerPlay(s, file, "/dev/null", "device /dev/null"); });
             add("LayerToDeviceWav",
