@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # From the open of a local MP3 to its first sample: the player at its test device
-# against mpv --no-config --ao=null --no-video on the same generated file, each the
-# median of 20, taken in turns in one run (see open_latency_bench.cpp for what is timed).
+# against mpv --no-config --ao=null --no-video on the same generated file, freshly
+# started and warm (kept idle, driven through its JSON IPC), each the median of 20,
+# taken in turns in one run, with the ratios (see open_latency_bench.cpp for what is timed).
 # Run: bench/open_latency.sh  (after scripts/build.sh; needs sox, ffmpeg and mpv)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

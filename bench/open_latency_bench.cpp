@@ -6,9 +6,14 @@
 // own log, up to "starting audio playback", from its start (the log's 0) and from its
 // open of the file (the end of its start-up, "Done loading scripts."); the second is the
 // like-for-like figure, since the player is already running when a file is opened.
+// And a warm mpv (--idle, the same options), started once and driven through its JSON
+// IPC: from the "loadfile" sent to its "playback-restart" event (its playback has begun),
+// the file stopped again before the next open.
 // Arguments: the MP3's path and the device WAV's path (Windows form); the device is set
 // up by QUORVELLINE_AUDIO_DEVICES.
 // Run: bench/open_latency.sh, which makes the file and the device and starts this.
+// No winsock: the IPC socket below is a native one.
+#define WIN32_LEAN_AND_MEAN
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,11 +83,114 @@ bool TimeMpv(const std::string& mp3, const std::string& log, double* fromStart, 
     return true;
 }
 
+// mpv started once and kept idle, driven through its IPC socket.
+class WarmMpv {
+public:
+    explicit WarmMpv(const std::string& socketPath) : path_(socketPath) {}
+    ~WarmMpv()
+    {
+        if (fd_ >= 0) close(fd_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        unlink(path_.c_str());
+    }
+    bool Start()
+    {
+        unlink(path_.c_str());
+        pid_ = SpawnQuiet({"mpv", "--no-config", "--ao=null", "--no-video", "--idle=yes",
+                           "--input-ipc-server=" + path_});
+        if (pid_ <= 0) return false;
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (path_.size() >= sizeof address.sun_path) return false;
+        path_.copy(address.sun_path, path_.size());
+        for (int i = 0; i < 1000; ++i) {   // up to 10 s for the socket
+            fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+            close(fd_);
+            fd_ = -1;
+            usleep(10000);
+        }
+        return false;
+    }
+    // Milliseconds from the loadfile sent to playback begun, the file stopped after; -1 on failure.
+    double TimeOpen(const std::string& file)
+    {
+        double start = Now();
+        if (!Send("{\"command\":[\"loadfile\",\"" + JsonEscaped(file) + "\"]}\n") ||
+            !WaitForEvent("playback-restart"))
+            return -1;
+        double ms = (Now() - start) * 1000;
+        if (!Send("{\"command\":[\"stop\"]}\n") || !WaitForEvent("idle")) return -1;
+        return ms;
+    }
+
+private:
+    static std::string JsonEscaped(const std::string& text)
+    {
+        std::string out;
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out;
+    }
+    bool Send(const std::string& line) { return write(fd_, line.data(), line.size()) == (ssize_t)line.size(); }
+    // Reads the event lines until one names `event`; false after 10 s or a closed socket.
+    bool WaitForEvent(const char* event)
+    {
+        std::string wanted = std::string("\"event\":\"") + event + "\"";
+        double deadline = Now() + 10;
+        while (Now() < deadline) {
+            size_t end;
+            while ((end = buffer_.find('\n')) != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (line.find(wanted) != std::string::npos) return true;
+            }
+            char chunk[4096];
+            ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer_.append(chunk, n);
+        }
+        return false;
+    }
+    static pid_t SpawnQuiet(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        return rc == 0 ? pid : 0;
+    }
+
+    std::string path_;
+    pid_t pid_ = 0;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+double Median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    size_t n = ms.size();
+    return (ms[n / 2 - 1] + ms[n / 2]) / 2;
+}
+
 void PrintMedian(const char* what, std::vector<double> ms, const char* more = "")
 {
     std::sort(ms.begin(), ms.end());
     size_t n = ms.size();
-    printf("%s: median %.1f ms (min %.1f, max %.1f) of %zu%s\n", what, (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.front(),
+    printf("%s: median %.1f ms (min %.1f, max %.1f) of %zu%s\n", what, Median(ms), ms.front(),
            ms.back(), n, more);
 }
 
@@ -105,9 +215,20 @@ int main(int argc, char** args)
         fprintf(stderr, "cannot read the device file\n");
         return 1;
     }
+    WarmMpv warm(ToUnixPath(argv[2]) + ".mpv.socket");
+    if (!warm.Start()) {
+        fprintf(stderr, "cannot start mpv with its IPC socket\n");
+        return 1;
+    }
     g_player.playlist.assign(1, argv[1]);
-    std::vector<double> ours, calls, mpvStart, mpvOpen;   // calls: OpenAndPlayFile alone
+    std::vector<double> ours, calls, mpvStart, mpvOpen, mpvWarm;   // calls: OpenAndPlayFile alone
     for (int i = 0; i < kRuns; ++i) {
+        double warmMs = warm.TimeOpen(mp3);
+        if (warmMs < 0) {
+            fprintf(stderr, "run %d: the warm mpv did not start its playback\n", i);
+            return 1;
+        }
+        mpvWarm.push_back(warmMs);
         double fromStart, fromOpen;
         if (!TimeMpv(mp3, mpvLog, &fromStart, &fromOpen)) {
             fprintf(stderr, "run %d: mpv did not start its audio\n", i);
@@ -134,6 +255,9 @@ int main(int argc, char** args)
     PrintMedian("  of which OpenAndPlayFile itself (the rest waits for the device's next block)", calls);
     PrintMedian("mpv --no-config --ao=null --no-video, from the open of the file", mpvOpen);
     PrintMedian("mpv --no-config --ao=null --no-video, from its start", mpvStart);
+    PrintMedian("warm mpv (--idle), loadfile through its IPC to playback-restart", mpvWarm);
+    printf("ratio of the medians, player to mpv from the open of the file: %.2f; player to the warm mpv: %.2f\n",
+           Median(ours) / Median(mpvOpen), Median(ours) / Median(mpvWarm));
     CloseHandle(wav);
     BASS_Free();
     return 0;

@@ -307,7 +307,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
     }
-    if (IsMpvAvailable() && IsYouTubeUrl(url)) {
+    if (IsYouTubeUrl(url) && IsMpvAvailable()) {
         SetMpvAudioOnly(false);   // a stream heard without its picture may have left it off
         return PlayVideoUrl(url);
     }

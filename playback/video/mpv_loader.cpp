@@ -176,7 +176,9 @@ bool HasVideoExtension(const WString& path)
     return false;
 }
 
-bool IsVideoFile(const WString& path) { return IsMpvAvailable() && HasVideoExtension(path); }
+// The extension first: the library (and the video libraries it maps) is loaded only
+// once a video is opened, never for an audio file.
+bool IsVideoFile(const WString& path) { return HasVideoExtension(path) && IsMpvAvailable(); }
 
 WString GetMpvLoadError() { return g_mpvLoadError; }
 

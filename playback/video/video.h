@@ -4,7 +4,7 @@
 void ShutdownMpv();
 bool IsFullscreen();
 bool IsMpvAvailable();                 // libmpv could be loaded
-bool IsVideoFile(const WString& path); // available, and the extension is a video one
+bool IsVideoFile(const WString& path); // a video extension, and the library available (loaded then)
 WString GetMpvLoadError();             // why libmpv could not be loaded; empty when unknown
 bool IsMpvCreated();
 bool InitMpv(HWND host);

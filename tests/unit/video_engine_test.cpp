@@ -115,6 +115,22 @@ protected:
     }
 };
 
+// Kept first: once loaded the library stays for the life of the process. Opening audio
+// leaves the wrapper (and the native library with its video dependencies) unloaded; the
+// first video loads it from the lib folder.
+TEST_F(VideoEngine, OnlyAVideoLoadsTheLibrary)
+{
+    const char16_t* const wrapper = u"libmpv-2.dll";
+    ASSERT_EQ(GetModuleHandleW(wrapper), nullptr);
+    for (const char16_t* audio : {u"C:\\music\\song.mp3", u"clip.mp4", u"book.m4b", u"no dot", u"C:\\x.mkv\\readme"}) {
+        EXPECT_FALSE(IsVideoFile(audio)) << WideToUtf8(audio);
+        EXPECT_EQ(GetModuleHandleW(wrapper), nullptr) << WideToUtf8(audio);
+    }
+    EXPECT_TRUE(IsVideoFile(u"C:\\films\\clip.mkv"));
+    EXPECT_NE(GetModuleHandleW(wrapper), nullptr);
+    EXPECT_TRUE(IsMpvAvailable());
+}
+
 TEST_F(VideoEngine, WhichFilesAreVideo)
 {
     InstallMpvForTests(FakeApi(), nullptr);
