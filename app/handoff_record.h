@@ -7,6 +7,23 @@
 enum FileHandoffKind : ULONG_PTR { HANDOFF_FIRST_FILE = 1, HANDOFF_MORE_FILE = 2 };
 const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 
+// Posted to the player behind a start's last file (wParam: the start's process id). A
+// close already waiting in the player's queue is read before it, so a player that reads
+// it without having begun closing will play the files: it says so by setting the event
+// named below, and a start whose player goes without setting it becomes the player.
+const UINT WM_APP_HANDOFF_CHECK = WM_USER + 11;
+
+inline WString HandoffSeenEventName(DWORD startProcessId)
+{
+    WString name = TEXT("QuorvellineHandoffSeen.");
+    WString digits;
+    do {
+        digits.insert(digits.begin(), static_cast<WCHAR>(u'0' + startProcessId % 10));
+        startProcessId /= 10;
+    } while (startProcessId);
+    return name + digits;
+}
+
 // The path carried by a hand-off record (up to its first NUL, or cbData / 2 characters
 // when it has none), or empty when the record is not one of ours.
 WString ReadHandoffRecord(const COPYDATASTRUCT* record);

@@ -1,6 +1,7 @@
 // Entry point: DLL search limits, the log, the single-instance rule with the
 // hand-off of files to a running instance, window creation and the message loop.
 #include "app/file_types.h"
+#include "app/handoff_record.h"
 #include "app/hotkeys.h"
 #include "app/l10n.h"
 #include "app/log.h"
@@ -46,9 +47,40 @@ void WaitUntilTakingMessages(HANDLE running)
     if (running) WaitForInputIdle(running, kHandoffTimeoutMs);
 }
 
+// After its files were taken: true once the player has read the check posted behind
+// them, false when its window goes first. A close the user asked for just before was
+// already in the player's queue, ahead of the check, and the player took the files
+// only to close without playing them. A player that reads nothing for kHandoffSendMs
+// keeps the files, as one that took them always did.
+bool PlayerReadsOnPastFiles(HWND target, HANDLE running)
+{
+    HANDLE seen = CreateEventW(nullptr, TRUE, FALSE, HandoffSeenEventName(GetCurrentProcessId()).c_str());
+    if (!seen) return true;
+    ResetEvent(seen);   // left set by an earlier player of this start
+    bool read = true;
+    if (PostMessageW(target, WM_APP_HANDOFF_CHECK, GetCurrentProcessId(), 0)) {
+        HANDLE handles[2] = {seen, running};
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < kHandoffSendMs) {
+            DWORD waited = WaitForMultipleObjects(running ? 2 : 1, handles, FALSE, kWindowPollMs);
+            if (waited == WAIT_OBJECT_0) break;
+            if (waited == WAIT_FAILED) Sleep(kWindowPollMs);
+            if (waited == WAIT_OBJECT_0 + 1 || !IsWindow(target)) {
+                read = WaitForSingleObject(seen, 0) == WAIT_OBJECT_0;
+                break;
+            }
+        }
+    } else {
+        read = IsWindow(target) != FALSE;
+    }
+    CloseHandle(seen);
+    return read;
+}
+
 // Sends each existing argument to the running instance; a relative path is sent
 // in full, since the receiver resolves it against its own folder. False when a file
-// was not taken: the window went away, or its player has begun closing (it answers 0).
+// was not taken, or was taken by a player that then closed without reading on: the
+// window went away, or its player has begun closing (it answers 0).
 bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args)
 {
     ULONG_PTR kind = HANDOFF_FIRST_FILE;
@@ -69,7 +101,7 @@ bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args
             return false;
         kind = HANDOFF_MORE_FILE;
     }
-    return true;
+    return kind == HANDOFF_FIRST_FILE || PlayerReadsOnPastFiles(target, running);
 }
 
 // A player that did not take the files is closing: its window goes once it has saved

@@ -89,6 +89,17 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     return TRUE;
 }
 
+// A start's check behind the files it handed over: read before this window began
+// closing, the files will play, and the start may end.
+static void OnHandoffCheck(DWORD startProcessId)
+{
+    if (g_closing) return;
+    HANDLE seen = OpenEventW(EVENT_MODIFY_STATE, FALSE, HandoffSeenEventName(startProcessId).c_str());
+    if (!seen) return;
+    SetEvent(seen);
+    CloseHandle(seen);
+}
+
 static void PlayHandoffBatch(HWND window)
 {
     KillTimer(window, TIMER_HANDOFF_BATCH);
@@ -264,6 +275,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY: OnDestroy(window); return 0;
     case WM_SIZE: OnSize(window, wParam); return 0;
     case WM_COPYDATA: return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_APP_HANDOFF_CHECK: OnHandoffCheck(static_cast<DWORD>(wParam)); return 0;
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_COMMAND: return HandleCommand(window, LOWORD(wParam), lParam);
     case WM_KEYDOWN:

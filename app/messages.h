@@ -11,6 +11,7 @@
 #define WM_APP_STREAM_ENDED         (WM_USER + 8)   // wParam: the output stream that reached its end
 #define WM_APP_VIDEO_FAILED         (WM_USER + 9)    // wParam: the video engine's load it ends
 #define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
+// WM_USER + 11 is the hand-off check another start posts (app/handoff_record.h).
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).
 #define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)

@@ -7,6 +7,7 @@
 #include "e2e/support/session.h"
 #include "e2e/support/native_db.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/small_disk.h"
 #include <sqlite3.h>
 #include <shlobj.h>
 
@@ -189,4 +190,60 @@ TEST(Database, ADamagedDatabaseIsSaidAndLeftAsItWas)
     EXPECT_EQ(WaitForExit(*s.app), 0);
     s.app.reset();
     EXPECT_EQ(ReadFileBytes(db), bytes);
+}
+
+// The database in a folder nothing can be written to (a read-only mount: the tests run
+// as root, whom file modes do not stop): said with SQLite's reason at the start and for
+// each action and list it stops, no bookmark announced that was not stored, the window
+// answering throughout, and the rows the user kept still there once the folder can be
+// written again. Both with the program's own database there and with none yet.
+TEST(Database, AReadOnlyFolderIsSaidAndLosesNoRow)
+{
+    WCHAR roaming[MAX_PATH] = {0};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, roaming)));
+    WString folder = WString(roaming) + u"\\Quorvelline", db = folder + u"\\Quorvelline.db";
+    const struct {
+        const char* name;
+        bool kept;   // a database with two bookmarks is there
+        const char* why;
+    } cases[] = {
+        {"db-readonly", true, "The database could not be opened: unable to open database file"},
+        {"db-readonly-none", false, "The database could not be opened: unable to open database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(folder, "1m");
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+        if (c.kept) {
+            PortableCopy first(std::string(c.name) + "-made");
+            first.MakeFile("installed.txt");
+            StartAndClose(first);
+            NativeDb n(db);
+            ASSERT_TRUE(n.Exec("INSERT INTO bookmarks (path, position, created) VALUES ('a.mp3', 1, 1), ('b.mp3', 2, 2);"))
+                << n.Error();
+        }
+        std::string bytes = ReadFileBytes(db);
+        ASSERT_EQ(bytes.empty(), !c.kept);
+        ASSERT_TRUE(disk.MakeReadOnly()) << "the tmpfs could not be made read-only";
+        {
+            PlaybackSession s(c.name);
+            s.copy.MakeFile("installed.txt");
+            WString tone = s.copy.Path("tone.wav");
+            ASSERT_TRUE(wav::WriteTone(tone, 60, 440, 0.5));
+            s.Start({tone}, "1");
+            ASSERT_TRUE(s.Window()) << s.State();
+            SaidAtStartAndForABookmark(s, c.why);
+            EachListSaysWhy(s, c.why);
+            EXPECT_GE(s.Elapsed(), 0);   // the window still answers its keys
+            Close(s.Window());
+            EXPECT_EQ(WaitForExit(*s.app), 0);
+            s.app.reset();
+        }
+        ASSERT_TRUE(disk.MakeWritable());
+        EXPECT_EQ(ReadFileBytes(db), bytes);
+        if (c.kept) {
+            NativeDb n(db);
+            EXPECT_EQ(n.Column("SELECT path FROM bookmarks ORDER BY id;"), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+        }
+    }
 }

@@ -18,7 +18,7 @@ TEST(DeviceSwitch, TheItemKeepsItsPlaceAndItsPauseOnTheOtherDevice)
     ASSERT_NE(s.Window(), nullptr) << s.State();
 
     // Paused after about two seconds on the first device.
-    s.Played(heard::FirstSound(s.Played(kRate), 0) + 2 * kRate);
+    s.Played(s.FirstHeard() + 2 * kRate);
     s.Key({'C', false, false, 213});
     double elapsed = s.Elapsed();
     wav::Audio speakers = s.Played(s.Now() + heard::kSettle);

@@ -3,8 +3,8 @@
 // recording that cannot start says the disk is full and leaves no empty file.
 #include "gtest_win.h"
 #include "wav_files.h"
-#include "native_process.h"
 #include "e2e/support/session.h"
+#include "e2e/support/small_disk.h"
 #include <shlobj.h>
 
 using namespace e2e;
@@ -14,33 +14,6 @@ namespace {
 const int kShuffle = 215;
 const Keystroke kRecord{'R', false, false, 820};
 const char kNoSpace[] = "Disk full";   // the system's words for ERROR_DISK_FULL here
-
-// A tmpfs of `size` mounted on a folder (made when missing) for the life of the object,
-// and filled to the last byte on request. Mounting needs root: Mounted() says whether it
-// worked, Why() why not.
-class SmallDisk {
-public:
-    SmallDisk(const WString& folder, const std::string& size) : unix_(UnixPath(folder))
-    {
-        CreateDirectoryW(folder.c_str(), nullptr);
-        mounted_ = !unix_.empty() && RunNative({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", unix_}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_) RunNative({"umount", "-l", unix_});
-    }
-    bool Mounted() const { return mounted_; }
-    std::string Why() const { return "cannot mount a tmpfs on " + unix_ + " (mounting needs root)"; }
-    void Fill() const
-    {
-        RunNative({"sh", "-c", "dd if=/dev/zero of='" + unix_ + "/filler' bs=4096 2>/dev/null; sync"});
-    }
-    void Free() const { remove((unix_ + "/filler").c_str()); }
-
-private:
-    std::string unix_;
-    bool mounted_ = false;
-};
 
 int Count(const Texts& texts, const std::string& text) { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
 

@@ -541,6 +541,54 @@ TEST(Startup, AStartRightAfterACloseBecomesThePlayerAndPlaysItsFile)
     for (App& a : starts) EXPECT_EQ(WaitForExit(a), 0);
 }
 
+// The close the user asked for is still waiting in the player's queue when a new start
+// hands its file over: the player reads the file first (a sent message comes before a
+// posted one), then the close. The player's thread is held while the close is posted
+// and the start sends, so the two arrive in that order whatever the load. The start
+// must see its file go with the closing player and play it itself.
+TEST(Startup, AFileTakenWhileTheCloseWaitsInTheQueuePlaysInTheNextPlayer)
+{
+    PortableCopy copy("queuedclose");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString speech = copy.Path("speech.txt");
+    DeleteLog();
+    StartOptions first;
+    SpeechEnv(first, speech);
+    App player = Start(copy, first);
+    ASSERT_NE(player.window, nullptr);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(player.window) != FALSE; }));
+    Sleep(500);   // its message loop runs
+    DWORD threadId = GetWindowThreadProcessId(player.window, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    Close(player.window);
+
+    StartOptions second;
+    second.args = {Tone(copy, "late.wav", 5.0)};
+    second.waitForWindow = false;
+    SpeechEnv(second, speech);
+    App start = Start(copy, second);
+    // Its log line comes a moment before it finds the window and sends: let it get there.
+    bool logged = WaitUntil(30000, [&] {
+        return CountLinesWith(ReadLines(LogPath()), "[INIT] Quorvelline logger started") >= 2;
+    });
+    if (logged) Sleep(2000);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    ASSERT_TRUE(logged);
+
+    EXPECT_EQ(WaitForExit(player, 30000), 0);
+    bool played = WaitForSpeech(speech, "late.wav", 30000);
+    EXPECT_TRUE(played) << (IsRunning(start) ? "the start still runs" : "the start ended") << "; said "
+                        << ::testing::PrintToString(SpokenTexts(speech));
+    HWND next = WaitForWindow(start.pid, played ? 5000 : 0);
+    EXPECT_NE(next, nullptr);
+    EXPECT_EQ(MainWindows().size(), next ? 1u : 0u);
+    if (next) Close(next);
+    EXPECT_EQ(WaitForExit(start), 0);
+}
+
 TEST(Keys, AcceleratorKeyReachesItsCommand)
 {
     PortableCopy copy("keys");

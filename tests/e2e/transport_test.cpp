@@ -104,9 +104,8 @@ TEST(Transport, EveryKeyDoesWhatItSaysToTheItemsHeard)
 
     // The first item plays from its start.
     ASSERT_EQ(s.Said(1), Texts{"one.wav"});
-    wav::Audio a = s.Played(kRate);
-    size_t start = heard::FirstSound(a, 0);
-    a = s.Played(start + kRate / 10 + heard::kWindow);
+    size_t start = s.FirstHeard();
+    wav::Audio a = s.Played(start + kRate / 10 + heard::kWindow);
     Heard h = heard::Measure(a, start + kRate / 10);
     EXPECT_EQ(h.item, 0);
     EXPECT_NEAR(h.position, 0.1 + heard::kWindow / 2.0 / kRate, 0.05);
@@ -233,7 +232,7 @@ TEST(Transport, LegacyVolumeSetsTheOutputLevelMuteWinsAndPauseRewinds)
     std::vector<WString> files = MakeSweeps(s.copy, kTrackSeconds, heard::kSlope);
     s.Start({files[0]}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    s.Played(kRate);
+    s.Played(s.FirstHeard() + kRate);
     s.Elapsed();
     double full = s.Before(s.Now()).level;
     ASSERT_GT(full, 0.1);

@@ -1,5 +1,6 @@
 // End-to-end driver: processes, windows, messages and files of the program under test.
 #include "e2e/support/driver.h"
+#include "app/handoff_record.h"
 #include <algorithm>
 #include "read_file.h"
 #include "start_process.h"
@@ -534,6 +535,15 @@ LRESULT CALLBACK FakeInstance::Proc(HWND window, UINT message, WPARAM wParam, LP
         self->records_.push_back(r);
         LeaveCriticalSection(&self->lock_);
         return self->refuse_ ? FALSE : TRUE;
+    }
+    if (message == WM_APP_HANDOFF_CHECK && self && !self->refuse_) {
+        // Read on past the files, as a player that keeps them does.
+        HANDLE seen = OpenEventW(EVENT_MODIFY_STATE, FALSE, HandoffSeenEventName(static_cast<DWORD>(wParam)).c_str());
+        if (seen) {
+            SetEvent(seen);
+            CloseHandle(seen);
+        }
+        return 0;
     }
     if (message == WM_DESTROY) {
         PostQuitMessage(0);

@@ -128,7 +128,8 @@ public:
     };
     // With `busyMs`, its thread takes no message for that long after the window is made
     // (an instance busy starting up). With `refuse`, it answers every record with 0, as
-    // a player that has begun closing does (the records are kept all the same).
+    // a player that has begun closing does (the records are kept all the same), and
+    // never answers the check a start posts behind its files.
     explicit FakeInstance(DWORD busyMs = 0, bool refuse = false);
     ~FakeInstance();
     // Closes its window and lets the mutex go (call it from the thread that made it).
