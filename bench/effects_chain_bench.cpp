@@ -3,7 +3,9 @@
 // lib\phonon.dll, every reverb algorithm, echo, EQ, compressor, stereo width, volume),
 // each group alone and all at once, as times real time per core (thread CPU time),
 // median of interleaved rounds. "net" leaves out reading the file itself.
-// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] (after scripts/build.sh effects_chain_bench).
+// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] [NAME PART] (after scripts/build.sh
+// effects_chain_bench); a name part runs only the cases whose names hold it, and the
+// file read alone (for profiling one group).
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,7 @@ int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : 30;
     int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    std::string only = argc > 3 ? argv[3] : "";
     BassInitModules();
     if (!BASS_Init(0, kRate, 0, nullptr, nullptr)) {
         fprintf(stderr, "the audio library did not start\n");
@@ -198,12 +201,15 @@ int main(int argc, char** argv)
         {"convolution, 5 s response", REVERB_OFF, CONVOLUTION, 2, false, {}},
     };
     if (spatialOk) cases.push_back({"3D, binaural, blend 100 %", REVERB_OFF, SPATIAL, 0, false, {}});
-    size_t firstChain = cases.size();
     cases.push_back({"whole chain: Freeverb, 2 s response", REVERB_FREEVERB, all, 1, true, {}});
     cases.push_back({"whole chain: Freeverb, 5 s response", REVERB_FREEVERB, all, 2, true, {}});
     cases.push_back({"whole chain: DX8, 5 s response", REVERB_DX8, all, 2, true, {}});
     cases.push_back({"whole chain: I3DL2, 5 s response", REVERB_I3DL2, all, 2, true, {}});
 
+    if (!only.empty())
+        cases.erase(std::remove_if(cases.begin() + 1, cases.end(),
+                                   [&](const Case& c) { return std::string(c.name).find(only) == std::string::npos; }),
+                    cases.end());
     for (int r = 0; r < rounds; ++r)
         for (auto& c : cases) {
             double s = Run(file, c, impulses);
@@ -218,7 +224,8 @@ int main(int argc, char** argv)
     printf("%.0f s of 44.1 kHz stereo, %d rounds, medians; times real time per core\n", seconds, rounds);
     printf("%-40s %10s %10s\n", "", "gross", "net");
     for (size_t i = 0; i < cases.size(); ++i) {
-        if (i == firstChain) printf("\n");
+        bool chain = std::string(cases[i].name).rfind("whole", 0) == 0;
+        if (chain && std::string(cases[i - 1].name).rfind("whole", 0) != 0) printf("\n");
         double spent = Median(cases[i].seconds), net = spent - base;
         if (i == 0) printf("%-40s %9.0fx\n", cases[i].name, seconds / spent);
         else printf("%-40s %9.0fx %9.0fx\n", cases[i].name, seconds / spent, net > 0 ? seconds / net : 0.0);
