@@ -27,7 +27,7 @@ namespace {
 const int kBlock = 1024;
 const int kGrowth = 8;               // each size is 8 times the one before
 const int kPartitionsPerSize = 7;    // of every size but the last
-const int kMostOfTheLastSize = 16;   // more than this, and the next size begins
+const int kMostOfTheLastSize = 32;   // more than this, and the next size begins
 const QWORD kMaxImpulseBytes = 104857600;   // 100 MiB of decoded float samples
 
 // The partitions of one size, and the transforms of twice that size.

@@ -2,28 +2,22 @@
 // the 3D library plans transforms of its own on other threads, so FFTW's own planner
 // lock is switched on before any plan is made; running a plan needs no lock.
 #include "playback/real_fft.h"
-// fftw3.h declares its functions __cdecl under _WIN32, which winelib takes for the
-// Windows calling convention; the native library uses the Unix one.
-#ifdef __WINE__
-#pragma push_macro("_WIN32")
-#pragma push_macro("__WIN32__")
-#undef _WIN32
-#undef __WIN32__
-#include <fftw3.h>
-#pragma pop_macro("__WIN32__")
-#pragma pop_macro("_WIN32")
-#else
-#include <fftw3.h>
-#endif
+#include "platform/fftw_include.h"
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace {
+// Plans are measured (about twice as fast as estimated ones at 4096 points), for at
+// most this long each; a size planned once is planned again at once from what FFTW
+// remembers.
+const double kPlanningSeconds = 0.05;
+
 std::mutex& PlannerLock()
 {
     static std::mutex lock = [] {
         fftwf_make_planner_thread_safe();
+        fftwf_set_timelimit(kPlanningSeconds);
         return std::mutex();
     }();
     return lock;
@@ -65,10 +59,10 @@ bool RealFft::Plan(int n)
     if (n < 2 || (n & (n - 1))) return false;
     time_.assign(n, 0.0f);
     bins_.assign(n / 2 + 1, ComplexF());
-    std::lock_guard<std::mutex> hold(PlannerLock());
+    std::lock_guard<std::mutex> hold(PlannerLock());   // measuring overwrites time_ and bins_ only
     fftwf_complex* bins = reinterpret_cast<fftwf_complex*>(bins_.data());
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, time_.data(), bins, FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, bins, time_.data(), FFTW_ESTIMATE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, time_.data(), bins, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, bins, time_.data(), FFTW_MEASURE);
     if (!forward || !inverse) {
         if (forward) fftwf_destroy_plan(forward);
         if (inverse) fftwf_destroy_plan(inverse);

@@ -4,15 +4,7 @@
 // tail; a new direction fetches the nearest (or interpolated) measured response,
 // with its interaural delay built into the filter.
 #include <mysofa.h>
-// fftw3.h declares its functions __cdecl under _WIN32, which winelib takes for the
-// Windows calling convention; the native library uses the Unix one.
-#pragma push_macro("_WIN32")
-#pragma push_macro("__WIN32__")
-#undef _WIN32
-#undef __WIN32__
-#include <fftw3.h>
-#pragma pop_macro("__WIN32__")
-#pragma pop_macro("_WIN32")
+#include "platform/fftw_include.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,8 +45,13 @@ struct FftArray {
 
 // The planner is not re-entrant; the program plans transforms of its own, on other
 // threads, so FFTW's own planner lock is switched on when the library loads.
+// Plans are measured, for at most 50 ms each (the program's own do the same).
 struct PlannerLock {
-    PlannerLock() { fftwf_make_planner_thread_safe(); }
+    PlannerLock()
+    {
+        fftwf_make_planner_thread_safe();
+        fftwf_set_timelimit(0.05);
+    }
 } g_plannerLock;
 
 struct Effect {
@@ -76,7 +73,9 @@ void Log(Context* context, IPLLogLevel level, const std::string& text)
 void Transform(Effect* e, const float* ir, int delay, FftArray<fftwf_complex>& out)
 {
     std::fill(e->time.data, e->time.data + e->size, 0.0f);
-    for (int i = 0; i < e->hrtf->length && i + delay < e->size; ++i) e->time[i + delay] = ir[i] * e->hrtf->volume;
+    // The inverse transform's 1/size goes into the filter.
+    const float scale = e->hrtf->volume / static_cast<float>(e->size);
+    for (int i = 0; i < e->hrtf->length && i + delay < e->size; ++i) e->time[i + delay] = ir[i] * scale;
     fftwf_execute_dft_r2c(e->forward, e->time.data, out.data);
 }
 
@@ -105,8 +104,7 @@ void Convolve(Effect* e, const FftArray<fftwf_complex>& filter, std::vector<floa
         e->product[k][1] = a[0] * b[1] + a[1] * b[0];
     }
     fftwf_execute_dft_c2r(e->inverse, e->product.data, e->time.data);
-    float scale = 1.0f / static_cast<float>(e->size);
-    for (int i = 0; i < e->size; ++i) accumulator[i] += e->time[i] * scale;
+    for (int i = 0; i < e->size; ++i) accumulator[i] += e->time[i];
     std::copy(accumulator.begin(), accumulator.begin() + e->frame, out);
     std::copy(accumulator.begin() + e->frame, accumulator.end(), accumulator.begin());
     std::fill(accumulator.end() - e->frame, accumulator.end(), 0.0f);
@@ -196,8 +194,8 @@ IPLerror IPLCALL iplBinauralEffectCreate(IPLContext context, IPLAudioSettings* a
         FreeEffect(e);
         return IPL_STATUS_OUTOFMEMORY;
     }
-    e->forward = fftwf_plan_dft_r2c_1d(e->size, e->time.data, e->spectrum.data, FFTW_ESTIMATE);
-    e->inverse = fftwf_plan_dft_c2r_1d(e->size, e->product.data, e->time.data, FFTW_ESTIMATE);
+    e->forward = fftwf_plan_dft_r2c_1d(e->size, e->time.data, e->spectrum.data, FFTW_MEASURE);
+    e->inverse = fftwf_plan_dft_c2r_1d(e->size, e->product.data, e->time.data, FFTW_MEASURE);
     if (!e->forward || !e->inverse) {
         FreeEffect(e);
         return IPL_STATUS_OUTOFMEMORY;

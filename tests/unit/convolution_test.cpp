@@ -134,20 +134,20 @@ TEST_F(Convolution, RandomResponseMatchesDirectConvolution)
     EXPECT_LT(worst, 1e-4);
 }
 
-// A response of 3.2 s takes partitions of three sizes (1024, 8192 and 65536 frames);
+// A response of 6.2 s takes partitions of three sizes (1024, 8192 and 65536 frames);
 // the output is still the direct convolution, one block late, across each size's
 // start and past the response's end. Checked at a spread of output frames.
 TEST_F(Convolution, LongResponseMatchesDirectConvolutionAcrossPartitionSizes)
 {
-    const int irFrames = 141000, frames = 330000;
+    const int irFrames = 272000, frames = 400000;
     std::vector<float> ir = Noise(2 * irFrames, 4);
     for (int i = 0; i < irFrames; ++i) {
-        ir[2 * i] *= 0.05f * std::exp(-i / 40000.0f);
-        ir[2 * i + 1] *= 0.05f * std::exp(-i / 25000.0f);
+        ir[2 * i] *= 0.05f * std::exp(-i / 80000.0f);
+        ir[2 * i + 1] *= 0.05f * std::exp(-i / 50000.0f);
     }
     ASSERT_TRUE(LoadImpulseResponse(Impulse("conv_long", 2, ir)));
     ConvolutionReverb* r = GetConvolutionReverb();
-    EXPECT_EQ(ImpulseResponsePartitions(r), 138);
+    EXPECT_EQ(ImpulseResponsePartitions(r), 266);
     // Silence through the longest partition's reach clears what earlier tests left.
     std::vector<float> silence(2 * 3 * 131072, 0.0f);
     ProcessConvolution(r, silence.data(), static_cast<int>(silence.size() / 2), 100, 0);
@@ -156,7 +156,7 @@ TEST_F(Convolution, LongResponseMatchesDirectConvolutionAcrossPartitionSizes)
     for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 5000 + 1)
         ProcessConvolution(r, out.data() + 2 * at, (std::min)(piece, frames - at), 100, 0);
     std::vector<int> checked;
-    for (int edge : {0, 1024, 7168, 15360, 64512, 72704, 138240, 141000, 196608}) {
+    for (int edge : {0, 1024, 7168, 15360, 64512, 72704, 269312, 272000, 327680}) {
         for (int d = -3; d <= 3; ++d) checked.push_back(1024 + edge + d);
     }
     std::mt19937 random(9);
