@@ -25,40 +25,63 @@ short ToSample16(float v)
 
 void CenterCancelFrame(CenterCancel* cc)
 {
-    const int n = cc->frameSize;
+    const int n = cc->frameSize, ring = 2 * n;
+    const float* w = cc->window.data();
+    float* timeLeft = cc->timeLeft.data();
+    float* timeRight = cc->timeRight.data();
     for (int i = 0; i < n; ++i) {
-        cc->spectrumLeft[i] = ComplexF(cc->inputLeft[i] * cc->window[i], 0.0f);
-        cc->spectrumRight[i] = ComplexF(cc->inputRight[i] * cc->window[i], 0.0f);
+        timeLeft[i] = cc->inputLeft[i] * w[i];
+        timeRight[i] = cc->inputRight[i] * w[i];
     }
-    FftComplexInPlace(cc->spectrumLeft.data(), n, false);
-    FftComplexInPlace(cc->spectrumRight.data(), n, false);
-    for (int i = 0; i <= n / 2; ++i) {
-        ComplexF l = cc->spectrumLeft[i], r = cc->spectrumRight[i];
-        ComplexF mid = (l + r) * 0.5f, side = (l - r) * 0.5f;
-        if (std::abs(mid) + std::abs(side) < 1e-10f) continue;
-        float gain = CenterCancelBinGain(l, r, cc->amount);
-        cc->spectrumLeft[i] = gain * mid + side;
-        cc->spectrumRight[i] = gain * mid - side;
-        if (i > 0 && i < n / 2) {
-            cc->spectrumLeft[n - i] = std::conj(cc->spectrumLeft[i]);
-            cc->spectrumRight[n - i] = std::conj(cc->spectrumRight[i]);
-        }
+    cc->fft.Forward(timeLeft, cc->spectrumLeft.data());
+    cc->fft.Forward(timeRight, cc->spectrumRight.data());
+    CenterCancelBins(cc->spectrumLeft.data(), cc->spectrumRight.data(), n / 2 + 1, cc->amount, cc->gains.data());
+    // Real signals: the upper half of each spectrum mirrors the lower, so the inverse
+    // needs bins 0 to N/2 only.
+    cc->fft.Inverse(cc->spectrumLeft.data(), timeLeft);
+    cc->fft.Inverse(cc->spectrumRight.data(), timeRight);
+    // Overlap-add through the window a second time (the synthesis window holds the
+    // scale), in the two runs the ring splits it into.
+    const float* sw = cc->synthesisWindow.data();
+    const int at = cc->readPosition % ring, first = std::min(n, ring - at);
+    float* outLeft = cc->outputLeft.data();
+    float* outRight = cc->outputRight.data();
+    for (int j = 0; j < first; ++j) {
+        outLeft[at + j] += timeLeft[j] * sw[j];
+        outRight[at + j] += timeRight[j] * sw[j];
     }
-    FftComplexInPlace(cc->spectrumLeft.data(), n, true);
-    FftComplexInPlace(cc->spectrumRight.data(), n, true);
-    // Windowed a second time; the squared windows overlap to hop / sum(w^2) at this hop,
-    // which the scale undoes so that untouched audio comes out at unity gain.
-    double sumSquares = 0;
-    for (int i = 0; i < n; ++i) sumSquares += double(cc->window[i]) * cc->window[i];
-    float scale = static_cast<float>(cc->hop / sumSquares);
-    const int ring = 2 * n;
-    for (int j = 0; j < n; ++j) {
-        int at = (j + cc->readPosition) % ring;
-        float w = cc->window[j] * scale;
-        cc->outputLeft[at] += cc->spectrumLeft[j].real() * w;
-        cc->outputRight[at] += cc->spectrumRight[j].real() * w;
+    for (int j = first; j < n; ++j) {
+        outLeft[j - first] += timeLeft[j] * sw[j];
+        outRight[j - first] += timeRight[j] * sw[j];
     }
     cc->available += cc->hop;
+}
+
+// `count` finished frames from the rings into interleaved output (silence while none
+// are waiting), each taken position cleared.
+void TakeOutput(CenterCancel* cc, float* output, int count)
+{
+    const int ring = 2 * cc->frameSize;
+    while (count > 0) {
+        if (cc->available <= 0) {
+            std::fill(output, output + 2 * count, 0.0f);
+            return;
+        }
+        int at = cc->readPosition;
+        int run = std::min(std::min(count, cc->available), ring - at);
+        float* left = cc->outputLeft.data() + at;
+        float* right = cc->outputRight.data() + at;
+        for (int i = 0; i < run; ++i) {
+            output[2 * i] = left[i];
+            output[2 * i + 1] = right[i];
+        }
+        std::fill(left, left + run, 0.0f);
+        std::fill(right, right + run, 0.0f);
+        cc->readPosition = (at + run) % ring;
+        cc->available -= run;
+        output += 2 * run;
+        count -= run;
+    }
 }
 } // namespace
 
@@ -111,6 +134,39 @@ float CenterCancelBinGain(ComplexF left, ComplexF right, float amount)
     return std::max(0.0f, 1.0f - reduction * std::fabs(amount));
 }
 
+void CenterCancelBins(ComplexF* left, ComplexF* right, int bins, float amount, float* gains)
+{
+    // First, without branches (so that the compiler can do several bins at once), the
+    // gain of every bin. cos(angle(L) - angle(R)) is the dot product of L and R over
+    // |L| |R|; where that product of magnitudes is too small to divide by, the bin is
+    // marked (-1) and takes the angles' form below. 2 marks a bin left unchanged.
+    const float size = std::fabs(amount);
+    const float* l = reinterpret_cast<const float*>(left);
+    const float* r = reinterpret_cast<const float*>(right);
+    for (int i = 0; i < bins; ++i) {
+        float lr = l[2 * i], li = l[2 * i + 1], rr = r[2 * i], ri = r[2 * i + 1];
+        float mr = (lr + rr) * 0.5f, mi = (li + ri) * 0.5f, sr = (lr - rr) * 0.5f, si = (li - ri) * 0.5f;
+        float m = std::sqrt(mr * mr + mi * mi), s = std::sqrt(sr * sr + si * si);
+        float ratio = m / (m + s + 1e-10f);
+        float norms = (lr * lr + li * li) * (rr * rr + ri * ri);
+        bool divisible = norms > 1e-30f;
+        float cosine = (lr * rr + li * ri) / std::sqrt(divisible ? norms : 1.0f);
+        float reduction = (cosine * 0.5f + 0.5f) * 0.3f + ratio * 0.7f;
+        float gain = std::max(0.0f, 1.0f - reduction * size);
+        gains[i] = m + s < 1e-10f ? 2.0f : divisible ? gain : -1.0f;
+    }
+    for (int i = 0; i < bins; ++i) {
+        float gain = gains[i];
+        if (gain == 2.0f) continue;
+        ComplexF a = left[i], b = right[i];
+        if (gain < 0.0f) gain = CenterCancelBinGain(a, b, amount);
+        float mr = (a.real() + b.real()) * 0.5f, mi = (a.imag() + b.imag()) * 0.5f;
+        float sr = (a.real() - b.real()) * 0.5f, si = (a.imag() - b.imag()) * 0.5f;
+        left[i] = ComplexF(gain * mr + sr, gain * mi + si);
+        right[i] = ComplexF(gain * mr - sr, gain * mi - si);
+    }
+}
+
 CenterCancel* GetCenterCancel() { return g_centerCancel; }
 
 void CenterCancelCreate(int sampleRate)
@@ -128,11 +184,23 @@ bool CenterCancelPrepare(CenterCancel* cc, int sampleRate, int frameSize)
     cc->inputRight.assign(frameSize, 0.0f);
     cc->outputLeft.assign(2 * frameSize, 0.0f);
     cc->outputRight.assign(2 * frameSize, 0.0f);
-    cc->spectrumLeft.assign(frameSize, ComplexF());
-    cc->spectrumRight.assign(frameSize, ComplexF());
+    if (!cc->fft.Plan(frameSize)) return cc->prepared = false;
+    cc->spectrumLeft.assign(frameSize / 2 + 1, ComplexF());
+    cc->spectrumRight.assign(frameSize / 2 + 1, ComplexF());
+    cc->timeLeft.assign(frameSize, 0.0f);
+    cc->timeRight.assign(frameSize, 0.0f);
+    cc->gains.assign(frameSize / 2 + 1, 0.0f);
     cc->window.resize(frameSize);
     for (int i = 0; i < frameSize; ++i)
         cc->window[i] = (1.0f - std::cos(static_cast<float>(i) * kTwoPi / static_cast<float>(frameSize - 1))) * 0.5f;
+    // Windowed a second time on the way out; the squared windows overlap to
+    // sum(w^2) / hop at this hop, which the scale undoes so that untouched audio comes
+    // out at unity gain. The inverse transform leaves its 1/N to this scale too.
+    double sumSquares = 0;
+    for (int i = 0; i < frameSize; ++i) sumSquares += double(cc->window[i]) * cc->window[i];
+    float scale = static_cast<float>(cc->hop / sumSquares);
+    cc->synthesisWindow.resize(frameSize);
+    for (int i = 0; i < frameSize; ++i) cc->synthesisWindow[i] = cc->window[i] * scale / static_cast<float>(frameSize);
     cc->inputFill = 0;
     cc->readPosition = 0;
     cc->available = 0;
@@ -156,26 +224,32 @@ void CenterCancelProcessFloat(CenterCancel* cc, const float* input, int frames, 
         }
         return;
     }
-    const int n = cc->frameSize, ring = 2 * n;
-    for (int i = 0; i < frames; ++i) {
-        cc->inputLeft[cc->inputFill] = input[2 * i];
-        cc->inputRight[cc->inputFill] = input[2 * i + 1];
-        if (++cc->inputFill == n) {
+    // In runs up to the next full frame: the run's input appended, its output taken
+    // (the last frame of a run that fills the input frames after the frame step, as
+    // each output frame follows its own input).
+    const int n = cc->frameSize;
+    while (frames > 0) {
+        int run = std::min(frames, n - cc->inputFill);
+        float* left = cc->inputLeft.data() + cc->inputFill;
+        float* right = cc->inputRight.data() + cc->inputFill;
+        for (int i = 0; i < run; ++i) {
+            left[i] = input[2 * i];
+            right[i] = input[2 * i + 1];
+        }
+        cc->inputFill += run;
+        if (cc->inputFill == n) {
+            TakeOutput(cc, output, run - 1);
             CenterCancelFrame(cc);
             std::copy(cc->inputLeft.begin() + cc->hop, cc->inputLeft.end(), cc->inputLeft.begin());
             std::copy(cc->inputRight.begin() + cc->hop, cc->inputRight.end(), cc->inputRight.begin());
             cc->inputFill = n - cc->hop;
+            TakeOutput(cc, output + 2 * (run - 1), 1);
+        } else {
+            TakeOutput(cc, output, run);
         }
-        if (cc->available <= 0) {
-            output[2 * i] = output[2 * i + 1] = 0.0f;
-            continue;
-        }
-        int at = cc->readPosition % ring;
-        output[2 * i] = cc->outputLeft[at];
-        output[2 * i + 1] = cc->outputRight[at];
-        cc->outputLeft[at] = cc->outputRight[at] = 0.0f;
-        cc->readPosition = (cc->readPosition + 1) % ring;
-        --cc->available;
+        input += 2 * run;
+        output += 2 * run;
+        frames -= run;
     }
 }
 

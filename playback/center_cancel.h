@@ -5,8 +5,7 @@
 #include <complex>
 #include <vector>
 #include "platform/audio/bass.h"
-
-typedef std::complex<float> ComplexF;
+#include "playback/real_fft.h"
 
 // In-place radix-2 transform of n complex values (n a power of two); the inverse
 // divides by n.
@@ -21,7 +20,12 @@ struct CenterCancel {
     std::vector<float> inputLeft, inputRight;
     std::vector<float> outputLeft, outputRight;   // rings of 2 x frame size
     std::vector<float> window;
-    std::vector<ComplexF> spectrumLeft, spectrumRight;
+    FftBins spectrumLeft, spectrumRight;   // the frame size / 2 + 1 bins that carry the rest
+    // The frame step's own: the transforms, the windowed frames, the window with the
+    // overlap-add scale in it, and the per-bin gains.
+    RealFft fft;
+    FftFloats timeLeft, timeRight;
+    std::vector<float> synthesisWindow, gains;
     int inputFill = 0;
     int readPosition = 0;
     int available = 0;
@@ -35,4 +39,7 @@ void CenterCancelProcessFloat(CenterCancel* cc, const float* input, int frames, 
 void CenterCancelProcess16(CenterCancel* cc, const short* input, int frames, short* output, int* outFrames);
 // The gain of a bin's mid for the two channels' spectra at that bin.
 float CenterCancelBinGain(ComplexF left, ComplexF right, float amount);
+// Every bin of both spectra: the mid times its gain, the side kept; bins whose mid and
+// side are both below 1e-10 are left as they are. `gains` holds `bins` floats of scratch.
+void CenterCancelBins(ComplexF* left, ComplexF* right, int bins, float amount, float* gains);
 void CALLBACK CenterCancelDSP(HDSP handle, DWORD channel, void* buffer, DWORD length, void* user);

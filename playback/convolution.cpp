@@ -1,15 +1,21 @@
-// Convolution reverb: the impulse response is decoded, cut into partitions of 1024
-// frames and transformed once; each block of 1024 input frames is transformed and
-// multiplied with every partition against the history of input spectra.
+// Convolution reverb: the impulse response is decoded and cut into partitions that
+// grow with their distance from its start: seven of 1024 frames, then seven of 8192,
+// then of 65536 (the last size in use takes the rest), each transformed once. The
+// input is transformed in blocks of each size as they complete, and multiplied with
+// that size's partitions against the history of its input spectra. A partition of
+// size P starts P - 1024 frames into the response, so that its part of the output
+// is due exactly when its block completes: the whole output is the direct
+// convolution, one block of 1024 frames late, as with partitions of 1024 alone, for
+// a fraction of the work on long responses.
 //
 // A load builds a complete new response and publishes it with one atomic exchange;
 // the audio thread marks the time it spends inside a block, and the loader frees the
 // old response only once the audio thread is outside, so a block never sees half of
 // a response.
 #include "playback/convolution.h"
-#include "playback/center_cancel.h"
 #include "playback/effects.h"
 #include "playback/effects_state.h"
+#include "playback/real_fft.h"
 #include "app/l10n.h"
 #include <algorithm>
 #include <atomic>
@@ -19,32 +25,47 @@
 
 namespace {
 const int kBlock = 1024;
-const int kTransform = 2048;
+const int kGrowth = 8;               // each size is 8 times the one before
+const int kPartitionsPerSize = 7;    // of every size but the last
+const int kMostOfTheLastSize = 32;   // more than this, and the next size begins
 const QWORD kMaxImpulseBytes = 104857600;   // 100 MiB of decoded float samples
 
-// An impulse response as loaded; never changed once published.
+// The partitions of one size, and the transforms of twice that size.
+struct Level {
+    int block = kBlock, offset = 0, partitions = 0;
+    std::vector<FftBins> left, right;   // one spectrum (block + 1 bins) per partition
+    std::unique_ptr<RealFft> fft;
+};
+
+// An impulse response as loaded; never changed once published (the audio thread
+// runs its transforms).
 struct ImpulseResponse {
     WString path;
-    int sampleRate = 44100, channels = 2, frames = 0, partitions = 0;
-    std::vector<std::vector<ComplexF>> left, right;   // one spectrum per partition
+    int sampleRate = 44100, channels = 2, frames = 0, partitions = 0;   // partitions of 1024 frames
+    std::vector<Level> levels;
+    int largestBlock = kBlock;
+};
+
+// The audio thread's state for one size.
+struct LevelState {
+    std::vector<FftBins> historyLeft, historyRight;
+    int cursor = 0;
 };
 } // namespace
 
 struct ConvolutionReverb {
     bool prepared = false;
     int sampleRate = 44100;
-    int transformSize = kTransform, blockSize = kBlock;
     std::atomic<ImpulseResponse*> impulse{nullptr};
     std::atomic<bool> inBlock{false};          // the audio thread is using `impulse`
     const ImpulseResponse* preparedFor = nullptr;
-    // The audio thread's state.
-    std::vector<float> inputLeft, inputRight;
-    std::vector<ComplexF> scratch;
-    int inputFill = 0;
-    std::vector<std::vector<ComplexF>> historyLeft, historyRight;
-    int cursor = 0;
-    std::vector<float> outputLeft, outputRight;
-    std::vector<ComplexF> sumLeft, sumRight;
+    // The audio thread's state: the last input frames and the wet signal still to be
+    // played, both rings; frames since preparation (modulo the largest block).
+    std::vector<float> inputLeft, inputRight, wetLeft, wetRight;
+    int inputAt = 0, wetAt = 0, phase = 0;
+    std::vector<LevelState> levels;
+    FftFloats time;
+    FftBins spectrum, sum;
     float mix = 50.0f, gain = 0.0f;
 };
 
@@ -54,6 +75,24 @@ WString g_lastError;
 std::vector<float> g_convert16;
 
 void Refuse(const char* text) { g_lastError = Translate(text); }
+
+// The sizes for a response of `frames` frames.
+std::vector<Level> Layout(int frames)
+{
+    std::vector<Level> levels;
+    int block = kBlock, offset = 0;
+    for (;;) {
+        Level level;
+        level.block = block;
+        level.offset = offset;
+        int needed = (frames - offset + block - 1) / block;
+        level.partitions = needed <= kMostOfTheLastSize ? needed : kPartitionsPerSize;
+        levels.push_back(std::move(level));
+        if (needed <= kMostOfTheLastSize) return levels;
+        offset += kPartitionsPerSize * block;
+        block *= kGrowth;
+    }
+}
 
 // The new response built whole from a file, or null.
 ImpulseResponse* DecodeImpulse(const WString& path)
@@ -89,66 +128,68 @@ ImpulseResponse* DecodeImpulse(const WString& path)
     ir->channels = channels;
     ir->frames = frames;
     ir->partitions = (frames + kBlock - 1) / kBlock;
-    ir->left.assign(ir->partitions, std::vector<ComplexF>(kTransform));
-    ir->right.assign(ir->partitions, std::vector<ComplexF>(kTransform));
-    for (int p = 0; p < ir->partitions; ++p)
-        for (int side = 0; side < 2; ++side) {
-            std::vector<ComplexF>& spectrum = side == 0 ? ir->left[p] : ir->right[p];
-            int channel = channels == 1 ? 0 : side;
-            for (int k = 0; k < kBlock; ++k) {
-                int frame = p * kBlock + k;
-                spectrum[k] = ComplexF(frame < frames ? data[static_cast<size_t>(frame) * channels + channel] : 0.0f, 0.0f);
+    ir->levels = Layout(frames);
+    FftFloats time;
+    for (Level& level : ir->levels) {
+        const int n = 2 * level.block;
+        level.fft.reset(new (std::nothrow) RealFft());
+        if (!level.fft || !level.fft->Plan(n)) return nullptr;
+        ir->largestBlock = level.block;
+        time.assign(n, 0.0f);
+        level.left.assign(level.partitions, FftBins(level.block + 1));
+        level.right.assign(level.partitions, FftBins(level.block + 1));
+        for (int p = 0; p < level.partitions; ++p)
+            for (int side = 0; side < 2; ++side) {
+                int channel = channels == 1 ? 0 : side;
+                for (int k = 0; k < level.block; ++k) {
+                    int frame = level.offset + p * level.block + k;
+                    time[k] = frame < frames ? data[static_cast<size_t>(frame) * channels + channel] : 0.0f;
+                }
+                level.fft->Forward(time.data(), (side == 0 ? level.left[p] : level.right[p]).data());
             }
-            FftComplexInPlace(spectrum.data(), kTransform, false);
-        }
+    }
     return ir.release();
 }
 
-void ResizeHistories(ConvolutionReverb* r, int partitions)
+// One size's block has completed: its input transformed into the history, multiplied
+// with every partition of that size against the history, and the result (due from
+// now on) added to the wet rings.
+void ConvolveLevel(ConvolutionReverb* r, const Level& level, LevelState& state)
 {
-    for (auto* history : {&r->historyLeft, &r->historyRight}) {
-        history->resize(partitions);
-        for (auto& spectrum : *history) spectrum.resize(kTransform);
-    }
-    if (r->cursor >= partitions) r->cursor = 0;
-}
-
-void ConvolveBlock(ConvolutionReverb* r, const ImpulseResponse* ir)
-{
-    const int parts = ir->partitions;
+    const int parts = level.partitions, block = level.block, n = 2 * block, bins = block + 1;
+    const int inputMask = static_cast<int>(r->inputLeft.size()) - 1;
+    const int wetMask = static_cast<int>(r->wetLeft.size()) - 1;
+    const float scale = 1.0f / static_cast<float>(n);
     for (int side = 0; side < 2; ++side) {
         const std::vector<float>& input = side == 0 ? r->inputLeft : r->inputRight;
-        auto& history = side == 0 ? r->historyLeft : r->historyRight;
-        const auto& spectra = side == 0 ? ir->left : ir->right;
-        std::vector<ComplexF>& y = side == 0 ? r->sumLeft : r->sumRight;
-        for (int k = 0; k < kTransform; ++k) r->scratch[k] = ComplexF(k < kBlock ? input[k] : 0.0f, 0.0f);
-        FftComplexInPlace(r->scratch.data(), kTransform, false);
-        history[r->cursor] = r->scratch;
-        // Input and response are real, so the upper half of every product is the
-        // conjugate mirror of the lower: bins 0 to N/2 are summed, the rest mirrored.
+        auto& history = side == 0 ? state.historyLeft : state.historyRight;
+        const auto& spectra = side == 0 ? level.left : level.right;
+        float* time = r->time.data();
+        for (int k = 0; k < block; ++k) time[k] = input[(r->inputAt - block + k) & inputMask];
+        std::fill(time + block, time + n, 0.0f);
+        level.fft->Forward(time, history[state.cursor].data());
         // Plain multiply-adds (std::complex's operator* checks for infinities).
-        const int half = kTransform / 2;
-        std::fill(y.begin(), y.end(), ComplexF());
-        float* acc = reinterpret_cast<float*>(y.data());
+        float* acc = reinterpret_cast<float*>(r->sum.data());
+        std::fill(acc, acc + 2 * bins, 0.0f);
         for (int j = 0; j < parts; ++j) {
             const float* h = reinterpret_cast<const float*>(spectra[j].data());
-            const float* x = reinterpret_cast<const float*>(history[(parts + r->cursor - j) % parts].data());
-            for (int k = 0; k <= half; ++k) {
+            const float* x = reinterpret_cast<const float*>(history[(parts + state.cursor - j) % parts].data());
+            for (int k = 0; k < bins; ++k) {
                 float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
                 acc[2 * k] += hr * xr - hi * xi;
                 acc[2 * k + 1] += hr * xi + hi * xr;
             }
         }
-        for (int k = 1; k < half; ++k) y[kTransform - k] = std::conj(y[k]);
-        FftComplexInPlace(y.data(), kTransform, true);
-        std::vector<float>& out = side == 0 ? r->outputLeft : r->outputRight;
-        for (int k = 0; k < kBlock; ++k) {
-            out[k] = out[kBlock + k] + y[k].real();
-            out[kBlock + k] = y[kBlock + k].real();
-        }
+        level.fft->Inverse(r->sum.data(), time);
+        float* wet = side == 0 ? r->wetLeft.data() : r->wetRight.data();
+        for (int k = 0; k < n; ++k) wet[(r->wetAt + k) & wetMask] += time[k] * scale;
     }
-    r->cursor = (r->cursor + 1) % parts;
-    r->inputFill = 0;
+    state.cursor = (state.cursor + 1) % parts;
+}
+
+void ResizeRing(std::vector<float>& ring, size_t size)
+{
+    if (ring.size() != size) ring.assign(size, 0.0f);
 }
 } // namespace
 
@@ -182,21 +223,33 @@ int ImpulseResponsePartitions(const ConvolutionReverb* reverb)
 }
 
 // Called with the DSP not running on the stream (before it is attached), or by the
-// DSP itself.
+// DSP itself. Histories and rings keep what they hold where their sizes stay.
 bool PrepareConvolution(ConvolutionReverb* r, int sampleRate)
 {
     r->sampleRate = sampleRate;
-    r->inputLeft.resize(kTransform);
-    r->inputRight.resize(kTransform);
-    r->scratch.resize(kTransform);
-    r->outputLeft.resize(kTransform);
-    r->outputRight.resize(kTransform);
-    r->sumLeft.resize(kTransform);
-    r->sumRight.resize(kTransform);
-    r->preparedFor = r->impulse.load();
-    ResizeHistories(r, r->preparedFor ? r->preparedFor->partitions : 0);
-    r->inputFill = 0;
-    r->cursor = 0;
+    const ImpulseResponse* ir = r->impulse.load();
+    r->preparedFor = ir;
+    const size_t largest = ir ? static_cast<size_t>(ir->largestBlock) : kBlock;
+    ResizeRing(r->inputLeft, largest);
+    ResizeRing(r->inputRight, largest);
+    ResizeRing(r->wetLeft, 2 * largest);
+    ResizeRing(r->wetRight, 2 * largest);
+    if (r->inputAt >= static_cast<int>(largest)) r->inputAt = 0;
+    if (r->wetAt >= static_cast<int>(2 * largest)) r->wetAt = 0;
+    r->time.resize(2 * largest);
+    r->spectrum.resize(largest + 1);
+    r->sum.resize(largest + 1);
+    const size_t count = ir ? ir->levels.size() : 0;
+    r->levels.resize(count);
+    for (size_t l = 0; l < count; ++l) {
+        const Level& level = ir->levels[l];
+        for (auto* history : {&r->levels[l].historyLeft, &r->levels[l].historyRight}) {
+            history->resize(level.partitions);
+            for (auto& spectrum : *history) spectrum.resize(level.block + 1);
+        }
+        r->levels[l].cursor = 0;
+    }
+    r->phase = 0;
     r->prepared = true;
     return true;
 }
@@ -210,13 +263,32 @@ void ProcessConvolution(ConvolutionReverb* r, float* samples, int frames, float 
     if (ir && (!r->prepared || r->preparedFor != ir)) PrepareConvolution(r, r->sampleRate);
     if (ir && ir->partitions > 0) {
         float wet = mix / 100.0f, dry = 1.0f - wet, g = std::pow(10.0f, gain / 20.0f);
-        for (int i = 0; i < frames; ++i) {
-            float* s = samples + 2 * i;
-            r->inputLeft[r->inputFill] = s[0];
-            r->inputRight[r->inputFill] = s[1];
-            s[0] = g * r->outputLeft[r->inputFill] * wet + s[0] * dry;
-            s[1] = g * r->outputRight[r->inputFill] * wet + s[1] * dry;
-            if (++r->inputFill == kBlock) ConvolveBlock(r, ir);
+        const int inputMask = static_cast<int>(r->inputLeft.size()) - 1;
+        const int wetMask = static_cast<int>(r->wetLeft.size()) - 1;
+        // In runs up to the next block of 1024: input into its ring, the wet signal
+        // due now out of its ring (which is cleared behind).
+        while (frames > 0) {
+            int run = std::min(frames, kBlock - (r->phase & (kBlock - 1)));
+            float* inLeft = r->inputLeft.data();
+            float* inRight = r->inputRight.data();
+            float* wetLeft = r->wetLeft.data();
+            float* wetRight = r->wetRight.data();
+            for (int i = 0; i < run; ++i) {
+                float* s = samples + 2 * i;
+                int in = (r->inputAt + i) & inputMask, out = (r->wetAt + i) & wetMask;
+                inLeft[in] = s[0];
+                inRight[in] = s[1];
+                s[0] = g * wetLeft[out] * wet + s[0] * dry;
+                s[1] = g * wetRight[out] * wet + s[1] * dry;
+                wetLeft[out] = wetRight[out] = 0.0f;
+            }
+            r->inputAt = (r->inputAt + run) & inputMask;
+            r->wetAt = (r->wetAt + run) & wetMask;
+            r->phase = (r->phase + run) % ir->largestBlock;
+            samples += 2 * run;
+            frames -= run;
+            for (size_t l = 0; l < ir->levels.size(); ++l)
+                if (r->phase % ir->levels[l].block == 0) ConvolveLevel(r, ir->levels[l], r->levels[l]);
         }
     }
     r->inBlock.store(false);

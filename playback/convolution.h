@@ -1,5 +1,5 @@
 // The convolution reverb: the left and right channels convolved with an impulse
-// response file's, uniformly partitioned in blocks of 1024 frames.
+// response file's, the wet signal one block of 1024 frames late.
 #pragma once
 #include "app/text.h"
 #include "platform/audio/bass.h"

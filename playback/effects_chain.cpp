@@ -209,9 +209,13 @@ void ApplyEffectsToChannel()
     if (GetEffectGroupFlag(EFFECT_GROUP_STEREO_WIDTH) && !g_stereoWidthDsp)
         g_stereoWidthDsp = BASS_ChannelSetDSP(Output(), StereoWidthDSP, nullptr, 0);
 
-    // 6. Centre cancel.
-    if (GetEffectGroupFlag(EFFECT_GROUP_CENTER_CANCEL) && !g_centerCancelDsp)
+    // 6. Centre cancel. The instance is made here when it can be (its transforms are
+    //    planned, which takes a moment), before the DSP would make it on the audio thread.
+    if (GetEffectGroupFlag(EFFECT_GROUP_CENTER_CANCEL) && !g_centerCancelDsp) {
+        DWORD rate = 0;
+        if (!GetCenterCancel() && OutputSampleRate(&rate)) CenterCancelCreate(static_cast<int>(rate));
         g_centerCancelDsp = BASS_ChannelSetDSP(Output(), CenterCancelDSP, nullptr, 0);
+    }
 
     // 7. Convolution: prepared for the output's rate when an impulse response is loaded;
     //    attached either way.

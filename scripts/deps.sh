@@ -9,7 +9,7 @@ packages=(
   libspeechd-dev speech-dispatcher timgm6mb-soundfont
   imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates ffmpeg
   g++-mingw-w64-x86-64-posix lame
-  libsonic-dev libkissfft-dev rubberband-cli libmysofa-dev
+  libsonic-dev libkissfft-dev libfftw3-dev rubberband-cli libmysofa-dev
   libmpv-dev libmpv2 mpv libx11-dev clang libclang-rt-14-dev yt-dlp
 )
 # One query for every package (one each took half a minute on a busy machine).

@@ -9,12 +9,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${WINDOWS_CXX:-x86_64-w64-mingw32-g++-posix}
 work=$(mktemp -d /tmp/quorvelline-windows-check.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# SQLite's header and libmpv's client header are the outside headers a Windows build
+# SQLite's header, libmpv's client header and FFTW's header are the outside headers a Windows build
 # takes as they stand; they alone are taken from the system, not the whole native
 # include folder.
 mkdir -p "$work/include/mpv"
 cp /usr/include/sqlite3.h "$work/include/"
 cp /usr/include/mpv/client.h "$work/include/mpv/"
+cp /usr/include/fftw3.h "$work/include/"
 flags=(-std=c++17 -DUNICODE -D_UNICODE -DNOMINMAX -Wall -Wextra -Wno-unused-parameter
        -I"$top" -I"$work/include")
 # windows.h dominates the time: parse it once.

@@ -74,13 +74,15 @@ inline float FastLog2(float x) {
 inline float FastExp2(float x) {
     if (x < -126.0f) return 0.0f;
     if (x > 126.0f) x = 126.0f;
-    float fl = std::floor(x);
+    int whole = (int)x;                  // floor without a library call
+    if ((float)whole > x) whole--;
+    float fl = (float)whole;
     float f = x - fl;
     // 2^f on [0, 1)
     float p = 1.0f + f * (0.69583356f + f * (0.22606716f + f * 0.078024521f));
     uint32_t bits;
     std::memcpy(&bits, &p, 4);
-    bits += (uint32_t)((int)fl) << 23;
+    bits += (uint32_t)whole << 23;
     float r;
     std::memcpy(&r, &bits, 4);
     return r;

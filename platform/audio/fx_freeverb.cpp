@@ -64,12 +64,15 @@ void Freeverb::Apply(const FreeverbParams& p) {
     wet2_ = p.wet * ((1 - width) / 2);
 }
 
-inline float Freeverb::RunBank(Bank& b, float input) {
+inline float Freeverb::RunBank(Bank& b, float input, float feedback, float damp1, float damp2) {
+    // The coefficients come in as values: as members, every store into a delay line
+    // (a float that might be one of them) would have them read again.
     float out = 0.0f;
     for (Comb& c : b.comb) {
         float y = c.buf[c.pos];
-        c.store = y * damp2_ + c.store * damp1_;
-        c.buf[c.pos] = input + c.store * feedback_;
+        float store = y * damp2 + c.store * damp1;
+        c.store = store;
+        c.buf[c.pos] = input + store * feedback;
         if (++c.pos >= c.size) c.pos = 0;
         out += y;
     }
@@ -97,17 +100,19 @@ void Freeverb::Process(float* s, unsigned frames) {
         Bank& b0 = banks_[c0];
         Bank* b1 = pair ? &banks_[c0 + 1] : nullptr;
         float* f = s + c0;
+        const float feedback = feedback_, damp1 = damp1_, damp2 = damp2_, inGain = inGain_;
+        const float wet1 = wet1_, wet2 = wet2_, dry = p_.dry;
         for (unsigned i = 0; i < frames; i++, f += nc) {
             float inL = f[0];
             float inR = pair ? f[1] : inL;
-            float input = (inL + inR) * inGain_ * (pair ? 1.0f : 2.0f);
-            float outL = RunBank(b0, input);
+            float input = (inL + inR) * inGain * (pair ? 1.0f : 2.0f);
+            float outL = RunBank(b0, input, feedback, damp1, damp2);
             if (pair) {
-                float outR = RunBank(*b1, input);
-                if (use0) f[0] = outL * wet1_ + outR * wet2_ + inL * p_.dry;
-                if (use1) f[1] = outR * wet1_ + outL * wet2_ + inR * p_.dry;
+                float outR = RunBank(*b1, input, feedback, damp1, damp2);
+                if (use0) f[0] = outL * wet1 + outR * wet2 + inL * dry;
+                if (use1) f[1] = outR * wet1 + outL * wet2 + inR * dry;
             } else {
-                f[0] = outL * (wet1_ + wet2_) + inL * p_.dry;
+                f[0] = outL * (wet1 + wet2) + inL * dry;
             }
         }
     }

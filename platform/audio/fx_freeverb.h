@@ -29,7 +29,7 @@ private:
     struct Allpass { float* buf; int size; int pos; };
     struct Bank { Comb comb[8]; Allpass ap[4]; };
     void Apply(const FreeverbParams& p);
-    float RunBank(Bank& b, float input);
+    float RunBank(Bank& b, float input, float feedback, float damp1, float damp2);
 
     unsigned channels_;
     std::vector<float> memory_;

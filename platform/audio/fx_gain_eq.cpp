@@ -78,7 +78,26 @@ void PeakEq::Process(float* s, unsigned frames) {
         int k = active_[n];
         const Coef c = coef_[k];
         int mask = live_.bands[k].channels;
-        for (unsigned j = 0; j < filtered; j++) {
+        unsigned first = 0;
+        if (filtered >= 2 && ChannelSelected(mask, 0) && ChannelSelected(mask, 1)) {
+            // A stereo pair in one pass: the two recursions overlap instead of each
+            // waiting on its own previous sample.
+            float l1 = z1_[k][0], l2 = z2_[k][0], r1 = z1_[k][1], r2 = z2_[k][1];
+            float* p = s;
+            for (unsigned i = 0; i < frames; i++, p += ch) {
+                float xl = p[0], xr = p[1];
+                float yl = c.b0 * xl + l1, yr = c.b0 * xr + r1;
+                l1 = c.b1 * xl - c.a1 * yl + l2;
+                r1 = c.b1 * xr - c.a1 * yr + r2;
+                l2 = c.b2 * xl - c.a2 * yl;
+                r2 = c.b2 * xr - c.a2 * yr;
+                p[0] = yl;
+                p[1] = yr;
+            }
+            z1_[k][0] = l1, z2_[k][0] = l2, z1_[k][1] = r1, z2_[k][1] = r2;
+            first = 2;
+        }
+        for (unsigned j = first; j < filtered; j++) {
             if (!ChannelSelected(mask, j)) continue;
             // Transposed direct form II.
             float z1 = z1_[k][j], z2 = z2_[k][j];

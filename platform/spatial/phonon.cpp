@@ -1,10 +1,10 @@
 // phonon.dll of our own: binaural rendering with libmysofa's HRTF set (the default
-// set, or the file QUORVELLINE_SOFA_FILE names) by FFT convolution with KISS FFT.
+// set, or the file QUORVELLINE_SOFA_FILE names) by FFT convolution with FFTW.
 // Each effect keeps the filter of the last direction it rendered and an overlap-add
 // tail; a new direction fetches the nearest (or interpolated) measured response,
 // with its interaural delay built into the filter.
 #include <mysofa.h>
-#include <kiss_fftr.h>
+#include "platform/fftw_include.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,12 +28,39 @@ struct Hrtf {
     float volume = 1.0f;
 };
 
+// FFTW's arrays, aligned as its plans want them.
+template <typename T>
+struct FftArray {
+    T* data = nullptr;
+    bool Allocate(size_t n)
+    {
+        data = static_cast<T*>(fftwf_malloc(n * sizeof(T)));
+        if (data) std::fill(reinterpret_cast<float*>(data), reinterpret_cast<float*>(data + n), 0.0f);
+        return data != nullptr;
+    }
+    ~FftArray() { fftwf_free(data); }
+    T& operator[](size_t i) { return data[i]; }
+    const T& operator[](size_t i) const { return data[i]; }
+};
+
+// The planner is not re-entrant; the program plans transforms of its own, on other
+// threads, so FFTW's own planner lock is switched on when the library loads.
+// Plans are measured, for at most 50 ms each (the program's own do the same).
+struct PlannerLock {
+    PlannerLock()
+    {
+        fftwf_make_planner_thread_safe();
+        fftwf_set_timelimit(0.05);
+    }
+} g_plannerLock;
+
 struct Effect {
     Hrtf* hrtf = nullptr;
     int frame = 0, size = 0;    // frame size, transform size
-    kiss_fftr_cfg forward = nullptr, inverse = nullptr;
-    std::vector<kiss_fft_cpx> filterLeft, filterRight, spectrum, product;
-    std::vector<float> time, accumulatorLeft, accumulatorRight, irLeft, irRight;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+    FftArray<fftwf_complex> filterLeft, filterRight, spectrum, product;
+    FftArray<float> time;
+    std::vector<float> accumulatorLeft, accumulatorRight, irLeft, irRight;
     IPLVector3 direction = {0, 0, 0};
     bool haveFilter = false;
 };
@@ -43,11 +70,13 @@ void Log(Context* context, IPLLogLevel level, const std::string& text)
     if (context && context->log) context->log(level, text.c_str());
 }
 
-void Transform(Effect* e, const float* ir, int delay, std::vector<kiss_fft_cpx>& out)
+void Transform(Effect* e, const float* ir, int delay, FftArray<fftwf_complex>& out)
 {
-    std::fill(e->time.begin(), e->time.end(), 0.0f);
-    for (int i = 0; i < e->hrtf->length && i + delay < e->size; ++i) e->time[i + delay] = ir[i] * e->hrtf->volume;
-    kiss_fftr(e->forward, e->time.data(), out.data());
+    std::fill(e->time.data, e->time.data + e->size, 0.0f);
+    // The inverse transform's 1/size goes into the filter.
+    const float scale = e->hrtf->volume / static_cast<float>(e->size);
+    for (int i = 0; i < e->hrtf->length && i + delay < e->size; ++i) e->time[i + delay] = ir[i] * scale;
+    fftwf_execute_dft_r2c(e->forward, e->time.data, out.data);
 }
 
 void FetchFilter(Effect* e, const IPLVector3& d, bool nearest)
@@ -65,18 +94,17 @@ void FetchFilter(Effect* e, const IPLVector3& d, bool nearest)
     e->haveFilter = true;
 }
 
-void Convolve(Effect* e, const std::vector<kiss_fft_cpx>& filter, std::vector<float>& accumulator, float* out)
+void Convolve(Effect* e, const FftArray<fftwf_complex>& filter, std::vector<float>& accumulator, float* out)
 {
     int bins = e->size / 2 + 1;
     for (int k = 0; k < bins; ++k) {
-        const kiss_fft_cpx& a = e->spectrum[k];
-        const kiss_fft_cpx& b = filter[k];
-        e->product[k].r = a.r * b.r - a.i * b.i;
-        e->product[k].i = a.r * b.i + a.i * b.r;
+        const fftwf_complex& a = e->spectrum[k];
+        const fftwf_complex& b = filter[k];
+        e->product[k][0] = a[0] * b[0] - a[1] * b[1];
+        e->product[k][1] = a[0] * b[1] + a[1] * b[0];
     }
-    kiss_fftri(e->inverse, e->product.data(), e->time.data());
-    float scale = 1.0f / static_cast<float>(e->size);
-    for (int i = 0; i < e->size; ++i) accumulator[i] += e->time[i] * scale;
+    fftwf_execute_dft_c2r(e->inverse, e->product.data, e->time.data);
+    for (int i = 0; i < e->size; ++i) accumulator[i] += e->time[i];
     std::copy(accumulator.begin(), accumulator.begin() + e->frame, out);
     std::copy(accumulator.begin() + e->frame, accumulator.end(), accumulator.begin());
     std::fill(accumulator.end() - e->frame, accumulator.end(), 0.0f);
@@ -85,8 +113,8 @@ void Convolve(Effect* e, const std::vector<kiss_fft_cpx>& filter, std::vector<fl
 void FreeEffect(Effect* e)
 {
     if (!e) return;
-    if (e->forward) free(e->forward);
-    if (e->inverse) free(e->inverse);
+    if (e->forward) fftwf_destroy_plan(e->forward);
+    if (e->inverse) fftwf_destroy_plan(e->inverse);
     delete e;
 }
 } // namespace
@@ -160,18 +188,18 @@ IPLerror IPLCALL iplBinauralEffectCreate(IPLContext context, IPLAudioSettings* a
     e->frame = audio->frameSize;
     e->size = 2;
     while (e->size < e->frame + e->hrtf->length + kMaxDelay) e->size *= 2;
-    e->forward = kiss_fftr_alloc(e->size, 0, nullptr, nullptr);
-    e->inverse = kiss_fftr_alloc(e->size, 1, nullptr, nullptr);
+    int bins = e->size / 2 + 1;
+    if (!e->filterLeft.Allocate(bins) || !e->filterRight.Allocate(bins) || !e->spectrum.Allocate(bins) ||
+        !e->product.Allocate(bins) || !e->time.Allocate(e->size)) {
+        FreeEffect(e);
+        return IPL_STATUS_OUTOFMEMORY;
+    }
+    e->forward = fftwf_plan_dft_r2c_1d(e->size, e->time.data, e->spectrum.data, FFTW_MEASURE);
+    e->inverse = fftwf_plan_dft_c2r_1d(e->size, e->product.data, e->time.data, FFTW_MEASURE);
     if (!e->forward || !e->inverse) {
         FreeEffect(e);
         return IPL_STATUS_OUTOFMEMORY;
     }
-    int bins = e->size / 2 + 1;
-    e->filterLeft.resize(bins);
-    e->filterRight.resize(bins);
-    e->spectrum.resize(bins);
-    e->product.resize(bins);
-    e->time.resize(e->size);
     e->accumulatorLeft.assign(e->size, 0.0f);
     e->accumulatorRight.assign(e->size, 0.0f);
     e->irLeft.resize(e->hrtf->length);
@@ -198,9 +226,9 @@ IPLAudioEffectState IPLCALL iplBinauralEffectApply(IPLBinauralEffect effect, IPL
     if (!e->haveFilter || d.x != e->direction.x || d.y != e->direction.y || d.z != e->direction.z)
         FetchFilter(e, d, params->interpolation == IPL_HRTFINTERPOLATION_NEAREST);
     const float* mono = in->data[0];
-    std::fill(e->time.begin(), e->time.end(), 0.0f);
-    std::copy(mono, mono + e->frame, e->time.begin());
-    kiss_fftr(e->forward, e->time.data(), e->spectrum.data());
+    std::fill(e->time.data, e->time.data + e->size, 0.0f);
+    std::copy(mono, mono + e->frame, e->time.data);
+    fftwf_execute(e->forward);
     Convolve(e, e->filterLeft, e->accumulatorLeft, out->data[0]);
     Convolve(e, e->filterRight, e->accumulatorRight, out->data[1]);
     float blend = std::min(1.0f, std::max(0.0f, params->spatialBlend));

@@ -118,6 +118,145 @@ TEST(CenterCancel, CentredSineRemovedHardLeftKept)
     }
 }
 
+namespace {
+// The frame step as first written: full complex transforms of both channels, the gain
+// from the channels' angles, the conjugate mirror, a complex inverse.
+struct ReferenceCancel {
+    std::vector<float> inLeft = std::vector<float>(4096), inRight = std::vector<float>(4096);
+    std::vector<float> outLeft = std::vector<float>(8192), outRight = std::vector<float>(8192);
+    std::vector<float> window = std::vector<float>(4096);
+    int fill = 0, read = 0, available = 0;
+    float amount;
+    explicit ReferenceCancel(float a) : amount(a)
+    {
+        for (int i = 0; i < 4096; ++i) window[i] = (1.0f - std::cos(static_cast<float>(i) * 6.2831855f / 4095.0f)) * 0.5f;
+    }
+    void Frame()
+    {
+        const int n = 4096;
+        std::vector<ComplexF> l(n), r(n);
+        for (int i = 0; i < n; ++i) {
+            l[i] = ComplexF(inLeft[i] * window[i], 0);
+            r[i] = ComplexF(inRight[i] * window[i], 0);
+        }
+        FftComplexInPlace(l.data(), n, false);
+        FftComplexInPlace(r.data(), n, false);
+        for (int i = 0; i <= n / 2; ++i) {
+            ComplexF mid = (l[i] + r[i]) * 0.5f, side = (l[i] - r[i]) * 0.5f;
+            if (std::abs(mid) + std::abs(side) < 1e-10f) continue;
+            float gain = CenterCancelBinGain(l[i], r[i], amount);
+            l[i] = gain * mid + side;
+            r[i] = gain * mid - side;
+            if (i > 0 && i < n / 2) {
+                l[n - i] = std::conj(l[i]);
+                r[n - i] = std::conj(r[i]);
+            }
+        }
+        FftComplexInPlace(l.data(), n, true);
+        FftComplexInPlace(r.data(), n, true);
+        double sumSquares = 0;
+        for (float w : window) sumSquares += double(w) * w;
+        float scale = static_cast<float>(1024 / sumSquares);
+        for (int j = 0; j < n; ++j) {
+            outLeft[(j + read) % 8192] += l[j].real() * window[j] * scale;
+            outRight[(j + read) % 8192] += r[j].real() * window[j] * scale;
+        }
+        available += 1024;
+    }
+    void Process(const float* in, int frames, float* out)
+    {
+        for (int i = 0; i < frames; ++i) {
+            inLeft[fill] = in[2 * i];
+            inRight[fill] = in[2 * i + 1];
+            if (++fill == 4096) {
+                Frame();
+                std::copy(inLeft.begin() + 1024, inLeft.end(), inLeft.begin());
+                std::copy(inRight.begin() + 1024, inRight.end(), inRight.begin());
+                fill = 3072;
+            }
+            if (available <= 0) {
+                out[2 * i] = out[2 * i + 1] = 0;
+                continue;
+            }
+            out[2 * i] = outLeft[read];
+            out[2 * i + 1] = outRight[read];
+            outLeft[read] = outRight[read] = 0;
+            read = (read + 1) % 8192;
+            --available;
+        }
+    }
+};
+} // namespace
+
+// The real transforms and the gain from dot products give what the complex transforms
+// and the angles gave, stream for stream, whatever the pieces the stream comes in.
+TEST(CenterCancel, MatchesTheComplexTransformFormOverAStream)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    const int frames = 40000;
+    std::vector<float> in(2 * frames);
+    for (int i = 0; i < frames; ++i) {   // a centred tone, a side tone and noise on each side
+        float centre = 0.4f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 44100.0));
+        float side = 0.2f * static_cast<float>(std::sin(2 * M_PI * 1250 * i / 44100.0));
+        in[2 * i] = centre + side + noise(random);
+        in[2 * i + 1] = centre - 0.5f * side + noise(random);
+    }
+    for (int i = 20000; i < 24000; ++i) in[2 * i + 1] = 0.0f;   // the right silent for a while: empty bins
+    for (float amount : {1.0f, 0.6f}) {
+        CenterCancel cc;
+        ASSERT_TRUE(CenterCancelPrepare(&cc, 44100, 4096));
+        cc.amount = amount;
+        ReferenceCancel reference(amount);
+        std::vector<float> out(in.size()), want(in.size());
+        reference.Process(in.data(), frames, want.data());
+        for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 5 % 3000 + 1)
+            CenterCancelProcessFloat(&cc, in.data() + 2 * at, (std::min)(piece, frames - at), out.data() + 2 * at, nullptr);
+        double worst = 0, peak = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            worst = (std::max)(worst, double(std::fabs(out[i] - want[i])));
+            peak = (std::max)(peak, double(std::fabs(want[i])));
+        }
+        EXPECT_GT(peak, 0.3) << amount;
+        EXPECT_LT(worst, 1e-4) << amount;   // the two transforms' rounding alone differs by 2.5e-5
+    }
+}
+
+// Bin by bin: the gain from dot products and square roots against the angles' form,
+// also where a channel is empty, where both are too small to count and where the
+// product of the magnitudes is too small to divide by.
+TEST(CenterCancel, BinsMatchTheGainFromAngles)
+{
+    std::vector<std::pair<ComplexF, ComplexF>> bins = {
+        {{1, 0}, {1, 0}}, {{1, 0}, {0, 0}}, {{0, 0}, {0, -2}}, {{-1, 0}, {0, 0}}, {{0, 0}, {0, 0}},
+        {{1e-12f, 0}, {0, 1e-12f}}, {{3e-20f, 1e-20f}, {0.5f, 0.25f}}, {{1, 0}, {-1, 0}}, {{0.3f, -0.7f}, {0.2f, 0.9f}},
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-100, 100);
+    for (int i = 0; i < 500; ++i) bins.push_back({{value(random), value(random)}, {value(random), value(random)}});
+    for (float amount : {1.0f, 0.3f, -0.7f}) {
+        std::vector<ComplexF> left, right;
+        for (auto& b : bins) {
+            left.push_back(b.first);
+            right.push_back(b.second);
+        }
+        std::vector<float> gains(bins.size());
+        CenterCancelBins(left.data(), right.data(), static_cast<int>(bins.size()), amount, gains.data());
+        for (size_t i = 0; i < bins.size(); ++i) {
+            ComplexF l = bins[i].first, r = bins[i].second, mid = (l + r) * 0.5f, side = (l - r) * 0.5f;
+            ComplexF wantLeft = l, wantRight = r;
+            if (std::abs(mid) + std::abs(side) >= 1e-10f) {
+                float gain = CenterCancelBinGain(l, r, amount);
+                wantLeft = gain * mid + side;
+                wantRight = gain * mid - side;
+            }
+            float tolerance = 2e-6f * (std::abs(l) + std::abs(r)) + 1e-30f;
+            EXPECT_LE(std::abs(left[i] - wantLeft), tolerance) << i << " " << l << r << " " << amount;
+            EXPECT_LE(std::abs(right[i] - wantRight), tolerance) << i << " " << l << r << " " << amount;
+        }
+    }
+}
+
 TEST(CenterCancel, NegativeAmountNarrowsAtOnceAndZeroIsBitExact)
 {
     CenterCancelCreate(44100);

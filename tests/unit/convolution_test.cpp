@@ -134,6 +134,50 @@ TEST_F(Convolution, RandomResponseMatchesDirectConvolution)
     EXPECT_LT(worst, 1e-4);
 }
 
+// A response of 6.2 s takes partitions of three sizes (1024, 8192 and 65536 frames);
+// the output is still the direct convolution, one block late, across each size's
+// start and past the response's end. Checked at a spread of output frames.
+TEST_F(Convolution, LongResponseMatchesDirectConvolutionAcrossPartitionSizes)
+{
+    const int irFrames = 272000, frames = 400000;
+    std::vector<float> ir = Noise(2 * irFrames, 4);
+    for (int i = 0; i < irFrames; ++i) {
+        ir[2 * i] *= 0.05f * std::exp(-i / 80000.0f);
+        ir[2 * i + 1] *= 0.05f * std::exp(-i / 50000.0f);
+    }
+    ASSERT_TRUE(LoadImpulseResponse(Impulse("conv_long", 2, ir)));
+    ConvolutionReverb* r = GetConvolutionReverb();
+    EXPECT_EQ(ImpulseResponsePartitions(r), 266);
+    // Silence through the longest partition's reach clears what earlier tests left.
+    std::vector<float> silence(2 * 3 * 131072, 0.0f);
+    ProcessConvolution(r, silence.data(), static_cast<int>(silence.size() / 2), 100, 0);
+    PrepareConvolution(r, 44100);
+    std::vector<float> in = Noise(2 * frames, 5), out = in;
+    for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 5000 + 1)
+        ProcessConvolution(r, out.data() + 2 * at, (std::min)(piece, frames - at), 100, 0);
+    std::vector<int> checked;
+    for (int edge : {0, 1024, 7168, 15360, 64512, 72704, 269312, 272000, 327680}) {
+        for (int d = -3; d <= 3; ++d) checked.push_back(1024 + edge + d);
+    }
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> anywhere(1024, frames - 1);
+    for (int i = 0; i < 200; ++i) checked.push_back(anywhere(random));
+    double worst = 0, rms = 0;
+    for (int t : checked) {
+        if (t < 1024) continue;
+        for (int c = 0; c < 2; ++c) {
+            double want = 0;
+            int n = t - 1024;
+            for (int k = 0; k < irFrames && k <= n; ++k) want += double(ir[2 * k + c]) * in[2 * (n - k) + c];
+            worst = (std::max)(worst, std::fabs(want - out[2 * t + c]));
+            rms += want * want;
+        }
+    }
+    rms = std::sqrt(rms / (2.0 * checked.size()));
+    EXPECT_GT(rms, 0.1);
+    EXPECT_LT(worst, 1e-4);
+}
+
 TEST_F(Convolution, MixZeroIsBitExactAndGainScalesTheWet)
 {
     std::vector<float> ir(2 * 1025, 0.0f);
