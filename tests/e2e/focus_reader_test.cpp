@@ -11,6 +11,8 @@
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 #include "e2e/support/unix_locale.h"
+#include "e2e/support/native_db.h"
+#include "radio_server.h"
 
 using namespace e2e;
 
@@ -18,6 +20,7 @@ namespace {
 
 const int kOptions = 103, kLoadedPlugins = 109, kPlaylistManager = 111;
 const int kTabs = 501, kAllowAmplify = 503, kRewind = 902, kPlaylistList = 931;
+const int kRadio = 107, kPodcasts = 940;
 
 // The kind words a reading names a control by.
 const char* const kKinds[] = {"edit",  "list",   "combo box", "check box",    "radio button", "button",
@@ -155,6 +158,29 @@ protected:
         std::string all;
         for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
         return all;
+    }
+    // Keys pressed one after the other, each with what it reads ("" for nothing).
+    struct Step {
+        WORD key;
+        bool ctrl;
+        std::string reads;
+    };
+    void ExpectSteps(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            size_t from = Seen();
+            PressKey(step.key, step.ctrl);
+            std::vector<std::string> lines;
+            if (step.reads.empty()) {
+                Sleep(700);
+                lines = ReadTexts(speech, from);
+            } else {
+                WaitUntil(5000, [&] { return !(lines = ReadTexts(speech, from)).empty(); });
+                Sleep(50);
+                lines = ReadTexts(speech, from);
+            }
+            EXPECT_EQ(Joined(lines), step.reads) << "key " << step.key << (step.ctrl ? " with Ctrl" : "");
+        }
     }
     PortableCopy copy{"reader"};
     WString speech = copy.Path("speech.txt");
@@ -307,6 +333,117 @@ TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
     EXPECT_EQ(Joined(Press(VK_DOWN)), rows[1] + ", 2 of 3");
     EXPECT_EQ(Joined(Press(VK_DOWN)), rows[2] + ", 3 of 3");
     EXPECT_EQ(Joined(Press(VK_UP)), rows[1] + ", 2 of 3");
+}
+
+// The favourites list tells a screen reader nothing itself: the reader finds each move
+// by its check behind the key.
+TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges)
+{
+    StartApp();
+    {
+        NativeDb db(copy.Path("Quorvelline.db"));
+        ASSERT_TRUE(db.Exec("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES "
+                            "('Alpha', 'http://127.0.0.1:1/a', 0, 1), ('Bravo', 'http://127.0.0.1:1/b', 0, 2), "
+                            "('Charlie', 'http://127.0.0.1:1/c', 0, 3);"))
+            << db.Error();
+    }
+    size_t from = Seen();
+    PostCommand(app->window, kRadio);
+    HWND dialog = WaitForDialog(app->pid, "Internet Radio");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    HWND list = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == list; }));
+    // Opened with the focus in the list, on its first station.
+    std::vector<std::string> lines = WaitRead(from, "1 of 3");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | list, Alpha, 1 of 3");
+    ExpectSteps({{VK_DOWN, false, "Bravo, 2 of 3"},
+                 {VK_END, false, "Charlie, 3 of 3"},
+                 {VK_DOWN, false, ""},
+                 {VK_HOME, false, "Alpha, 1 of 3"},
+                 {VK_UP, false, ""},
+                 {VK_DOWN, false, "Bravo, 2 of 3"}});
+    // Delete takes the station out: the one now in its place is read, with the new
+    // count, and the program's own word is still heard.
+    ExpectSteps({{VK_DELETE, false, "Charlie, 2 of 2"}});
+    EXPECT_TRUE(WaitForSpeech(speech, "Station removed"));
+    // A station added from the Add button's dialog is counted when the list is reached.
+    from = Seen();
+    PressKey('A', false, false, true);
+    HWND add = WaitForDialog(app->pid, "Add Radio Station");
+    ASSERT_NE(add, nullptr);
+    lines = WaitRead(from, "edit");
+    EXPECT_EQ(Joined(lines), "Add Radio Station, dialog | Station name:, edit");
+    SetControlText(add, IDC_STATION_NAME, "Delta");
+    SetControlText(add, IDC_STATION_URL, "http://127.0.0.1:1/d");
+    from = Seen();
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitGone(add));
+    lines = WaitRead(from, "button");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Add..., button");
+    std::vector<std::string> rows = ListRows(dialog, IDC_RADIO_FAVORITES);
+    ASSERT_EQ(rows.size(), 3u);
+    lines = Press(VK_TAB, 1, false, true);
+    EXPECT_EQ(Joined(lines), "list");
+    // Nothing is selected after the reload: the first key selects the first station.
+    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"}, {VK_END, false, rows[2] + ", 3 of 3"}, {VK_UP, false, rows[1] + ", 2 of 3"}});
+}
+
+TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    auto item = [&](const std::string& title) {
+        return "<item><title>" + title + "</title><enclosure url=\"" + server.Url("/e.mp3") +
+               "\" type=\"audio/mpeg\"/></item>";
+    };
+    server.Route("/feed.xml", "<rss><channel><title>Three</title>" + item("Ep One") + item("Ep Two") +
+                                  item("Ep Three") + "</channel></rss>");
+    server.Route("/other.xml", "<rss><channel><title>One</title>" + item("Only") + "</channel></rss>");
+    StartApp();
+    {
+        NativeDb db(copy.Path("Quorvelline.db"));
+        ASSERT_TRUE(db.Exec("INSERT INTO podcast_subscriptions (name, feed_url, last_updated, sort_order) VALUES "
+                            "('Three Cast', " + NativeDb::Quote(server.Url("/feed.xml")) + ", 0, 1), "
+                            "('One Cast', " + NativeDb::Quote(server.Url("/other.xml")) + ", 0, 2);"))
+            << db.Error();
+    }
+    size_t from = Seen();
+    PostCommand(app->window, kPodcasts);
+    HWND dialog = WaitForDialog(app->pid, "Podcasts");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    // Opened with the focus in the subscriptions, where nothing is selected yet.
+    HWND subscriptions = GetDlgItem(dialog, IDC_PODCAST_SUBSCRIPTIONS);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == subscriptions; }));
+    std::vector<std::string> lines = WaitRead(from, "list");
+    EXPECT_EQ(Joined(lines), "Podcasts, dialog | Subscriptions:, list");
+    ExpectSteps({{VK_DOWN, false, "Three Cast, 1 of 2"}});
+    // Enter loads the feed from the server and puts the focus in the episodes, which the
+    // program tells of (NotifyWinEvent) for the keys of its own.
+    from = Seen();
+    PressKey(VK_RETURN);
+    lines = WaitRead(from, "of 3", 10000);
+    EXPECT_EQ(Joined(lines), "Episodes:, list, Ep One, 1 of 3");
+    EXPECT_TRUE(WaitForSpeech(speech, "3 episodes"));
+    ExpectSteps({{VK_DOWN, false, "Ep Two, 2 of 3"},
+                 {VK_END, false, "Ep Three, 3 of 3"},
+                 {VK_DOWN, false, ""},
+                 {VK_HOME, false, "Ep One, 1 of 3"},
+                 {VK_UP, false, ""},
+                 // Ctrl+Down moves the caret alone; Ctrl+Space selects the item there too.
+                 {VK_DOWN, true, "Ep Two, not selected, 2 of 3"},
+                 {VK_SPACE, true, "selected"},
+                 {VK_SPACE, true, "not selected"}});
+    // The other feed: the list is filled again, with its own count.
+    lines = Press(VK_TAB, 1, false, true);
+    EXPECT_EQ(Joined(lines), "Subscriptions:, list, Three Cast, 1 of 2");
+    ExpectSteps({{VK_DOWN, false, "One Cast, 2 of 2"}});
+    from = Seen();
+    PressKey(VK_RETURN);
+    lines = WaitRead(from, "of 1", 10000);
+    EXPECT_EQ(Joined(lines), "Episodes:, list, Only, 1 of 1");
+    ExpectSteps({{VK_DOWN, false, ""}, {VK_UP, false, ""}});
 }
 
 TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
