@@ -13,6 +13,7 @@
 #include "e2e/support/unix_locale.h"
 #include "e2e/support/native_db.h"
 #include "radio_server.h"
+#include "update_fixtures.h"
 
 using namespace e2e;
 
@@ -20,7 +21,7 @@ namespace {
 
 const int kOptions = 103, kLoadedPlugins = 109, kPlaylistManager = 111;
 const int kTabs = 501, kAllowAmplify = 503, kRewind = 902, kPlaylistList = 931;
-const int kRadio = 107, kPodcasts = 940;
+const int kRadio = 107, kPodcasts = 940, kYouTube = 105, kCheckForUpdates = 112;
 
 // The kind words a reading names a control by.
 const char* const kKinds[] = {"edit",  "list",   "combo box", "check box",    "radio button", "button",
@@ -159,6 +160,58 @@ protected:
         for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
         return all;
     }
+    // A reading of a control of a dialog: a name and a kind, the name the control's own
+    // text for a button, else a label drawn beside it (none for the controls listed).
+    void ExpectReadByItsLabel(const std::string& dialogName, HWND dialog, HWND control, const std::string& reading)
+    {
+        std::string kind;
+        std::string name = NameOf(reading, &kind);
+        int id = GetDlgCtrlID(control);
+        EXPECT_FALSE(kind.empty()) << dialogName << " " << id << ": " << reading;
+        if (kUnnamed.count({dialogName, id})) {
+            EXPECT_EQ(name, "") << dialogName << " " << id << ": " << reading;
+            return;
+        }
+        EXPECT_FALSE(name.empty()) << dialogName << " " << id << ": " << reading;
+        std::string cls = ClassOf(control);
+        std::string own = WithoutAmpersands(WindowTextOf(control));
+        if (cls == "Button" && !own.empty()) {
+            EXPECT_EQ(name, own) << dialogName << " " << id;
+        } else if (cls != "SysTabControl32") {
+            std::set<std::string> labels = LabelsBeside(dialog, control);
+            EXPECT_TRUE(labels.count(name)) << dialogName << " " << id << ": \"" << name << "\" is not a label beside it";
+        }
+    }
+    // Tab through every stop of the dialog's page and back with Shift+Tab, from the focus:
+    // each stop read by its label, and the same stops met the other way.
+    void WalkStops(const std::string& where, HWND dialog)
+    {
+        std::string name = where.substr(0, where.find(", "));
+        size_t stops = TabCycle(dialog).size();
+        std::vector<std::string> forward, backward;
+        for (int direction = 0; direction < 2; ++direction) {
+            for (size_t i = 0; stops > 1 && i < stops; ++i) {
+                HWND before = FocusOf(dialog);
+                size_t at = Seen();
+                PressKey(VK_TAB, false, direction == 1);
+                HWND now = nullptr;
+                std::vector<std::string> lines;
+                bool read = WaitUntil(5000, [&] {
+                    now = FocusOf(dialog);
+                    return now != before && !(lines = ReadTexts(speech, at)).empty();
+                });
+                ASSERT_TRUE(read) << where << ": Tab " << i << " from " << GetDlgCtrlID(before);
+                // The reading may still be coming when the focus moved on its own.
+                Sleep(30);
+                lines = ReadTexts(speech, at);
+                (direction == 0 ? forward : backward).push_back(lines.back());
+                ExpectReadByItsLabel(name, dialog, now, lines.back());
+            }
+        }
+        ASSERT_EQ(forward.size(), backward.size());
+        for (size_t i = 0; i + 1 < forward.size(); ++i)
+            EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << where << " stop " << i;
+    }
     // Keys pressed one after the other, each with what it reads ("" for nothing).
     struct Step {
         WORD key;
@@ -191,59 +244,70 @@ protected:
 
 TEST_F(FocusReader, TabAndShiftTabReadEveryControlOfEveryDialogByItsLabel)
 {
-    StartApp();
-    for (const Opening& how : kDialogs) {
+    // An update on offer from a local server, whose download stops after its first bytes,
+    // so that the progress dialog stays open (its digest would never match); and the
+    // YouTube tool in its place.
+    std::unique_ptr<RadioServer> server(new RadioServer);
+    ASSERT_TRUE(server->Running());
+    std::string zip(200000, 'z');
+    server->Route("/q-win64.zip", zip, 200, "{}", R"({"pause_at": 1000, "pause_ms": 120000})");
+    server->Route("/repos/tallowquince/Quorvelline/releases",
+                  FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server->Url("/q-win64.zip"),
+                                                              "sha256:" + std::string(64, '0')}})}));
+    copy.WriteIni("Playback", "CheckForUpdates", "0");
+    ASSERT_TRUE(CopyFileW((BuildDirectory() + u"\\lib\\yt-dlp.exe").c_str(), copy.Path("lib\\yt-dlp.exe").c_str(),
+                          FALSE));
+    StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server->Base()}});
+    std::vector<Opening> openings(std::begin(kDialogs), std::end(kDialogs));
+    openings.push_back({"YouTube", kYouTube, 0});
+    openings.push_back({"Downloading Update", kCheckForUpdates, IDYES});
+    for (const Opening& how : openings) {
         size_t from = Seen();
         HWND outer = nullptr;
         HWND dialog = OpenDialog(app->pid, app->window, how, &outer);
         ASSERT_NE(dialog, nullptr) << how.name;
-        std::string caption = WindowTextOf(dialog);
-        EXPECT_NE(Joined(WaitRead(from, caption + ", dialog")).find(caption + ", dialog"), std::string::npos)
-            << how.name << ": " << Joined(ReadTexts(speech, from));
         ASSERT_TRUE(BringToFront(dialog)) << how.name;
-        size_t stops = TabCycle(dialog).size();
-        std::vector<std::string> forward, backward;
-        for (int direction = 0; direction < 2; ++direction) {
-            for (size_t i = 0; stops > 1 && i < stops; ++i) {
+        // On opening, the caption, then the control that has the focus.
+        std::string caption = WindowTextOf(dialog);
+        HWND first = nullptr;
+        std::vector<std::string> lines;
+        WaitUntil(5000, [&] {
+            first = FocusOf(dialog);
+            lines = ReadTexts(speech, from);
+            return first && std::find(lines.begin(), lines.end(), caption + ", dialog") != lines.end() &&
+                   lines.back() != caption + ", dialog";
+        });
+        Sleep(30);
+        lines = ReadTexts(speech, from);
+        auto opened = std::find(lines.begin(), lines.end(), caption + ", dialog");
+        ASSERT_TRUE(opened != lines.end() && opened + 1 != lines.end()) << how.name << ": " << Joined(lines);
+        ExpectReadByItsLabel(how.name, dialog, FocusOf(dialog), lines.back());
+        WalkStops(how.name, dialog);
+        // A dialog of several pages: each page, reached with the arrows on its tab strip.
+        HWND tabs = FindWindowExW(dialog, nullptr, u"SysTabControl32", nullptr);
+        int pages = tabs ? static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+        for (int page = 1; page < pages; ++page) {
+            for (int i = 0; i < 64 && FocusOf(dialog) != tabs; ++i) {
                 HWND before = FocusOf(dialog);
-                size_t at = Seen();
-                PressKey(VK_TAB, false, direction == 1);
-                HWND now = nullptr;
-                std::vector<std::string> lines;
-                bool read = WaitUntil(5000, [&] {
-                    now = FocusOf(dialog);
-                    return now != before && !(lines = ReadTexts(speech, at)).empty();
-                });
-                ASSERT_TRUE(read) << how.name << ": Tab " << i << " from " << GetDlgCtrlID(before);
-                // The reading may still be coming when the focus moved on its own.
-                Sleep(30);
-                lines = ReadTexts(speech, at);
-                std::string reading = lines.back();
-                (direction == 0 ? forward : backward).push_back(reading);
-                std::string kind;
-                std::string name = NameOf(reading, &kind);
-                int id = GetDlgCtrlID(now);
-                EXPECT_FALSE(kind.empty()) << how.name << " " << id << ": " << reading;
-                if (kUnnamed.count({how.name, id})) {
-                    EXPECT_EQ(name, "") << how.name << " " << id << ": " << reading;
-                    continue;
-                }
-                EXPECT_FALSE(name.empty()) << how.name << " " << id << ": " << reading;
-                std::string cls = ClassOf(now);
-                std::string own = WithoutAmpersands(WindowTextOf(now));
-                if (cls == "Button" && !own.empty()) {
-                    EXPECT_EQ(name, own) << how.name << " " << id;
-                } else if (cls != "SysTabControl32") {
-                    std::set<std::string> labels = LabelsBeside(dialog, now);
-                    EXPECT_TRUE(labels.count(name)) << how.name << " " << id << ": \"" << name
-                                                    << "\" is not a label beside it";
-                }
+                PressKey(VK_TAB);
+                WaitUntil(2000, [&] { return FocusOf(dialog) != before; });
             }
+            ASSERT_EQ(FocusOf(dialog), tabs) << how.name;
+            size_t at = Seen();
+            PressKey(VK_RIGHT);
+            std::string position = ", " + std::to_string(page + 1) + " of " + std::to_string(pages);
+            lines = WaitRead(at, position);
+            ASSERT_FALSE(lines.empty()) << how.name << " page " << page;
+            std::string reading = lines.back();
+            ASSERT_GT(reading.size(), position.size()) << how.name << ": " << reading;
+            EXPECT_EQ(reading.substr(reading.size() - position.size()), position) << how.name;
+            WalkStops(how.name + std::string(", ") + reading, dialog);
         }
-        // Shift+Tab meets the same stops in the other order.
-        ASSERT_EQ(forward.size(), backward.size());
-        for (size_t i = 0; i + 1 < forward.size(); ++i)
-            EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << how.name << " stop " << i;
+        if (how.command == kCheckForUpdates) {
+            // Cancelled, and the download cut off by the server's end.
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            server.reset();
+        }
         DismissDialogs(app->pid, IDCANCEL);
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;
         ASSERT_TRUE(BringToFront(app->window));
