@@ -1,7 +1,9 @@
 // The focus reader in the running program, driven with real keys (SendInput): every
-// dialog walked with Tab and Shift+Tab, the Options dialog's tab strip, a check box
-// and an edit, a list's items with their position, the menu bar and a popup menu, a
-// message box, the same in French, and no reading at all with the reader turned off.
+// dialog walked with Tab and Shift+Tab (each page of a dialog of several), the Options
+// dialog's tab strip, a check box and an edit, the lists of the Playlist Manager, the
+// Radio favourites and the Podcasts episodes item by item as their contents change, the
+// menu bar and a popup menu, message boxes, the same in French, and no reading at all
+// with the reader turned off.
 #include "gtest_win.h"
 #include "e2e/support/heard.h"
 #include <algorithm>
@@ -116,6 +118,7 @@ protected:
         options.args = args;
         options.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
         options.env["QUORVELLINE_ENDPOINT_ITUNES"] = "http://127.0.0.1:1";
+        options.env["QUORVELLINE_ENDPOINT_GITHUB_API"] = "http://127.0.0.1:1";
         for (const auto& e : env) options.env[e.first] = e.second;
         SpeechEnv(options, speech);
         app.reset(new App(Start(copy, options)));
@@ -545,22 +548,35 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
 }
 
-TEST_F(FocusReader, MessageBoxReadsCaptionTextAndButton)
+// The Loaded Plugins box, and the error box of an update check whose server is not there.
+TEST_F(FocusReader, MessageBoxesReadCaptionTextAndButton)
 {
     StartApp();
-    size_t from = Seen();
-    PostCommand(app->window, kLoadedPlugins);
-    HWND box = WaitForDialog(app->pid, "Loaded Plugins");
-    ASSERT_NE(box, nullptr);
-    std::vector<std::string> lines = WaitRead(from, "OK, button");
-    ASSERT_GE(lines.size(), 3u) << Joined(ReadTexts(speech));
-    EXPECT_EQ(lines[lines.size() - 3], "Loaded Plugins, dialog");
-    // The box's text, its line breaks written as blanks.
-    std::string text = ControlText(box, 0xFFFF);
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    EXPECT_EQ(lines[lines.size() - 2], text);
-    EXPECT_EQ(lines.back(), "OK, button");
-    EXPECT_EQ(lines[lines.size() - 2].rfind("Loaded: ", 0), 0u);
+    struct Box {
+        int command;
+        const char* caption;
+        const char* text;   // how the box's text starts
+    } boxes[] = {
+        {kLoadedPlugins, "Loaded Plugins", "Loaded: "},
+        {kCheckForUpdates, "Check for Updates", "Failed to connect to GitHub. Please check your internet connection."},
+    };
+    for (const Box& b : boxes) {
+        size_t from = Seen();
+        PostCommand(app->window, b.command);
+        HWND box = WaitForDialog(app->pid, b.caption);
+        ASSERT_NE(box, nullptr) << b.caption;
+        std::vector<std::string> lines = WaitRead(from, "OK, button");
+        ASSERT_GE(lines.size(), 3u) << Joined(ReadTexts(speech, from));
+        EXPECT_EQ(lines[lines.size() - 3], std::string(b.caption) + ", dialog");
+        // The box's text, its line breaks written as blanks.
+        std::string text = ControlText(box, 0xFFFF);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_EQ(lines[lines.size() - 2], text);
+        EXPECT_EQ(lines[lines.size() - 2].rfind(b.text, 0), 0u) << lines[lines.size() - 2];
+        EXPECT_EQ(lines.back(), "OK, button");
+        DismissDialogs(app->pid, IDOK);
+        ASSERT_TRUE(WaitGone(box)) << b.caption;
+    }
 }
 
 TEST_F(FocusReader, FrenchInterfaceReadsInFrench)
