@@ -215,6 +215,15 @@ protected:
         for (size_t i = 0; i + 1 < forward.size(); ++i)
             EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << where << " stop " << i;
     }
+    // The dialog a command opens, in front, once control `id` has the focus (null if not).
+    HWND OpenWithFocusOn(int command, const char* caption, int id)
+    {
+        PostCommand(app->window, command);
+        HWND dialog = WaitForDialog(app->pid, caption);
+        if (!dialog || !BringToFront(dialog)) return nullptr;
+        HWND control = GetDlgItem(dialog, id);
+        return WaitUntil(5000, [&] { return FocusOf(dialog) == control; }) ? dialog : nullptr;
+    }
     // Keys pressed one after the other, each with what it reads ("" for nothing).
     struct Step {
         WORD key;
@@ -415,12 +424,8 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
             << db.Error();
     }
     size_t from = Seen();
-    PostCommand(app->window, kRadio);
-    HWND dialog = WaitForDialog(app->pid, "Internet Radio");
+    HWND dialog = OpenWithFocusOn(kRadio, "Internet Radio", IDC_RADIO_FAVORITES);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(BringToFront(dialog));
-    HWND list = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
-    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == list; }));
     // Opened with the focus in the list, on its first station.
     std::vector<std::string> lines = WaitRead(from, "1 of 3");
     EXPECT_EQ(Joined(lines), "Internet Radio, dialog | list, Alpha, 1 of 3");
@@ -476,13 +481,9 @@ TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
             << db.Error();
     }
     size_t from = Seen();
-    PostCommand(app->window, kPodcasts);
-    HWND dialog = WaitForDialog(app->pid, "Podcasts");
+    HWND dialog = OpenWithFocusOn(kPodcasts, "Podcasts", IDC_PODCAST_SUBSCRIPTIONS);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(BringToFront(dialog));
     // Opened with the focus in the subscriptions, where nothing is selected yet.
-    HWND subscriptions = GetDlgItem(dialog, IDC_PODCAST_SUBSCRIPTIONS);
-    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == subscriptions; }));
     std::vector<std::string> lines = WaitRead(from, "list");
     EXPECT_EQ(Joined(lines), "Podcasts, dialog | Subscriptions:, list");
     ExpectSteps({{VK_DOWN, false, "Three Cast, 1 of 2"}});
