@@ -458,7 +458,12 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     lines = Press(VK_TAB, 1, false, true);
     EXPECT_EQ(Joined(lines), "list");
     // Nothing is selected after the reload: the first key selects the first station.
-    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"}, {VK_END, false, rows[2] + ", 3 of 3"}, {VK_UP, false, rows[1] + ", 2 of 3"}});
+    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"},
+                 {VK_END, false, rows[2] + ", 3 of 3"},
+                 {VK_UP, false, rows[1] + ", 2 of 3"},
+                 // Ctrl+Up moves the station up: read at its new place, beside the program's word.
+                 {VK_UP, true, rows[1] + ", 1 of 3"}});
+    EXPECT_TRUE(WaitForSpeech(speech, rows[1] + " moved to top"));
 }
 
 TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
