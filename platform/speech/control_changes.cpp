@@ -157,11 +157,13 @@ std::vector<WString> ChangeUtterances(const ControlSnapshot& before, const Contr
                           multiLine);
     }
     if (IsClass(control, TEXT("ListBox"))) {
-        if (after.item != before.item || after.text != before.text) {
-            if (!after.text.empty()) out.push_back(after.text);
-        } else if (after.selected != before.selected && after.selected >= 0) {
+        // The item under the caret selected or let go, in a list of several choices: its
+        // new state alone (its text holds the state too, so it is looked at first).
+        bool sameItem = after.item == before.item && after.count == before.count;
+        if (sameItem && after.selected != before.selected && after.selected >= 0 && before.selected >= 0)
             out.push_back(ReaderText(after.selected ? ReaderWord::Selected : ReaderWord::NotSelected));
-        }
+        else if ((after.item != before.item || after.text != before.text) && !after.text.empty())
+            out.push_back(after.text);
         return out;
     }
     if (IsClass(control, TEXT("ComboBox"))) {

@@ -199,8 +199,9 @@ WString ControlName(HWND control)
     }
     if (IsClass(control, TEXT("Static"))) return WithoutMnemonics(WindowText(control));
     // The label: the nearest window before it that is shown, when that is a static text.
+    // Shown by its own style: a dialog sets its first focus before it is itself shown.
     for (HWND before = GetWindow(control, GW_HWNDPREV); before; before = GetWindow(before, GW_HWNDPREV)) {
-        if (!IsWindowVisible(before)) continue;
+        if (!(StyleOf(before) & WS_VISIBLE)) continue;
         if (IsTextStatic(before)) return WithoutMnemonics(WindowText(before));
         break;
     }

@@ -1,7 +1,9 @@
 // The focus reader in the running program, driven with real keys (SendInput): every
-// dialog walked with Tab and Shift+Tab, the Options dialog's tab strip, a check box
-// and an edit, a list's items with their position, the menu bar and a popup menu, a
-// message box, the same in French, and no reading at all with the reader turned off.
+// dialog walked with Tab and Shift+Tab (each page of a dialog of several), the Options
+// dialog's tab strip, a check box and an edit, the lists of the Playlist Manager, the
+// Radio favourites and the Podcasts episodes item by item as their contents change, the
+// menu bar and a popup menu, message boxes, the same in French, and no reading at all
+// with the reader turned off.
 #include "gtest_win.h"
 #include "e2e/support/heard.h"
 #include <algorithm>
@@ -11,6 +13,9 @@
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 #include "e2e/support/unix_locale.h"
+#include "e2e/support/native_db.h"
+#include "radio_server.h"
+#include "update_fixtures.h"
 
 using namespace e2e;
 
@@ -18,6 +23,7 @@ namespace {
 
 const int kOptions = 103, kLoadedPlugins = 109, kPlaylistManager = 111;
 const int kTabs = 501, kAllowAmplify = 503, kRewind = 902, kPlaylistList = 931;
+const int kRadio = 107, kPodcasts = 940, kYouTube = 105, kCheckForUpdates = 112;
 
 // The kind words a reading names a control by.
 const char* const kKinds[] = {"edit",  "list",   "combo box", "check box",    "radio button", "button",
@@ -112,6 +118,7 @@ protected:
         options.args = args;
         options.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
         options.env["QUORVELLINE_ENDPOINT_ITUNES"] = "http://127.0.0.1:1";
+        options.env["QUORVELLINE_ENDPOINT_GITHUB_API"] = "http://127.0.0.1:1";
         for (const auto& e : env) options.env[e.first] = e.second;
         SpeechEnv(options, speech);
         app.reset(new App(Start(copy, options)));
@@ -156,25 +163,33 @@ protected:
         for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
         return all;
     }
-    PortableCopy copy{"reader"};
-    WString speech = copy.Path("speech.txt");
-    std::unique_ptr<App> app;
-};
-
-}  // namespace
-
-TEST_F(FocusReader, TabAndShiftTabReadEveryControlOfEveryDialogByItsLabel)
-{
-    StartApp();
-    for (const Opening& how : kDialogs) {
-        size_t from = Seen();
-        HWND outer = nullptr;
-        HWND dialog = OpenDialog(app->pid, app->window, how, &outer);
-        ASSERT_NE(dialog, nullptr) << how.name;
-        std::string caption = WindowTextOf(dialog);
-        EXPECT_NE(Joined(WaitRead(from, caption + ", dialog")).find(caption + ", dialog"), std::string::npos)
-            << how.name << ": " << Joined(ReadTexts(speech, from));
-        ASSERT_TRUE(BringToFront(dialog)) << how.name;
+    // A reading of a control of a dialog: a name and a kind, the name the control's own
+    // text for a button, else a label drawn beside it (none for the controls listed).
+    void ExpectReadByItsLabel(const std::string& dialogName, HWND dialog, HWND control, const std::string& reading)
+    {
+        std::string kind;
+        std::string name = NameOf(reading, &kind);
+        int id = GetDlgCtrlID(control);
+        EXPECT_FALSE(kind.empty()) << dialogName << " " << id << ": " << reading;
+        if (kUnnamed.count({dialogName, id})) {
+            EXPECT_EQ(name, "") << dialogName << " " << id << ": " << reading;
+            return;
+        }
+        EXPECT_FALSE(name.empty()) << dialogName << " " << id << ": " << reading;
+        std::string cls = ClassOf(control);
+        std::string own = WithoutAmpersands(WindowTextOf(control));
+        if (cls == "Button" && !own.empty()) {
+            EXPECT_EQ(name, own) << dialogName << " " << id;
+        } else if (cls != "SysTabControl32") {
+            std::set<std::string> labels = LabelsBeside(dialog, control);
+            EXPECT_TRUE(labels.count(name)) << dialogName << " " << id << ": \"" << name << "\" is not a label beside it";
+        }
+    }
+    // Tab through every stop of the dialog's page and back with Shift+Tab, from the focus:
+    // each stop read by its label, and the same stops met the other way.
+    void WalkStops(const std::string& where, HWND dialog)
+    {
+        std::string name = where.substr(0, where.find(", "));
         size_t stops = TabCycle(dialog).size();
         std::vector<std::string> forward, backward;
         for (int direction = 0; direction < 2; ++direction) {
@@ -188,36 +203,123 @@ TEST_F(FocusReader, TabAndShiftTabReadEveryControlOfEveryDialogByItsLabel)
                     now = FocusOf(dialog);
                     return now != before && !(lines = ReadTexts(speech, at)).empty();
                 });
-                ASSERT_TRUE(read) << how.name << ": Tab " << i << " from " << GetDlgCtrlID(before);
+                ASSERT_TRUE(read) << where << ": Tab " << i << " from " << GetDlgCtrlID(before);
                 // The reading may still be coming when the focus moved on its own.
                 Sleep(30);
                 lines = ReadTexts(speech, at);
-                std::string reading = lines.back();
-                (direction == 0 ? forward : backward).push_back(reading);
-                std::string kind;
-                std::string name = NameOf(reading, &kind);
-                int id = GetDlgCtrlID(now);
-                EXPECT_FALSE(kind.empty()) << how.name << " " << id << ": " << reading;
-                if (kUnnamed.count({how.name, id})) {
-                    EXPECT_EQ(name, "") << how.name << " " << id << ": " << reading;
-                    continue;
-                }
-                EXPECT_FALSE(name.empty()) << how.name << " " << id << ": " << reading;
-                std::string cls = ClassOf(now);
-                std::string own = WithoutAmpersands(WindowTextOf(now));
-                if (cls == "Button" && !own.empty()) {
-                    EXPECT_EQ(name, own) << how.name << " " << id;
-                } else if (cls != "SysTabControl32") {
-                    std::set<std::string> labels = LabelsBeside(dialog, now);
-                    EXPECT_TRUE(labels.count(name)) << how.name << " " << id << ": \"" << name
-                                                    << "\" is not a label beside it";
-                }
+                (direction == 0 ? forward : backward).push_back(lines.back());
+                ExpectReadByItsLabel(name, dialog, now, lines.back());
             }
         }
-        // Shift+Tab meets the same stops in the other order.
         ASSERT_EQ(forward.size(), backward.size());
         for (size_t i = 0; i + 1 < forward.size(); ++i)
-            EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << how.name << " stop " << i;
+            EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << where << " stop " << i;
+    }
+    // The dialog a command opens, in front, once control `id` has the focus (null if not).
+    HWND OpenWithFocusOn(int command, const char* caption, int id)
+    {
+        PostCommand(app->window, command);
+        HWND dialog = WaitForDialog(app->pid, caption);
+        if (!dialog || !BringToFront(dialog)) return nullptr;
+        HWND control = GetDlgItem(dialog, id);
+        return WaitUntil(5000, [&] { return FocusOf(dialog) == control; }) ? dialog : nullptr;
+    }
+    // Keys pressed one after the other, each with what it reads ("" for nothing).
+    struct Step {
+        WORD key;
+        bool ctrl;
+        std::string reads;
+    };
+    void ExpectSteps(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            size_t from = Seen();
+            PressKey(step.key, step.ctrl);
+            std::vector<std::string> lines;
+            if (step.reads.empty()) {
+                Sleep(700);
+                lines = ReadTexts(speech, from);
+            } else {
+                WaitUntil(5000, [&] { return !(lines = ReadTexts(speech, from)).empty(); });
+                Sleep(50);
+                lines = ReadTexts(speech, from);
+            }
+            EXPECT_EQ(Joined(lines), step.reads) << "key " << step.key << (step.ctrl ? " with Ctrl" : "");
+        }
+    }
+    PortableCopy copy{"reader"};
+    WString speech = copy.Path("speech.txt");
+    std::unique_ptr<App> app;
+};
+
+}  // namespace
+
+TEST_F(FocusReader, TabAndShiftTabReadEveryControlOfEveryDialogByItsLabel)
+{
+    // An update on offer from a local server, whose download stops after its first bytes,
+    // so that the progress dialog stays open (its digest would never match); and the
+    // YouTube tool in its place.
+    std::unique_ptr<RadioServer> server(new RadioServer);
+    ASSERT_TRUE(server->Running());
+    std::string zip(200000, 'z');
+    server->Route("/q-win64.zip", zip, 200, "{}", R"({"pause_at": 1000, "pause_ms": 120000})");
+    server->Route("/repos/tallowquince/Quorvelline/releases",
+                  FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server->Url("/q-win64.zip"),
+                                                              "sha256:" + std::string(64, '0')}})}));
+    copy.WriteIni("Playback", "CheckForUpdates", "0");
+    ASSERT_TRUE(CopyFileW((BuildDirectory() + u"\\lib\\yt-dlp.exe").c_str(), copy.Path("lib\\yt-dlp.exe").c_str(),
+                          FALSE));
+    StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server->Base()}});
+    std::vector<Opening> openings(std::begin(kDialogs), std::end(kDialogs));
+    openings.push_back({"YouTube", kYouTube, 0});
+    openings.push_back({"Downloading Update", kCheckForUpdates, IDYES});
+    for (const Opening& how : openings) {
+        size_t from = Seen();
+        HWND outer = nullptr;
+        HWND dialog = OpenDialog(app->pid, app->window, how, &outer);
+        ASSERT_NE(dialog, nullptr) << how.name;
+        ASSERT_TRUE(BringToFront(dialog)) << how.name;
+        // On opening, the caption, then the control that has the focus.
+        std::string caption = WindowTextOf(dialog);
+        HWND first = nullptr;
+        std::vector<std::string> lines;
+        WaitUntil(5000, [&] {
+            first = FocusOf(dialog);
+            lines = ReadTexts(speech, from);
+            return first && std::find(lines.begin(), lines.end(), caption + ", dialog") != lines.end() &&
+                   lines.back() != caption + ", dialog";
+        });
+        Sleep(30);
+        lines = ReadTexts(speech, from);
+        auto opened = std::find(lines.begin(), lines.end(), caption + ", dialog");
+        ASSERT_TRUE(opened != lines.end() && opened + 1 != lines.end()) << how.name << ": " << Joined(lines);
+        ExpectReadByItsLabel(how.name, dialog, FocusOf(dialog), lines.back());
+        WalkStops(how.name, dialog);
+        // A dialog of several pages: each page, reached with the arrows on its tab strip.
+        HWND tabs = FindWindowExW(dialog, nullptr, u"SysTabControl32", nullptr);
+        int pages = tabs ? static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+        for (int page = 1; page < pages; ++page) {
+            for (int i = 0; i < 64 && FocusOf(dialog) != tabs; ++i) {
+                HWND before = FocusOf(dialog);
+                PressKey(VK_TAB);
+                WaitUntil(2000, [&] { return FocusOf(dialog) != before; });
+            }
+            ASSERT_EQ(FocusOf(dialog), tabs) << how.name;
+            size_t at = Seen();
+            PressKey(VK_RIGHT);
+            std::string position = ", " + std::to_string(page + 1) + " of " + std::to_string(pages);
+            lines = WaitRead(at, position);
+            ASSERT_FALSE(lines.empty()) << how.name << " page " << page;
+            std::string reading = lines.back();
+            ASSERT_GT(reading.size(), position.size()) << how.name << ": " << reading;
+            EXPECT_EQ(reading.substr(reading.size() - position.size()), position) << how.name;
+            WalkStops(how.name + std::string(", ") + reading, dialog);
+        }
+        if (how.command == kCheckForUpdates) {
+            // Cancelled, and the download cut off by the server's end.
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            server.reset();
+        }
         DismissDialogs(app->pid, IDCANCEL);
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;
         ASSERT_TRUE(BringToFront(app->window));
@@ -309,6 +411,114 @@ TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
     EXPECT_EQ(Joined(Press(VK_UP)), rows[1] + ", 2 of 3");
 }
 
+// The favourites list tells a screen reader nothing itself: the reader finds each move
+// by its check behind the key.
+TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges)
+{
+    StartApp();
+    {
+        NativeDb db(copy.Path("Quorvelline.db"));
+        ASSERT_TRUE(db.Exec("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES "
+                            "('Alpha', 'http://127.0.0.1:1/a', 0, 1), ('Bravo', 'http://127.0.0.1:1/b', 0, 2), "
+                            "('Charlie', 'http://127.0.0.1:1/c', 0, 3);"))
+            << db.Error();
+    }
+    size_t from = Seen();
+    HWND dialog = OpenWithFocusOn(kRadio, "Internet Radio", IDC_RADIO_FAVORITES);
+    ASSERT_NE(dialog, nullptr);
+    // Opened with the focus in the list, on its first station.
+    std::vector<std::string> lines = WaitRead(from, "1 of 3");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | list, Alpha, 1 of 3");
+    ExpectSteps({{VK_DOWN, false, "Bravo, 2 of 3"},
+                 {VK_END, false, "Charlie, 3 of 3"},
+                 {VK_DOWN, false, ""},
+                 {VK_HOME, false, "Alpha, 1 of 3"},
+                 {VK_UP, false, ""},
+                 {VK_DOWN, false, "Bravo, 2 of 3"}});
+    // Delete takes the station out: the one now in its place is read, with the new
+    // count, and the program's own word is still heard.
+    ExpectSteps({{VK_DELETE, false, "Charlie, 2 of 2"}});
+    EXPECT_TRUE(WaitForSpeech(speech, "Station removed"));
+    // A station added from the Add button's dialog is counted when the list is reached.
+    from = Seen();
+    PressKey('A', false, false, true);
+    HWND add = WaitForDialog(app->pid, "Add Radio Station");
+    ASSERT_NE(add, nullptr);
+    lines = WaitRead(from, "edit");
+    EXPECT_EQ(Joined(lines), "Add Radio Station, dialog | Station name:, edit");
+    SetControlText(add, IDC_STATION_NAME, "Delta");
+    SetControlText(add, IDC_STATION_URL, "http://127.0.0.1:1/d");
+    from = Seen();
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitGone(add));
+    lines = WaitRead(from, "button");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Add..., button");
+    std::vector<std::string> rows = ListRows(dialog, IDC_RADIO_FAVORITES);
+    ASSERT_EQ(rows.size(), 3u);
+    lines = Press(VK_TAB, 1, false, true);
+    EXPECT_EQ(Joined(lines), "list");
+    // Nothing is selected after the reload: the first key selects the first station.
+    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"},
+                 {VK_END, false, rows[2] + ", 3 of 3"},
+                 {VK_UP, false, rows[1] + ", 2 of 3"},
+                 // Ctrl+Up moves the station up: read at its new place, beside the program's word.
+                 {VK_UP, true, rows[1] + ", 1 of 3"}});
+    EXPECT_TRUE(WaitForSpeech(speech, rows[1] + " moved to top"));
+}
+
+TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    auto item = [&](const std::string& title) {
+        return "<item><title>" + title + "</title><enclosure url=\"" + server.Url("/e.mp3") +
+               "\" type=\"audio/mpeg\"/></item>";
+    };
+    server.Route("/feed.xml", "<rss><channel><title>Three</title>" + item("Ep One") + item("Ep Two") +
+                                  item("Ep Three") + "</channel></rss>");
+    server.Route("/other.xml", "<rss><channel><title>One</title>" + item("Only") + "</channel></rss>");
+    StartApp();
+    {
+        NativeDb db(copy.Path("Quorvelline.db"));
+        ASSERT_TRUE(db.Exec("INSERT INTO podcast_subscriptions (name, feed_url, last_updated, sort_order) VALUES "
+                            "('Three Cast', " + NativeDb::Quote(server.Url("/feed.xml")) + ", 0, 1), "
+                            "('One Cast', " + NativeDb::Quote(server.Url("/other.xml")) + ", 0, 2);"))
+            << db.Error();
+    }
+    size_t from = Seen();
+    HWND dialog = OpenWithFocusOn(kPodcasts, "Podcasts", IDC_PODCAST_SUBSCRIPTIONS);
+    ASSERT_NE(dialog, nullptr);
+    // Opened with the focus in the subscriptions, where nothing is selected yet.
+    std::vector<std::string> lines = WaitRead(from, "list");
+    EXPECT_EQ(Joined(lines), "Podcasts, dialog | Subscriptions:, list");
+    ExpectSteps({{VK_DOWN, false, "Three Cast, 1 of 2"}});
+    // Enter loads the feed from the server and puts the focus in the episodes, which the
+    // program tells of (NotifyWinEvent) for the keys of its own.
+    from = Seen();
+    PressKey(VK_RETURN);
+    lines = WaitRead(from, "of 3", 10000);
+    EXPECT_EQ(Joined(lines), "Episodes:, list, Ep One, 1 of 3");
+    EXPECT_TRUE(WaitForSpeech(speech, "3 episodes"));
+    ExpectSteps({{VK_DOWN, false, "Ep Two, 2 of 3"},
+                 {VK_END, false, "Ep Three, 3 of 3"},
+                 {VK_DOWN, false, ""},
+                 {VK_HOME, false, "Ep One, 1 of 3"},
+                 {VK_UP, false, ""},
+                 // Ctrl+Down moves the caret alone; Ctrl+Space selects the item there too.
+                 {VK_DOWN, true, "Ep Two, not selected, 2 of 3"},
+                 {VK_SPACE, true, "selected"},
+                 {VK_SPACE, true, "not selected"}});
+    // The other feed: the list is filled again, with its own count.
+    lines = Press(VK_TAB, 1, false, true);
+    EXPECT_EQ(Joined(lines), "Subscriptions:, list, Three Cast, 1 of 2");
+    ExpectSteps({{VK_DOWN, false, "One Cast, 2 of 2"}});
+    from = Seen();
+    PressKey(VK_RETURN);
+    lines = WaitRead(from, "of 1", 10000);
+    EXPECT_EQ(Joined(lines), "Episodes:, list, Only, 1 of 1");
+    ExpectSteps({{VK_DOWN, false, ""}, {VK_UP, false, ""}});
+}
+
 TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
 {
     StartApp();
@@ -344,22 +554,35 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
 }
 
-TEST_F(FocusReader, MessageBoxReadsCaptionTextAndButton)
+// The Loaded Plugins box, and the error box of an update check whose server is not there.
+TEST_F(FocusReader, MessageBoxesReadCaptionTextAndButton)
 {
     StartApp();
-    size_t from = Seen();
-    PostCommand(app->window, kLoadedPlugins);
-    HWND box = WaitForDialog(app->pid, "Loaded Plugins");
-    ASSERT_NE(box, nullptr);
-    std::vector<std::string> lines = WaitRead(from, "OK, button");
-    ASSERT_GE(lines.size(), 3u) << Joined(ReadTexts(speech));
-    EXPECT_EQ(lines[lines.size() - 3], "Loaded Plugins, dialog");
-    // The box's text, its line breaks written as blanks.
-    std::string text = ControlText(box, 0xFFFF);
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    EXPECT_EQ(lines[lines.size() - 2], text);
-    EXPECT_EQ(lines.back(), "OK, button");
-    EXPECT_EQ(lines[lines.size() - 2].rfind("Loaded: ", 0), 0u);
+    struct Box {
+        int command;
+        const char* caption;
+        const char* text;   // how the box's text starts
+    } boxes[] = {
+        {kLoadedPlugins, "Loaded Plugins", "Loaded: "},
+        {kCheckForUpdates, "Check for Updates", "Failed to connect to GitHub. Please check your internet connection."},
+    };
+    for (const Box& b : boxes) {
+        size_t from = Seen();
+        PostCommand(app->window, b.command);
+        HWND box = WaitForDialog(app->pid, b.caption);
+        ASSERT_NE(box, nullptr) << b.caption;
+        std::vector<std::string> lines = WaitRead(from, "OK, button");
+        ASSERT_GE(lines.size(), 3u) << Joined(ReadTexts(speech, from));
+        EXPECT_EQ(lines[lines.size() - 3], std::string(b.caption) + ", dialog");
+        // The box's text, its line breaks written as blanks.
+        std::string text = ControlText(box, 0xFFFF);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_EQ(lines[lines.size() - 2], text);
+        EXPECT_EQ(lines[lines.size() - 2].rfind(b.text, 0), 0u) << lines[lines.size() - 2];
+        EXPECT_EQ(lines.back(), "OK, button");
+        DismissDialogs(app->pid, IDOK);
+        ASSERT_TRUE(WaitGone(box)) << b.caption;
+    }
 }
 
 TEST_F(FocusReader, FrenchInterfaceReadsInFrench)

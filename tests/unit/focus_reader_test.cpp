@@ -164,11 +164,27 @@ TEST_F(ReaderWindows, EachKindOfControlReadsItsNameKindStateAndValue)
     EXPECT_EQ(U8(CaptionUtterance(parent)), "Reader test, dialog");
 }
 
+// A dialog gives its first control the focus before it is shown itself: the label is
+// found all the same.
+TEST_F(ReaderWindows, AControlOfADialogNotYetShownIsNamedByItsLabel)
+{
+    ShowWindow(parent, SW_HIDE);
+    Add(TEXT("Static"), TEXT("Station &name:"), SS_LEFT);
+    HWND edit = Add(TEXT("Edit"), TEXT(""), WS_TABSTOP);
+    ShowWindow(Add(TEXT("Static"), TEXT("Other page:"), SS_LEFT), SW_HIDE);
+    HWND list = Add(TEXT("ListBox"), TEXT(""), WS_TABSTOP);
+    EXPECT_EQ(U8(FocusUtterance(edit)), "Station name:, edit");
+    EXPECT_EQ(U8(FocusUtterance(list)), "list");
+}
+
 TEST_F(ReaderWindows, ChangesOfAControlAreReadOnce)
 {
     HWND list = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY);
     for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz")}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendMessageW(list, LB_SETCURSEL, 0, 0);
+    HWND multi = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY | LBS_EXTENDEDSEL);
+    for (const WCHAR* item : {TEXT("a.mp3"), TEXT("b.mp3")}) SendMessageW(multi, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(multi, LB_SETCARETINDEX, 1, 0);
     HWND check = Add(TEXT("Button"), TEXT("Loop"), BS_AUTOCHECKBOX);
     HWND tabs = Add(WC_TABCONTROLW, TEXT(""), 0);
     TCITEMW item = {};
@@ -184,6 +200,10 @@ TEST_F(ReaderWindows, ChangesOfAControlAreReadOnce)
     } steps[] = {
         {list, [&] { SendMessageW(list, LB_SETCURSEL, 1, 0); }, "Jazz, 2 of 2"},
         {list, [] {}, ""},
+        // In a list of several choices, Ctrl+Space on the caret's item.
+        {multi, [&] { SendMessageW(multi, LB_SETSEL, TRUE, 1); }, "selected"},
+        {multi, [&] { SendMessageW(multi, LB_SETSEL, FALSE, 1); }, "not selected"},
+        {multi, [&] { SendMessageW(multi, LB_SETCARETINDEX, 0, 0); }, "a.mp3, not selected, 1 of 2"},
         {check, [&] { SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0); }, "checked"},
         {check, [&] { SendMessageW(check, BM_SETCHECK, BST_UNCHECKED, 0); }, "not checked"},
         {tabs, [&] { SendMessageW(tabs, TCM_SETCURSEL, 2, 0); }, "Three, 3 of 3"},
