@@ -96,7 +96,7 @@ void Record(benchmark::State& state, const std::string& name, double seconds)
 {
     g_times[name].push_back(seconds);
     state.SetIterationTime(seconds);
-    state.counters["x_realtime"] = kSeconds / seconds;
+    if (name.find("short") == std::string::npos) state.counters["x_realtime"] = kSeconds / seconds;
 }
 
 void Ffmpeg(benchmark::State& state, const std::string& file)
