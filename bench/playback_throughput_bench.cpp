@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,15 @@ const int kRounds = 5;
 
 std::string g_dir;   // the temp folder (Unix path)
 std::map<std::string, std::vector<double>> g_times;   // case -> seconds of each round
+std::map<std::string, std::vector<double>> g_cpu;     // layer cases -> CPU seconds of each round
+
+// CPU seconds this process (all its threads) has used.
+double CpuSeconds()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 double Now()
 {
@@ -86,7 +96,7 @@ void Record(benchmark::State& state, const std::string& name, double seconds)
 {
     g_times[name].push_back(seconds);
     state.SetIterationTime(seconds);
-    state.counters["x_realtime"] = kSeconds / seconds;
+    if (name.find("short") == std::string::npos) state.counters["x_realtime"] = kSeconds / seconds;
 }
 
 void Ffmpeg(benchmark::State& state, const std::string& file)
@@ -114,7 +124,7 @@ void LayerPlay(benchmark::State& state, const std::string& file, const std::stri
     }
     HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     for (auto _ : state) {
-        double start = Now();
+        double start = Now(), cpu = CpuSeconds();
         HSTREAM stream = BASS_StreamCreateFile(FALSE, (g_dir + "/" + file).c_str(), 0, 0, BASS_SAMPLE_FLOAT);
         if (!stream) {
             state.SkipWithError("cannot open the file");
@@ -124,6 +134,7 @@ void LayerPlay(benchmark::State& state, const std::string& file, const std::stri
         BASS_ChannelPlay(stream, FALSE);
         WaitForSingleObject(ended, INFINITE);
         double seconds = Now() - start;
+        cpu = CpuSeconds() - cpu;
         QWORD played = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
         double heard = BASS_ChannelBytes2Seconds(stream, played);
         BASS_StreamFree(stream);
@@ -132,6 +143,7 @@ void LayerPlay(benchmark::State& state, const std::string& file, const std::stri
             break;
         }
         Record(state, std::string(label) + " " + file, seconds);
+        g_cpu[std::string(label) + " " + file].push_back(cpu);
     }
     CloseHandle(ended);
     BASS_Free();
@@ -143,7 +155,7 @@ void LayerDecode(benchmark::State& state, const std::string& file)
     BASS_Init(0, 44100, 0, nullptr, nullptr);
     std::vector<float> buffer(16384);
     for (auto _ : state) {
-        double start = Now();
+        double start = Now(), cpu = CpuSeconds();
         HSTREAM stream =
             BASS_StreamCreateFile(FALSE, (g_dir + "/" + file).c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
         if (!stream) {
@@ -157,6 +169,7 @@ void LayerDecode(benchmark::State& state, const std::string& file)
             total += n;
         }
         double seconds = Now() - start;
+        cpu = CpuSeconds() - cpu;
         double decoded = BASS_ChannelBytes2Seconds(stream, total);
         BASS_StreamFree(stream);
         if (decoded < kSeconds - 0.1) {
@@ -164,6 +177,7 @@ void LayerDecode(benchmark::State& state, const std::string& file)
             break;
         }
         Record(state, "decode " + file, seconds);
+        g_cpu["decode " + file].push_back(cpu);
     }
     BASS_Free();
 }
@@ -177,7 +191,7 @@ double Median(std::vector<double> v)
 
 void PrintSummary()
 {
-    printf("\n%-26s %9s %9s %10s\n", "case (600 s of audio)", "median s", "best s", "x realtime");
+    printf("\n%-26s %9s %9s %10s %9s\n", "case (600 s of audio)", "median s", "best s", "x realtime", "CPU s");
     for (auto& item : g_times) {
         if (item.first.find("short") != std::string::npos) {
             printf("%-26s %9.3f %9.3f\n", item.first.c_str(), Median(item.second),
@@ -185,8 +199,10 @@ void PrintSummary()
             continue;
         }
         double median = Median(item.second);
-        printf("%-26s %9.3f %9.3f %10.0f\n", item.first.c_str(), median,
+        printf("%-26s %9.3f %9.3f %10.0f", item.first.c_str(), median,
                *std::min_element(item.second.begin(), item.second.end()), kSeconds / median);
+        if (!g_cpu[item.first].empty()) printf(" %9.3f", Median(g_cpu[item.first]));
+        printf("\n");
     }
     for (const char* file : {"long.mp3", "long.flac"}) {
         std::string f = file;

@@ -49,7 +49,7 @@ struct Decoder {
     float bitrate = 0;
     bool vbr = false;
     std::string addon;        // the add-on the format needs ("" = core)
-    std::vector<float> out;   // decoded samples; out[outPos] is frame outStart
+    SampleBuffer out;         // decoded samples; out[outPos] is frame outStart
     size_t outPos = 0;
     int64_t outStart = 0;
     int64_t nextFrame = 0;

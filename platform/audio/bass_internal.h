@@ -8,9 +8,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bass {
+
+// Sample buffers that grow without zeroing what is about to be written over.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using SampleBuffer = std::vector<float, UninitializedAllocator<float>>;
 
 // Where a channel's samples come from. Read is called with the channel's lock held.
 struct Source {
@@ -81,7 +95,7 @@ struct Channel {
     QWORD endAtFrame = 0;      // the device frame count at which the end is heard
     bool paddedEnd = false;    // the resampler got its closing frame
     // Resampler of a played channel (mixer thread, under `lock`).
-    std::vector<float> pending;   // pulled frames not yet resampled
+    SampleBuffer pending;         // pulled frames not yet resampled
     double resamplePhase = 0;
     bool IsDecoding() const { return (flags & BASS_STREAM_DECODE) != 0; }
     DWORD FrameBytes() const { return chans * 4; }
