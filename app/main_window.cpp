@@ -153,10 +153,15 @@ static LRESULT OnCreate(HWND window)
         AnnounceGatherLimit();
     }
     UpdateStatusBar();
-    StartStartupUpdateCheck();
-    StartYtdlpUpdater();
     g_windowMade = true;
     return 0;
+}
+
+void StartBackgroundChecks()
+{
+    if (!g_windowMade) return;
+    StartStartupUpdateCheck();
+    StartYtdlpUpdater();
 }
 
 static void OnDestroy(HWND window)
