@@ -78,9 +78,10 @@ bool KeyFromText(const WCHAR* text, char* out, int outBytes)
     return n > 1;
 }
 
-void LocalizeMenuLevel(HMENU menu, int depth)
+bool LocalizeMenuLevel(HMENU menu, int depth)
 {
-    if (!menu || depth > kMaxMenuDepth) return;
+    if (!menu || depth > kMaxMenuDepth) return false;
+    bool changed = false;
     int count = GetMenuItemCount(menu);
     for (int pos = 0; pos < count; ++pos) {
         WCHAR text[kMenuTextUnits] = {0};
@@ -102,12 +103,13 @@ void LocalizeMenuLevel(HMENU menu, int depth)
                     set.cbSize = sizeof set;
                     set.fMask = MIIM_STRING;
                     set.dwTypeData = const_cast<WCHAR*>(translated);
-                    SetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &set);
+                    changed = SetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &set) != FALSE || changed;
                 }
             }
         }
-        if (info.hSubMenu) LocalizeMenuLevel(info.hSubMenu, depth + 1);
+        if (info.hSubMenu) changed = LocalizeMenuLevel(info.hSubMenu, depth + 1) || changed;
     }
+    return changed;
 }
 
 void LocalizeWindowText(HWND window)
@@ -177,7 +179,7 @@ const char* TranslateUtf8(const char* english)
     return Intern(english).utf8.c_str();
 }
 
-void LocalizeMenu(HMENU menu) { LocalizeMenuLevel(menu, 0); }
+bool LocalizeMenu(HMENU menu) { return LocalizeMenuLevel(menu, 0); }
 
 void LocalizeDialog(HWND dialog)
 {

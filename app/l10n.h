@@ -28,7 +28,8 @@ const WCHAR* Translate(const char* english);
 // Valid until exit.
 const char* TranslateUtf8(const char* english);
 
-// Translates the item texts of a menu and all its submenus in place.
-void LocalizeMenu(HMENU menu);
+// Translates the item texts of a menu and all its submenus in place; true when any
+// text changed (a menu bar then needs redrawing).
+bool LocalizeMenu(HMENU menu);
 // Translates the texts of a dialog's direct children and its caption in place.
 void LocalizeDialog(HWND dialog);

@@ -256,10 +256,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
-    LocalizeMenu(GetMenu(window));
-    DrawMenuBar(window);
+    // The pass after creation finds the menu translated already; redrawing an unchanged
+    // bar would only hold up the window's showing.
+    if (LocalizeMenu(GetMenu(window))) DrawMenuBar(window);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    StartBackgroundChecks();
     if (g_player.playlist.empty()) RestorePlaybackState();
     StartTakingHandoffs();
     return RunMessageLoop(accelerators, window);

@@ -164,10 +164,15 @@ static LRESULT OnCreate(HWND window)
         AnnounceGatherLimit();
     }
     UpdateStatusBar();
-    StartStartupUpdateCheck();
-    StartYtdlpUpdater();
     g_windowMade = true;
     return 0;
+}
+
+void StartBackgroundChecks()
+{
+    if (!g_windowMade) return;
+    StartStartupUpdateCheck();
+    StartYtdlpUpdater();
 }
 
 static void OnDestroy(HWND window)

@@ -10,6 +10,9 @@ HWND GetMainWindow();
 // Set first thing in WM_CREATE; unit tests that need a main window set their own.
 void SetMainWindow(HWND window);
 
+// The release check and the yt-dlp updater, started once the made window is shown:
+// both only start a thread whose first step waits, nothing the showing needs.
+void StartBackgroundChecks();
 // Called when the window is shown and about to take messages: files handed over
 // from here on (and those already waiting) count as arriving at the start.
 void StartTakingHandoffs();

@@ -1,6 +1,7 @@
 // From launch to the main window shown: the program (a portable copy with its add-on
-// files, on the system's audio output) against a bare winelib program that only shows a
-// window (bare_window.exe.so, built beside this), and the program with its translation
+// files) on the system's audio output and on a test device (a WAV file, set by
+// QUORVELLINE_AUDIO_DEVICES), against a bare winelib program that only shows a window
+// (bare_window.exe.so, built beside this), and the program with its translation
 // tables against the same build with empty ones (quorvelline_no_texts.exe.so, built
 // beside this), in English and in French; all taken in turns in one run so that they
 // meet the same load; median of 20 each after one start of each that is not counted.
@@ -57,9 +58,11 @@ BOOL CALLBACK FindShown(HWND window, LPARAM lParam)
     return FALSE;
 }
 
-// One start of `exe` (run in `folder`): the milliseconds to its window shown, or -1.
-double TimeStart(const WString& exe, const WString& folder, const WCHAR* className)
+// One start of `exe` (run in `folder`, with QUORVELLINE_AUDIO_DEVICES set to `devices`
+// or unset when empty): the milliseconds to its window shown, or -1.
+double TimeStart(const WString& exe, const WString& folder, const WCHAR* className, const WString& devices)
 {
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_AUDIO_DEVICES"), devices.empty() ? nullptr : devices.c_str());
     WString cmd = TEXT("\"") + exe + TEXT("\"");
     std::vector<WCHAR> cmdBuf(cmd.begin(), cmd.end());
     cmdBuf.push_back(0);
@@ -91,11 +94,13 @@ double TimeStart(const WString& exe, const WString& folder, const WCHAR* classNa
 }
 
 // A portable copy of the program `exe` with the add-on files of `build`, in a new
-// folder under /tmp, set to the interface language `language`.
-WString MakeCopy(const WString& build, const WString& exe, const WCHAR* language)
+// folder under /tmp, set to the interface language `language`; `unixFolder` is given
+// the folder's Unix path.
+WString MakeCopy(const WString& build, const WString& exe, const WCHAR* language, std::string* unixFolder = nullptr)
 {
     char pattern[] = "/tmp/quorvelline-startup.XXXXXX";
     if (!mkdtemp(pattern)) return WString();
+    if (unixFolder) *unixFolder = pattern;
     WCHAR* dos = wine_get_dos_file_name(pattern);
     if (!dos) return WString();
     WString dir = dos;
@@ -131,6 +136,14 @@ void DeleteCopy(const WString& dir)
     }
 }
 
+WString Utf8Wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<WCHAR> out(n > 0 ? n : 1);
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+    return WString(out.data());
+}
+
 double Median(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -152,6 +165,7 @@ struct Subject {
     WString folder;   // made for the run and deleted after it, but for the bare window's
     const WCHAR* className;
     std::vector<double> ms;
+    WString devices;   // QUORVELLINE_AUDIO_DEVICES; empty: the system's audio output
 };
 
 int main()
@@ -159,10 +173,14 @@ int main()
     WString benchDir = OwnFolder();
     WString build = Folder(benchDir);
     WString full = build + TEXT("\\Quorvelline.exe.so"), empty = benchDir + TEXT("\\quorvelline_no_texts.exe.so");
+    std::string deviceFolder;
+    WString onDevice = MakeCopy(build, full, TEXT("en"), &deviceFolder);
+    WString device = TEXT("Bench=") + Utf8Wide(deviceFolder + "/device.wav");
     std::vector<Subject> subjects = {
         {"bare winelib window, launch to window shown", benchDir + TEXT("\\bare_window.exe.so"), benchDir,
          TEXT("QuorvellineBareWindow"), {}},
         {"Quorvelline, launch to main window shown", full, MakeCopy(build, full, TEXT("en")), TEXT("QuorvellineWindow"), {}},
+        {"  the same on a test device", full, onDevice, TEXT("QuorvellineWindow"), {}, device},
         {"  the same build with empty translation tables", empty, MakeCopy(build, empty, TEXT("en")),
          TEXT("QuorvellineWindow"), {}},
         {"Quorvelline in French", full, MakeCopy(build, full, TEXT("fr")), TEXT("QuorvellineWindow"), {}},
@@ -179,7 +197,7 @@ int main()
     }
     for (int i = -1; i < kRuns && ok; ++i) {   // run -1 warms every one up and is not counted
         for (Subject& s : subjects) {
-            double ms = TimeStart(s.exe, s.folder, s.className);
+            double ms = TimeStart(s.exe, s.folder, s.className, s.devices);
             if (ms < 0) {
                 fprintf(stderr, "run %d: no window was shown by %s\n", i, s.what);
                 ok = false;
@@ -192,8 +210,9 @@ int main()
         if (!subjects[k].folder.empty()) DeleteCopy(subjects[k].folder);
     if (!ok) return 1;
     for (const Subject& s : subjects) Print(s.what, s.ms);
-    printf("ratio of the medians, program to bare window: %.2f\n", Median(subjects[1].ms) / Median(subjects[0].ms));
+    printf("ratio of the medians, program to bare window: %.2f on the system's output, %.2f on a test device\n",
+           Median(subjects[1].ms) / Median(subjects[0].ms), Median(subjects[2].ms) / Median(subjects[0].ms));
     printf("ratio of the medians, tables to empty tables: %.3f in English, %.3f in French\n",
-           Median(subjects[1].ms) / Median(subjects[2].ms), Median(subjects[3].ms) / Median(subjects[4].ms));
+           Median(subjects[1].ms) / Median(subjects[3].ms), Median(subjects[4].ms) / Median(subjects[5].ms));
     return 0;
 }

@@ -350,7 +350,7 @@ TEST_F(L10n, LocalizeMenuTranslatesNestedMenusOnce)
     AppendMenuW(bar, MF_STRING, 900, longKey.c_str());
 
     SetLanguage("fr");
-    LocalizeMenu(bar);
+    EXPECT_TRUE(LocalizeMenu(bar));
     EXPECT_EQ(MenuText(bar, 0), WString(u"&Fichier"));
     EXPECT_EQ(MenuText(bar, 1), longKey);   // too long for the item buffer: left alone
     EXPECT_EQ(MenuText(file, 0), WString(u"&Ouvrir...\tCtrl+O"));
@@ -362,12 +362,17 @@ TEST_F(L10n, LocalizeMenuTranslatesNestedMenusOnce)
     EXPECT_EQ(GetMenuItemID(file, 0), 101u);
     EXPECT_TRUE(GetMenuState(recent, 0, MF_BYPOSITION) & MF_GRAYED);
 
-    LocalizeMenu(bar);   // again, and after a switch back to English: nothing changes
+    EXPECT_FALSE(LocalizeMenu(bar));   // again, and after a switch back to English: nothing changes
     SetLanguage("en");
-    LocalizeMenu(bar);
+    EXPECT_FALSE(LocalizeMenu(bar));
     EXPECT_EQ(MenuText(bar, 0), WString(u"&Fichier"));
     EXPECT_EQ(MenuText(file, 0), WString(u"&Ouvrir...\tCtrl+O"));
     EXPECT_EQ(MenuText(recent, 0), WString(u"(Vide)"));
-    LocalizeMenu(nullptr);
+    EXPECT_FALSE(LocalizeMenu(nullptr));
+    // A change two levels down counts as a change of the bar.
+    SetLanguage("fr");
+    ModifyMenuW(recent, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, 0, u"(Empty)");
+    EXPECT_TRUE(LocalizeMenu(bar));
+    EXPECT_EQ(MenuText(recent, 0), WString(u"(Vide)"));
     DestroyMenu(bar);
 }
