@@ -10,7 +10,7 @@ jobs=${QUORVELLINE_BUILD_JOBS:-$(nproc)}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")

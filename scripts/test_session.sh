@@ -30,13 +30,20 @@ start_test_session() {
 
 # A test program that dies leaves the players it started running, and every later
 # start would hand its files to them. End every player of this session's prefix.
+# It runs after every test program, so it reads /proc with shell builtins alone: two
+# commands for each process on the machine took longer than most test programs.
 end_leftover_players() {
-  local proc pid ended=0
+  local proc pid ended=0 args vars var
   for proc in /proc/[0-9]*; do
     pid=${proc#/proc/}
-    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -q 'Quorvelline\.exe' || continue
-    kill -9 "$pid" 2>/dev/null && ended=$((ended + 1))
+    mapfile -d '' -t args 2>/dev/null <"$proc/cmdline" || continue
+    [[ "${args[*]}" == *Quorvelline.exe* ]] || continue
+    mapfile -d '' -t vars 2>/dev/null <"$proc/environ" || continue
+    for var in "${vars[@]}"; do
+      [ "$var" = "WINEPREFIX=$WINEPREFIX" ] || continue
+      kill -9 "$pid" 2>/dev/null && ended=$((ended + 1))
+      break
+    done
   done
   [ "$ended" -eq 0 ] || echo "ended $ended player(s) left running"
 }
