@@ -29,7 +29,7 @@ struct SpeedyStream {
     float speed = 1.0f, factor = 0.0f, pitch = 1.0f;
     std::vector<float> resample;      // interleaved sonic output not yet read, from frame -1
     double position = 1.0;            // read position in `resample`, in frames
-    std::vector<float> transfer;
+    std::vector<short> transfer;      // samples on their way to and from sonic
     std::vector<float> pending;       // interleaved frames of the chunk being gathered
     std::vector<float> window, mono, magnitude, previous;
     std::vector<kiss_fft_cpx> spectrum;
@@ -42,6 +42,7 @@ struct SpeedyStream {
         double share;   // its part of the duration, 0.4 (silence) to 1 (an onset)
     };
     std::deque<Chunk> waiting;
+    std::vector<std::vector<float>> spare;   // frame buffers of chunks already scheduled, for reuse
     std::deque<double> history;       // shares of the chunks already scheduled
     int lookahead = 0;                // chunks on each side of the window
     double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
@@ -62,26 +63,37 @@ const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
 // How compressible a chunk is, 0 (a transient) to 1 (silence).
 double Compressibility(SpeedyStream* s, const float* frames, int count)
 {
-    int n = s->chunk;
-    for (int i = 0; i < n; ++i) {
-        float v = 0.0f;
-        if (i < count)
-            for (int c = 0; c < s->channels; ++c) v += frames[i * s->channels + c];
-        s->mono[i] = v / s->channels * s->window[i];
+    const int n = s->chunk, ch = s->channels;
+    float* mono = s->mono.data();
+    const float* window = s->window.data();
+    if (ch == 2) {
+        for (int i = 0; i < count; ++i) mono[i] = (frames[2 * i] + frames[2 * i + 1]) * 0.5f * window[i];
+    } else {
+        for (int i = 0; i < count; ++i) {
+            float v = 0.0f;
+            for (int c = 0; c < ch; ++c) v += frames[i * ch + c];
+            mono[i] = v / ch * window[i];
+        }
     }
-    kiss_fftr(s->fft, s->mono.data(), s->spectrum.data());
+    std::fill(mono + count, mono + n, 0.0f);
+    kiss_fftr(s->fft, mono, s->spectrum.data());
+    const kiss_fft_cpx* bins = s->spectrum.data();
+    float* magnitude = s->magnitude.data();
+    const float* previous = s->previous.data();
     double energy = 0.0, total = 0.0, flux = 0.0;
     for (int k = 0; k <= n / 2; ++k) {
-        double m = std::hypot(s->spectrum[k].r, s->spectrum[k].i);
-        s->magnitude[k] = static_cast<float>(m);
-        energy += m * m;
+        float power = bins[k].r * bins[k].r + bins[k].i * bins[k].i;
+        float m = std::sqrt(power);
+        magnitude[k] = m;
+        energy += power;
         total += m;
-        if (s->havePrevious) flux += std::max(0.0, m - s->previous[k]);
+        flux += std::max(0.0f, m - previous[k]);
     }
+    if (!s->havePrevious) flux = 0.0;
     s->previous.swap(s->magnitude);
     bool first = !s->havePrevious;
     s->havePrevious = true;
-    double levelDb = 10.0 * std::log10(energy / (n * n) + 1e-24);
+    double levelDb = 10.0 * std::log10(energy / (static_cast<double>(n) * n) + 1e-24);
     s->peakDb = std::max(levelDb, s->peakDb - 0.05);
     double relative = levelDb - std::max(s->peakDb, -50.0);
     double quiet = std::min(1.0, std::max(0.0, (-20.0 - relative) / 20.0));
@@ -89,10 +101,37 @@ double Compressibility(SpeedyStream* s, const float* frames, int count)
     return std::max(quiet, 0.5 * (1.0 - transient));
 }
 
-void Push(SpeedyStream* s, float* frames, int count, float speed)
+// Interleaved floats to sonic's 16-bit samples and back, at its own scale (32767),
+// clipped rather than wrapped.
+void ToShorts(const float* in, short* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        float v = std::min(32767.0f, std::max(-32768.0f, in[i] * 32767.0f));
+        out[i] = static_cast<short>(v);
+    }
+}
+
+void ToFloats(const short* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) out[i] = in[i] * (1.0f / 32767.0f);
+}
+
+// Up to maxFrames frames from sonic as floats; the frames read.
+int ReadSonic(SpeedyStream* s, float* out, int maxFrames)
+{
+    s->transfer.resize(static_cast<size_t>(maxFrames) * s->channels);
+    int n = sonicReadShortFromStream(s->sonic, s->transfer.data(), maxFrames);
+    if (n > 0) ToFloats(s->transfer.data(), out, static_cast<size_t>(n) * s->channels);
+    return n;
+}
+
+void Push(SpeedyStream* s, const float* frames, int count, float speed)
 {
     sonicSetSpeed(s->sonic, speed / s->pitch);
-    sonicWriteFloatToStream(s->sonic, frames, count);
+    size_t samples = static_cast<size_t>(count) * s->channels;
+    s->transfer.resize(samples);
+    ToShorts(frames, s->transfer.data(), samples);
+    sonicWriteShortToStream(s->sonic, s->transfer.data(), count);
     double out = count / static_cast<double>(speed);
     s->spans.push_back({s->spanOut, out, s->spanIn, static_cast<double>(count)});
     s->spanIn += count;
@@ -121,6 +160,7 @@ void ScheduleFront(SpeedyStream* s)
     Push(s, chunk.frames.data(), chunk.count, static_cast<float>(count / std::max(duration, 1e-9)));
     s->history.push_back(chunk.share);
     if (static_cast<int>(s->history.size()) > s->lookahead) s->history.pop_front();
+    s->spare.push_back(std::move(chunk.frames));
     s->waiting.pop_front();
 }
 
@@ -133,6 +173,10 @@ void ScheduleChunk(SpeedyStream* s, float* frames, int count)
         return;
     }
     SpeedyStream::Chunk chunk;
+    if (!s->spare.empty()) {
+        chunk.frames = std::move(s->spare.back());
+        s->spare.pop_back();
+    }
     chunk.frames.assign(frames, frames + static_cast<size_t>(count) * s->channels);
     chunk.count = count;
     chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, frames, count);
@@ -198,11 +242,12 @@ namespace {
 void TakeFromSonic(SpeedyStream* s)
 {
     const int step = 4096;
-    s->transfer.resize(static_cast<size_t>(step) * s->channels);
     for (;;) {
-        int n = sonicReadFloatFromStream(s->sonic, s->transfer.data(), step);
+        size_t at = s->resample.size();
+        s->resample.resize(at + static_cast<size_t>(step) * s->channels);
+        int n = ReadSonic(s, s->resample.data() + at, step);
+        s->resample.resize(at + static_cast<size_t>(std::max(n, 0)) * s->channels);
         if (n <= 0) break;
-        s->resample.insert(s->resample.end(), s->transfer.begin(), s->transfer.begin() + static_cast<size_t>(n) * s->channels);
     }
 }
 
@@ -253,7 +298,7 @@ int speedyReadFloatFromStream(SpeedyStream* stream, float* samples, int maxFrame
     if (!stream || maxFrames <= 0) return 0;
     int read;
     if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels)) {
-        read = sonicReadFloatFromStream(stream->sonic, samples, maxFrames);   // nothing to resample
+        read = ReadSonic(stream, samples, maxFrames);   // nothing to resample
     } else {
         TakeFromSonic(stream);
         read = Resample(stream, samples, maxFrames);
