@@ -1,8 +1,8 @@
 // The speech speed-up kit over sonic (time scaling and pitch) and KISS FFT (the
 // spectrum that drives the speed schedule).
 //
-// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum gives two
-// measures: its level against the recent peak (quiet) and its spectral flux against
+// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum (taken at half
+// the rate, which is plenty for a level and for onsets) gives two measures: its level against the recent peak (quiet) and its spectral flux against
 // the previous chunk (transient). A chunk that is quiet or steady is "compressible";
 // its output duration is shortened against a running mean of compressibility, so the
 // mean speed stays the one asked while pauses go faster and onsets slower. A slow
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct SpeedyStream {
     sonicStream sonic = nullptr;
     kiss_fftr_cfg fft = nullptr;
     int rate = 0, channels = 0;
-    int chunk = 0;                    // frames per chunk (the transform size)
+    int chunk = 0;                    // frames per chunk
+    int transform = 0;                // the spectrum's size: half a chunk
     float speed = 1.0f, factor = 0.0f, pitch = 1.0f;
     std::vector<float> resample;      // interleaved sonic output not yet read, from frame -1
     double position = 1.0;            // read position in `resample`, in frames
@@ -63,19 +65,23 @@ const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
 // How compressible a chunk is, 0 (a transient) to 1 (silence).
 double Compressibility(SpeedyStream* s, const float* frames, int count)
 {
-    const int n = s->chunk, ch = s->channels;
+    const int n = s->transform, ch = s->channels, pairs = count / 2;
     float* mono = s->mono.data();
     const float* window = s->window.data();
+    // Each pair of frames, all channels, averaged into one sample at half the rate.
     if (ch == 2) {
-        for (int i = 0; i < count; ++i) mono[i] = (frames[2 * i] + frames[2 * i + 1]) * 0.5f * window[i];
+        for (int i = 0; i < pairs; ++i) {
+            const float* f = frames + 4 * i;
+            mono[i] = (f[0] + f[1] + f[2] + f[3]) * 0.25f * window[i];
+        }
     } else {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < pairs; ++i) {
             float v = 0.0f;
-            for (int c = 0; c < ch; ++c) v += frames[i * ch + c];
-            mono[i] = v / ch * window[i];
+            for (int c = 0; c < 2 * ch; ++c) v += frames[2 * i * ch + c];
+            mono[i] = v / (2 * ch) * window[i];
         }
     }
-    std::fill(mono + count, mono + n, 0.0f);
+    std::fill(mono + pairs, mono + n, 0.0f);
     kiss_fftr(s->fft, mono, s->spectrum.data());
     const kiss_fft_cpx* bins = s->spectrum.data();
     float* magnitude = s->magnitude.data();
@@ -105,15 +111,28 @@ double Compressibility(SpeedyStream* s, const float* frames, int count)
 // clipped rather than wrapped.
 void ToShorts(const float* in, short* out, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        float v = std::min(32767.0f, std::max(-32768.0f, in[i] * 32767.0f));
-        out[i] = static_cast<short>(v);
+    size_t i = 0;
+    const __m128 scale = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128 a = _mm_min_ps(scale, _mm_max_ps(low, _mm_mul_ps(_mm_loadu_ps(in + i), scale)));
+        __m128 b = _mm_min_ps(scale, _mm_max_ps(low, _mm_mul_ps(_mm_loadu_ps(in + i + 4), scale)));
+        __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
     }
+    for (; i < count; ++i) out[i] = static_cast<short>(std::min(32767.0f, std::max(-32768.0f, in[i] * 32767.0f)));
 }
 
 void ToFloats(const short* in, float* out, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) out[i] = in[i] * (1.0f / 32767.0f);
+    size_t i = 0;
+    const __m128 scale = _mm_set1_ps(1.0f / 32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+    for (; i < count; ++i) out[i] = in[i] * (1.0f / 32767.0f);
 }
 
 // Up to maxFrames frames from sonic as floats; the frames read.
@@ -164,22 +183,26 @@ void ScheduleFront(SpeedyStream* s)
     s->waiting.pop_front();
 }
 
-// One chunk (count frames, count <= chunk) into the schedule.
-void ScheduleChunk(SpeedyStream* s, float* frames, int count)
+// The gathered chunk (at most `chunk` frames) into the schedule; the gathering starts
+// again in an empty buffer.
+void ScheduleChunk(SpeedyStream* s)
 {
+    int count = static_cast<int>(s->pending.size() / s->channels);
     if (s->factor <= 0.0f) {
         while (!s->waiting.empty()) ScheduleFront(s);
-        Push(s, frames, count, s->speed);
+        Push(s, s->pending.data(), count, s->speed);
+        s->pending.clear();
         return;
     }
     SpeedyStream::Chunk chunk;
+    chunk.count = count;
+    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, s->pending.data(), count);
+    chunk.frames.swap(s->pending);   // the chunk keeps the buffer its frames were gathered in
     if (!s->spare.empty()) {
-        chunk.frames = std::move(s->spare.back());
+        s->pending.swap(s->spare.back());
         s->spare.pop_back();
     }
-    chunk.frames.assign(frames, frames + static_cast<size_t>(count) * s->channels);
-    chunk.count = count;
-    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, frames, count);
+    s->pending.clear();
     s->waiting.push_back(std::move(chunk));
     while (static_cast<int>(s->waiting.size()) > s->lookahead) ScheduleFront(s);
 }
@@ -194,21 +217,22 @@ SpeedyStream* speedyCreateStream(int sampleRate, int channels)
     s->rate = sampleRate;
     s->channels = channels;
     s->chunk = 256;
-    while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 and 48 kHz
+    while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 kHz, 2048 at 48 kHz
+    s->transform = s->chunk / 2;
     s->lookahead = static_cast<int>(2.0 * sampleRate / s->chunk);   // two seconds each side
     s->sonic = sonicCreateStream(sampleRate, channels);
-    s->fft = kiss_fftr_alloc(s->chunk, 0, nullptr, nullptr);
+    s->fft = kiss_fftr_alloc(s->transform, 0, nullptr, nullptr);
     if (!s->sonic || !s->fft) {
         speedyDestroyStream(s);
         return nullptr;
     }
-    s->window.resize(s->chunk);
-    for (int i = 0; i < s->chunk; ++i)
-        s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / s->chunk));
-    s->mono.resize(s->chunk);
-    s->magnitude.resize(s->chunk / 2 + 1);
-    s->previous.resize(s->chunk / 2 + 1);
-    s->spectrum.resize(s->chunk / 2 + 1);
+    const int n = s->transform;
+    s->window.resize(n);
+    for (int i = 0; i < n; ++i) s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+    s->mono.resize(n);
+    s->magnitude.resize(n / 2 + 1);
+    s->previous.resize(n / 2 + 1);
+    s->spectrum.resize(n / 2 + 1);
     s->pending.reserve(static_cast<size_t>(s->chunk) * channels);
     s->resample.assign(channels, 0.0f);   // frame -1
     return s;
@@ -285,10 +309,7 @@ bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int fr
         size_t take = std::min(chunkSamples - stream->pending.size(), static_cast<size_t>(end - samples));
         stream->pending.insert(stream->pending.end(), samples, samples + take);
         samples += take;
-        if (stream->pending.size() == chunkSamples) {
-            ScheduleChunk(stream, stream->pending.data(), stream->chunk);
-            stream->pending.clear();
-        }
+        if (stream->pending.size() == chunkSamples) ScheduleChunk(stream);
     }
     return true;
 }
@@ -329,8 +350,7 @@ void speedyFlushStream(SpeedyStream* stream)
 {
     if (!stream) return;
     if (!stream->pending.empty()) {
-        ScheduleChunk(stream, stream->pending.data(), static_cast<int>(stream->pending.size() / stream->channels));
-        stream->pending.clear();
+        ScheduleChunk(stream);
     }
     while (!stream->waiting.empty()) ScheduleFront(stream);
     sonicFlushStream(stream->sonic);
