@@ -11,7 +11,11 @@ const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 // close already waiting in the player's queue is read before it, so a player that reads
 // it without having begun closing will play the files: it says so by setting the event
 // named below, and a start whose player goes without setting it becomes the player.
+// A player still starting (its message loop not yet running) answers a record with
+// this: the check is not posted then, so that a burst of starts, one per file of a
+// multi-file open, ends as soon as its files are sent.
 const UINT WM_APP_HANDOFF_CHECK = WM_USER + 11;
+const LRESULT kHandoffTakenWhileStarting = 2;
 
 inline WString HandoffSeenEventName(DWORD startProcessId)
 {

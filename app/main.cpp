@@ -27,6 +27,7 @@ const DWORD kHandoffTimeoutMs = 5000;
 const DWORD kHandoffSendMs = 30000;
 const DWORD kWindowWaitMs = 15000;
 const DWORD kWindowPollMs = 50;
+const DWORD kCheckPollMs = 500;
 
 std::vector<WString> CommandLineArguments()
 {
@@ -59,12 +60,15 @@ bool PlayerReadsOnPastFiles(HWND target, HANDLE running)
     ResetEvent(seen);   // left set by an earlier player of this start
     bool read = true;
     if (PostMessageW(target, WM_APP_HANDOFF_CHECK, GetCurrentProcessId(), 0)) {
+        // The answer and the player's end are waited for as such; the window is looked
+        // at only now and then (for one gone while its process saves), since a burst of
+        // starts all waiting here must not keep the wine server from the player's start.
         HANDLE handles[2] = {seen, running};
         DWORD start = GetTickCount();
         while (GetTickCount() - start < kHandoffSendMs) {
-            DWORD waited = WaitForMultipleObjects(running ? 2 : 1, handles, FALSE, kWindowPollMs);
+            DWORD waited = WaitForMultipleObjects(running ? 2 : 1, handles, FALSE, kCheckPollMs);
             if (waited == WAIT_OBJECT_0) break;
-            if (waited == WAIT_FAILED) Sleep(kWindowPollMs);
+            if (waited == WAIT_FAILED) Sleep(kCheckPollMs);
             if (waited == WAIT_OBJECT_0 + 1 || !IsWindow(target)) {
                 read = WaitForSingleObject(seen, 0) == WAIT_OBJECT_0;
                 break;
@@ -84,6 +88,7 @@ bool PlayerReadsOnPastFiles(HWND target, HANDLE running)
 bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args)
 {
     ULONG_PTR kind = HANDOFF_FIRST_FILE;
+    bool check = false;   // a file was taken by a player whose message loop runs
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
         if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(running);
@@ -99,9 +104,10 @@ bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args
                                  kHandoffSendMs, &result) ||
             result == 0)
             return false;
+        check = check || result != static_cast<DWORD_PTR>(kHandoffTakenWhileStarting);
         kind = HANDOFF_MORE_FILE;
     }
-    return kind == HANDOFF_FIRST_FILE || PlayerReadsOnPastFiles(target, running);
+    return !check || PlayerReadsOnPastFiles(target, running);
 }
 
 // A player that did not take the files is closing: its window goes once it has saved

@@ -67,13 +67,15 @@ void StartTakingHandoffs()
     g_takingHandoffs = true;
 }
 
-// TRUE when the record was taken or ignored; FALSE once the window has begun closing,
-// which tells the start that sent it to become the player itself.
+// TRUE when the record was taken or ignored (kHandoffTakenWhileStarting before the
+// message loop runs); FALSE once the window has begun closing, which tells the start
+// that sent it to become the player itself.
 static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
 {
     if (g_closing) return FALSE;
+    const LRESULT taken = g_takingHandoffs ? TRUE : kHandoffTakenWhileStarting;
     WString path = ReadHandoffRecord(record);
-    if (path.empty() || !PathExists(path)) return TRUE;
+    if (path.empty() || !PathExists(path)) return taken;
     // The window can be found, and a file sent to it, before its creation is through,
     // and before its message loop runs: wine delivers sent messages while creating and
     // showing the window wait on other processes.
@@ -82,11 +84,11 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     if (HandoffJoinsStart(moment)) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
-        return TRUE;
+        return taken;
     }
     AppendExpanded(path, g_handoffBatch);
     SetTimer(window, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
-    return TRUE;
+    return taken;
 }
 
 // A start's check behind the files it handed over: read before this window began

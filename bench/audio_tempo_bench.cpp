@@ -1,5 +1,6 @@
 // The tempo processors against their command-line peers on one 3-minute 44.1 kHz stereo
-// 16-bit WAV, in one run, the cases in turns (seven rounds; medians of wall and CPU times and their ratios):
+// 16-bit WAV, in one run, the cases in turns (nine rounds; medians of wall and CPU times
+// and their ratios):
 // - the SoundTouch processor at +50 % with the program's default options, the way the
 //   player builds it, played to an unpaced test device (from the open of the file to
 //   the END sync), and the same tempo stream pulled as a decoding channel in the
@@ -8,8 +9,8 @@
 // - the Speedy processor at 1.5 (nonlinear, the default, and linear) played to the same
 //   device; beside bench/sonic_speed, a plain C program over libsonic that reads the
 //   same WAV and writes the same amount.
-// Run: wine build/bench/audio_tempo_bench.exe.so [CASE] (soundstretch installed); with
-// CASE, only the cases whose name holds it run (to profile one).
+// Run: wine build/bench/audio_tempo_bench.exe.so [TEXT...] (soundstretch installed); with
+// TEXTs, only the cases whose name holds one of them run (to profile them).
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ namespace {
 
 const unsigned kRate = 44100;
 const double kSeconds = 180;
-const int kRounds = 7;
+const int kRounds = 9;
 const float kTempo = 50;
 
 std::string g_dir;   // the temp folder (Unix path)
@@ -228,14 +229,19 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Ours against the peer: the ratio of the median wall times, of the best ones, the
+// median of each round's own ratio (the two ran seconds apart, under the same load),
+// and the ratio of the median CPU times.
 void Ratio(const char* ours, const char* peer)
 {
     auto& a = g_times[ours];
     auto& b = g_times[peer];
-    if (a.empty() || b.empty()) return;
-    printf("%-24s %.2f of %s's speed (median wall times; best %.2f; median CPU times %.2f)\n", ours,
+    if (a.empty() || a.size() != b.size()) return;
+    std::vector<double> rounds;
+    for (size_t i = 0; i < a.size(); ++i) rounds.push_back(b[i] / a[i]);
+    printf("%-24s %.2f of %s's speed (median wall times; best %.2f; per round %.2f; CPU %.2f)\n", ours,
            Median(b) / Median(a), peer, *std::min_element(b.begin(), b.end()) / *std::min_element(a.begin(), a.end()),
-           Median(g_cpu[peer]) / Median(g_cpu[ours]));
+           Median(rounds), Median(g_cpu[peer]) / Median(g_cpu[ours]));
 }
 
 }  // namespace
@@ -282,7 +288,9 @@ int main(int argc, char** argv)
     for (int round = 1; round <= kRounds; ++round) {
         printf("round %d:", round);
         for (const Case& c : cases) {
-            if (argc > 1 && !strstr(c.name, argv[1])) continue;
+            bool asked = argc == 1;
+            for (int i = 1; i < argc; ++i) asked = asked || strstr(c.name, argv[i]);
+            if (!asked) continue;
             double t = c.run(in, g_dir, peer);
             if (t < 0) {
                 printf("  %s failed", c.name);

@@ -1,8 +1,8 @@
 // The speech speed-up kit over sonic (time scaling and pitch) and KISS FFT (the
 // spectrum that drives the speed schedule).
 //
-// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum gives two
-// measures: its level against the recent peak (quiet) and its spectral flux against
+// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum (taken at half
+// the rate, which is plenty for a level and for onsets) gives two measures: its level against the recent peak (quiet) and its spectral flux against
 // the previous chunk (transient). A chunk that is quiet or steady is "compressible";
 // its output duration is shortened against a running mean of compressibility, so the
 // mean speed stays the one asked while pauses go faster and onsets slower. A slow
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -25,11 +26,12 @@ struct SpeedyStream {
     sonicStream sonic = nullptr;
     kiss_fftr_cfg fft = nullptr;
     int rate = 0, channels = 0;
-    int chunk = 0;                    // frames per chunk (the transform size)
+    int chunk = 0;                    // frames per chunk
+    int transform = 0;                // the spectrum's size: half a chunk
     float speed = 1.0f, factor = 0.0f, pitch = 1.0f;
     std::vector<float> resample;      // interleaved sonic output not yet read, from frame -1
     double position = 1.0;            // read position in `resample`, in frames
-    std::vector<float> transfer;
+    std::vector<short> transfer;      // samples on their way to and from sonic
     std::vector<float> pending;       // interleaved frames of the chunk being gathered
     std::vector<float> window, mono, magnitude, previous;
     std::vector<kiss_fft_cpx> spectrum;
@@ -42,6 +44,7 @@ struct SpeedyStream {
         double share;   // its part of the duration, 0.4 (silence) to 1 (an onset)
     };
     std::deque<Chunk> waiting;
+    std::vector<std::vector<float>> spare;   // frame buffers of chunks already scheduled, for reuse
     std::deque<double> history;       // shares of the chunks already scheduled
     int lookahead = 0;                // chunks on each side of the window
     double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
@@ -62,26 +65,41 @@ const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
 // How compressible a chunk is, 0 (a transient) to 1 (silence).
 double Compressibility(SpeedyStream* s, const float* frames, int count)
 {
-    int n = s->chunk;
-    for (int i = 0; i < n; ++i) {
-        float v = 0.0f;
-        if (i < count)
-            for (int c = 0; c < s->channels; ++c) v += frames[i * s->channels + c];
-        s->mono[i] = v / s->channels * s->window[i];
+    const int n = s->transform, ch = s->channels, pairs = count / 2;
+    float* mono = s->mono.data();
+    const float* window = s->window.data();
+    // Each pair of frames, all channels, averaged into one sample at half the rate.
+    if (ch == 2) {
+        for (int i = 0; i < pairs; ++i) {
+            const float* f = frames + 4 * i;
+            mono[i] = (f[0] + f[1] + f[2] + f[3]) * 0.25f * window[i];
+        }
+    } else {
+        for (int i = 0; i < pairs; ++i) {
+            float v = 0.0f;
+            for (int c = 0; c < 2 * ch; ++c) v += frames[2 * i * ch + c];
+            mono[i] = v / (2 * ch) * window[i];
+        }
     }
-    kiss_fftr(s->fft, s->mono.data(), s->spectrum.data());
+    std::fill(mono + pairs, mono + n, 0.0f);
+    kiss_fftr(s->fft, mono, s->spectrum.data());
+    const kiss_fft_cpx* bins = s->spectrum.data();
+    float* magnitude = s->magnitude.data();
+    const float* previous = s->previous.data();
     double energy = 0.0, total = 0.0, flux = 0.0;
     for (int k = 0; k <= n / 2; ++k) {
-        double m = std::hypot(s->spectrum[k].r, s->spectrum[k].i);
-        s->magnitude[k] = static_cast<float>(m);
-        energy += m * m;
+        float power = bins[k].r * bins[k].r + bins[k].i * bins[k].i;
+        float m = std::sqrt(power);
+        magnitude[k] = m;
+        energy += power;
         total += m;
-        if (s->havePrevious) flux += std::max(0.0, m - s->previous[k]);
+        flux += std::max(0.0f, m - previous[k]);
     }
+    if (!s->havePrevious) flux = 0.0;
     s->previous.swap(s->magnitude);
     bool first = !s->havePrevious;
     s->havePrevious = true;
-    double levelDb = 10.0 * std::log10(energy / (n * n) + 1e-24);
+    double levelDb = 10.0 * std::log10(energy / (static_cast<double>(n) * n) + 1e-24);
     s->peakDb = std::max(levelDb, s->peakDb - 0.05);
     double relative = levelDb - std::max(s->peakDb, -50.0);
     double quiet = std::min(1.0, std::max(0.0, (-20.0 - relative) / 20.0));
@@ -89,10 +107,50 @@ double Compressibility(SpeedyStream* s, const float* frames, int count)
     return std::max(quiet, 0.5 * (1.0 - transient));
 }
 
-void Push(SpeedyStream* s, float* frames, int count, float speed)
+// Interleaved floats to sonic's 16-bit samples and back, at its own scale (32767),
+// clipped rather than wrapped.
+void ToShorts(const float* in, short* out, size_t count)
+{
+    size_t i = 0;
+    const __m128 scale = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128 a = _mm_min_ps(scale, _mm_max_ps(low, _mm_mul_ps(_mm_loadu_ps(in + i), scale)));
+        __m128 b = _mm_min_ps(scale, _mm_max_ps(low, _mm_mul_ps(_mm_loadu_ps(in + i + 4), scale)));
+        __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    for (; i < count; ++i) out[i] = static_cast<short>(std::min(32767.0f, std::max(-32768.0f, in[i] * 32767.0f)));
+}
+
+void ToFloats(const short* in, float* out, size_t count)
+{
+    size_t i = 0;
+    const __m128 scale = _mm_set1_ps(1.0f / 32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+    for (; i < count; ++i) out[i] = in[i] * (1.0f / 32767.0f);
+}
+
+// Up to maxFrames frames from sonic as floats; the frames read.
+int ReadSonic(SpeedyStream* s, float* out, int maxFrames)
+{
+    s->transfer.resize(static_cast<size_t>(maxFrames) * s->channels);
+    int n = sonicReadShortFromStream(s->sonic, s->transfer.data(), maxFrames);
+    if (n > 0) ToFloats(s->transfer.data(), out, static_cast<size_t>(n) * s->channels);
+    return n;
+}
+
+void Push(SpeedyStream* s, const float* frames, int count, float speed)
 {
     sonicSetSpeed(s->sonic, speed / s->pitch);
-    sonicWriteFloatToStream(s->sonic, frames, count);
+    size_t samples = static_cast<size_t>(count) * s->channels;
+    s->transfer.resize(samples);
+    ToShorts(frames, s->transfer.data(), samples);
+    sonicWriteShortToStream(s->sonic, s->transfer.data(), count);
     double out = count / static_cast<double>(speed);
     s->spans.push_back({s->spanOut, out, s->spanIn, static_cast<double>(count)});
     s->spanIn += count;
@@ -121,21 +179,30 @@ void ScheduleFront(SpeedyStream* s)
     Push(s, chunk.frames.data(), chunk.count, static_cast<float>(count / std::max(duration, 1e-9)));
     s->history.push_back(chunk.share);
     if (static_cast<int>(s->history.size()) > s->lookahead) s->history.pop_front();
+    s->spare.push_back(std::move(chunk.frames));
     s->waiting.pop_front();
 }
 
-// One chunk (count frames, count <= chunk) into the schedule.
-void ScheduleChunk(SpeedyStream* s, float* frames, int count)
+// The gathered chunk (at most `chunk` frames) into the schedule; the gathering starts
+// again in an empty buffer.
+void ScheduleChunk(SpeedyStream* s)
 {
+    int count = static_cast<int>(s->pending.size() / s->channels);
     if (s->factor <= 0.0f) {
         while (!s->waiting.empty()) ScheduleFront(s);
-        Push(s, frames, count, s->speed);
+        Push(s, s->pending.data(), count, s->speed);
+        s->pending.clear();
         return;
     }
     SpeedyStream::Chunk chunk;
-    chunk.frames.assign(frames, frames + static_cast<size_t>(count) * s->channels);
     chunk.count = count;
-    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, frames, count);
+    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, s->pending.data(), count);
+    chunk.frames.swap(s->pending);   // the chunk keeps the buffer its frames were gathered in
+    if (!s->spare.empty()) {
+        s->pending.swap(s->spare.back());
+        s->spare.pop_back();
+    }
+    s->pending.clear();
     s->waiting.push_back(std::move(chunk));
     while (static_cast<int>(s->waiting.size()) > s->lookahead) ScheduleFront(s);
 }
@@ -150,21 +217,22 @@ SpeedyStream* speedyCreateStream(int sampleRate, int channels)
     s->rate = sampleRate;
     s->channels = channels;
     s->chunk = 256;
-    while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 and 48 kHz
+    while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 kHz, 2048 at 48 kHz
+    s->transform = s->chunk / 2;
     s->lookahead = static_cast<int>(2.0 * sampleRate / s->chunk);   // two seconds each side
     s->sonic = sonicCreateStream(sampleRate, channels);
-    s->fft = kiss_fftr_alloc(s->chunk, 0, nullptr, nullptr);
+    s->fft = kiss_fftr_alloc(s->transform, 0, nullptr, nullptr);
     if (!s->sonic || !s->fft) {
         speedyDestroyStream(s);
         return nullptr;
     }
-    s->window.resize(s->chunk);
-    for (int i = 0; i < s->chunk; ++i)
-        s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / s->chunk));
-    s->mono.resize(s->chunk);
-    s->magnitude.resize(s->chunk / 2 + 1);
-    s->previous.resize(s->chunk / 2 + 1);
-    s->spectrum.resize(s->chunk / 2 + 1);
+    const int n = s->transform;
+    s->window.resize(n);
+    for (int i = 0; i < n; ++i) s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+    s->mono.resize(n);
+    s->magnitude.resize(n / 2 + 1);
+    s->previous.resize(n / 2 + 1);
+    s->spectrum.resize(n / 2 + 1);
     s->pending.reserve(static_cast<size_t>(s->chunk) * channels);
     s->resample.assign(channels, 0.0f);   // frame -1
     return s;
@@ -198,11 +266,12 @@ namespace {
 void TakeFromSonic(SpeedyStream* s)
 {
     const int step = 4096;
-    s->transfer.resize(static_cast<size_t>(step) * s->channels);
     for (;;) {
-        int n = sonicReadFloatFromStream(s->sonic, s->transfer.data(), step);
+        size_t at = s->resample.size();
+        s->resample.resize(at + static_cast<size_t>(step) * s->channels);
+        int n = ReadSonic(s, s->resample.data() + at, step);
+        s->resample.resize(at + static_cast<size_t>(std::max(n, 0)) * s->channels);
         if (n <= 0) break;
-        s->resample.insert(s->resample.end(), s->transfer.begin(), s->transfer.begin() + static_cast<size_t>(n) * s->channels);
     }
 }
 
@@ -240,10 +309,7 @@ bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int fr
         size_t take = std::min(chunkSamples - stream->pending.size(), static_cast<size_t>(end - samples));
         stream->pending.insert(stream->pending.end(), samples, samples + take);
         samples += take;
-        if (stream->pending.size() == chunkSamples) {
-            ScheduleChunk(stream, stream->pending.data(), stream->chunk);
-            stream->pending.clear();
-        }
+        if (stream->pending.size() == chunkSamples) ScheduleChunk(stream);
     }
     return true;
 }
@@ -253,7 +319,7 @@ int speedyReadFloatFromStream(SpeedyStream* stream, float* samples, int maxFrame
     if (!stream || maxFrames <= 0) return 0;
     int read;
     if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels)) {
-        read = sonicReadFloatFromStream(stream->sonic, samples, maxFrames);   // nothing to resample
+        read = ReadSonic(stream, samples, maxFrames);   // nothing to resample
     } else {
         TakeFromSonic(stream);
         read = Resample(stream, samples, maxFrames);
@@ -284,8 +350,7 @@ void speedyFlushStream(SpeedyStream* stream)
 {
     if (!stream) return;
     if (!stream->pending.empty()) {
-        ScheduleChunk(stream, stream->pending.data(), static_cast<int>(stream->pending.size() / stream->channels));
-        stream->pending.clear();
+        ScheduleChunk(stream);
     }
     while (!stream->waiting.empty()) ScheduleFront(stream);
     sonicFlushStream(stream->sonic);

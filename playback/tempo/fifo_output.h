@@ -4,22 +4,61 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <vector>
+
+// Interleaved samples in one buffer that is written at the back (into room asked for
+// first) and read from the front; the read part is reused once the room runs out.
+class SampleFifo {
+public:
+    bool empty() const { return head_ == tail_; }
+    size_t size() const { return tail_ - head_; }
+    void clear() { head_ = tail_ = 0; }
+    // Room for `count` samples at the back; Added says how many were written there.
+    float* Room(size_t count)
+    {
+        if (buffer_.size() - tail_ < count && head_ > 0) {
+            std::copy(buffer_.begin() + head_, buffer_.begin() + tail_, buffer_.begin());
+            tail_ -= head_;
+            head_ = 0;
+        }
+        if (buffer_.size() - tail_ < count) buffer_.resize(tail_ + count);
+        return buffer_.data() + tail_;
+    }
+    void Added(size_t count) { tail_ += count; }
+    // Moves up to `count` samples from the front to `out`; returns how many.
+    size_t Take(float* out, size_t count)
+    {
+        count = (std::min)(count, size());
+        std::copy(buffer_.begin() + head_, buffer_.begin() + head_ + count, out);
+        head_ += count;
+        if (head_ == tail_) head_ = tail_ = 0;
+        return count;
+    }
+
+private:
+    std::vector<float> buffer_;
+    size_t head_ = 0, tail_ = 0;
+};
+
+inline size_t TakeFront(SampleFifo& fifo, float* out, size_t count) { return fifo.Take(out, count); }
+
+inline size_t TakeFront(std::deque<float>& fifo, float* out, size_t count)
+{
+    count = (std::min)(fifo.size(), count);
+    std::copy(fifo.begin(), fifo.begin() + count, out);
+    fifo.erase(fifo.begin(), fifo.begin() + count);
+    return count;
+}
 
 // Copies up to `wanted` samples from `fifo` to `out`; when the FIFO is empty `more` is
 // asked to refill it (false: nothing more comes). Returns how many were copied.
-template <class More>
-size_t CopyFromFifo(std::deque<float>& fifo, float* out, size_t wanted, More more)
+template <class Fifo, class More>
+size_t CopyFromFifo(Fifo& fifo, float* out, size_t wanted, More more)
 {
     size_t copied = 0;
     while (copied < wanted) {
-        if (!fifo.empty()) {
-            size_t n = std::min(fifo.size(), wanted - copied);
-            std::copy(fifo.begin(), fifo.begin() + n, out + copied);
-            fifo.erase(fifo.begin(), fifo.begin() + n);
-            copied += n;
-        } else if (!more()) {
-            break;
-        }
+        if (!fifo.empty()) copied += TakeFront(fifo, out + copied, wanted - copied);
+        else if (!more()) break;
     }
     return copied;
 }

@@ -71,13 +71,14 @@ DWORD SpeedyProcessor::Create(DWORD source, float sampleRate)
     return output_;
 }
 
+// What the kit has is read straight into the FIFO's back, 4096 frames at a time.
 void SpeedyProcessor::Drain()
 {
-    std::vector<float> scratch(static_cast<size_t>(channels_) * kDrainFrames);
     for (;;) {
-        int frames = speedyReadFloatFromStream(kit_, scratch.data(), kDrainFrames);
+        float* room = fifo_.Room(static_cast<size_t>(channels_) * kDrainFrames);
+        int frames = speedyReadFloatFromStream(kit_, room, kDrainFrames);
         if (frames <= 0) break;
-        fifo_.insert(fifo_.end(), scratch.begin(), scratch.begin() + static_cast<size_t>(frames) * channels_);
+        fifo_.Added(static_cast<size_t>(frames) * channels_);
     }
 }
 

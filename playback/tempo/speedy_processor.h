@@ -3,9 +3,9 @@
 // from that FIFO through a stream procedure of its own.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
+#include "playback/tempo/fifo_output.h"
 #include "playback/tempo/tempo_processor.h"
 
 struct SpeedyStream;
@@ -52,7 +52,7 @@ private:
     bool nonlinear_ = true;
     std::mutex mutex_;
     std::vector<float> readBuffer_;
-    std::deque<float> fifo_;
+    SampleFifo fifo_;
     double kitStart_ = 0.0;           // source seconds where the kit stream started
     uint64_t delivered_ = 0;          // output frames handed to the audio library
     uint64_t deliveredAtKit_ = 0;     // ... when the kit stream started
