@@ -66,6 +66,8 @@ StartOptions TraceOptions(const PortableCopy& copy)
 TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
 {
     PortableCopy copy("keys");
+    // R starts a recording: into the copy's own folder, not the user's music folder.
+    copy.WriteIni("Recording", "Path", U8(copy.Path("recordings")));
     App app = Start(copy, TraceOptions(copy));
     ASSERT_NE(app.window, nullptr);
     WString trace = copy.Path("trace.txt");
