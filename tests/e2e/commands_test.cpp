@@ -147,11 +147,16 @@ TEST(CommandKeys, UnknownAndOutOfRangeIdsAreIgnored)
 }
 
 // Help > Readme as the user reaches it: Alt+H opens the Help menu, R its first item.
+// Alt+H opens the Help menu; R is pressed once the menu is up (a key that comes before
+// the menu is shown goes to the window, not the menu).
 void ChooseHelpReadme(HWND window)
 {
     ASSERT_EQ(RunNative({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvelline$", "windowfocus",
-                         "--sync", "key", "--delay", "150", "alt+h", "r"}),
+                         "--sync", "key", "alt+h"}),
               0);
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitUntil(10000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); }));
+    ASSERT_EQ(RunNative({"xdotool", "key", "r"}), 0);
 }
 
 // Help > Readme opens the user guide beside the program in the shell's text editor;
