@@ -259,6 +259,10 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     ASSERT_FALSE(all.empty());
     EXPECT_NE(all.back().find("--no-overwrites"), std::string::npos) << all.back();
     DeleteFileW(saved.c_str());
+    // The download made its folders in the user's Downloads: they go again once empty.
+    WString downloads = DownloadFolder();
+    RemoveDirectoryW(downloads.c_str());
+    RemoveDirectoryW(downloads.substr(0, downloads.rfind(u'\\')).c_str());
 
     // Escape closes the dialog; Clear YouTube cache removes the audio and its marker.
     Key(list, VK_ESCAPE);
