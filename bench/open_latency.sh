@@ -4,16 +4,11 @@
 # started and warm (kept idle, driven through its JSON IPC), each the median of 20,
 # taken in turns in one run, with the ratios (see open_latency_bench.cpp for what is timed).
 # Run: bench/open_latency.sh  (after scripts/build.sh; needs sox, ffmpeg and mpv)
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVELLINE_BUILD_DIR:-$top/build}
-work=$(mktemp -d /tmp/quorvelline-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/session.sh"
 # FFmpeg's LAME encoder writes the encoder delay into the header, so that both players
 # decode a stream that starts with the tone.
 sox -n -r 44100 -c 2 "$work/tone.wav" synth 5 sine 440 gain -6
 ffmpeg -nostdin -loglevel error -i "$work/tone.wav" -c:a libmp3lame -b:a 192k -y "$work/tone.mp3"
-source "$top/scripts/test_session.sh"
 trap 'end_test_session; rm -rf "$work"' EXIT
 start_test_session
 echo "load before: $(uptime)"

@@ -7,20 +7,12 @@
 # its VmHWM once its device has taken the whole file, mpv's the maximum resident size
 # GNU time reports when it ends.
 # Run: bench/play_memory.sh  (after scripts/build.sh; needs ffmpeg, mpv and /usr/bin/time)
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVELLINE_BUILD_DIR:-$top/build}
+source "$(dirname "$0")/session.sh"
 runs=${RUNS:-3}
-work=$(mktemp -d /tmp/quorvelline-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=180" -ac 2 -c:a libmp3lame -b:a 128k \
   "$work/song.mp3"
 ffmpeg -nostdin -loglevel error -stream_loop 39 -i "$work/song.mp3" -c copy "$work/book.mp3"
-source "$top/scripts/test_session.sh"
-trap 'end_test_session; rm -rf "$work"' EXIT
-start_test_session
-# The wrapper DLLs (libmpv-2.dll, phonon.dll) are found as in an install of the program.
-export WINEDLLPATH=$build
+start_bench_session
 # The device writes to /dev/null (two hours would make a 2.5 GB WAV); unpaced, it
 # writes only what plays, so the bytes the process has written tell how far it got.
 export QUORVELLINE_AUDIO_DEVICES="Bench=/dev/null" QUORVELLINE_AUDIO_SPEED=0

@@ -4,15 +4,8 @@
 # driver list finds in the test session: no PulseAudio server here, so after the pulse
 # driver fails to connect the ALSA driver opens ALSA's null device (scripts/test_session.sh).
 # Run: bench/startup.sh  (after scripts/build.sh)
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVELLINE_BUILD_DIR:-$top/build}
-source "$top/scripts/test_session.sh"
-trap end_test_session EXIT
-start_test_session
-# The wrapper DLLs are found as in an install of the program (a child takes this from
-# the Unix environment, not from the block it is given).
-export WINEDLLPATH=$build
+source "$(dirname "$0")/session.sh"
+start_bench_session
 echo "load before: $(uptime)"
 wine "$build/bench/startup_bench.exe.so"
 echo "load after: $(uptime)"

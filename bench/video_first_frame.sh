@@ -6,19 +6,12 @@
 # X server). The player's open is timed from its window showing, mpv's from its start;
 # both launches to the first frame are shown too, and what the player costs idle.
 # Run: bench/video_first_frame.sh [ROUNDS]  (after scripts/build.sh; needs ffmpeg and mpv)
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVELLINE_BUILD_DIR:-$top/build}
+source "$(dirname "$0")/session.sh"
 rounds=${1:-3}
-work=$(mktemp -d /tmp/quorvelline-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=40 \
   -f lavfi -i sine=frequency=440:sample_rate=48000:duration=40 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
   -c:a aac -shortest -y "$work/clip.mkv"
-source "$top/scripts/test_session.sh"
-trap 'end_test_session; rm -rf "$work"' EXIT
-start_test_session
-export WINEDLLPATH=$build
+start_bench_session
 app=$WINEPREFIX/drive_c/bench-player
 mkdir -p "$app/lib"
 cp "$build/Quorvelline.exe.so" "$app/"

@@ -2,13 +2,8 @@
 # The yt-dlp bridge's overhead against running the stand-in from the shell, in one run
 # (see ytdlp_bridge_bench.cpp for what is timed).
 # Run: bench/ytdlp_bridge.sh [RUNS]  (after scripts/build.sh; 50 runs by default)
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUORVELLINE_BUILD_DIR:-$top/build}
-source "$top/scripts/test_session.sh"
-trap end_test_session EXIT
-start_test_session
-export WINEDLLPATH=$build
+source "$(dirname "$0")/session.sh"
+start_bench_session
 # The stand-in answers --version itself (at once) rather than handing it to the real tool.
 export YTDLP_STANDIN_VERSION_DELAY=0
 echo "load before: $(uptime)"
