@@ -15,12 +15,6 @@ namespace {
 const int kSubscriptions = 952, kAddUrl = 964, kFeedUrl = 972, kViewerText = 911;
 const int kCheckForUpdates = 112;
 
-bool Spoke(PlaybackSession& s, const std::string& text)
-{
-    Texts said = s.SaidUntil(1, text);
-    return std::find(said.begin(), said.end(), text) != said.end();
-}
-
 class NetworkFaultsSeen : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Running()); }

@@ -19,19 +19,6 @@ const int kTabs = 951, kSubscriptions = 952, kEpisodes = 953, kNotes = 955, kQue
           kResults = 962, kSubscribe = 963, kAddUrl = 964, kFeedUrl = 972, kDownload = 975, kImport = 976,
           kExport = 978;
 
-std::vector<std::string> ListLines(HWND dialog, int id)
-{
-    std::vector<std::string> lines;
-    HWND list = GetDlgItem(dialog, id);
-    int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        WCHAR text[1024] = {0};
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        lines.push_back(U8(text));
-    }
-    return lines;
-}
-
 void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
 
 // Gives the keyboard focus to a control of the program, as a click would.
@@ -48,34 +35,6 @@ void Enter(HWND dialog, int id)
 {
     FocusControl(GetDlgItem(dialog, id));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-}
-
-bool Spoke(PlaybackSession& s, const std::string& text)
-{
-    Texts said = s.SaidUntil(1, text);
-    return std::find(said.begin(), said.end(), text) != said.end();
-}
-
-bool HeardTone(PlaybackSession& s, size_t from)
-{
-    return WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        if (a.Frames() < from + 44100) return false;
-        size_t at = a.Frames() - 22050;
-        return std::fabs(heard::Frequency(a, at, 22050) - 440.0) < 10.0 && heard::Level(a, at, 22050) > 0.05;
-    });
-}
-
-bool PickFile(DWORD pid, const std::string& caption, const WString& path)
-{
-    HWND dialog = WaitForDialog(pid, caption);
-    if (!dialog) return false;
-    for (int id : {1152, 1148}) {
-        HWND edit = GetDlgItem(dialog, id);
-        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-    PressOk(dialog);
-    return WaitGone(dialog);
 }
 
 std::string Item(const std::string& title, const std::string& url, const std::string& extra = "")
@@ -146,7 +105,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     // Add URL... fetches the feed and subscribes under the channel's title.
     ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
     EXPECT_TRUE(Spoke(s, "Podcast added"));
-    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
     // The same URL again is fetched and refused.
     ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
     EXPECT_TRUE(Spoke(s, "Already subscribed or failed"));
@@ -158,7 +117,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     SetControlText(dialog, kQuery, "other cast");
     PostMessageW(dialog, WM_COMMAND, kSearch, 0);
     EXPECT_TRUE(Spoke(s, "1 results"));
-    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Other Cast - Ann"}));
+    EXPECT_EQ(ListRows(dialog, kResults), (std::vector<std::string>{"Other Cast - Ann"}));
     std::vector<std::string> lines = server.RequestLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /search?term=other+cast&media=podcast&limit=25 HTTP/1.1"),
               lines.end());
@@ -166,14 +125,14 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     EXPECT_TRUE(Spoke(s, "Subscribed"));
     Key(GetDlgItem(dialog, kTabs), VK_LEFT);
     ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kSubscriptions)); }));
-    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast", "Test & Cast"}));
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast", "Test & Cast"}));
 
     // Enter on a subscription lists its episodes with dates and notes; the first one's
     // notes fill the notes box.
     SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 1, 0);
     Enter(dialog, kSubscriptions);
     EXPECT_TRUE(Spoke(s, "3 episodes"));
-    EXPECT_EQ(ListLines(dialog, kEpisodes),
+    EXPECT_EQ(ListRows(dialog, kEpisodes),
               (std::vector<std::string>{"Ep One (03 Mar 2026) - Notes of Ep One", "Ep Two? (03 Mar 2026) - Notes of Ep Two?",
                                         "Ep Three (03 Mar 2026) - Notes of Ep Three"}));
     EXPECT_TRUE(WaitUntil(5000, [&] { return ControlText(dialog, kNotes) == "Notes of Ep One\r\n\r\n"; }));
@@ -209,7 +168,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     SendMessageW(subs, LB_SETCURSEL, 1, 0);
     SendKey(subs, VK_UP, true, false, [&] { return WaitForSpeech(s.speech, "Test & Cast moved to top", 0); });
     EXPECT_TRUE(Spoke(s, "Test & Cast moved to top"));
-    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast", "Other Cast"}));
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast", "Other Cast"}));
 
     // Export writes the file byte for byte.
     WString opml = s.copy.Path("subs.opml");
@@ -230,7 +189,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     ASSERT_TRUE(ask);
     PostMessageW(ask, WM_COMMAND, IDYES, 0);
     EXPECT_TRUE(Spoke(s, "Unsubscribed"));
-    EXPECT_EQ(ListLines(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast"}));
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Other Cast"}));
 
     // Import brings the exported one back and skips the one still there.
     Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
@@ -243,7 +202,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
             if (line.size() >= 27 && line.compare(line.size() - 27, 27, "Imported 1 feeds, 1 skipped") == 0) return true;
         return false;
     }));
-    std::vector<std::string> kept = ListLines(dialog, kSubscriptions);
+    std::vector<std::string> kept = ListRows(dialog, kSubscriptions);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
 
@@ -256,7 +215,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     ASSERT_TRUE(s.Window()) << s.State();
     dialog = Open(s);
     ASSERT_TRUE(dialog);
-    kept = ListLines(dialog, kSubscriptions);
+    kept = ListRows(dialog, kSubscriptions);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
     PressEscape(dialog);
@@ -282,7 +241,7 @@ TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)
     EXPECT_TRUE(WaitGone(viewer));
     // The report belongs to the Podcasts dialog: closing it leaves the main window disabled.
     EXPECT_FALSE(IsWindowEnabled(s.Window()));
-    EXPECT_TRUE(ListLines(dialog, kSubscriptions).empty());
+    EXPECT_TRUE(ListRows(dialog, kSubscriptions).empty());
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }

@@ -36,19 +36,6 @@ std::vector<std::string> StoredFavorites(const WString& db)
     return rows;
 }
 
-std::vector<std::string> ListLines(HWND dialog, int id)
-{
-    std::vector<std::string> lines;
-    HWND list = GetDlgItem(dialog, id);
-    int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        WCHAR text[512] = {0};
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        lines.push_back(U8(text));
-    }
-    return lines;
-}
-
 void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
 
 // A key with Ctrl held, as the control's subclass reads it, kept until `text` is spoken.
@@ -60,38 +47,6 @@ void CtrlKey(PlaybackSession& s, HWND control, WORD key, const std::string& text
             if (t.find(text) != std::string::npos) return true;
         return false;
     });
-}
-
-// Whether `text` was among the announcements since the last check (waiting for it).
-bool Spoke(PlaybackSession& s, const std::string& text)
-{
-    Texts said = s.SaidUntil(1, text);
-    return std::find(said.begin(), said.end(), text) != said.end();
-}
-
-// Whether the device plays the served tone (440 Hz unless told) after frame `from`
-// (waiting up to 20 s).
-bool HeardTone(PlaybackSession& s, size_t from, double hz = 440.0)
-{
-    return WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        if (a.Frames() < from + 44100) return false;
-        size_t at = a.Frames() - 22050;
-        return std::fabs(heard::Frequency(a, at, 22050) - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05;
-    });
-}
-
-// Picks `path` in the common file dialog with this caption.
-bool PickFile(DWORD pid, const std::string& caption, const WString& path)
-{
-    HWND dialog = WaitForDialog(pid, caption);
-    if (!dialog) return false;
-    for (int id : {1152, 1148}) {
-        HWND edit = GetDlgItem(dialog, id);
-        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-    PressOk(dialog);
-    return WaitGone(dialog);
 }
 
 class RadioDialog : public ::testing::Test {
@@ -141,7 +96,7 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     Texts said = s.SaidUntil(1, "Found 2 stations");
     EXPECT_NE(std::find(said.begin(), said.end(), "Found 2 stations"), said.end());
     EXPECT_NE(std::find(said.begin(), said.end(), "Searching"), said.end());
-    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Local Jazz (Testland) [128k]", "Bare"}));
+    EXPECT_EQ(ListRows(dialog, kResults), (std::vector<std::string>{"Local Jazz (Testland) [128k]", "Bare"}));
     std::vector<std::string> lines = server.RequestLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "GET /json/stations/search?limit=100&hidebroken=true&name=jazz HTTP/1.1"),
@@ -169,7 +124,7 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     SetControlText(add, kUrl, "http://alpha.example/live");
     PressOk(add);
     EXPECT_TRUE(Spoke(s, "Station added"));
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Local Jazz"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Local Jazz"}));
 
     // F2 renames the selected favourite; blanks around the name are dropped.
     HWND favorites = GetDlgItem(dialog, kFavorites);
@@ -181,13 +136,13 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     SetControlText(edit, kName, "  Zulu Jazz ");
     PressOk(edit);
     EXPECT_TRUE(Spoke(s, "Station updated"));
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Zulu Jazz"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Alpha", "Zulu Jazz"}));
 
     // Ctrl+Up moves it to the top; Ctrl+Up there again does nothing.
     SendMessageW(favorites, LB_SETCURSEL, 1, 0);
     CtrlKey(s, favorites, VK_UP, "moved to top");
     EXPECT_TRUE(Spoke(s, "Zulu Jazz moved to top"));
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Alpha"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Alpha"}));
     EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 0);
 
     // Export writes the M3U byte for byte.
@@ -202,14 +157,14 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     SendMessageW(favorites, LB_SETCURSEL, 1, 0);
     Key(favorites, VK_DELETE);
     EXPECT_TRUE(Spoke(s, "Station removed"));
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz"}));
     EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 0);
 
     // Import puts the exported stations back after the ordered ones.
     PostMessageW(dialog, WM_COMMAND, kImport, 0);
     ASSERT_TRUE(PickFile(s.app->pid, "Open", exported));
     EXPECT_TRUE(Spoke(s, "Imported 2 stations"));
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
 
     // Escape in the list closes the dialog; after a restart the order is the same.
     Key(favorites, VK_ESCAPE);
@@ -220,7 +175,7 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     ASSERT_TRUE(s.Window()) << s.State();
     dialog = OpenRadio(s);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(ListLines(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
+    EXPECT_EQ(ListRows(dialog, kFavorites), (std::vector<std::string>{"Zulu Jazz", "Zulu Jazz", "Alpha"}));
     EXPECT_EQ(StoredFavorites(db).size(), 3u);
 
     // Enter on a favourite plays it.
@@ -307,7 +262,7 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
         SetControlText(dialog, kQuery, source.query);
         Key(GetDlgItem(dialog, kQuery), VK_RETURN);
         ASSERT_TRUE(Spoke(s, "Found 1 stations"));
-        EXPECT_EQ(ListLines(dialog, kResults), std::vector<std::string>{source.line});
+        EXPECT_EQ(ListRows(dialog, kResults), std::vector<std::string>{source.line});
         ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
 
         size_t before = s.Now();
@@ -357,7 +312,7 @@ TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
     SetControlText(dialog, kQuery, "jazz");
     Key(GetDlgItem(dialog, kQuery), VK_RETURN);
     EXPECT_TRUE(Spoke(s, "No stations found"));
-    EXPECT_TRUE(ListLines(dialog, kResults).empty());
+    EXPECT_TRUE(ListRows(dialog, kResults).empty());
     PostMessageW(dialog, WM_COMMAND, kAddResult, 0);
     EXPECT_TRUE(Spoke(s, "Select a station first"));
     PressEscape(dialog);

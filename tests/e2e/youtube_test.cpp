@@ -23,28 +23,8 @@ namespace {
 
 const int kQuery = 751, kResults = 752, kLoadMore = 753, kDownload = 754;
 
-std::vector<std::string> ListLines(HWND dialog, int id)
-{
-    std::vector<std::string> lines;
-    int n = static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        WCHAR text[512] = {0};
-        SendDlgItemMessageW(dialog, id, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        lines.push_back(U8(text));
-    }
-    return lines;
-}
-
 void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
 
-bool Spoke(PlaybackSession& s, const std::string& text)
-{
-    Texts said = s.SaidUntil(1, text);
-    return std::find(said.begin(), said.end(), text) != said.end();
-}
-
-// For what follows a yt-dlp run, which under load takes seconds: whether `text` was
-// ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
 // For what follows a yt-dlp run, which under load takes seconds: whether `text` was
 // ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
 bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
@@ -191,7 +171,7 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     SetControlText(dialog, kQuery, "tone \"x\" & y");
     Key(edit, VK_RETURN);
     EXPECT_TRUE(SpokeAfterRun(s, "2 results"));
-    EXPECT_EQ(ListLines(dialog, kResults), (std::vector<std::string>{"Tone: One - Chan [0:30]", "Second"}));
+    EXPECT_EQ(ListRows(dialog, kResults), (std::vector<std::string>{"Tone: One - Chan [0:30]", "Second"}));
     std::vector<std::string> runs = StandinLog(log());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], R"(["--flat-playlist", "--dump-json", "ytsearch50:tone x  y"])");

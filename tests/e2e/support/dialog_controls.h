@@ -123,6 +123,19 @@ inline bool PressKeys(HWND window, const std::vector<WORD>& keys)
     return true;
 }
 
+// Picks `path` in the common file dialog with this caption.
+inline bool PickFile(DWORD pid, const std::string& caption, const WString& path)
+{
+    HWND dialog = WaitForDialog(pid, caption);
+    if (!dialog) return false;
+    for (int id : {1152, 1148}) {
+        HWND edit = GetDlgItem(dialog, id);
+        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    PressOk(dialog);
+    return WaitGone(dialog);
+}
+
 // ---- List boxes and combo boxes of a dialog ----
 
 inline std::vector<std::string> ListRows(HWND dialog, int id)

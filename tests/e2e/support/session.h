@@ -7,6 +7,7 @@
 #include "e2e/support/heard.h"
 #include "e2e/support/driver.h"
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,5 +187,23 @@ public:
 private:
     size_t seenLines_ = 0;
 };
+
+// Whether `text` was among the announcements since the last check (waiting for it).
+inline bool Spoke(PlaybackSession& s, const std::string& text)
+{
+    Texts said = s.SaidUntil(1, text);
+    return std::find(said.begin(), said.end(), text) != said.end();
+}
+
+// Whether the device plays a steady tone of `hz` after frame `from` (waiting up to 20 s).
+inline bool HeardTone(PlaybackSession& s, size_t from, double hz = 440.0)
+{
+    return WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 44100) return false;
+        size_t at = a.Frames() - 22050;
+        return std::fabs(heard::Frequency(a, at, 22050) - hz) < 10.0 && heard::Level(a, at, 22050) > 0.05;
+    });
+}
 
 }  // namespace e2e
