@@ -1,8 +1,8 @@
 // What the focus reader's hooks add to the thread's ordinary work: a message posted and
 // taken from the queue (the message hook), a message sent to a window (the procedure
 // the reader puts in front), a window event raised and delivered (the event hook), a
-// small dialog made and destroyed (the window-creation hook), and a status text and a
-// slider position set as the player does four times a second. Run with the reader on
+// small dialog made and destroyed (the window-creation hook), and the status bar and
+// title set as the player does four times a second. Run with the reader on
 // and with QUORVELLINE_FOCUS_READER=off, in turns: bench/reader_hooks.sh.
 #include "bench/benchmark_win.h"
 #include "app/text.h"
@@ -17,6 +17,13 @@ HWND MakeWindow()
 {
     return CreateWindowExW(0, TEXT("#32770"), TEXT("Bench"), WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
+}
+
+// The time of one of the batch's items, in microseconds of real time.
+benchmark::Counter PerItemMicroseconds()
+{
+    return benchmark::Counter(static_cast<double>(kBatch) * 1e-6,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void TakeAll()
@@ -36,9 +43,7 @@ void PostedMessages(benchmark::State& state)
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         }
     }
-    state.counters["per_message_us"] =
-        benchmark::Counter(static_cast<double>(kBatch) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["per_message_us"] = PerItemMicroseconds();
     DestroyWindow(window);
 }
 
@@ -47,9 +52,7 @@ void SentMessages(benchmark::State& state)
     HWND window = MakeWindow();
     for (auto _ : state)
         for (int i = 0; i < kBatch; ++i) SendMessageW(window, WM_USER, 0, 0);
-    state.counters["per_message_us"] =
-        benchmark::Counter(static_cast<double>(kBatch) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["per_message_us"] = PerItemMicroseconds();
     DestroyWindow(window);
 }
 
@@ -62,9 +65,7 @@ void NotifiedEvents(benchmark::State& state)
         for (int i = 0; i < kBatch; ++i) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
         TakeAll();
     }
-    state.counters["per_event_us"] =
-        benchmark::Counter(static_cast<double>(kBatch) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["per_event_us"] = PerItemMicroseconds();
     DestroyWindow(window);
 }
 
@@ -86,23 +87,26 @@ void DialogMadeAndDestroyed(benchmark::State& state)
     }
 }
 
-// The player's position update: its status text and its slider, as on each refresh.
+// The player's position update on each refresh: the status bar's three parts and the
+// window's title.
 void PositionUpdate(benchmark::State& state)
 {
     HWND window = MakeWindow();
-    HWND status = CreateWindowExW(0, TEXT("Static"), TEXT(""), WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, window, nullptr,
+    HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, TEXT(""), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
-    HWND slider = CreateWindowExW(0, TRACKBAR_CLASSW, TEXT(""), WS_CHILD | WS_VISIBLE, 0, 30, 200, 20, window,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(slider, TBM_SETRANGEMAX, TRUE, 1000);
+    int parts[] = {120, 220, -1};
+    SendMessageW(status, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
     ShowWindow(window, SW_SHOWNA);
     TakeAll();
     int position = 0;
     for (auto _ : state) {
         ++position;
-        WString text = WStrPrintf("Playing: %d:%02d / 4:00", position / 60 % 4, position % 60);
-        SetWindowTextW(status, text.c_str());
-        SendMessageW(slider, TBM_SETPOS, TRUE, position % 1000);
+        WString time = WStrPrintf("%d:%02d / 4:00", position / 60 % 4, position % 60);
+        WString volume = WStrPrintf("Volume %d%%", position % 100);
+        SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(time.c_str()));
+        SendMessageW(status, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(volume.c_str()));
+        SendMessageW(status, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(TEXT("Playing")));
+        SetWindowTextW(window, (TEXT("Track - ") + time).c_str());
         TakeAll();
     }
     DestroyWindow(window);
@@ -110,9 +114,9 @@ void PositionUpdate(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(PostedMessages)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(SentMessages)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(NotifiedEvents)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PostedMessages)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(SentMessages)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(NotifiedEvents)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(DialogMadeAndDestroyed)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(PositionUpdate)->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK_MAIN();

@@ -169,9 +169,12 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM removed, LPARAM param)
             PostCheck();
         } else if (message->message == WM_CHAR || message->message == WM_KEYUP || message->message == WM_LBUTTONUP) {
             PostCheck();
-        } else if (!g_reader.reading && GetFocus() != g_reader.last.control && GetFocus()) {
+        } else if (!g_reader.reading && !g_reader.checkPosted) {
             // A focus moved without a focus event (as in a thread that is not the active one).
-            PostCheck();
+            // Under Wine each GetFocus is a trip to the server, so it is asked once, and not
+            // at all while a check is already on its way.
+            HWND focus = GetFocus();
+            if (focus && focus != g_reader.last.control) PostCheck();
         }
     }
     return CallNextHookEx(nullptr, code, removed, param);
