@@ -2,10 +2,18 @@
 // event hook in our own process hears EVENT_OBJECT_FOCUS and EVENT_OBJECT_CREATE, and
 // the events the program raises itself with NotifyWinEvent, but none of the menu,
 // selection, state or value events that Windows raises for its controls. So the reader
-// also watches the thread's own messages: a WH_CALLWNDPROC hook hears the menu loop
-// (WM_ENTERMENULOOP, WM_MENUSELECT, WM_EXITMENULOOP), and a WH_GETMESSAGE hook sees each
-// key taken from the queue and posts the thread a message of its own behind it, on
-// which the focused control is compared with what was last read of it.
+// also watches the thread's own messages: every window of the thread gets a window
+// procedure in front of its own, which hears the menu loop (WM_ENTERMENULOOP,
+// WM_MENUSELECT, WM_EXITMENULOOP, sent to the menu's owner), and a WH_GETMESSAGE hook
+// sees each key taken from the queue and posts the thread a message of its own behind
+// it, on which the focused control is compared with what was last read of it.
+//
+// The menu messages are not heard with a WH_CALLWNDPROC hook: under Wine such a hook
+// costs every message sent on the thread (each list box row added, each control's
+// notification) trips to the Wine server. A WH_CBT hook, which runs only as a window is
+// made, activated or given the focus, puts the procedure in front of each new window;
+// the procedure it replaced is kept in the process, not in a window property (which
+// would cost a trip to the server for each message too).
 #include "platform/speech/focus_reader.h"
 #include "platform/speech/control_changes.h"
 #include "platform/speech/control_reading.h"
@@ -13,6 +21,7 @@
 #include "platform/speech/speechd_client.h"
 #include "platform/speech/transcript.h"
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 const char kFocusReaderVariable[] = "QUORVELLINE_FOCUS_READER";
@@ -31,6 +40,7 @@ struct Reader {
     bool keepNext = false;    // the next reading follows the last one instead of cutting it
     WString menuItem;         // the menu item last read
     HWINEVENTHOOK events = nullptr;
+    std::unordered_map<HWND, LONG_PTR> procedures;  // each window's own procedure, behind the reader's
 };
 
 // Reached through a function: the reader starts while the program's globals are
@@ -159,25 +169,27 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM removed, LPARAM param)
             PostCheck();
         } else if (message->message == WM_CHAR || message->message == WM_KEYUP || message->message == WM_LBUTTONUP) {
             PostCheck();
-        } else if (!g_reader.reading && GetFocus() != g_reader.last.control && GetFocus()) {
+        } else if (!g_reader.reading && !g_reader.checkPosted) {
             // A focus moved without a focus event (as in a thread that is not the active one).
-            PostCheck();
+            // Under Wine each GetFocus is a trip to the server, so it is asked once, and not
+            // at all while a check is already on its way.
+            HWND focus = GetFocus();
+            if (focus && focus != g_reader.last.control) PostCheck();
         }
     }
     return CallNextHookEx(nullptr, code, removed, param);
 }
 
-void OnMenuMessage(const CWPSTRUCT& sent)
+void OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (sent.message) {
+    switch (message) {
     case WM_ENTERMENULOOP:
         g_reader.menuItem.clear();
-        Say({ReaderText(sent.wParam ? ReaderWord::Menu : ReaderWord::MenuBar)});
+        Say({ReaderText(wParam ? ReaderWord::Menu : ReaderWord::MenuBar)});
         g_reader.keepNext = true;
         break;
     case WM_MENUSELECT: {
-        WString item = MenuItemUtterance(reinterpret_cast<HMENU>(sent.lParam), LOWORD(sent.wParam),
-                                         HIWORD(sent.wParam));
+        WString item = MenuItemUtterance(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
         if (item.empty() || item == g_reader.menuItem) break;
         g_reader.menuItem = item;
         Say({item});
@@ -192,16 +204,69 @@ void OnMenuMessage(const CWPSTRUCT& sent)
     }
 }
 
-LRESULT CALLBACK OnCallWndProc(int code, WPARAM wParam, LPARAM param)
+bool IsMenuMessage(UINT message)
 {
-    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(param);
-    if (code == HC_ACTION && sent && !g_reader.reading &&
-        (sent->message == WM_ENTERMENULOOP || sent->message == WM_MENUSELECT || sent->message == WM_EXITMENULOOP)) {
+    return message == WM_ENTERMENULOOP || message == WM_MENUSELECT || message == WM_EXITMENULOOP;
+}
+
+// In front of each window's own procedure: hears the menu loop's messages before the
+// window does, and leaves every other message to it.
+LRESULT WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode)
+{
+    auto found = g_reader.procedures.find(window);
+    if (found == g_reader.procedures.end())
+        return unicode ? DefWindowProcW(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+    WNDPROC own = reinterpret_cast<WNDPROC>(found->second);
+    if (message == WM_NCDESTROY) g_reader.procedures.erase(found);
+    if (IsMenuMessage(message) && !g_reader.reading) {
         g_reader.reading = true;
-        OnMenuMessage(*sent);
+        OnMenuMessage(message, wParam, lParam);
         g_reader.reading = false;
     }
+    return unicode ? CallWindowProcW(own, window, message, wParam, lParam)
+                   : CallWindowProcA(own, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WindowProcedureW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return WindowProcedure(window, message, wParam, lParam, true);
+}
+
+LRESULT CALLBACK WindowProcedureA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return WindowProcedure(window, message, wParam, lParam, false);
+}
+
+// A window keeps its kind of text (wide or narrow) with the procedure put in front.
+void FollowWindow(HWND window)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != g_reader.thread) return;
+    bool unicode = IsWindowUnicode(window) != FALSE;
+    WNDPROC ours = unicode ? WindowProcedureW : WindowProcedureA;
+    LONG_PTR current = unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
+    if (current == reinterpret_cast<LONG_PTR>(ours)) return;
+    LONG_PTR own = unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ours))
+                           : SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ours));
+    if (own) g_reader.procedures[window] = own;
+}
+
+LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM param)
+{
+    if (code == HCBT_CREATEWND) FollowWindow(reinterpret_cast<HWND>(wParam));
     return CallNextHookEx(nullptr, code, wParam, param);
+}
+
+BOOL CALLBACK FollowChild(HWND window, LPARAM)
+{
+    FollowWindow(window);
+    return TRUE;
+}
+
+BOOL CALLBACK FollowTopLevel(HWND window, LPARAM)
+{
+    FollowWindow(window);
+    EnumChildWindows(window, FollowChild, 0);
+    return TRUE;
 }
 
 bool TurnedOff()
@@ -222,8 +287,10 @@ bool StartFocusReader()
     g_reader.thread = GetCurrentThreadId();
     g_reader.checkMessage = RegisterWindowMessageW(TEXT("QuorvellineFocusReaderCheck"));
     HHOOK keys = SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, g_reader.thread);
-    HHOOK menus = SetWindowsHookExW(WH_CALLWNDPROC, OnCallWndProc, nullptr, g_reader.thread);
-    g_reader.running = keys && menus && g_reader.checkMessage;
+    HHOOK windows = SetWindowsHookExW(WH_CBT, OnCbt, nullptr, g_reader.thread);
+    // Windows made before the reader started.
+    if (windows) EnumThreadWindows(g_reader.thread, FollowTopLevel, 0);
+    g_reader.running = keys && windows && g_reader.checkMessage;
     return g_reader.running;
 }
 

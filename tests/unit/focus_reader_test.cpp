@@ -1,7 +1,8 @@
 // The focus reader's readings: what an edit's keys say (a table of texts, carets and
 // keys), what each kind of control reads as (name by its label or own text, kind,
 // state, value), menu items, the French words, the READ line, and the reader itself
-// hearing a focus move and a list change the program notifies.
+// hearing a focus move, a list change the program notifies and the popup menus of
+// every kind of window.
 #include "gtest_win.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -18,6 +19,27 @@
 namespace {
 
 std::string U8(const WString& text) { return WideToUtf8(text); }
+
+// Takes the thread's messages for a while, as the program's loop would.
+void Pump()
+{
+    DWORD until = GetTickCount() + 300;
+    MSG msg;
+    while (GetTickCount() < until) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+}
+
+// The texts of the transcript's READ lines, from the `from`th on.
+std::vector<std::string> Reads(const WString& transcript, size_t from = 0)
+{
+    std::vector<std::string> reads;
+    for (const std::string& line : SplitLines(ReadWholeFile(transcript)))
+        if (line.rfind("READ\t", 0) == 0) reads.push_back(line.substr(5));
+    reads.erase(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(from < reads.size() ? from : reads.size()));
+    return reads;
+}
 
 std::string Joined(const std::vector<WString>& lines)
 {
@@ -277,26 +299,85 @@ TEST_F(ReaderWindows, TheReaderHearsFocusAndNotifiedChanges)
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     SetForegroundWindow(parent);
     SetFocus(edit);
-    auto pump = [] {
-        DWORD until = GetTickCount() + 300;
-        MSG msg;
-        while (GetTickCount() < until) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            Sleep(10);
-        }
-    };
-    pump();
+    Pump();
     SetFocus(list);
-    pump();
+    Pump();
     SendMessageW(list, LB_SETCURSEL, 1, 0);
     NotifyWinEvent(EVENT_OBJECT_SELECTION, list, OBJID_CLIENT, 2);
     NotifyWinEvent(EVENT_OBJECT_FOCUS, list, OBJID_CLIENT, 2);
-    pump();
-    std::vector<std::string> reads;
-    for (const std::string& line : SplitLines(ReadWholeFile(transcript)))
-        if (line.rfind("READ\t", 0) == 0) reads.push_back(line.substr(5));
+    Pump();
     std::vector<std::string> expected = {"Reader test, dialog", "Name:, edit, Ada", "list, Rock, 1 of 2", "Jazz, 2 of 2"};
-    EXPECT_EQ(reads, expected);
+    EXPECT_EQ(Reads(transcript), expected);
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), nullptr);
+    DeleteFileW(transcript.c_str());
+}
+
+namespace {
+
+int g_menuSelectsSeen = 0;
+LRESULT CALLBACK CountMenuSelects(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_MENUSELECT) ++g_menuSelectsSeen;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A popup menu is read whatever window of the thread owns it: a dialog, one of its
+// controls, a window with narrow texts (which stays narrow), a message-only window, and
+// a window the program subclasses itself (which still gets the menu's messages).
+TEST_F(ReaderWindows, PopupMenusAreReadWhateverWindowOwnsThem)
+{
+    ASSERT_TRUE(StartFocusReader());
+    WNDCLASSA narrowClass = {};
+    narrowClass.lpfnWndProc = DefWindowProcA;
+    narrowClass.hInstance = GetModuleHandleA(nullptr);
+    narrowClass.lpszClassName = "ReaderTestNarrow";
+    RegisterClassA(&narrowClass);
+    HWND narrow = CreateWindowExA(0, "ReaderTestNarrow", "Narrow", WS_POPUP | WS_CAPTION, 0, 0, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND button = Add(TEXT("Button"), TEXT("Go"), BS_PUSHBUTTON);
+    HWND messageOnly = CreateWindowExW(0, TEXT("Static"), TEXT(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND subclassed = CreateWindowExW(0, TEXT("Static"), TEXT("Own"), WS_POPUP | WS_CAPTION, 0, 0, 200, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetWindowSubclass(subclassed, CountMenuSelects, 1, 0));
+    ShowWindow(narrow, SW_SHOWNA);
+    ShowWindow(subclassed, SW_SHOWNA);
+    EXPECT_FALSE(IsWindowUnicode(narrow));
+    EXPECT_TRUE(IsWindowUnicode(button));
+
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, TEXT("&Play"));
+    AppendMenuW(menu, MF_STRING, 2, TEXT("&Stop"));
+    WString transcript = StartSpeechTranscript("focus-reader-menus");
+    struct {
+        const char* owner;
+        HWND window;
+        HWND foreground;
+    } owners[] = {{"a dialog", parent, parent},           {"a control", button, parent},
+                  {"a narrow window", narrow, narrow},    {"a message-only window", messageOnly, parent},
+                  {"a subclassed window", subclassed, subclassed}};
+    for (const auto& o : owners) {
+        SetForegroundWindow(o.foreground);
+        Pump();
+        size_t from = Reads(transcript).size();
+        PostMessageW(o.window, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(o.window, WM_KEYDOWN, VK_ESCAPE, 0);
+        TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, o.window, nullptr);
+        Pump();
+        std::vector<std::string> expected = {"menu", "Play", "leaving menu"};
+        EXPECT_EQ(Reads(transcript, from), expected) << o.owner;
+    }
+    EXPECT_GT(g_menuSelectsSeen, 0);
+    EXPECT_FALSE(IsWindowUnicode(narrow));
+    char title[16] = {};
+    GetWindowTextA(narrow, title, sizeof title);
+    EXPECT_STREQ(title, "Narrow");
+
+    DestroyMenu(menu);
+    RemoveWindowSubclass(subclassed, CountMenuSelects, 1);
+    for (HWND w : {narrow, messageOnly, subclassed}) DestroyWindow(w);
+    UnregisterClassA("ReaderTestNarrow", GetModuleHandleA(nullptr));
     SetEnvironmentVariableW(TEXT("QUORVELLINE_SPEECH_LOG"), nullptr);
     DeleteFileW(transcript.c_str());
 }
