@@ -23,15 +23,16 @@ std::string Folder()
 }
 
 // The devices' files and their folder go when the tests end.
-struct RemoveFolder {
-    ~RemoveFolder()
+struct RemoveFolder : ::testing::Environment {
+    void TearDown() override
     {
         std::string dir = Folder();
         unlink((dir + "/one.wav").c_str());
         unlink((dir + "/two.wav").c_str());
         rmdir(dir.c_str());
     }
-} g_removeFolder;
+};
+::testing::Environment* const g_removeFolder = ::testing::AddGlobalTestEnvironment(new RemoveFolder);
 
 struct EarlyCase {
     const char* what;
