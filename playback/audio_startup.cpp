@@ -4,6 +4,7 @@
 #include "playback/audio_startup.h"
 #include "playback/audio_engine.h"
 #include "platform/audio/bass.h"
+#include "platform/audio/bass_extend.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ bool Init(int device) { return BASS_Init(device, 44100, 0, nullptr, nullptr) != 
 
 DWORD WINAPI RunWorker(void*)
 {
+    BassDoDeviceWorkOnThisThread();   // this thread owns no window
     BASS_DEVICEINFO info;
     BASS_GetDeviceInfo(1, &info);   // reads the device list, loading what it needs
     WaitForSingleObject(g_requested, INFINITE);
@@ -74,5 +76,7 @@ EarlyAudioStart FinishEarlyAudioStart()
     g_worker = g_requested = nullptr;
     EarlyAudioStart outcome = g_outcome;
     outcome.done = g_request.wanted;
+    g_request = Request();   // a later start begins afresh
+    g_outcome = EarlyAudioStart();
     return outcome;
 }

@@ -292,6 +292,10 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* res
     if (OutputRunning()) return Fail(BASS_ERROR_ALREADY);
     InitRequest request;
     request.device = device;
+    if (DeviceWorkOnThisThread()) {
+        InitOnWorker(&request);
+        return request.error != BASS_OK ? Fail(request.error) : Ok();
+    }
     HANDLE worker = CreateThread(nullptr, 0, InitOnWorker, &request, 0, nullptr);
     if (!worker) return Fail(BASS_ERROR_MEM);
     WaitForSingleObject(worker, INFINITE);

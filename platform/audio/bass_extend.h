@@ -8,6 +8,12 @@
 // Sets the calling thread's error code (what BASS_ErrorGetCode returns next).
 void BassSetError(int code);
 
+// Listing and opening the system's devices may pump the calling thread's messages, so the
+// library does that on a thread of its own. A thread that owns no window (a start-up
+// worker) calls this once: from then on that work runs on it directly, which spares the
+// start of a thread for each listing and each BASS_Init.
+void BassDoDeviceWorkOnThisThread();
+
 // Runs the opening of a stream so that no exception leaves the library: memory that
 // ran out is BASS_ERROR_MEM, anything else a file that could not be read.
 template <class Open>

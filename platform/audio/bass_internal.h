@@ -131,6 +131,7 @@ struct DeviceDesc {
 const std::vector<DeviceDesc>& Devices();   // index 0 = device 1
 void RefreshDevices();                      // reads the device list again (not while running)
 void RefreshDevicesOnThisThread();          // the same, for a caller already on a thread of its own
+bool DeviceWorkOnThisThread();              // BassDoDeviceWorkOnThisThread was called on this thread
 bool StartOutput(int device);   // device 0 (no sound) or 1..; false with the error set
 void StopOutput();
 bool OutputRunning();

@@ -18,6 +18,7 @@ static const DWORD kRate = 44100;
 static std::vector<DeviceDesc> g_devices;
 static bool g_devicesRead = false;
 static double g_speed = 1.0;   // test devices: times real time; 0 = as fast as possible
+static thread_local bool t_deviceWorkHere = false;   // see BassDoDeviceWorkOnThisThread
 
 static std::string EnvText(const char* name) {
     char buffer[4096];
@@ -77,7 +78,10 @@ static DWORD WINAPI RefreshOnWorker(void*) {
     return 0;
 }
 
+bool DeviceWorkOnThisThread() { return t_deviceWorkHere; }
+
 void RefreshDevices() {
+    if (t_deviceWorkHere) { RefreshDevicesOnThisThread(); return; }
     HANDLE worker = CreateThread(nullptr, 0, RefreshOnWorker, nullptr, 0, nullptr);
     if (!worker) { RefreshDevicesOnThisThread(); return; }
     WaitForSingleObject(worker, INFINITE);
@@ -469,3 +473,5 @@ void OutputFlushChannel(Channel& channel) {
 }
 
 }  // namespace bass
+
+void BassDoDeviceWorkOnThisThread() { bass::t_deviceWorkHere = true; }
