@@ -298,7 +298,10 @@ void speedyFlushStream(SpeedyStream* stream)
     }
     while (!stream->waiting.empty()) ScheduleFront(stream);
     sonicFlushStream(stream->sonic);
-    // Two frames of silence let the resampler reach the last frame.
+    // At pitch 1 with nothing in the resampler, sonic's output is read as it is (what
+    // the resampler would give at a fraction of 0). Otherwise two frames of silence
+    // let the resampler reach the last frame.
+    if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels)) return;
     TakeFromSonic(stream);
     if (stream->pitch != 1.0f || stream->resample.size() > static_cast<size_t>(stream->channels))
         stream->resample.insert(stream->resample.end(), 2 * static_cast<size_t>(stream->channels), 0.0f);
