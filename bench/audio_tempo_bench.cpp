@@ -332,7 +332,7 @@ int main(int argc, char** argv)
             if (t < 0) {
                 printf("  %s failed", c.name);
             } else {
-                printf("  %s %.3f", c.name, t);
+                printf("  %s %.3f (CPU %.3f)", c.name, t, g_lastCpu);
                 g_times[c.name].push_back(t);
                 g_cpu[c.name].push_back(g_lastCpu);
             }
