@@ -6,11 +6,20 @@
 //   the END sync), and the same tempo stream pulled as a decoding channel in the
 //   device's 100 ms blocks and written as a 16-bit WAV; beside
 //   `soundstretch in.wav out.wav -tempo=50`;
-// - the Speedy processor at 1.5 (nonlinear, the default, and linear) played to the same
-//   device; beside bench/sonic_speed, a plain C program over libsonic that reads the
-//   same WAV and writes the same amount.
-// Run: wine build/bench/audio_tempo_bench.exe.so [TEXT...] (soundstretch installed); with
-// TEXTs, only the cases whose name holds one of them run (to profile them).
+// - the Speedy processor at 1.5 (nonlinear, the default, and linear) as the player builds
+//   it, timed from the open of the file to the END sync: the audio library decodes the
+//   16-bit WAV to floats, the processor's stream procedure reads 2048 frames at a time
+//   through the kit (in nonlinear mode its spectrum of every chunk and its schedule)
+//   into sonic and its FIFO, and the unpaced test device mixes the output and writes it
+//   as a 32-bit float stereo WAV; beside bench/sonic_speed, a plain C program over
+//   libsonic at its defaults (speed 1.5, linear: sonic has no nonlinear mode), timed
+//   from its start to its exit, that reads the same 16-bit WAV 2048 frames at a time,
+//   writes those samples to sonic, reads sonic's 16-bit output 2048 frames at a time
+//   and writes it as the same 32-bit float stereo WAV. Both outputs are checked to hold
+//   the 120 s that speed 1.5 makes of the 180 s.
+// Run: bench/audio_tempo.sh [--rounds N] [TEXT...] (after scripts/build.sh audio_tempo_bench;
+// soundstretch installed); with TEXTs, only the cases whose name holds one of them run
+// (to profile them).
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -38,10 +47,28 @@ namespace {
 
 const unsigned kRate = 44100;
 const double kSeconds = 180;
-const int kRounds = 9;
+const int kRounds = 9;   // unless --rounds N is given
 const float kTempo = 50;
 
 std::string g_dir;   // the temp folder (Unix path)
+// The frames a WAV's header says it holds (32-bit float stereo): -1 when unreadable.
+double WavFrames(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    unsigned char h[44];
+    bool ok = fread(h, 1, 44, f) == 44 && h[20] == 3 && h[34] == 32 && h[22] == 2;
+    fclose(f);
+    return ok ? ((uint32_t)h[40] | (uint32_t)h[41] << 8 | (uint32_t)h[42] << 16 | (uint32_t)h[43] << 24) / 8.0 : -1;
+}
+
+// True when the WAV holds what speed 1.5 makes of the input, within half a second
+// (the device ends on a whole block, and the nonlinear schedule may run a little long).
+bool HoldsTheSpedUpInput(const std::string& path)
+{
+    return std::fabs(WavFrames(path) - kSeconds * kRate / 1.5) < kRate / 2;
+}
+
 std::map<std::string, std::vector<double>> g_times, g_cpu;   // case -> seconds of each round
 double g_lastCpu = 0;   // the CPU seconds of the last case run
 
@@ -136,10 +163,13 @@ bool StartDevice()
     return true;
 }
 
-void StopDevice()
+// False when the device's WAV does not hold the sped-up input.
+bool StopDevice()
 {
     BASS_Free();
+    bool whole = HoldsTheSpedUpInput(g_dir + "/device.wav");
     unlink((g_dir + "/device.wav").c_str());
+    return whole;
 }
 
 void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) { SetEvent(static_cast<HANDLE>(user)); }
@@ -163,7 +193,7 @@ double PlayToDevice(int algorithm)
     DestroyTempoProcessor();
     if (algorithm != TempoProcessorSoundTouch) BASS_StreamFree(source);
     CloseHandle(ended);
-    StopDevice();
+    ok = StopDevice() && ok;
     return ok ? t : -1;
 }
 
@@ -256,7 +286,13 @@ int main(int argc, char** argv)
     IniText defaults;
     LoadSettingRows(defaults, false);   // the program's default options
     std::string peer = PeerPath();
-    printf("%.0f s of 44.1 kHz stereo at +50 %% tempo (speed 1.5), %d rounds, cases in turns\n", kSeconds, kRounds);
+    int rounds = kRounds;
+    std::vector<const char*> wanted;   // the TEXTs
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, atoi(argv[++i]));
+        else wanted.push_back(argv[i]);
+    }
+    printf("%.0f s of 44.1 kHz stereo at +50 %% tempo (speed 1.5), %d rounds, cases in turns\n", kSeconds, rounds);
     struct Case {
         const char* name;
         double (*run)(const std::string& in, const std::string& dir, const std::string& peer);
@@ -272,7 +308,8 @@ int main(int argc, char** argv)
              return PullSoundTouch();
          }},
         {"sonic (plain C)", [](const std::string& in, const std::string& dir, const std::string& peer) {
-             return RunNative({peer, in, dir + "/sonic.wav", "1.5"});
+             double t = RunNative({peer, in, dir + "/sonic.wav", "1.5"});
+             return HoldsTheSpedUpInput(dir + "/sonic.wav") ? t : -1;
          }},
         {"Speedy to device", [](const std::string&, const std::string&, const std::string&) {
              g_settings.speedyNonlinear = true;
@@ -285,17 +322,17 @@ int main(int argc, char** argv)
              return t;
          }},
     };
-    for (int round = 1; round <= kRounds; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         printf("round %d:", round);
         for (const Case& c : cases) {
-            bool asked = argc == 1;
-            for (int i = 1; i < argc; ++i) asked = asked || strstr(c.name, argv[i]);
+            bool asked = wanted.empty();
+            for (const char* text : wanted) asked = asked || strstr(c.name, text);
             if (!asked) continue;
             double t = c.run(in, g_dir, peer);
             if (t < 0) {
                 printf("  %s failed", c.name);
             } else {
-                printf("  %s %.3f", c.name, t);
+                printf("  %s %.3f (CPU %.3f)", c.name, t, g_lastCpu);
                 g_times[c.name].push_back(t);
                 g_cpu[c.name].push_back(g_lastCpu);
             }

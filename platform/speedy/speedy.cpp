@@ -1,19 +1,19 @@
 // The speech speed-up kit over sonic (time scaling and pitch) and KISS FFT (the
 // spectrum that drives the speed schedule).
 //
-// Input is cut into chunks of about 23 ms. Each chunk's mono spectrum (taken at half
-// the rate, which is plenty for a level and for onsets) gives two measures: its level against the recent peak (quiet) and its spectral flux against
-// the previous chunk (transient). A chunk that is quiet or steady is "compressible";
-// its output duration is shortened against a running mean of compressibility, so the
-// mean speed stays the one asked while pauses go faster and onsets slower. A slow
-// correction of the total output length keeps the mean exact over long runs.
+// Input is cut into chunks of about 23 ms, kept as sonic's 16-bit samples while they
+// wait. Each chunk is measured as it is gathered (speedy_measure.cpp): a chunk that is
+// quiet or steady is "compressible"; its output duration is shortened against a
+// running mean of compressibility, so the mean speed stays the one asked while pauses
+// go faster and onsets slower. A slow correction of the total output length keeps the
+// mean exact over long runs.
 //
 // The pitch: sonic scales time by speed / pitch, and a cubic resampler here then
 // reads its output at pitch times the rate. (Debian's sonic 0.2 raises the pitch of
 // a stream of more than one channel wrongly: the stereo output keeps the old pitch.)
 #include "platform/speedy/speedy.h"
+#include "platform/speedy/speedy_measure.h"
 #include <sonic.h>
-#include <kiss_fftr.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,27 +24,23 @@
 
 struct SpeedyStream {
     sonicStream sonic = nullptr;
-    kiss_fftr_cfg fft = nullptr;
+    ChunkMeasure measure;
     int rate = 0, channels = 0;
     int chunk = 0;                    // frames per chunk
-    int transform = 0;                // the spectrum's size: half a chunk
     float speed = 1.0f, factor = 0.0f, pitch = 1.0f;
     std::vector<float> resample;      // interleaved sonic output not yet read, from frame -1
     double position = 1.0;            // read position in `resample`, in frames
-    std::vector<short> transfer;      // samples on their way to and from sonic
-    std::vector<float> pending;       // interleaved frames of the chunk being gathered
-    std::vector<float> window, mono, magnitude, previous;
-    std::vector<kiss_fft_cpx> spectrum;
-    bool havePrevious = false;
-    double peakDb = -100.0;           // decaying peak of the chunk levels
+    std::vector<short> transfer;      // samples on their way from sonic
+    std::vector<short> pending;       // interleaved frames of the chunk being gathered: a chunk's room
+    size_t gathered = 0;              // samples gathered in `pending`
     // The schedule: chunks wait until the window around them is known.
     struct Chunk {
-        std::vector<float> frames;
+        std::vector<short> frames;
         int count;
         double share;   // its part of the duration, 0.4 (silence) to 1 (an onset)
     };
     std::deque<Chunk> waiting;
-    std::vector<std::vector<float>> spare;   // frame buffers of chunks already scheduled, for reuse
+    std::vector<std::vector<short>> spare;   // frame buffers of chunks already scheduled, for reuse
     std::deque<double> history;       // shares of the chunks already scheduled
     int lookahead = 0;                // chunks on each side of the window
     double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
@@ -61,51 +57,6 @@ struct SpeedyStream {
 namespace {
 
 const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
-
-// How compressible a chunk is, 0 (a transient) to 1 (silence).
-double Compressibility(SpeedyStream* s, const float* frames, int count)
-{
-    const int n = s->transform, ch = s->channels, pairs = count / 2;
-    float* mono = s->mono.data();
-    const float* window = s->window.data();
-    // Each pair of frames, all channels, averaged into one sample at half the rate.
-    if (ch == 2) {
-        for (int i = 0; i < pairs; ++i) {
-            const float* f = frames + 4 * i;
-            mono[i] = (f[0] + f[1] + f[2] + f[3]) * 0.25f * window[i];
-        }
-    } else {
-        for (int i = 0; i < pairs; ++i) {
-            float v = 0.0f;
-            for (int c = 0; c < 2 * ch; ++c) v += frames[2 * i * ch + c];
-            mono[i] = v / (2 * ch) * window[i];
-        }
-    }
-    std::fill(mono + pairs, mono + n, 0.0f);
-    kiss_fftr(s->fft, mono, s->spectrum.data());
-    const kiss_fft_cpx* bins = s->spectrum.data();
-    float* magnitude = s->magnitude.data();
-    const float* previous = s->previous.data();
-    double energy = 0.0, total = 0.0, flux = 0.0;
-    for (int k = 0; k <= n / 2; ++k) {
-        float power = bins[k].r * bins[k].r + bins[k].i * bins[k].i;
-        float m = std::sqrt(power);
-        magnitude[k] = m;
-        energy += power;
-        total += m;
-        flux += std::max(0.0f, m - previous[k]);
-    }
-    if (!s->havePrevious) flux = 0.0;
-    s->previous.swap(s->magnitude);
-    bool first = !s->havePrevious;
-    s->havePrevious = true;
-    double levelDb = 10.0 * std::log10(energy / (static_cast<double>(n) * n) + 1e-24);
-    s->peakDb = std::max(levelDb, s->peakDb - 0.05);
-    double relative = levelDb - std::max(s->peakDb, -50.0);
-    double quiet = std::min(1.0, std::max(0.0, (-20.0 - relative) / 20.0));
-    double transient = first ? 1.0 : std::min(1.0, 3.0 * flux / (total + 1e-9));
-    return std::max(quiet, 0.5 * (1.0 - transient));
-}
 
 // Interleaved floats to sonic's 16-bit samples and back, at its own scale (32767),
 // clipped rather than wrapped.
@@ -144,13 +95,10 @@ int ReadSonic(SpeedyStream* s, float* out, int maxFrames)
     return n;
 }
 
-void Push(SpeedyStream* s, const float* frames, int count, float speed)
+void Push(SpeedyStream* s, short* frames, int count, float speed)
 {
     sonicSetSpeed(s->sonic, speed / s->pitch);
-    size_t samples = static_cast<size_t>(count) * s->channels;
-    s->transfer.resize(samples);
-    ToShorts(frames, s->transfer.data(), samples);
-    sonicWriteShortToStream(s->sonic, s->transfer.data(), count);
+    sonicWriteShortToStream(s->sonic, frames, count);
     double out = count / static_cast<double>(speed);
     s->spans.push_back({s->spanOut, out, s->spanIn, static_cast<double>(count)});
     s->spanIn += count;
@@ -187,22 +135,23 @@ void ScheduleFront(SpeedyStream* s)
 // again in an empty buffer.
 void ScheduleChunk(SpeedyStream* s)
 {
-    int count = static_cast<int>(s->pending.size() / s->channels);
+    int count = static_cast<int>(s->gathered / s->channels);
+    s->gathered = 0;
     if (s->factor <= 0.0f) {
         while (!s->waiting.empty()) ScheduleFront(s);
         Push(s, s->pending.data(), count, s->speed);
-        s->pending.clear();
         return;
     }
     SpeedyStream::Chunk chunk;
     chunk.count = count;
-    chunk.share = 1.0 - 0.6 * s->factor * Compressibility(s, s->pending.data(), count);
+    chunk.share = 1.0 - 0.6 * s->factor * MeasureChunk(s->measure, count);
     chunk.frames.swap(s->pending);   // the chunk keeps the buffer its frames were gathered in
     if (!s->spare.empty()) {
         s->pending.swap(s->spare.back());
         s->spare.pop_back();
+    } else {
+        s->pending.resize(chunk.frames.size());
     }
-    s->pending.clear();
     s->waiting.push_back(std::move(chunk));
     while (static_cast<int>(s->waiting.size()) > s->lookahead) ScheduleFront(s);
 }
@@ -218,22 +167,13 @@ SpeedyStream* speedyCreateStream(int sampleRate, int channels)
     s->channels = channels;
     s->chunk = 256;
     while (s->chunk < sampleRate / 45) s->chunk *= 2;   // 1024 at 44.1 kHz, 2048 at 48 kHz
-    s->transform = s->chunk / 2;
     s->lookahead = static_cast<int>(2.0 * sampleRate / s->chunk);   // two seconds each side
     s->sonic = sonicCreateStream(sampleRate, channels);
-    s->fft = kiss_fftr_alloc(s->transform, 0, nullptr, nullptr);
-    if (!s->sonic || !s->fft) {
+    if (!s->sonic || !MeasureInit(s->measure, s->chunk / 2, channels)) {
         speedyDestroyStream(s);
         return nullptr;
     }
-    const int n = s->transform;
-    s->window.resize(n);
-    for (int i = 0; i < n; ++i) s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
-    s->mono.resize(n);
-    s->magnitude.resize(n / 2 + 1);
-    s->previous.resize(n / 2 + 1);
-    s->spectrum.resize(n / 2 + 1);
-    s->pending.reserve(static_cast<size_t>(s->chunk) * channels);
+    s->pending.resize(static_cast<size_t>(s->chunk) * channels);
     s->resample.assign(channels, 0.0f);   // frame -1
     return s;
 }
@@ -242,7 +182,7 @@ void speedyDestroyStream(SpeedyStream* stream)
 {
     if (!stream) return;
     if (stream->sonic) sonicDestroyStream(stream->sonic);
-    if (stream->fft) free(stream->fft);
+    MeasureFree(stream->measure);
     delete stream;
 }
 
@@ -306,10 +246,14 @@ bool speedyWriteFloatToStream(SpeedyStream* stream, const float* samples, int fr
     size_t chunkSamples = static_cast<size_t>(stream->chunk) * stream->channels;
     const float* end = samples + static_cast<size_t>(frames) * stream->channels;
     while (samples < end) {
-        size_t take = std::min(chunkSamples - stream->pending.size(), static_cast<size_t>(end - samples));
-        stream->pending.insert(stream->pending.end(), samples, samples + take);
+        size_t at = stream->gathered;
+        size_t take = std::min(chunkSamples - at, static_cast<size_t>(end - samples));
+        MeasureGather(stream->measure, samples, static_cast<int>(at / stream->channels),
+                      static_cast<int>(take / stream->channels));
+        ToShorts(samples, stream->pending.data() + at, take);
+        stream->gathered += take;
         samples += take;
-        if (stream->pending.size() == chunkSamples) ScheduleChunk(stream);
+        if (stream->gathered == chunkSamples) ScheduleChunk(stream);
     }
     return true;
 }
@@ -349,12 +293,15 @@ double speedyOutputFramesRead(SpeedyStream* stream) { return stream ? stream->re
 void speedyFlushStream(SpeedyStream* stream)
 {
     if (!stream) return;
-    if (!stream->pending.empty()) {
+    if (stream->gathered > 0) {
         ScheduleChunk(stream);
     }
     while (!stream->waiting.empty()) ScheduleFront(stream);
     sonicFlushStream(stream->sonic);
-    // Two frames of silence let the resampler reach the last frame.
+    // At pitch 1 with nothing in the resampler, sonic's output is read as it is (what
+    // the resampler would give at a fraction of 0). Otherwise two frames of silence
+    // let the resampler reach the last frame.
+    if (stream->pitch == 1.0f && stream->resample.size() <= static_cast<size_t>(stream->channels)) return;
     TakeFromSonic(stream);
     if (stream->pitch != 1.0f || stream->resample.size() > static_cast<size_t>(stream->channels))
         stream->resample.insert(stream->resample.end(), 2 * static_cast<size_t>(stream->channels), 0.0f);
