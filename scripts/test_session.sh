@@ -3,6 +3,16 @@
 start_test_session() {
   TEST_ROOT=$(mktemp -d /tmp/quorvelline-test.XXXXXX)
   export WINEPREFIX=$TEST_ROOT/prefix
+  # Wine links the prefix's Documents, Music, Downloads and the like to the user's own
+  # folders (their XDG folders, else the home folder itself). Folders of the session's
+  # own keep what a test's program saves there (a recording, a download) out of them.
+  export XDG_CONFIG_HOME=$TEST_ROOT/config
+  mkdir -p "$XDG_CONFIG_HOME"
+  local dir
+  for dir in DESKTOP DOCUMENTS DOWNLOAD MUSIC PICTURES VIDEOS TEMPLATES PUBLICSHARE; do
+    mkdir -p "$TEST_ROOT/home/$dir"
+    echo "XDG_${dir}_DIR=\"$TEST_ROOT/home/$dir\"" >> "$XDG_CONFIG_HOME/user-dirs.dirs"
+  done
   export TZ=UTC LC_ALL=C.UTF-8
   source "$top/scripts/wine_env.sh"
   # One null ALSA device, so wine has an output even without a sound card.

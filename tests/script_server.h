@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "source_path.h"
 
 class ScriptServer {
 public:
@@ -18,8 +19,7 @@ public:
         std::vector<char> name(folder.begin(), folder.end());
         name.push_back(0);
         if (mkdtemp(name.data())) root_ = name.data();
-        std::string here = __FILE__;
-        std::string path = here.substr(0, here.rfind('/')) + "/" + script;
+        std::string path = TestsPath(script);
         std::string portFile = root_ + "/port";
         pid_ = Spawn({"python3", path, root_, portFile});
         for (int waited = 0; waited < waitMs && ports_.empty(); waited += 25) {

@@ -5,11 +5,11 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "source_path.h"
 
 inline std::string StandinScript()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/ytdlp_standin.py";
+    return TestsPath("ytdlp_standin.py");
 }
 
 // lib\yt-dlp.exe beside the running test program.

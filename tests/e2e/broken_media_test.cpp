@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include "e2e/support/session.h"
+#include "source_path.h"
 
 using namespace e2e;
 
@@ -27,11 +28,9 @@ struct Item {
 
 std::vector<Item> MakeCorpus(const WString& folder)
 {
-    std::string here = __FILE__;
-    here = here.substr(0, here.rfind('/'));
-    std::string fixtures = here.substr(0, here.rfind('/')) + "/fixtures/audio";
+    std::string fixtures = TestsPath("fixtures/audio");
     CreateDirectoryW(folder.c_str(), nullptr);
-    EXPECT_EQ(RunNative({"python3", here + "/support/make_broken_media.py", UnixPath(folder), fixtures}), 0);
+    EXPECT_EQ(RunNative({"python3", TestsPath("e2e/support/make_broken_media.py"), UnixPath(folder), fixtures}), 0);
     std::vector<Item> items;
     std::istringstream lines(ReadFileBytes(folder + u"\\corpus.txt"));
     std::string line;

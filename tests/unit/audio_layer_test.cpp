@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
+#include "source_path.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ const char* const kAddons[] = {"bassflac.dll", "bassopus.dll", "basswma.dll", "b
                                "bassdsd.dll",  "basshls.dll",  "bassmix.dll",  "bass_aac.dll"};
 
 std::string FixtureDir() {
-    std::string here = __FILE__;   // .../tests/unit/audio_layer_test.cpp
-    return here.substr(0, here.rfind("/unit/")) + "/fixtures/audio/";
+    return TestsPath("fixtures/audio/");
 }
 
 std::string TempDir() {

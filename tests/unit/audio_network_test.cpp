@@ -20,6 +20,7 @@ extern "C" {
 #pragma push_macro("_WIN32")
 #undef _WIN32
 #include <libavformat/avformat.h>
+#include "source_path.h"
 #pragma pop_macro("_WIN32")
 }
 
@@ -45,8 +46,7 @@ public:
     // With `tlsDir`, it serves HTTPS with a self-signed certificate made there.
     Server(const std::string& audio, const std::string& name, const std::string& tlsDir = "")
         : scheme_(tlsDir.empty() ? "http" : "https") {
-        std::string here = __FILE__;
-        std::string script = here.substr(0, here.rfind("/unit/")) + "/e2e/support/stream_server.py";
+        std::string script = TestsPath("e2e/support/stream_server.py");
         std::string portFile = TempDir() + "/" + name + ".port";
         remove(portFile.c_str());
         std::vector<std::string> args = {"python3", script, audio, portFile};

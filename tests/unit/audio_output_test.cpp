@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
+#include "source_path.h"
 
 namespace {
 
@@ -217,8 +218,7 @@ TEST_F(AudioOutput, FreqResamplesAndVolScales) {
 
 TEST_F(AudioOutput, PauseHoldsThePositionAndPlayResumes) {
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
-    HSTREAM h = BASS_StreamCreateFile(FALSE, (std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/unit/")) +
-                                              "/fixtures/audio/tone.wav").c_str(), 0, 0, 0);
+    HSTREAM h = BASS_StreamCreateFile(FALSE, TestsPath("fixtures/audio/tone.wav").c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
     EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 44100u * 8);
     BASS_ChannelPlay(h, FALSE);

@@ -23,6 +23,7 @@
 #include "updates/update_http.h"
 #include <functional>
 #include "win_thread.h"
+#include "source_path.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ void SetEnv(const char* name, const std::string& value)
 
 std::string Fixture(const std::string& name)
 {
-    std::string here = __FILE__;
-    return ReadAll(here.substr(0, here.rfind("/unit/")) + "/fixtures/podcasts/" + name);
+    return ReadAll(TestsPath("fixtures/podcasts/" + name));
 }
 
 std::string Pattern(size_t size)

@@ -8,6 +8,7 @@
 #include "online/podcasts/podcast_http.h"
 #include "radio_server.h"
 #include <algorithm>
+#include "source_path.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ std::string U(const WString& s) { return WideToUtf8(s); }
 
 std::string Fixture(const std::string& name)
 {
-    std::string here = __FILE__;
-    return ReadAll(here.substr(0, here.rfind("/unit/")) + "/fixtures/podcasts/" + name);
+    return ReadAll(TestsPath("fixtures/podcasts/" + name));
 }
 
 class PodcastNet : public ::testing::Test {

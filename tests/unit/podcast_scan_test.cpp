@@ -12,6 +12,7 @@
 #include "online/http_client.h"
 #include "unit/scan_cost.h"
 #include "unit/temp_tree.h"
+#include "source_path.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ std::string U(const WString& s) { return WideToUtf8(s); }
 
 std::string Fixture(const std::string& name)
 {
-    std::string here = __FILE__;
-    return ReadAll(here.substr(0, here.rfind("/unit/")) + "/fixtures/podcasts/" + name);
+    return ReadAll(TestsPath("fixtures/podcasts/" + name));
 }
 
 TEST(PodcastScan, ElementTextUnwrapsCdataThenDecodesEntities)

@@ -11,6 +11,7 @@
 #include "gtest_win.h"
 #include "app/l10n.h"
 #include "app/translations.h"
+#include "source_path.h"
 
 namespace {
 
@@ -208,9 +209,8 @@ namespace {
 // The checkout this test was built from, taken from its own path.
 std::string SourceTop()
 {
-    std::string file = __FILE__;
-    size_t at = file.rfind("/tests/unit/");
-    return at == std::string::npos ? std::string() : file.substr(0, at);
+    std::string tests = TestsPath("");
+    return tests.substr(0, tests.rfind("/tests/"));
 }
 
 std::string ReadText(const std::string& unixPath)

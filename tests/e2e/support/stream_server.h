@@ -5,6 +5,7 @@
 #include "e2e/support/driver.h"
 #include "native_process.h"
 #include <signal.h>
+#include "source_path.h"
 
 namespace e2e {
 
@@ -12,8 +13,7 @@ class StreamServer {
 public:
     StreamServer(const PortableCopy& copy, const WString& audio)
     {
-        std::string script = __FILE__;
-        script = script.substr(0, script.rfind('/')) + "/stream_server.py";
+        std::string script = TestsPath("e2e/support/stream_server.py");
         WString portFile = copy.Path("port.txt");
         pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
         WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
