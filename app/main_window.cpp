@@ -46,6 +46,7 @@ static bool g_windowMade;       // WM_CREATE went through to the end
 static bool g_takingHandoffs;   // the message loop runs
 static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
 static std::vector<WString> g_handoffBatch;
+static std::vector<DWORD> g_pendingChecks;   // starts whose check waits for the keys before it
 
 HWND GetMainWindow() { return g_mainWindow; }
 void SetMainWindow(HWND window) { g_mainWindow = window; }
@@ -91,15 +92,38 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     return taken;
 }
 
-// A start's check behind the files it handed over: read before this window began
-// closing, the files will play, and the start may end.
-static void OnHandoffCheck(DWORD startProcessId)
+static void TellStartFilesWillPlay(DWORD startProcessId)
 {
-    if (g_closing) return;
     HANDLE seen = OpenEventW(EVENT_MODIFY_STATE, FALSE, HandoffSeenEventName(startProcessId).c_str());
     if (!seen) return;
     SetEvent(seen);
     CloseHandle(seen);
+}
+
+static bool InputWaiting() { return HIWORD(GetQueueStatus(QS_INPUT)) != 0; }
+
+// A start's check behind the files it handed over: read before this window began
+// closing, the files will play, and the start may end. A posted message is read before
+// the keys already waiting, and one of them may be the close the user pressed (Alt+F4
+// becomes a close only once read): while keys wait, the answer waits for a timer, which
+// comes only once no key (and nothing a key posted) is left before it.
+static void OnHandoffCheck(HWND window, DWORD startProcessId)
+{
+    if (g_closing) return;
+    if (g_pendingChecks.empty() && !InputWaiting()) {
+        TellStartFilesWillPlay(startProcessId);
+        return;
+    }
+    g_pendingChecks.push_back(startProcessId);
+    SetTimer(window, TIMER_HANDOFF_CHECK, USER_TIMER_MINIMUM, nullptr);
+}
+
+static void AnswerPendingChecks(HWND window)
+{
+    if (g_closing || InputWaiting()) return;   // the timer comes again after those keys
+    KillTimer(window, TIMER_HANDOFF_CHECK);
+    for (DWORD startProcessId : g_pendingChecks) TellStartFilesWillPlay(startProcessId);
+    g_pendingChecks.clear();
 }
 
 static void PlayHandoffBatch(HWND window)
@@ -242,6 +266,7 @@ static void OnTimer(HWND window, UINT_PTR id)
         SettleSpatialAudioFault();   // a 3D engine fault caught on the audio thread
         break;
     case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
+    case TIMER_HANDOFF_CHECK: AnswerPendingChecks(window); break;
     case TIMER_SCHEDULER: RunDueScheduledEvents(); break;
     case TIMER_SCHEDULE_END:
         KillTimer(window, TIMER_SCHEDULE_END);
@@ -282,7 +307,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY: OnDestroy(window); return 0;
     case WM_SIZE: OnSize(window, wParam); return 0;
     case WM_COPYDATA: return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case WM_APP_HANDOFF_CHECK: OnHandoffCheck(static_cast<DWORD>(wParam)); return 0;
+    case WM_APP_HANDOFF_CHECK: OnHandoffCheck(window, static_cast<DWORD>(wParam)); return 0;
     case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_COMMAND: return HandleCommand(window, LOWORD(wParam), lParam);
     case WM_KEYDOWN:

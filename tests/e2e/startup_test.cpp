@@ -4,6 +4,7 @@
 #include "wav_files.h"
 #include "e2e/support/driver.h"
 #include "e2e/support/dialog_controls.h"
+#include "native_process.h"
 #include <algorithm>
 
 using namespace e2e;
@@ -587,6 +588,84 @@ TEST(Startup, AFileTakenWhileTheCloseWaitsInTheQueuePlaysInTheNextPlayer)
     EXPECT_EQ(MainWindows().size(), next ? 1u : 0u);
     if (next) Close(next);
     EXPECT_EQ(WaitForExit(start), 0);
+}
+
+namespace {
+
+// Presses Shift `fillers` times and then Alt+F4 on the keyboard, through SendInput or
+// through the X server (xdotool), to the focused window.
+bool PressFillersThenAltF4(bool viaX, int fillers)
+{
+    if (viaX) {
+        std::vector<std::string> args = {"xdotool", "key", "--delay", "0"};
+        for (int i = 0; i < fillers; ++i) args.push_back("shift");
+        args.push_back("alt+F4");
+        return RunNative(args) == 0;
+    }
+    for (int i = 0; i < fillers; ++i) PressKey(VK_SHIFT);
+    PressKey(VK_F4, false, false, true);
+    return true;
+}
+
+}  // namespace
+
+// The user has pressed Alt+F4, and the keys still wait in the player's input queue
+// (its thread is busy) when a new start hands its file over and posts its check behind
+// it. A posted message is read before input, so the check comes before the keys; the
+// player may answer it only once the keys queued before it are handled, by which time
+// it is closing: the start sees its file go with the closing player and plays it
+// itself. Shift presses ahead of the close give the start time to post its check while
+// the close is still a key.
+TEST(Startup, AFileTakenWhileAnAltF4WaitsAsAKeyPlaysInTheNextPlayer)
+{
+    for (bool viaX : {false, true}) {
+        SCOPED_TRACE(viaX ? "keys through the X server" : "keys through SendInput");
+        PortableCopy copy(viaX ? "keyclosex" : "keyclose");
+        copy.WriteIni("Speech", "TrackChange", "1");
+        WString speech = copy.Path("speech.txt");
+        DeleteLog();
+        StartOptions first;
+        SpeechEnv(first, speech);
+        App player = Start(copy, first);
+        ASSERT_NE(player.window, nullptr);
+        ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(player.window) != FALSE; }));
+        ASSERT_TRUE(BringToFront(player.window));
+        if (viaX) {
+            ASSERT_EQ(RunNative({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvelline$",
+                                 "windowfocus", "--sync"}),
+                      0);
+        }
+        Sleep(500);   // its message loop runs
+        DWORD threadId = GetWindowThreadProcessId(player.window, nullptr);
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+        bool pressed = PressFillersThenAltF4(viaX, 300);
+
+        StartOptions second;
+        second.args = {Tone(copy, "late.wav", 5.0)};
+        second.waitForWindow = false;
+        SpeechEnv(second, speech);
+        App start = Start(copy, second);
+        bool logged = WaitUntil(30000, [&] {
+            return CountLinesWith(ReadLines(LogPath()), "[INIT] Quorvelline logger started") >= 2;
+        });
+        if (logged) Sleep(2000);   // it finds the window and waits in its send
+        ResumeThread(thread);
+        CloseHandle(thread);
+        ASSERT_TRUE(pressed);
+        ASSERT_TRUE(logged);
+
+        EXPECT_EQ(WaitForExit(player, 30000), 0);
+        bool played = WaitForSpeech(speech, "late.wav", 30000);
+        EXPECT_TRUE(played) << (IsRunning(start) ? "the start still runs" : "the start ended") << "; said "
+                            << ::testing::PrintToString(SpokenTexts(speech));
+        HWND next = WaitForWindow(start.pid, played ? 5000 : 0);
+        EXPECT_NE(next, nullptr);
+        EXPECT_EQ(MainWindows().size(), next ? 1u : 0u);
+        if (next) Close(next);
+        EXPECT_EQ(WaitForExit(start), 0);
+    }
 }
 
 TEST(Keys, AcceleratorKeyReachesItsCommand)
