@@ -3,9 +3,10 @@
 // lib\phonon.dll, every reverb algorithm, echo, EQ, compressor, stereo width, volume),
 // each group alone and all at once, as times real time per core (thread CPU time),
 // median of interleaved rounds. "net" leaves out reading the file itself.
-// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] [NAME PART] (after scripts/build.sh
-// effects_chain_bench); a name part runs only the cases whose names hold it, and the
-// file read alone (for profiling one group).
+// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] [NAME PART [compare]] (after
+// scripts/build.sh effects_chain_bench); a name part runs only the cases whose names
+// hold it, and the file read alone (for profiling one group; "" for all); "compare"
+// runs each case a second time with the plain inner loops where the wide ones run.
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "playback/effects_chain.h"
 #include "playback/player.h"
 #include "playback/spatial.h"
+#include "playback/spectrum_kernels.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_modules.h"
 
@@ -115,6 +117,7 @@ struct Case {
     int impulse;       // 0 none, 1 the 2 s response, 2 the 5 s one
     bool volume;       // the volume DSP at 80 %
     std::vector<double> seconds;
+    bool plain = false;   // the plain inner loops, even where the wide ones run
 };
 
 // CPU seconds of this thread to read the whole file through the chain of `c`.
@@ -128,11 +131,13 @@ double Run(const WString& file, const Case& c, const WString* impulses)
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, (c.groups >> g) & 1);
     SetReverbAlgorithm(c.reverb);
     ApplyEffectsToChannel();
+    UseWideKernels(!c.plain);
     std::vector<float> block(kReadFrames * 2);
     double start = ThreadSeconds();
     while (BASS_ChannelGetData(stream, block.data(), kReadFrames * 8) != static_cast<DWORD>(-1)) {
     }
     double spent = ThreadSeconds() - start;
+    UseWideKernels(true);
     RemoveAllEffects();
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, false);
     SetReverbAlgorithm(REVERB_OFF);
@@ -155,6 +160,7 @@ int main(int argc, char** argv)
     double seconds = argc > 1 ? atof(argv[1]) : 30;
     int rounds = argc > 2 ? atoi(argv[2]) : 3;
     std::string only = argc > 3 ? argv[3] : "";
+    bool compare = argc > 4 && std::string(argv[4]) == "compare";
     BassInitModules();
     if (!BASS_Init(0, kRate, 0, nullptr, nullptr)) {
         fprintf(stderr, "the audio library did not start\n");
@@ -210,6 +216,13 @@ int main(int argc, char** argv)
         cases.erase(std::remove_if(cases.begin() + 1, cases.end(),
                                    [&](const Case& c) { return std::string(c.name).find(only) == std::string::npos; }),
                     cases.end());
+    // Each case a second time with the plain inner loops, for a comparison in one run.
+    if (compare && WideKernelsAvailable())
+        for (size_t i = 1, n = cases.size(); i < n; ++i) {
+            Case plain = cases[i];
+            plain.plain = true;
+            cases.push_back(plain);
+        }
     for (int r = 0; r < rounds; ++r)
         for (auto& c : cases) {
             double s = Run(file, c, impulses);
@@ -226,6 +239,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < cases.size(); ++i) {
         bool chain = std::string(cases[i].name).rfind("whole", 0) == 0;
         if (chain && std::string(cases[i - 1].name).rfind("whole", 0) != 0) printf("\n");
+        if (cases[i].plain && !cases[i - 1].plain) printf("\nthe same with the plain inner loops:\n");
         double spent = Median(cases[i].seconds), net = spent - base;
         if (i == 0) printf("%-40s %9.0fx\n", cases[i].name, seconds / spent);
         else printf("%-40s %9.0fx %9.0fx\n", cases[i].name, seconds / spent, net > 0 ? seconds / net : 0.0);
