@@ -209,6 +209,13 @@ bool LoadImpulseResponse(const WString& path)
     return true;
 }
 
+std::vector<std::pair<int, int>> ConvolutionPartitionSizes(int frames)
+{
+    std::vector<std::pair<int, int>> sizes;
+    for (const Level& level : Layout(frames)) sizes.push_back({level.block, level.partitions});
+    return sizes;
+}
+
 WString ImpulseResponseError() { return g_lastError; }
 
 bool IsImpulseResponseLoaded(const ConvolutionReverb* reverb) { return reverb && reverb->impulse.load() != nullptr; }
