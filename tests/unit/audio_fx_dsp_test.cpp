@@ -146,6 +146,39 @@ TEST(EffectDsp, CompressorAttackAndReleaseTakeTheirTime)
     EXPECT_NEAR(Peak(out, 1.9, 2.0) / 0.01, 1.0, 0.05);  // ...until the release has passed
 }
 
+// A stereo stream takes its own loops; the two channels selected out of three take
+// the general ones: the same samples, whatever the pieces, through loud, quiet and
+// silent stretches (gain reductions from none to tens of dB).
+TEST(EffectDsp, CompressorStereoRunsMatchTheGeneralForm)
+{
+    const unsigned frames = kRate * 2;
+    std::vector<float> stereo(2 * frames), three(3 * frames);
+    for (unsigned i = 0; i < frames; i++) {
+        float level = i < frames / 4 ? 0.95f : i < frames / 2 ? 0.02f : i < 3 * frames / 4 ? 0.0f : 0.6f;
+        float l = level * (float)std::sin(2 * M_PI * 220 * i / kRate), r = level * (float)std::sin(2 * M_PI * 330 * i / kRate);
+        stereo[2 * i] = three[3 * i] = l;
+        stereo[2 * i + 1] = three[3 * i + 1] = -r;
+        three[3 * i + 2] = 1.0f;   // loud, but not selected
+    }
+    CompressorParams p;
+    p.thresholdDb = -30; p.ratio = 8; p.gainDb = 4; p.attackMs = 2; p.releaseMs = 80;
+    Compressor a(kRate, 2), b(kRate, 3);
+    a.SetParams(p);
+    p.channels = 3;
+    b.SetParams(p);
+    for (unsigned at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 1500 + 1) {
+        unsigned n = std::min(piece, frames - at);
+        a.Process(stereo.data() + 2 * at, n);
+        b.Process(three.data() + 3 * at, n);
+    }
+    for (unsigned i = 0; i < frames; i++) {
+        ASSERT_EQ(stereo[2 * i], three[3 * i]) << i;
+        ASSERT_EQ(stereo[2 * i + 1], three[3 * i + 1]) << i;
+        ASSERT_EQ(three[3 * i + 2], 1.0f) << i;
+    }
+    EXPECT_LT(Peak(stereo, 0.3, 0.5), 0.3);   // and it compressed
+}
+
 TEST(EffectDsp, VolumeScalesTheSelectedChannels)
 {
     Volume v(2);
