@@ -22,17 +22,39 @@ bool WideKernelsAvailable()
 void UseWideKernels(bool on) { g_wideWanted = on; }
 bool WideKernelsInUse() { return g_wideWanted.load(std::memory_order_relaxed) && WideKernelsAvailable(); }
 
+// Four bins at a time held in registers across all the terms (SSE2, which every
+// x86-64 has): (hr, hr) * (xr, xi) plus (-hi, hi) * (xi, xr) for each bin.
 void SumOfProductsPlain(float* out, const float* const* h, const float* const* x, int terms, int bins)
 {
-    for (int k = 0; k < 2 * bins; ++k) out[k] = 0.0f;
-    for (int t = 0; t < terms; ++t) {
-        const float* a = h[t];
-        const float* b = x[t];
-        for (int k = 0; k < bins; ++k) {
-            float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-            out[2 * k] += ar * br - ai * bi;
-            out[2 * k + 1] += ar * bi + ai * br;
+    const __m128 flip = _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+    int k = 0;
+    for (; k + 4 <= bins; k += 4) {
+        __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
+        for (int t = 0; t < terms; ++t) {
+            const float* a = h[t] + 2 * k;
+            const float* b = x[t] + 2 * k;
+            __m128 h0 = _mm_loadu_ps(a), h1 = _mm_loadu_ps(a + 4);
+            __m128 x0 = _mm_loadu_ps(b), x1 = _mm_loadu_ps(b + 4);
+            __m128 r0 = _mm_shuffle_ps(h0, h0, _MM_SHUFFLE(2, 2, 0, 0)), r1 = _mm_shuffle_ps(h1, h1, _MM_SHUFFLE(2, 2, 0, 0));
+            __m128 i0 = _mm_xor_ps(_mm_shuffle_ps(h0, h0, _MM_SHUFFLE(3, 3, 1, 1)), flip);
+            __m128 i1 = _mm_xor_ps(_mm_shuffle_ps(h1, h1, _MM_SHUFFLE(3, 3, 1, 1)), flip);
+            __m128 s0 = _mm_shuffle_ps(x0, x0, _MM_SHUFFLE(2, 3, 0, 1)), s1 = _mm_shuffle_ps(x1, x1, _MM_SHUFFLE(2, 3, 0, 1));
+            acc0 = _mm_add_ps(acc0, _mm_add_ps(_mm_mul_ps(r0, x0), _mm_mul_ps(i0, s0)));
+            acc1 = _mm_add_ps(acc1, _mm_add_ps(_mm_mul_ps(r1, x1), _mm_mul_ps(i1, s1)));
         }
+        _mm_storeu_ps(out + 2 * k, acc0);
+        _mm_storeu_ps(out + 2 * k + 4, acc1);
+    }
+    for (; k < bins; ++k) {
+        float re = 0.0f, im = 0.0f;
+        for (int t = 0; t < terms; ++t) {
+            const float* a = h[t] + 2 * k;
+            const float* b = x[t] + 2 * k;
+            re += a[0] * b[0] - a[1] * b[1];
+            im += a[0] * b[1] + a[1] * b[0];
+        }
+        out[2 * k] = re;
+        out[2 * k + 1] = im;
     }
 }
 
