@@ -11,6 +11,22 @@ bool AskProcessor()
 }
 
 std::atomic<bool> g_wideWanted{true};
+
+// Bins `from` to `bins` one at a time (what the steps of several leave).
+inline void SumOfProductsFrom(float* out, const float* const* h, const float* const* x, int terms, int from, int bins)
+{
+    for (int k = from; k < bins; ++k) {
+        float re = 0.0f, im = 0.0f;
+        for (int t = 0; t < terms; ++t) {
+            const float* a = h[t] + 2 * k;
+            const float* b = x[t] + 2 * k;
+            re += a[0] * b[0] - a[1] * b[1];
+            im += a[0] * b[1] + a[1] * b[0];
+        }
+        out[2 * k] = re;
+        out[2 * k + 1] = im;
+    }
+}
 } // namespace
 
 bool WideKernelsAvailable()
@@ -45,17 +61,7 @@ void SumOfProductsPlain(float* out, const float* const* h, const float* const* x
         _mm_storeu_ps(out + 2 * k, acc0);
         _mm_storeu_ps(out + 2 * k + 4, acc1);
     }
-    for (; k < bins; ++k) {
-        float re = 0.0f, im = 0.0f;
-        for (int t = 0; t < terms; ++t) {
-            const float* a = h[t] + 2 * k;
-            const float* b = x[t] + 2 * k;
-            re += a[0] * b[0] - a[1] * b[1];
-            im += a[0] * b[1] + a[1] * b[0];
-        }
-        out[2 * k] = re;
-        out[2 * k + 1] = im;
-    }
+    SumOfProductsFrom(out, h, x, terms, k, bins);
 }
 
 // Eight bins at a time held in registers across all the terms, then written once.
@@ -81,17 +87,7 @@ __attribute__((target("avx2,fma"))) void SumOfProductsWide(float* out, const flo
         _mm256_storeu_ps(out + 2 * k, acc0);
         _mm256_storeu_ps(out + 2 * k + 8, acc1);
     }
-    for (; k < bins; ++k) {
-        float re = 0.0f, im = 0.0f;
-        for (int t = 0; t < terms; ++t) {
-            const float* a = h[t] + 2 * k;
-            const float* b = x[t] + 2 * k;
-            re += a[0] * b[0] - a[1] * b[1];
-            im += a[0] * b[1] + a[1] * b[0];
-        }
-        out[2 * k] = re;
-        out[2 * k + 1] = im;
-    }
+    SumOfProductsFrom(out, h, x, terms, k, bins);
 }
 
 void SumOfProducts(float* out, const float* const* h, const float* const* x, int terms, int bins)

@@ -27,21 +27,6 @@ void Compressor::Apply(const CompressorParams& p) {
 namespace {
 const unsigned kRun = 256;
 
-// FastExp2 without branches (the same values), so that several frames go at once.
-inline float Exp2Selected(float x) {
-    float c = std::max(-126.0f, std::min(126.0f, x));
-    int whole = (int)c;
-    whole -= (float)whole > c ? 1 : 0;
-    float f = c - (float)whole;
-    float p = 1.0f + f * (0.69583356f + f * (0.22606716f + f * 0.078024521f));
-    uint32_t bits;
-    std::memcpy(&bits, &p, 4);
-    bits += (uint32_t)whole << 23;
-    float r;
-    std::memcpy(&r, &bits, 4);
-    return x < -126.0f ? 0.0f : r;
-}
-
 // The wanted reduction of each frame, in log2 units above the threshold (0 below it).
 inline void Reductions(const float* s, unsigned frames, unsigned nc, int mask,
                                                       float threshold, float slope, float* xl) {
@@ -69,7 +54,7 @@ inline void ApplyReductions(float* s, unsigned frames, unsigned nc, int mask,
                                                            const float* yl, float makeup) {
     if (nc == 2 && ChannelSelected(mask, 0) && ChannelSelected(mask, 1)) {
         for (unsigned i = 0; i < frames; i++) {
-            float g = Exp2Selected(-yl[i]) * makeup;
+            float g = FastExp2(-yl[i]) * makeup;
             s[2 * i] *= g;
             s[2 * i + 1] *= g;
         }
