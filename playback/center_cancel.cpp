@@ -151,8 +151,10 @@ __attribute__((always_inline)) inline void BinGains(const float* l, const float*
         bool divisible = norms > 1e-30f;
         float cosine = (lr * rr + li * ri) / std::sqrt(divisible ? norms : 1.0f);
         float reduction = (cosine * 0.5f + 0.5f) * 0.3f + ratio * 0.7f;
-        float gain = std::max(0.0f, 1.0f - reduction * size);
-        gains[i] = m + s < 1e-10f ? 2.0f : divisible ? gain : -1.0f;
+        float gain = 1.0f - reduction * size;
+        gain = gain > 0.0f ? gain : 0.0f;
+        float mark = divisible ? gain : -1.0f;   // selects, not branches
+        gains[i] = m + s < 1e-10f ? 2.0f : mark;
     }
 }
 
