@@ -2,10 +2,13 @@
 // 100, convolution with a 2 s and a 5 s impulse response, 3D at full blend through
 // lib\phonon.dll, every reverb algorithm, echo, EQ, compressor, stereo width, volume),
 // each group alone and all at once, as times real time per core (thread CPU time),
-// median of interleaved rounds. "net" leaves out reading the file itself.
-// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] [NAME PART] (after scripts/build.sh
-// effects_chain_bench); a name part runs only the cases whose names hold it, and the
-// file read alone (for profiling one group).
+// median of interleaved rounds. "net" leaves out reading the file itself. Then the
+// floor: the bare transforms and multiply-adds the spectral groups must make.
+// Run: bench/effects_chain.sh [SECONDS] [ROUNDS] [NAME PART [compare]] (after
+// scripts/build.sh effects_chain_bench); a name part runs only the cases whose names
+// hold it, and the file read alone (for profiling one group; "" for all, "floor" for
+// the floor alone); "compare"
+// runs each case a second time with the plain inner loops where the wide ones run.
 #include <windows.h>
 #include <algorithm>
 #include <cmath>
@@ -19,7 +22,9 @@
 #include "playback/effects.h"
 #include "playback/effects_chain.h"
 #include "playback/player.h"
+#include "playback/real_fft.h"
 #include "playback/spatial.h"
+#include "playback/spectrum_kernels.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_modules.h"
 
@@ -115,6 +120,7 @@ struct Case {
     int impulse;       // 0 none, 1 the 2 s response, 2 the 5 s one
     bool volume;       // the volume DSP at 80 %
     std::vector<double> seconds;
+    bool plain = false;   // the plain inner loops, even where the wide ones run
 };
 
 // CPU seconds of this thread to read the whole file through the chain of `c`.
@@ -128,17 +134,82 @@ double Run(const WString& file, const Case& c, const WString* impulses)
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, (c.groups >> g) & 1);
     SetReverbAlgorithm(c.reverb);
     ApplyEffectsToChannel();
+    UseWideKernels(!c.plain);
     std::vector<float> block(kReadFrames * 2);
     double start = ThreadSeconds();
     while (BASS_ChannelGetData(stream, block.data(), kReadFrames * 8) != static_cast<DWORD>(-1)) {
     }
     double spent = ThreadSeconds() - start;
+    UseWideKernels(true);
     RemoveAllEffects();
     for (int g = 1; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, false);
     SetReverbAlgorithm(REVERB_OFF);
     g_player.outputStream = 0;
     BASS_StreamFree(stream);
     return spent;
+}
+
+// The floor: the transforms that centre cancel, the convolution (5 s response) and
+// 3D must make for `seconds` of audio with the sizes they are fixed at, on FFTW's
+// plans as the effects make them, and the least complex multiply-adds that go with
+// them; nothing else (no windows, rings or mixing). CPU seconds of each, by group.
+struct FloorWork {
+    const char* name;
+    int frames;   // one step per this many frames
+    int size;     // transform points
+    int forward, inverse;
+    int terms, bins;   // one sum of products of `terms` spectra over `bins`, times `sums`
+    int sums;
+    std::vector<double> transforms, multiplyAdds;
+};
+
+std::vector<FloorWork> FloorCases()
+{
+    // Centre cancel: both channels into and out of 4096-point spectra at each hop of 1024.
+    std::vector<FloorWork> work = {{"centre cancel", 1024, 4096, 2, 2, 0, 0, 0, {}, {}}};
+    // The convolution: at each block of a partition size, both channels' input into a
+    // spectrum of twice that size and their sums back, each sum over that size's partitions.
+    for (auto level : ConvolutionPartitionSizes(5 * kRate))
+        work.push_back({"convolution, 5 s", level.first, 2 * level.first, 2, 2, level.second, level.first + 1, 2, {}, {}});
+    // 3D: two sources, each 128 frames into one 256-point spectrum and two ears out, each ear a
+    // sum over the 5 partitions of its 512-tap response with up to 64 frames of delay.
+    work.push_back({"3D", 128, 256, 2, 4, 5, 129, 4, {}, {}});
+    return work;
+}
+
+void RunFloor(FloorWork& w, double seconds)
+{
+    RealFft fft;
+    if (!fft.Plan(w.size)) return;
+    const int steps = static_cast<int>(seconds * kRate / w.frames);
+    FftFloats time(w.size);
+    for (int i = 0; i < w.frames; ++i) time[i] = Noise();
+    std::vector<FftBins> spectra(std::max(1, w.terms), FftBins(w.size / 2 + 1));
+    fft.Forward(time.data(), spectra[0].data());
+    for (auto& spectrum : spectra) spectrum = spectra[0];
+    FftBins work(w.size / 2 + 1), sum(w.size / 2 + 1);
+    double start = ThreadSeconds();
+    for (int s = 0; s < steps; ++s) {
+        for (int f = 0; f < w.forward; ++f) fft.Forward(time.data(), work.data());
+        for (int i = 0; i < w.inverse; ++i) {
+            sum = work;   // the inverse uses its input up
+            fft.Inverse(sum.data(), time.data());
+        }
+    }
+    double copies = ThreadSeconds();
+    for (int s = 0; s < steps; ++s)
+        for (int i = 0; i < w.inverse; ++i) sum = work;   // taken back out below
+    double end = ThreadSeconds();
+    w.transforms.push_back((copies - start) - (end - copies));
+    std::vector<const float*> h, x;
+    for (int t = 0; t < w.terms; ++t) {
+        h.push_back(reinterpret_cast<const float*>(spectra[t].data()));
+        x.push_back(reinterpret_cast<const float*>(spectra[(t + 1) % w.terms].data()));
+    }
+    start = ThreadSeconds();
+    for (int s = 0; s < steps && w.terms; ++s)
+        for (int i = 0; i < w.sums; ++i) SumOfProducts(reinterpret_cast<float*>(sum.data()), h.data(), x.data(), w.terms, w.bins);
+    w.multiplyAdds.push_back(ThreadSeconds() - start);
 }
 
 double Median(std::vector<double> v)
@@ -155,6 +226,7 @@ int main(int argc, char** argv)
     double seconds = argc > 1 ? atof(argv[1]) : 30;
     int rounds = argc > 2 ? atoi(argv[2]) : 3;
     std::string only = argc > 3 ? argv[3] : "";
+    bool compare = argc > 4 && std::string(argv[4]) == "compare";
     BassInitModules();
     if (!BASS_Init(0, kRate, 0, nullptr, nullptr)) {
         fprintf(stderr, "the audio library did not start\n");
@@ -210,7 +282,15 @@ int main(int argc, char** argv)
         cases.erase(std::remove_if(cases.begin() + 1, cases.end(),
                                    [&](const Case& c) { return std::string(c.name).find(only) == std::string::npos; }),
                     cases.end());
-    for (int r = 0; r < rounds; ++r)
+    std::vector<FloorWork> floor = only.empty() || only == "floor" ? FloorCases() : std::vector<FloorWork>();
+    // Each case a second time with the plain inner loops, for a comparison in one run.
+    if (compare && WideKernelsAvailable())
+        for (size_t i = 1, n = cases.size(); i < n; ++i) {
+            Case plain = cases[i];
+            plain.plain = true;
+            cases.push_back(plain);
+        }
+    for (int r = 0; r < rounds; ++r) {
         for (auto& c : cases) {
             double s = Run(file, c, impulses);
             if (s < 0) {
@@ -219,6 +299,8 @@ int main(int argc, char** argv)
             }
             c.seconds.push_back(s);
         }
+        for (auto& w : floor) RunFloor(w, seconds);
+    }
 
     double base = Median(cases[0].seconds);
     printf("%.0f s of 44.1 kHz stereo, %d rounds, medians; times real time per core\n", seconds, rounds);
@@ -226,9 +308,33 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < cases.size(); ++i) {
         bool chain = std::string(cases[i].name).rfind("whole", 0) == 0;
         if (chain && std::string(cases[i - 1].name).rfind("whole", 0) != 0) printf("\n");
+        if (cases[i].plain && !cases[i - 1].plain) printf("\nthe same with the plain inner loops:\n");
         double spent = Median(cases[i].seconds), net = spent - base;
         if (i == 0) printf("%-40s %9.0fx\n", cases[i].name, seconds / spent);
         else printf("%-40s %9.0fx %9.0fx\n", cases[i].name, seconds / spent, net > 0 ? seconds / net : 0.0);
+    }
+    if (!floor.empty()) {
+        printf("\nthe floor: only the transforms and the least multiply-adds of the sizes fixed\n");
+        printf("%-40s %10s %10s %10s\n", "", "FFTs", "mul-adds", "both");
+        double allTransforms = 0, allProducts = 0;
+        for (size_t i = 0; i < floor.size();) {
+            double transforms = 0, products = 0;
+            size_t j = i;
+            for (; j < floor.size() && std::string(floor[j].name) == floor[i].name; ++j) {
+                transforms += Median(floor[j].transforms);
+                if (floor[j].terms) products += Median(floor[j].multiplyAdds);
+            }
+            if (products > 0)
+                printf("%-40s %9.0fx %9.0fx %9.0fx\n", floor[i].name, seconds / transforms, seconds / products,
+                       seconds / (transforms + products));
+            else
+                printf("%-40s %9.0fx %10s %9.0fx\n", floor[i].name, seconds / transforms, "-", seconds / transforms);
+            allTransforms += transforms;
+            allProducts += products;
+            i = j;
+        }
+        printf("%-40s %9.0fx %9.0fx %9.0fx\n", "all three", seconds / allTransforms, seconds / allProducts,
+               seconds / (allTransforms + allProducts));
     }
     DeleteFileW(file.c_str());
     DeleteFileW(impulses[0].c_str());

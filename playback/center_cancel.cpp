@@ -4,6 +4,7 @@
 #include "playback/center_cancel.h"
 #include "playback/effects.h"
 #include "playback/effects_state.h"
+#include "playback/spectrum_kernels.h"
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -134,15 +135,13 @@ float CenterCancelBinGain(ComplexF left, ComplexF right, float amount)
     return std::max(0.0f, 1.0f - reduction * std::fabs(amount));
 }
 
-void CenterCancelBins(ComplexF* left, ComplexF* right, int bins, float amount, float* gains)
+namespace {
+// Without branches (so that the compiler can do several bins at once), the gain of
+// every bin. cos(angle(L) - angle(R)) is the dot product of L and R over |L| |R|;
+// where that product of magnitudes is too small to divide by, the bin is marked (-1)
+// and takes the angles' form. 2 marks a bin left unchanged.
+__attribute__((always_inline)) inline void BinGains(const float* l, const float* r, int bins, float size, float* gains)
 {
-    // First, without branches (so that the compiler can do several bins at once), the
-    // gain of every bin. cos(angle(L) - angle(R)) is the dot product of L and R over
-    // |L| |R|; where that product of magnitudes is too small to divide by, the bin is
-    // marked (-1) and takes the angles' form below. 2 marks a bin left unchanged.
-    const float size = std::fabs(amount);
-    const float* l = reinterpret_cast<const float*>(left);
-    const float* r = reinterpret_cast<const float*>(right);
     for (int i = 0; i < bins; ++i) {
         float lr = l[2 * i], li = l[2 * i + 1], rr = r[2 * i], ri = r[2 * i + 1];
         float mr = (lr + rr) * 0.5f, mi = (li + ri) * 0.5f, sr = (lr - rr) * 0.5f, si = (li - ri) * 0.5f;
@@ -152,19 +151,51 @@ void CenterCancelBins(ComplexF* left, ComplexF* right, int bins, float amount, f
         bool divisible = norms > 1e-30f;
         float cosine = (lr * rr + li * ri) / std::sqrt(divisible ? norms : 1.0f);
         float reduction = (cosine * 0.5f + 0.5f) * 0.3f + ratio * 0.7f;
-        float gain = std::max(0.0f, 1.0f - reduction * size);
-        gains[i] = m + s < 1e-10f ? 2.0f : divisible ? gain : -1.0f;
+        float gain = 1.0f - reduction * size;
+        gain = gain > 0.0f ? gain : 0.0f;
+        float mark = divisible ? gain : -1.0f;   // selects, not branches
+        gains[i] = m + s < 1e-10f ? 2.0f : mark;
     }
+}
+
+// Every bin's mid times its gain, its side kept; a bin marked 2 is left as it was.
+__attribute__((always_inline)) inline void ApplyGains(float* l, float* r, int bins, const float* gains)
+{
     for (int i = 0; i < bins; ++i) {
-        float gain = gains[i];
-        if (gain == 2.0f) continue;
-        ComplexF a = left[i], b = right[i];
-        if (gain < 0.0f) gain = CenterCancelBinGain(a, b, amount);
-        float mr = (a.real() + b.real()) * 0.5f, mi = (a.imag() + b.imag()) * 0.5f;
-        float sr = (a.real() - b.real()) * 0.5f, si = (a.imag() - b.imag()) * 0.5f;
-        left[i] = ComplexF(gain * mr + sr, gain * mi + si);
-        right[i] = ComplexF(gain * mr - sr, gain * mi - si);
+        float gain = gains[i], lr = l[2 * i], li = l[2 * i + 1], rr = r[2 * i], ri = r[2 * i + 1];
+        float mr = (lr + rr) * 0.5f, mi = (li + ri) * 0.5f, sr = (lr - rr) * 0.5f, si = (li - ri) * 0.5f;
+        bool keep = gain == 2.0f;
+        l[2 * i] = keep ? lr : gain * mr + sr;
+        l[2 * i + 1] = keep ? li : gain * mi + si;
+        r[2 * i] = keep ? rr : gain * mr - sr;
+        r[2 * i + 1] = keep ? ri : gain * mi - si;
     }
+}
+
+void BinGainsPlain(const float* l, const float* r, int bins, float size, float* gains) { BinGains(l, r, bins, size, gains); }
+__attribute__((target("avx2,fma"))) void BinGainsWide(const float* l, const float* r, int bins, float size, float* gains)
+{
+    BinGains(l, r, bins, size, gains);
+}
+void ApplyGainsPlain(float* l, float* r, int bins, const float* gains) { ApplyGains(l, r, bins, gains); }
+__attribute__((target("avx2,fma"))) void ApplyGainsWide(float* l, float* r, int bins, const float* gains)
+{
+    ApplyGains(l, r, bins, gains);
+}
+} // namespace
+
+void CenterCancelBins(ComplexF* left, ComplexF* right, int bins, float amount, float* gains)
+{
+    const float size = std::fabs(amount);
+    float* l = reinterpret_cast<float*>(left);
+    float* r = reinterpret_cast<float*>(right);
+    const bool wide = WideKernelsInUse();
+    if (wide) BinGainsWide(l, r, bins, size, gains);
+    else BinGainsPlain(l, r, bins, size, gains);
+    for (int i = 0; i < bins; ++i)
+        if (gains[i] < 0.0f) gains[i] = CenterCancelBinGain(left[i], right[i], amount);
+    if (wide) ApplyGainsWide(l, r, bins, gains);
+    else ApplyGainsPlain(l, r, bins, gains);
 }
 
 CenterCancel* GetCenterCancel() { return g_centerCancel; }

@@ -16,6 +16,7 @@
 #include "playback/effects.h"
 #include "playback/effects_state.h"
 #include "playback/real_fft.h"
+#include "playback/spectrum_kernels.h"
 #include "app/l10n.h"
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@ const int kBlock = 1024;
 const int kGrowth = 8;               // each size is 8 times the one before
 const int kPartitionsPerSize = 7;    // of every size but the last
 const int kMostOfTheLastSize = 32;   // more than this, and the next size begins
+static_assert(kPartitionsPerSize <= kMostOfTheLastSize, "a size holds at most kMostOfTheLastSize partitions");
 const QWORD kMaxImpulseBytes = 104857600;   // 100 MiB of decoded float samples
 
 // The partitions of one size, and the transforms of twice that size.
@@ -168,18 +170,13 @@ void ConvolveLevel(ConvolutionReverb* r, const Level& level, LevelState& state)
         for (int k = 0; k < block; ++k) time[k] = input[(r->inputAt - block + k) & inputMask];
         std::fill(time + block, time + n, 0.0f);
         level.fft->Forward(time, history[state.cursor].data());
-        // Plain multiply-adds (std::complex's operator* checks for infinities).
-        float* acc = reinterpret_cast<float*>(r->sum.data());
-        std::fill(acc, acc + 2 * bins, 0.0f);
+        const float* h[kMostOfTheLastSize];
+        const float* x[kMostOfTheLastSize];
         for (int j = 0; j < parts; ++j) {
-            const float* h = reinterpret_cast<const float*>(spectra[j].data());
-            const float* x = reinterpret_cast<const float*>(history[(parts + state.cursor - j) % parts].data());
-            for (int k = 0; k < bins; ++k) {
-                float hr = h[2 * k], hi = h[2 * k + 1], xr = x[2 * k], xi = x[2 * k + 1];
-                acc[2 * k] += hr * xr - hi * xi;
-                acc[2 * k + 1] += hr * xi + hi * xr;
-            }
+            h[j] = reinterpret_cast<const float*>(spectra[j].data());
+            x[j] = reinterpret_cast<const float*>(history[(parts + state.cursor - j) % parts].data());
         }
+        SumOfProducts(reinterpret_cast<float*>(r->sum.data()), h, x, parts, bins);
         level.fft->Inverse(r->sum.data(), time);
         float* wet = side == 0 ? r->wetLeft.data() : r->wetRight.data();
         for (int k = 0; k < n; ++k) wet[(r->wetAt + k) & wetMask] += time[k] * scale;
@@ -210,6 +207,13 @@ bool LoadImpulseResponse(const WString& path)
     while (r->inBlock.load()) Sleep(1);   // at most the rest of one DSP call
     delete old;
     return true;
+}
+
+std::vector<std::pair<int, int>> ConvolutionPartitionSizes(int frames)
+{
+    std::vector<std::pair<int, int>> sizes;
+    for (const Level& level : Layout(frames)) sizes.push_back({level.block, level.partitions});
+    return sizes;
 }
 
 WString ImpulseResponseError() { return g_lastError; }

@@ -3,6 +3,8 @@
 #pragma once
 #include "app/text.h"
 #include "platform/audio/bass.h"
+#include <utility>
+#include <vector>
 
 struct ConvolutionReverb;
 
@@ -15,6 +17,9 @@ WString ImpulseResponseError();
 ConvolutionReverb* GetConvolutionReverb();
 bool IsImpulseResponseLoaded(const ConvolutionReverb* reverb);
 int ImpulseResponsePartitions(const ConvolutionReverb* reverb);
+// The partitions a response of `frames` frames is cut into: (frames per partition,
+// partitions of that size), shortest first.
+std::vector<std::pair<int, int>> ConvolutionPartitionSizes(int frames);
 // Sizes the buffers for a stream of `sampleRate` Hz.
 bool PrepareConvolution(ConvolutionReverb* reverb, int sampleRate);
 // Interleaved stereo floats in place, with mix (percent) and gain (dB).

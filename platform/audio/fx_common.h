@@ -72,12 +72,11 @@ inline float FastLog2(float x) {
     return e + ((-0.34484843f * m + 2.02466578f) * m - 0.67487759f);
 }
 inline float FastExp2(float x) {
-    if (x < -126.0f) return 0.0f;
-    if (x > 126.0f) x = 126.0f;
-    int whole = (int)x;                  // floor without a library call
-    if ((float)whole > x) whole--;
-    float fl = (float)whole;
-    float f = x - fl;
+    // Without branches (selects only), so that loops of it can be vectorised.
+    float c = x < -126.0f ? -126.0f : (x > 126.0f ? 126.0f : x);
+    int whole = (int)c;                  // floor without a library call
+    whole -= (float)whole > c ? 1 : 0;
+    float f = c - (float)whole;
     // 2^f on [0, 1)
     float p = 1.0f + f * (0.69583356f + f * (0.22606716f + f * 0.078024521f));
     uint32_t bits;
@@ -85,7 +84,7 @@ inline float FastExp2(float x) {
     bits += (uint32_t)whole << 23;
     float r;
     std::memcpy(&r, &bits, 4);
-    return r;
+    return x < -126.0f ? 0.0f : r;
 }
 
 // Channel selection of the library's effects: -1 = every channel, otherwise bit n

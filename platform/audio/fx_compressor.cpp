@@ -24,6 +24,53 @@ void Compressor::Apply(const CompressorParams& p) {
     makeup_ = DbToGain(std::min(60.0f, std::max(-60.0f, p.gainDb)));
 }
 
+namespace {
+const unsigned kRun = 256;
+
+// The wanted reduction of each frame, in log2 units above the threshold (0 below it).
+inline void Reductions(const float* s, unsigned frames, unsigned nc, int mask,
+                                                      float threshold, float slope, float* xl) {
+    auto reduction = [&](float peak) {
+        float over = peak > 1e-9f ? FastLog2(peak) - threshold : -1.0f;
+        return over > 0.0f ? over * slope : 0.0f;
+    };
+    if (nc == 2 && ChannelSelected(mask, 0) && ChannelSelected(mask, 1)) {
+        for (unsigned i = 0; i < frames; i++) xl[i] = reduction(std::max(std::fabs(s[2 * i]), std::fabs(s[2 * i + 1])));
+        return;
+    }
+    for (unsigned i = 0; i < frames; i++) {
+        float peak = 0.0f;
+        for (unsigned c = 0; c < nc; c++) {
+            if (!ChannelSelected(mask, c)) continue;
+            float v = s[i * nc + c], a = v < 0 ? -v : v;
+            peak = a > peak ? a : peak;
+        }
+        xl[i] = reduction(peak);
+    }
+}
+
+// Each frame times the gain of its smoothed reduction.
+inline void ApplyReductions(float* s, unsigned frames, unsigned nc, int mask,
+                                                           const float* yl, float makeup) {
+    if (nc == 2 && ChannelSelected(mask, 0) && ChannelSelected(mask, 1)) {
+        for (unsigned i = 0; i < frames; i++) {
+            float g = FastExp2(-yl[i]) * makeup;
+            s[2 * i] *= g;
+            s[2 * i + 1] *= g;
+        }
+        return;
+    }
+    for (unsigned i = 0; i < frames; i++) {
+        float g = FastExp2(-yl[i]) * makeup;
+        for (unsigned c = 0; c < nc; c++)
+            if (ChannelSelected(mask, c)) s[i * nc + c] *= g;
+    }
+}
+
+}  // namespace
+
+// In runs of frames: the reductions wanted (no frame waits on another, so a stereo
+// run is vectorised), the two smoothing stages frame by frame, then the gains.
 void Compressor::Process(float* s, unsigned frames) {
     CompressorParams np;
     if (box_.Take(np)) Apply(np);
@@ -33,23 +80,20 @@ void Compressor::Process(float* s, unsigned frames) {
     const float aA = attackCoef_, aR = releaseCoef_, slope = slope_;
     const int mask = p_.channels;
     float y1 = peakState_, yl = smoothState_;
-    for (unsigned i = 0; i < frames; i++, s += nc) {
-        float peak = 0.0f;
-        for (unsigned c = 0; c < nc; c++) {
-            if (!ChannelSelected(mask, c)) continue;
-            float a = s[c] < 0 ? -s[c] : s[c];
-            if (a > peak) peak = a;
+    float reduction[kRun];
+    for (unsigned at = 0; at < frames; at += kRun) {
+        unsigned n = std::min(kRun, frames - at);
+        float* run = s + at * nc;
+        Reductions(run, n, nc, mask, threshold, slope, reduction);
+        // The peak stage holds the reduction and lets it go with the release; the
+        // attack stage then eases into it.
+        for (unsigned i = 0; i < n; i++) {
+            float xl = reduction[i];
+            y1 = std::max(xl, aR * y1 + (1.0f - aR) * xl);
+            yl = aA * yl + (1.0f - aA) * y1;
+            reduction[i] = yl;
         }
-        // Wanted reduction, in log2 units, above the threshold.
-        float over = peak > 1e-9f ? FastLog2(peak) - threshold : -1.0f;
-        float xl = over > 0.0f ? over * slope : 0.0f;
-        // Peak stage holds the reduction and lets it go with the release; the attack
-        // stage then eases into it.
-        y1 = std::max(xl, aR * y1 + (1.0f - aR) * xl);
-        yl = aA * yl + (1.0f - aA) * y1;
-        float g = FastExp2(-yl) * makeup_;
-        for (unsigned c = 0; c < nc; c++)
-            if (ChannelSelected(mask, c)) s[c] *= g;
+        ApplyReductions(run, n, nc, mask, reduction, makeup_);
     }
     peakState_ = y1;
     smoothState_ = yl;

@@ -1,5 +1,8 @@
 // A Freeverb-style reverb: parallel damped combs into series allpasses.
 #include "platform/audio/fx_freeverb.h"
+#include <algorithm>
+#include <immintrin.h>
+#include "playback/spectrum_kernels.h"
 
 namespace fxdsp {
 
@@ -9,6 +12,7 @@ const int kAllpassTuning[4] = {556, 441, 341, 225};
 const int kStereoSpread = 23;
 const float kFixedGain = 0.015f;
 const float kAllpassFeedback = 0.5f;
+const unsigned kWideBlock = 128;
 }
 
 Freeverb::Freeverb(unsigned sampleRate, unsigned channels) : channels_(channels ? channels : 1) {
@@ -23,6 +27,8 @@ Freeverb::Freeverb(unsigned sampleRate, unsigned channels) : channels_(channels 
         for (int t : kAllpassTuning) total += len(t, ch);
     }
     memory_.assign(total, 0.0f);
+    block_ = kWideBlock;
+    for (int t : kAllpassTuning) block_ = std::min<unsigned>(block_, len(t, 0));
     banks_.resize(channels_);
     float* m = memory_.data();
     for (unsigned ch = 0; ch < channels_; ch++) {
@@ -86,6 +92,90 @@ inline float Freeverb::RunBank(Bank& b, float input, float feedback, float damp1
     return out;
 }
 
+// A comb's damping is a one-pole filter, store[t] = damp2 * y[t] + damp1 * store[t - 1]:
+// eight steps of it at once are a lower-triangular matrix of powers of damp1 times the
+// eight inputs, plus the powers times the store before them. Within a run no longer
+// than the shortest delay line, every sample a line gives was written before the run,
+// so each line is read, filtered and written a run at a time.
+__attribute__((target("avx2,fma"))) void Freeverb::RunBankWide(Bank& b, const float* input, float* out,
+                                                               unsigned frames) {
+    const float damp1 = damp1_, damp2 = damp2_, feedback = feedback_;
+    alignas(32) float columns[8][8], carry[8];
+    for (int j = 0; j < 8; j++) {
+        float power = damp2;
+        for (int i = 0; i < 8; i++) {
+            columns[j][i] = i < j ? 0.0f : power;
+            if (i >= j) power *= damp1;
+        }
+    }
+    float power = damp1;
+    for (int i = 0; i < 8; i++, power *= damp1) carry[i] = power;
+    __m256 col[8];
+    for (int j = 0; j < 8; j++) col[j] = _mm256_load_ps(columns[j]);
+    const __m256 carries = _mm256_load_ps(carry), fb = _mm256_set1_ps(feedback);
+    const __m256i last = _mm256_set1_epi32(7);
+    std::fill(out, out + frames, 0.0f);
+    for (Comb& c : b.comb) {
+        float store = c.store;
+        for (unsigned done = 0; done < frames;) {
+            unsigned run = std::min<unsigned>(frames - done, c.size - c.pos);
+            float* line = c.buf + c.pos;
+            const float* in = input + done;
+            float* o = out + done;
+            unsigned t = 0;
+            __m256 previous = _mm256_set1_ps(store);
+            for (; t + 8 <= run; t += 8) {
+                __m256 y = _mm256_loadu_ps(line + t);
+                __m256 a = _mm256_mul_ps(_mm256_broadcast_ss(line + t), col[0]);
+                __m256 d = _mm256_mul_ps(_mm256_broadcast_ss(line + t + 1), col[1]);
+                a = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 2), col[2], a);
+                d = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 3), col[3], d);
+                a = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 4), col[4], a);
+                d = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 5), col[5], d);
+                a = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 6), col[6], a);
+                d = _mm256_fmadd_ps(_mm256_broadcast_ss(line + t + 7), col[7], d);
+                __m256 filtered = _mm256_fmadd_ps(previous, carries, _mm256_add_ps(a, d));
+                previous = _mm256_permutevar8x32_ps(filtered, last);
+                _mm256_storeu_ps(o + t, _mm256_add_ps(_mm256_loadu_ps(o + t), y));
+                _mm256_storeu_ps(line + t, _mm256_fmadd_ps(filtered, fb, _mm256_loadu_ps(in + t)));
+            }
+            store = _mm256_cvtss_f32(previous);
+            for (; t < run; t++) {
+                float y = line[t];
+                store = y * damp2 + store * damp1;
+                line[t] = in[t] + store * feedback;
+                o[t] += y;
+            }
+            c.pos += run;
+            if (c.pos >= c.size) c.pos = 0;
+            done += run;
+        }
+        c.store = store;
+    }
+    const __m256 half = _mm256_set1_ps(kAllpassFeedback);
+    for (Allpass& a : b.ap) {
+        for (unsigned done = 0; done < frames;) {
+            unsigned run = std::min<unsigned>(frames - done, a.size - a.pos);
+            float* line = a.buf + a.pos;
+            float* o = out + done;
+            unsigned t = 0;
+            for (; t + 8 <= run; t += 8) {
+                __m256 x = _mm256_loadu_ps(o + t), bufout = _mm256_loadu_ps(line + t);
+                _mm256_storeu_ps(line + t, _mm256_fmadd_ps(bufout, half, x));
+                _mm256_storeu_ps(o + t, _mm256_sub_ps(bufout, x));
+            }
+            for (; t < run; t++) {
+                float bufout = line[t], x = o[t];
+                line[t] = x + bufout * kAllpassFeedback;
+                o[t] = bufout - x;
+            }
+            a.pos += run;
+            if (a.pos >= a.size) a.pos = 0;
+            done += run;
+        }
+    }
+}
+
 void Freeverb::Process(float* s, unsigned frames) {
     FreeverbParams np;
     if (box_.Take(np)) Apply(np);
@@ -102,6 +192,27 @@ void Freeverb::Process(float* s, unsigned frames) {
         float* f = s + c0;
         const float feedback = feedback_, damp1 = damp1_, damp2 = damp2_, inGain = inGain_;
         const float wet1 = wet1_, wet2 = wet2_, dry = p_.dry;
+        if (WideKernelsInUse()) {
+            float input[kWideBlock], outL[kWideBlock], outR[kWideBlock];
+            for (unsigned at = 0; at < frames; at += block_) {
+                unsigned n = std::min(block_, frames - at);
+                float* g = f + at * nc;
+                for (unsigned i = 0; i < n; i++)
+                    input[i] = pair ? (g[i * nc] + g[i * nc + 1]) * inGain : (g[i * nc] + g[i * nc]) * inGain * 2.0f;
+                RunBankWide(b0, input, outL, n);
+                if (pair) RunBankWide(*b1, input, outR, n);
+                for (unsigned i = 0; i < n; i++, g += nc) {
+                    if (pair) {
+                        float inL = g[0], inR = g[1];
+                        if (use0) g[0] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
+                        if (use1) g[1] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
+                    } else {
+                        g[0] = outL[i] * (wet1 + wet2) + g[0] * dry;
+                    }
+                }
+            }
+            continue;
+        }
         for (unsigned i = 0; i < frames; i++, f += nc) {
             float inL = f[0];
             float inR = pair ? f[1] : inL;

@@ -30,8 +30,12 @@ private:
     struct Bank { Comb comb[8]; Allpass ap[4]; };
     void Apply(const FreeverbParams& p);
     float RunBank(Bank& b, float input, float feedback, float damp1, float damp2);
+    // The same over a run of frames at once (at most block_), with AVX2/FMA: `input` in,
+    // the bank's output into `out`.
+    void RunBankWide(Bank& b, const float* input, float* out, unsigned frames);
 
     unsigned channels_;
+    unsigned block_ = 1;   // frames the wide form runs at once: no delay line is shorter
     std::vector<float> memory_;
     std::vector<Bank> banks_;   // one per channel
     ParamMailbox<FreeverbParams> box_;

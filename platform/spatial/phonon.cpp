@@ -1,8 +1,8 @@
 // phonon.dll of our own: binaural rendering with libmysofa's HRTF set (the default
 // set, or the file QUORVELLINE_SOFA_FILE names) by FFT convolution with FFTW.
-// Each effect keeps the filter of the last direction it rendered and an overlap-add
-// tail; a new direction fetches the nearest (or interpolated) measured response,
-// with its interaural delay built into the filter.
+// Each effect keeps the filter of the last direction it rendered, cut into partitions
+// of one frame; a new direction fetches the nearest (or interpolated) measured
+// response, with its interaural delay built into the filter.
 #include <mysofa.h>
 #include "platform/fftw_include.h"
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "platform/spatial/phonon.h"
+#include "playback/spectrum_kernels.h"
 
 namespace {
 const int kMaxDelay = 64;   // samples of interaural delay the filter can hold
@@ -54,13 +55,26 @@ struct PlannerLock {
     }
 } g_plannerLock;
 
+// The filter is cut into partitions of one frame, each transformed at twice the frame
+// size; every frame's input spectrum is kept for as many frames as there are
+// partitions, and the output is the sum of each kept spectrum times its partition,
+// with the half that overlaps the next frame carried over. Each kept spectrum is
+// multiplied with the filter of the direction its own frame was rendered at, so a
+// new direction changes what follows and leaves the tail of earlier frames as it
+// was, as when each frame is convolved with the whole filter and overlap-added.
 struct Effect {
     Hrtf* hrtf = nullptr;
-    int frame = 0, size = 0;    // frame size, transform size
+    int frame = 0, size = 0, parts = 0, bins = 0;   // frame size, transform size, partitions
+    int stride = 0;   // bins rounded up so that every spectrum starts as aligned as the plans' arrays
     fftwf_plan forward = nullptr, inverse = nullptr;
-    FftArray<fftwf_complex> filterLeft, filterRight, spectrum, product;
+    // Filter sets (parts + 1, so that a new one never overwrites one still in use), each
+    // the partitions of the left ear, then of the right, `stride` bins apart.
+    FftArray<fftwf_complex> filters, history, product;
     FftArray<float> time;
-    std::vector<float> accumulatorLeft, accumulatorRight, irLeft, irRight;
+    std::vector<int> historySet;   // the filter set each kept spectrum goes with
+    std::vector<const float*> terms[2];   // the partitions and spectra one output sums
+    int cursor = 0, set = 0;       // the newest kept spectrum, the newest filter set
+    std::vector<float> tailLeft, tailRight, irLeft, irRight;
     IPLVector3 direction = {0, 0, 0};
     bool haveFilter = false;
 };
@@ -70,13 +84,23 @@ void Log(Context* context, IPLLogLevel level, const std::string& text)
     if (context && context->log) context->log(level, text.c_str());
 }
 
-void Transform(Effect* e, const float* ir, int delay, FftArray<fftwf_complex>& out)
+fftwf_complex* Filter(Effect* e, int set, int ear, int part)
 {
-    std::fill(e->time.data, e->time.data + e->size, 0.0f);
+    return e->filters.data + (static_cast<size_t>(set) * 2 * e->parts + ear * e->parts + part) * e->stride;
+}
+
+void Transform(Effect* e, const float* ir, int delay, int set, int ear)
+{
     // The inverse transform's 1/size goes into the filter.
     const float scale = e->hrtf->volume / static_cast<float>(e->size);
-    for (int i = 0; i < e->hrtf->length && i + delay < e->size; ++i) e->time[i + delay] = ir[i] * scale;
-    fftwf_execute_dft_r2c(e->forward, e->time.data, out.data);
+    for (int p = 0; p < e->parts; ++p) {
+        std::fill(e->time.data, e->time.data + e->size, 0.0f);
+        for (int k = 0; k < e->frame; ++k) {
+            int i = p * e->frame + k - delay;
+            if (i >= 0 && i < e->hrtf->length) e->time[k] = ir[i] * scale;
+        }
+        fftwf_execute_dft_r2c(e->forward, e->time.data, Filter(e, set, ear, p));
+    }
 }
 
 void FetchFilter(Effect* e, const IPLVector3& d, bool nearest)
@@ -88,26 +112,28 @@ void FetchFilter(Effect* e, const IPLVector3& d, bool nearest)
     else mysofa_getfilter_float(e->hrtf->sofa, x, y, z, e->irLeft.data(), e->irRight.data(), &delayLeft, &delayRight);
     int left = std::min(kMaxDelay, std::max(0, static_cast<int>(std::lround(delayLeft * e->hrtf->rate))));
     int right = std::min(kMaxDelay, std::max(0, static_cast<int>(std::lround(delayRight * e->hrtf->rate))));
-    Transform(e, e->irLeft.data(), left, e->filterLeft);
-    Transform(e, e->irRight.data(), right, e->filterRight);
+    e->set = (e->set + 1) % (e->parts + 1);
+    Transform(e, e->irLeft.data(), left, e->set, 0);
+    Transform(e, e->irRight.data(), right, e->set, 1);
     e->direction = d;
     e->haveFilter = true;
 }
 
-void Convolve(Effect* e, const FftArray<fftwf_complex>& filter, std::vector<float>& accumulator, float* out)
+void Convolve(Effect* e, int ear, std::vector<float>& tail, float* out)
 {
-    int bins = e->size / 2 + 1;
-    for (int k = 0; k < bins; ++k) {
-        const fftwf_complex& a = e->spectrum[k];
-        const fftwf_complex& b = filter[k];
-        e->product[k][0] = a[0] * b[0] - a[1] * b[1];
-        e->product[k][1] = a[0] * b[1] + a[1] * b[0];
+    const float** h = e->terms[0].data();
+    const float** x = e->terms[1].data();
+    for (int j = 0; j < e->parts; ++j) {
+        int slot = (e->cursor - j + e->parts) % e->parts;
+        h[j] = reinterpret_cast<const float*>(Filter(e, e->historySet[slot], ear, j));
+        x[j] = reinterpret_cast<const float*>(e->history.data + static_cast<size_t>(slot) * e->stride);
     }
+    SumOfProducts(reinterpret_cast<float*>(e->product.data), h, x, e->parts, e->bins);
     fftwf_execute_dft_c2r(e->inverse, e->product.data, e->time.data);
-    for (int i = 0; i < e->size; ++i) accumulator[i] += e->time[i];
-    std::copy(accumulator.begin(), accumulator.begin() + e->frame, out);
-    std::copy(accumulator.begin() + e->frame, accumulator.end(), accumulator.begin());
-    std::fill(accumulator.end() - e->frame, accumulator.end(), 0.0f);
+    for (int i = 0; i < e->frame; ++i) {
+        out[i] = e->time[i] + tail[i];
+        tail[i] = e->time[e->frame + i];
+    }
 }
 
 void FreeEffect(Effect* e)
@@ -186,22 +212,27 @@ IPLerror IPLCALL iplBinauralEffectCreate(IPLContext context, IPLAudioSettings* a
     if (!e) return IPL_STATUS_OUTOFMEMORY;
     e->hrtf = reinterpret_cast<Hrtf*>(settings->hrtf);
     e->frame = audio->frameSize;
-    e->size = 2;
-    while (e->size < e->frame + e->hrtf->length + kMaxDelay) e->size *= 2;
-    int bins = e->size / 2 + 1;
-    if (!e->filterLeft.Allocate(bins) || !e->filterRight.Allocate(bins) || !e->spectrum.Allocate(bins) ||
-        !e->product.Allocate(bins) || !e->time.Allocate(e->size)) {
+    e->size = 2 * e->frame;
+    e->bins = e->frame + 1;
+    e->stride = (e->bins + 3) & ~3;
+    e->parts = (e->hrtf->length + kMaxDelay + e->frame - 1) / e->frame;
+    const size_t sets = static_cast<size_t>(e->parts) + 1;
+    if (!e->filters.Allocate(sets * 2 * e->parts * e->stride) || !e->history.Allocate(static_cast<size_t>(e->parts) * e->stride) ||
+        !e->product.Allocate(e->bins) || !e->time.Allocate(e->size)) {
         FreeEffect(e);
         return IPL_STATUS_OUTOFMEMORY;
     }
-    e->forward = fftwf_plan_dft_r2c_1d(e->size, e->time.data, e->spectrum.data, FFTW_MEASURE);
+    e->forward = fftwf_plan_dft_r2c_1d(e->size, e->time.data, e->history.data, FFTW_MEASURE);
     e->inverse = fftwf_plan_dft_c2r_1d(e->size, e->product.data, e->time.data, FFTW_MEASURE);
     if (!e->forward || !e->inverse) {
         FreeEffect(e);
         return IPL_STATUS_OUTOFMEMORY;
     }
-    e->accumulatorLeft.assign(e->size, 0.0f);
-    e->accumulatorRight.assign(e->size, 0.0f);
+    e->historySet.assign(e->parts, 0);
+    e->terms[0].resize(e->parts);
+    e->terms[1].resize(e->parts);
+    e->tailLeft.assign(e->frame, 0.0f);
+    e->tailRight.assign(e->frame, 0.0f);
     e->irLeft.resize(e->hrtf->length);
     e->irRight.resize(e->hrtf->length);
     *effect = reinterpret_cast<IPLBinauralEffect>(e);
@@ -226,11 +257,13 @@ IPLAudioEffectState IPLCALL iplBinauralEffectApply(IPLBinauralEffect effect, IPL
     if (!e->haveFilter || d.x != e->direction.x || d.y != e->direction.y || d.z != e->direction.z)
         FetchFilter(e, d, params->interpolation == IPL_HRTFINTERPOLATION_NEAREST);
     const float* mono = in->data[0];
-    std::fill(e->time.data, e->time.data + e->size, 0.0f);
+    e->cursor = (e->cursor + 1) % e->parts;
+    e->historySet[e->cursor] = e->set;
     std::copy(mono, mono + e->frame, e->time.data);
-    fftwf_execute(e->forward);
-    Convolve(e, e->filterLeft, e->accumulatorLeft, out->data[0]);
-    Convolve(e, e->filterRight, e->accumulatorRight, out->data[1]);
+    std::fill(e->time.data + e->frame, e->time.data + e->size, 0.0f);
+    fftwf_execute_dft_r2c(e->forward, e->time.data, e->history.data + static_cast<size_t>(e->cursor) * e->stride);
+    Convolve(e, 0, e->tailLeft, out->data[0]);
+    Convolve(e, 1, e->tailRight, out->data[1]);
     float blend = std::min(1.0f, std::max(0.0f, params->spatialBlend));
     if (blend < 1.0f)
         for (int i = 0; i < e->frame; ++i) {

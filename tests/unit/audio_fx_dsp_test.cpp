@@ -8,6 +8,7 @@
 #include "platform/audio/fx_freeverb.h"
 #include "platform/audio/fx_gain_eq.h"
 #include "platform/audio/fx_room_reverbs.h"
+#include "playback/spectrum_kernels.h"
 
 using namespace fxdsp;
 
@@ -145,6 +146,39 @@ TEST(EffectDsp, CompressorAttackAndReleaseTakeTheirTime)
     EXPECT_NEAR(Peak(out, 1.9, 2.0) / 0.01, 1.0, 0.05);  // ...until the release has passed
 }
 
+// A stereo stream takes its own loops; the two channels selected out of three take
+// the general ones: the same samples, whatever the pieces, through loud, quiet and
+// silent stretches (gain reductions from none to tens of dB).
+TEST(EffectDsp, CompressorStereoRunsMatchTheGeneralForm)
+{
+    const unsigned frames = kRate * 2;
+    std::vector<float> stereo(2 * frames), three(3 * frames);
+    for (unsigned i = 0; i < frames; i++) {
+        float level = i < frames / 4 ? 0.95f : i < frames / 2 ? 0.02f : i < 3 * frames / 4 ? 0.0f : 0.6f;
+        float l = level * (float)std::sin(2 * M_PI * 220 * i / kRate), r = level * (float)std::sin(2 * M_PI * 330 * i / kRate);
+        stereo[2 * i] = three[3 * i] = l;
+        stereo[2 * i + 1] = three[3 * i + 1] = -r;
+        three[3 * i + 2] = 1.0f;   // loud, but not selected
+    }
+    CompressorParams p;
+    p.thresholdDb = -30; p.ratio = 8; p.gainDb = 4; p.attackMs = 2; p.releaseMs = 80;
+    Compressor a(kRate, 2), b(kRate, 3);
+    a.SetParams(p);
+    p.channels = 3;
+    b.SetParams(p);
+    for (unsigned at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 1500 + 1) {
+        unsigned n = std::min(piece, frames - at);
+        a.Process(stereo.data() + 2 * at, n);
+        b.Process(three.data() + 3 * at, n);
+    }
+    for (unsigned i = 0; i < frames; i++) {
+        ASSERT_EQ(stereo[2 * i], three[3 * i]) << i;
+        ASSERT_EQ(stereo[2 * i + 1], three[3 * i + 1]) << i;
+        ASSERT_EQ(three[3 * i + 2], 1.0f) << i;
+    }
+    EXPECT_LT(Peak(stereo, 0.3, 0.5), 0.3);   // and it compressed
+}
+
 TEST(EffectDsp, VolumeScalesTheSelectedChannels)
 {
     Volume v(2);
@@ -198,6 +232,53 @@ TEST(EffectDsp, ReverbTailsGrowWithTheirTime)
     // Time setting in seconds roughly follows the 60 dB decay for the delay-network reverbs.
     double t = TailSeconds(RunFx(cases[1].make(1000), Impulse(4)));
     EXPECT_NEAR(t, 1.0, 0.35);
+}
+
+// Freeverb's wide form (runs of frames at once, with AVX2/FMA) against the plain one,
+// sample by sample: stereo, mono and a third channel, freeze, one channel selected,
+// at a rate whose delay lines are short, in pieces of uneven sizes.
+TEST(EffectDsp, FreeverbWideMatchesThePlainForm)
+{
+    if (!WideKernelsAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    struct Case { unsigned rate, channels; float room, damp, width; int mode, mask; } cases[] = {
+        {44100, 2, 0.5f, 0.5f, 1.0f, 0, -1}, {44100, 2, 0.95f, 0.1f, 0.3f, 0, -1}, {48000, 1, 0.7f, 0.9f, 1.0f, 0, -1},
+        {44100, 3, 0.6f, 0.4f, 0.8f, 0, -1}, {44100, 2, 0.8f, 0.5f, 1.0f, 1, -1},  {8000, 2, 0.5f, 0.0f, 1.0f, 0, -1},
+        {44100, 2, 0.5f, 1.0f, 0.5f, 0, 2},
+    };
+    for (const Case& c : cases) {
+        const unsigned frames = 3 * c.rate;
+        std::vector<float> in(frames * c.channels);
+        unsigned seed = 7;
+        for (float& v : in) {
+            seed = seed * 1664525u + 1013904223u;
+            v = ((seed >> 9) / 8388608.0f - 1.0f) * 0.5f;
+        }
+        for (size_t i = frames / 2 * c.channels; i < in.size(); i++) in[i] = 0.0f;   // the tail alone
+        std::vector<float> out[2];
+        for (bool wide : {false, true}) {
+            UseWideKernels(wide);
+            Freeverb fv(c.rate, c.channels);
+            FreeverbParams p; p.dry = 0.5f; p.wet = 1.0f; p.roomSize = c.room; p.damp = c.damp; p.width = c.width;
+            p.channels = c.mask;
+            fv.SetParams(p);
+            out[wide] = in;
+            for (unsigned at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 1500 + 1) {
+                if (c.mode == 1 && at >= frames / 4 && p.mode == 0) {   // freeze a quarter in
+                    p.mode = 1;
+                    fv.SetParams(p);
+                }
+                fv.Process(out[wide].data() + at * c.channels, std::min(piece, frames - at));
+            }
+        }
+        UseWideKernels(true);
+        double worst = 0, peak = 0;
+        for (size_t i = 0; i < in.size(); i++) {
+            worst = std::max(worst, (double)std::fabs(out[0][i] - out[1][i]));
+            peak = std::max(peak, (double)std::fabs(out[0][i]));
+        }
+        EXPECT_GT(peak, 0.1) << c.rate << " " << c.channels;
+        EXPECT_LT(worst, 2e-5 * peak) << c.rate << " Hz, " << c.channels << " channels, mode " << c.mode;
+    }
 }
 
 TEST(EffectDsp, ReverbMixedOutIsDry)

@@ -16,6 +16,7 @@
 #include "playback/effects.h"
 #include "playback/effects_chain.h"
 #include "playback/player.h"
+#include "playback/spectrum_kernels.h"
 
 namespace {
 std::vector<float> Stereo(int frames, float leftAmp, float rightAmp, double hz = 1000)
@@ -203,7 +204,10 @@ TEST(CenterCancel, MatchesTheComplexTransformFormOverAStream)
         in[2 * i + 1] = centre - 0.5f * side + noise(random);
     }
     for (int i = 20000; i < 24000; ++i) in[2 * i + 1] = 0.0f;   // the right silent for a while: empty bins
+    for (bool wide : {false, true})
     for (float amount : {1.0f, 0.6f}) {
+        if (wide && !WideKernelsAvailable()) continue;
+        UseWideKernels(wide);
         CenterCancel cc;
         ASSERT_TRUE(CenterCancelPrepare(&cc, 44100, 4096));
         cc.amount = amount;
@@ -212,19 +216,21 @@ TEST(CenterCancel, MatchesTheComplexTransformFormOverAStream)
         reference.Process(in.data(), frames, want.data());
         for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 5 % 3000 + 1)
             CenterCancelProcessFloat(&cc, in.data() + 2 * at, (std::min)(piece, frames - at), out.data() + 2 * at, nullptr);
+        UseWideKernels(true);
         double worst = 0, peak = 0;
         for (size_t i = 0; i < in.size(); ++i) {
             worst = (std::max)(worst, double(std::fabs(out[i] - want[i])));
             peak = (std::max)(peak, double(std::fabs(want[i])));
         }
         EXPECT_GT(peak, 0.3) << amount;
-        EXPECT_LT(worst, 1e-4) << amount;   // the two transforms' rounding alone differs by 2.5e-5
+        EXPECT_LT(worst, 1e-4) << amount << " wide " << wide;   // the two transforms' rounding alone differs by 2.5e-5
     }
 }
 
 // Bin by bin: the gain from dot products and square roots against the angles' form,
 // also where a channel is empty, where both are too small to count and where the
-// product of the magnitudes is too small to divide by.
+// product of the magnitudes is too small to divide by; with the plain loops and with
+// the wide ones where the processor has them.
 TEST(CenterCancel, BinsMatchTheGainFromAngles)
 {
     std::vector<std::pair<ComplexF, ComplexF>> bins = {
@@ -234,7 +240,10 @@ TEST(CenterCancel, BinsMatchTheGainFromAngles)
     std::mt19937 random(5);
     std::uniform_real_distribution<float> value(-100, 100);
     for (int i = 0; i < 500; ++i) bins.push_back({{value(random), value(random)}, {value(random), value(random)}});
+    for (bool wide : {false, true})
     for (float amount : {1.0f, 0.3f, -0.7f}) {
+        if (wide && !WideKernelsAvailable()) continue;
+        UseWideKernels(wide);
         std::vector<ComplexF> left, right;
         for (auto& b : bins) {
             left.push_back(b.first);
@@ -242,6 +251,7 @@ TEST(CenterCancel, BinsMatchTheGainFromAngles)
         }
         std::vector<float> gains(bins.size());
         CenterCancelBins(left.data(), right.data(), static_cast<int>(bins.size()), amount, gains.data());
+        UseWideKernels(true);
         for (size_t i = 0; i < bins.size(); ++i) {
             ComplexF l = bins[i].first, r = bins[i].second, mid = (l + r) * 0.5f, side = (l - r) * 0.5f;
             ComplexF wantLeft = l, wantRight = r;
@@ -251,8 +261,8 @@ TEST(CenterCancel, BinsMatchTheGainFromAngles)
                 wantRight = gain * mid - side;
             }
             float tolerance = 2e-6f * (std::abs(l) + std::abs(r)) + 1e-30f;
-            EXPECT_LE(std::abs(left[i] - wantLeft), tolerance) << i << " " << l << r << " " << amount;
-            EXPECT_LE(std::abs(right[i] - wantRight), tolerance) << i << " " << l << r << " " << amount;
+            EXPECT_LE(std::abs(left[i] - wantLeft), tolerance) << i << " " << l << r << " " << amount << " wide " << wide;
+            EXPECT_LE(std::abs(right[i] - wantRight), tolerance) << i << " " << l << r << " " << amount << " wide " << wide;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "playback/effects.h"
 #include "playback/effects_chain.h"
 #include "playback/player.h"
+#include "playback/spectrum_kernels.h"
 
 namespace {
 // A 32-bit float WAV of interleaved samples.
@@ -108,6 +109,7 @@ TEST_F(Convolution, OneSampleResponseDelaysByOneBlockAndKeepsTheSignal)
     }
 }
 
+// With either form of the multiply-adds (the wide one where the processor has it).
 TEST_F(Convolution, RandomResponseMatchesDirectConvolution)
 {
     const int irFrames = 3000, frames = 9000;
@@ -117,21 +119,57 @@ TEST_F(Convolution, RandomResponseMatchesDirectConvolution)
         ir[2 * i + 1] *= std::exp(-i / 400.0f);
     }
     ASSERT_TRUE(LoadImpulseResponse(Impulse("conv_random", 2, ir)));
-    ConvolutionReverb* r = Settled();
-    EXPECT_EQ(ImpulseResponsePartitions(r), 3);
-    std::vector<float> in = Noise(2 * frames, 3), out = in;
-    // In uneven pieces, as the audio library hands them over.
-    for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 1500 + 1)
-        ProcessConvolution(r, out.data() + 2 * at, (std::min)(piece, frames - at), 100, 0);
-    double worst = 0;
-    for (int t = 1024; t < frames; ++t)
-        for (int c = 0; c < 2; ++c) {
-            double want = 0;
-            int n = t - 1024;
-            for (int k = 0; k < irFrames && k <= n; ++k) want += double(ir[2 * k + c]) * in[2 * (n - k) + c];
-            worst = (std::max)(worst, std::fabs(want - out[2 * t + c]));
+    std::vector<float> in = Noise(2 * frames, 3);
+    for (bool wide : {false, true}) {
+        if (wide && !WideKernelsAvailable()) continue;
+        UseWideKernels(wide);
+        ConvolutionReverb* r = Settled();
+        EXPECT_EQ(ImpulseResponsePartitions(r), 3);
+        std::vector<float> out = in;
+        // In uneven pieces, as the audio library hands them over.
+        for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 7 % 1500 + 1)
+            ProcessConvolution(r, out.data() + 2 * at, (std::min)(piece, frames - at), 100, 0);
+        UseWideKernels(true);
+        double worst = 0;
+        for (int t = 1024; t < frames; ++t)
+            for (int c = 0; c < 2; ++c) {
+                double want = 0;
+                int n = t - 1024;
+                for (int k = 0; k < irFrames && k <= n; ++k) want += double(ir[2 * k + c]) * in[2 * (n - k) + c];
+                worst = (std::max)(worst, std::fabs(want - out[2 * t + c]));
+            }
+        EXPECT_LT(worst, 1e-4) << (wide ? "wide" : "plain");
+    }
+}
+
+// The wide sum of products against the plain one, across term counts and bin counts
+// that leave every remainder of its eight-bin steps.
+TEST(SpectrumKernels, WideSumOfProductsMatchesThePlainOne)
+{
+    if (!WideKernelsAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    const struct { int terms, bins; } cases[] = {{0, 9}, {1, 1}, {1, 8}, {3, 15}, {7, 1025}, {32, 517}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<float>> h(c.terms, std::vector<float>(2 * c.bins)), x = h;
+        std::vector<const float*> hp, xp;
+        for (int t = 0; t < c.terms; ++t) {
+            for (float& v : h[t]) v = value(random);
+            for (float& v : x[t]) v = value(random);
+            hp.push_back(h[t].data());
+            xp.push_back(x[t].data());
         }
-    EXPECT_LT(worst, 1e-4);
+        std::vector<float> plain(2 * c.bins, 7.0f), wide(2 * c.bins, -7.0f);
+        SumOfProductsPlain(plain.data(), hp.data(), xp.data(), c.terms, c.bins);
+        SumOfProductsWide(wide.data(), hp.data(), xp.data(), c.terms, c.bins);
+        for (int k = 0; k < 2 * c.bins; ++k) {
+            // Each value is a sum of 2 * terms products of at most 1: rounding of a few units in 1e-7 each.
+            ASSERT_NEAR(wide[k], plain[k], 1e-6 * (2 * c.terms + 1)) << c.terms << " terms, " << c.bins << " bins, " << k;
+            if (c.terms == 0) {
+                ASSERT_EQ(wide[k], 0.0f);
+            }
+        }
+    }
 }
 
 // A response of 6.2 s takes partitions of three sizes (1024, 8192 and 65536 frames);

@@ -1,10 +1,13 @@
 // 3D audio through lib\phonon.dll: the direction and speaker geometry, a source at
 // +90 degrees louder and earlier in the right ear, blend 0 bit-exact, a new rate
 // starting the engine again, both modes heard at a test device, and an unreadable
-// HRTF set giving the start-up error; the crash guard and its texts.
+// HRTF set giving the start-up error; the library's effect ringing on with the
+// response of each block's own direction; the crash guard and its texts.
 #include "gtest_win.h"
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <type_traits>
 #include <string>
 #include <vector>
 #include "device_capture.h"
@@ -13,6 +16,7 @@
 #include "playback/player.h"
 #include "playback/spatial.h"
 #include "playback/fault_guard.h"
+#include "platform/spatial/phonon.h"
 
 namespace {
 void Silence(SpatialAudioState* s, int frames)
@@ -137,6 +141,121 @@ TEST_F(SpatialEngine, BothModesHeardAtTheDevice)
         EXPECT_GT(left, right) << "mode " << mode << ": but less than the left one";
     }
     SetEffectParam(EFFECT_3D_MODE, 0);
+}
+
+namespace {
+// The 3D library's binaural effect called directly, as the engine calls it.
+struct BinauralLibrary {
+    HMODULE module = nullptr;
+    PFN_iplContextCreate contextCreate = nullptr;
+    PFN_iplContextRelease contextRelease = nullptr;
+    PFN_iplHRTFCreate hrtfCreate = nullptr;
+    PFN_iplHRTFRelease hrtfRelease = nullptr;
+    PFN_iplBinauralEffectCreate effectCreate = nullptr;
+    PFN_iplBinauralEffectRelease effectRelease = nullptr;
+    PFN_iplBinauralEffectApply effectApply = nullptr;
+    IPLContext context = nullptr;
+    IPLHRTF hrtf = nullptr;
+    bool Load()
+    {
+        WCHAR exe[MAX_PATH];
+        WString path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+        path = path.substr(0, path.find_last_of(TEXT('\\')) + 1) + TEXT("lib\\phonon.dll");
+        module = LoadLibraryW(path.c_str());
+        if (!module) return false;
+        auto find = [&](auto& f, const char* name) { f = reinterpret_cast<std::decay_t<decltype(f)>>(reinterpret_cast<void*>(GetProcAddress(module, name))); };
+        find(contextCreate, "iplContextCreate");
+        find(contextRelease, "iplContextRelease");
+        find(hrtfCreate, "iplHRTFCreate");
+        find(hrtfRelease, "iplHRTFRelease");
+        find(effectCreate, "iplBinauralEffectCreate");
+        find(effectRelease, "iplBinauralEffectRelease");
+        find(effectApply, "iplBinauralEffectApply");
+        IPLContextSettings cs = {STEAMAUDIO_VERSION, nullptr, nullptr, nullptr, IPL_SIMDLEVEL_AVX2, 0};
+        IPLAudioSettings audio = {44100, 128};
+        IPLHRTFSettings hs = {IPL_HRTFTYPE_DEFAULT, nullptr, nullptr, 0, 1.0f, IPL_HRTFNORMTYPE_NONE};
+        return contextCreate && effectApply && contextCreate(&cs, &context) == IPL_STATUS_SUCCESS &&
+               hrtfCreate(context, &audio, &hs, &hrtf) == IPL_STATUS_SUCCESS;
+    }
+    ~BinauralLibrary()
+    {
+        if (hrtf) hrtfRelease(&hrtf);
+        if (context) contextRelease(&context);
+        if (module) FreeLibrary(module);
+    }
+    IPLBinauralEffect Effect()
+    {
+        IPLAudioSettings audio = {44100, 128};
+        IPLBinauralEffectSettings settings = {hrtf};
+        IPLBinauralEffect e = nullptr;
+        return effectCreate(context, &audio, &settings, &e) == IPL_STATUS_SUCCESS ? e : nullptr;
+    }
+    // One block of 128 frames from a source in direction `d`.
+    void Apply(IPLBinauralEffect e, IPLVector3 d, const float* in, float* left, float* right)
+    {
+        std::vector<float> mono(in, in + 128);
+        float* inputs[1] = {mono.data()};
+        float* outputs[2] = {left, right};
+        IPLAudioBuffer input = {1, 128, inputs}, output = {2, 128, outputs};
+        IPLBinauralEffectParams params = {d, IPL_HRTFINTERPOLATION_NEAREST, 1.0f, hrtf, nullptr};
+        effectApply(e, &params, &input, &output);
+    }
+};
+} // namespace
+
+// Each block is convolved with the response of the direction it was rendered at: a
+// change of direction leaves the sound of earlier blocks ringing on as it was. The
+// responses are taken from fresh effects, one click each.
+TEST(SpatialLibrary, EachBlockRingsOnWithTheResponseOfItsOwnDirection)
+{
+    BinauralLibrary lib;
+    if (!lib.Load()) GTEST_SKIP() << "the 3D library cannot start here";
+    const IPLVector3 directions[3] = {{0, 0, -1}, {1, 0, 0}, {-0.6f, 0.6f, 0.53f}};
+    const int kBlock = 128, kReach = 8;   // the responses end within 8 blocks
+    std::vector<float> response[3][2];
+    std::vector<float> click(kBlock, 0.0f), silence(kBlock, 0.0f);
+    click[0] = 1.0f;
+    for (int d = 0; d < 3; ++d) {
+        IPLBinauralEffect e = lib.Effect();
+        ASSERT_NE(e, nullptr);
+        for (auto& r : response[d]) r.assign(kReach * kBlock, 0.0f);
+        for (int b = 0; b < kReach; ++b)
+            lib.Apply(e, directions[d], b == 0 ? click.data() : silence.data(), response[d][0].data() + b * kBlock,
+                      response[d][1].data() + b * kBlock);
+        lib.effectRelease(&e);
+        double energy = 0;
+        for (float v : response[d][0]) energy += double(v) * v;
+        ASSERT_GT(energy, 1e-4) << d;
+    }
+    // Directions that change from block to block, and stay for a while.
+    const int order[] = {0, 0, 1, 2, 2, 2, 0, 1, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int blocks = sizeof order / sizeof order[0];
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+    std::vector<float> in(blocks * kBlock), out[2], want[2];
+    for (float& v : in) v = value(random);
+    for (int c = 0; c < 2; ++c) {
+        out[c].assign(blocks * kBlock, 0.0f);
+        want[c].assign((blocks + kReach) * kBlock, 0.0);
+    }
+    IPLBinauralEffect e = lib.Effect();
+    ASSERT_NE(e, nullptr);
+    for (int b = 0; b < blocks; ++b) {
+        lib.Apply(e, directions[order[b]], in.data() + b * kBlock, out[0].data() + b * kBlock, out[1].data() + b * kBlock);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                for (int k = 0; k < kReach * kBlock; ++k)
+                    want[c][b * kBlock + i + k] += in[b * kBlock + i] * response[order[b]][c][k];
+    }
+    lib.effectRelease(&e);
+    double worst = 0, level = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blocks * kBlock; ++i) {
+            worst = (std::max)(worst, double(std::fabs(out[c][i] - want[c][i])));
+            level = (std::max)(level, double(std::fabs(want[c][i])));
+        }
+    EXPECT_GT(level, 0.05);
+    EXPECT_LT(worst, 1e-5 * (1 + level)) << "largest sample " << level;
 }
 
 TEST(SpatialStart, UnreadableHrtfSetGivesTheHrtfError)
