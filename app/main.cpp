@@ -210,9 +210,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
                              LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // The audio output gets ready beside everything else from the first moment: the
-    // system's audio layers take longer to load than the rest of start-up.
-    StartAudioOutputEarly();
+    // A start that finds a player hands its files over and ends. One that will be the
+    // player gets its audio output ready beside everything else from the first moment:
+    // the system's audio layers take longer to load than the rest of start-up.
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
+    bool playerFound = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!playerFound) StartAudioOutputEarly();
     InitLog();
     SetDllDirectoryW(JoinPath(GetExeDirectory(), TEXT("lib")).c_str());
     ResolveIniPath();
@@ -222,8 +225,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     bool anyExists = false;
     for (const WString& arg : args) anyExists = anyExists || PathExists(arg);
 
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, TEXT("QuorvellineSingleInstance"));
-    if (GetLastError() == ERROR_ALREADY_EXISTS && (!allowMultiple || anyExists)) {
+    if (playerFound && (!allowMultiple || anyExists)) {
         // Each pass hands the files to the player found; one that refuses them is
         // closing, and once it has gone the next pass finds the player that follows
         // it (another start may have become it), or none: this start becomes it.
@@ -234,12 +236,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
             if (process) CloseHandle(process);
             if (taken) {
                 if (mutex) CloseHandle(mutex);
-                FinishEarlyAudioStart();   // the worker ends without opening a device
                 return 0;
             }
             if (!gone) break;
         }
     }
+    StartAudioOutputEarly();   // this start is the player (at once if none was found)
 
     RegisterTranslations();
     LoadSettings();
