@@ -62,18 +62,21 @@ build_target() {   # build_target NAME FILE: the program at $build/bin/NAME
   local name=$1 file=$2 sources flags objects=() source object
   sources=$(header_value "$file" sources)
   flags=$(header_value "$file" flags)
-  # shellcheck disable=SC2206
-  local flag_list=($flags)
-  # Targets built with the same flags share the objects of the sources they have in common.
+  # The libraries (-l) are for the link alone, the other flags for the compiles.
+  local flag compile_flags=() link_flags=()
+  for flag in $flags; do
+    if [[ $flag == -l* ]]; then link_flags+=("$flag"); else compile_flags+=("$flag"); fi
+  done
+  # Targets compiled with the same flags share the objects of the sources they have in common.
   local flags_key=plain
-  [ -n "$flags" ] && flags_key=$(printf '%s' "$flags" | md5sum | cut -c1-12)
+  [ ${#compile_flags[@]} -gt 0 ] && flags_key=$(printf '%s' "${compile_flags[*]}" | md5sum | cut -c1-12)
   for source in "tests/fuzz/${name}_fuzz.cpp" $sources; do
     object=$build/obj/$flags_key/${source%.*}.o
-    compile "$source" "$object" "${flag_list[@]}" || return 1
+    compile "$source" "$object" "${compile_flags[@]}" || return 1
     objects+=("$object")
   done
   mkdir -p "$build/bin"
-  "$cxx" "${common[@]}" "${flag_list[@]}" "${objects[@]}" -o "$build/bin/$name"
+  "$cxx" "${common[@]}" "${objects[@]}" "${link_flags[@]}" -o "$build/bin/$name"
 }
 
 run_target() {   # run_target NAME: prints the target's line, returns 1 on a finding
