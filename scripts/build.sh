@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the program, the tests and the benchmarks, or only the
-# targets named (QUORVELLINE_BUILD_JOBS sets the number of compilers at once). A new
+# targets named ("all" is the program and its tests, "benchmarks" the benchmarks) (QUORVELLINE_BUILD_JOBS sets the number of compilers at once). A new
 # build folder uses Ninja where it is installed: with nothing to rebuild it answers in
 # a fraction of a second, where the Makefiles' recursion takes several.
 set -euo pipefail
@@ -12,7 +12,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   CC=winegcc CXX=wineg++ cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-targets=()
+targets=(--target all benchmarks)
 [ $# -gt 0 ] && targets=(--target "$@")
 if grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
   cmake --build "$build" -j"$jobs" "${targets[@]}"
