@@ -542,29 +542,26 @@ TEST(Startup, AStartRightAfterACloseBecomesThePlayerAndPlaysItsFile)
     for (App& a : starts) EXPECT_EQ(WaitForExit(a), 0);
 }
 
-// The close the user asked for is still waiting in the player's queue when a new start
-// hands its file over: the player reads the file first (a sent message comes before a
-// posted one), then the close. The player's thread is held while the close is posted
-// and the start sends, so the two arrive in that order whatever the load. The start
-// must see its file go with the closing player and play it itself.
-TEST(Startup, AFileTakenWhileTheCloseWaitsInTheQueuePlaysInTheNextPlayer)
+namespace {
+
+// A player of `copy` that says each track it plays into `speech`, started with a fresh
+// log and waited for until its window is shown.
+App StartShownPlayer(PortableCopy& copy, const WString& speech)
 {
-    PortableCopy copy("queuedclose");
     copy.WriteIni("Speech", "TrackChange", "1");
-    WString speech = copy.Path("speech.txt");
     DeleteLog();
     StartOptions first;
     SpeechEnv(first, speech);
     App player = Start(copy, first);
-    ASSERT_NE(player.window, nullptr);
-    ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(player.window) != FALSE; }));
-    Sleep(500);   // its message loop runs
-    DWORD threadId = GetWindowThreadProcessId(player.window, nullptr);
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
-    Close(player.window);
+    if (player.window) WaitUntil(10000, [&] { return IsWindowVisible(player.window) != FALSE; });
+    return player;
+}
 
+// While the player's window thread is held (`thread`, suspended) with a close on its
+// way, a start with late.wav: once it has found the window and waits in its send, the
+// thread is let go. The player must end, and the start play the file as the next player.
+void StartWhileHeldAndExpectItPlays(PortableCopy& copy, const WString& speech, App& player, HANDLE thread)
+{
     StartOptions second;
     second.args = {Tone(copy, "late.wav", 5.0)};
     second.waitForWindow = false;
@@ -588,6 +585,29 @@ TEST(Startup, AFileTakenWhileTheCloseWaitsInTheQueuePlaysInTheNextPlayer)
     EXPECT_EQ(MainWindows().size(), next ? 1u : 0u);
     if (next) Close(next);
     EXPECT_EQ(WaitForExit(start), 0);
+}
+
+}  // namespace
+
+// The close the user asked for is still waiting in the player's queue when a new start
+// hands its file over: the player reads the file first (a sent message comes before a
+// posted one), then the close. The player's thread is held while the close is posted
+// and the start sends, so the two arrive in that order whatever the load. The start
+// must see its file go with the closing player and play it itself.
+TEST(Startup, AFileTakenWhileTheCloseWaitsInTheQueuePlaysInTheNextPlayer)
+{
+    PortableCopy copy("queuedclose");
+    WString speech = copy.Path("speech.txt");
+    App player = StartShownPlayer(copy, speech);
+    ASSERT_TRUE(player.window && IsWindowVisible(player.window));
+    Sleep(500);   // its message loop runs
+    DWORD threadId = GetWindowThreadProcessId(player.window, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    Close(player.window);
+
+    StartWhileHeldAndExpectItPlays(copy, speech, player, thread);
 }
 
 namespace {
@@ -621,14 +641,9 @@ TEST(Startup, AFileTakenWhileAnAltF4WaitsAsAKeyPlaysInTheNextPlayer)
     for (bool viaX : {false, true}) {
         SCOPED_TRACE(viaX ? "keys through the X server" : "keys through SendInput");
         PortableCopy copy(viaX ? "keyclosex" : "keyclose");
-        copy.WriteIni("Speech", "TrackChange", "1");
         WString speech = copy.Path("speech.txt");
-        DeleteLog();
-        StartOptions first;
-        SpeechEnv(first, speech);
-        App player = Start(copy, first);
-        ASSERT_NE(player.window, nullptr);
-        ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(player.window) != FALSE; }));
+        App player = StartShownPlayer(copy, speech);
+        ASSERT_TRUE(player.window && IsWindowVisible(player.window));
         ASSERT_TRUE(BringToFront(player.window));
         if (viaX) {
             ASSERT_EQ(RunNative({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvelline$",
@@ -642,29 +657,8 @@ TEST(Startup, AFileTakenWhileAnAltF4WaitsAsAKeyPlaysInTheNextPlayer)
         ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
         bool pressed = PressFillersThenAltF4(viaX, 300);
 
-        StartOptions second;
-        second.args = {Tone(copy, "late.wav", 5.0)};
-        second.waitForWindow = false;
-        SpeechEnv(second, speech);
-        App start = Start(copy, second);
-        bool logged = WaitUntil(30000, [&] {
-            return CountLinesWith(ReadLines(LogPath()), "[INIT] Quorvelline logger started") >= 2;
-        });
-        if (logged) Sleep(2000);   // it finds the window and waits in its send
-        ResumeThread(thread);
-        CloseHandle(thread);
-        ASSERT_TRUE(pressed);
-        ASSERT_TRUE(logged);
-
-        EXPECT_EQ(WaitForExit(player, 30000), 0);
-        bool played = WaitForSpeech(speech, "late.wav", 30000);
-        EXPECT_TRUE(played) << (IsRunning(start) ? "the start still runs" : "the start ended") << "; said "
-                            << ::testing::PrintToString(SpokenTexts(speech));
-        HWND next = WaitForWindow(start.pid, played ? 5000 : 0);
-        EXPECT_NE(next, nullptr);
-        EXPECT_EQ(MainWindows().size(), next ? 1u : 0u);
-        if (next) Close(next);
-        EXPECT_EQ(WaitForExit(start), 0);
+        EXPECT_TRUE(pressed);
+        StartWhileHeldAndExpectItPlays(copy, speech, player, thread);
     }
 }
 
