@@ -7,6 +7,10 @@ start_test_session() {
   # folders (their XDG folders, else the home folder itself). Folders of the session's
   # own keep what a test's program saves there (a recording, a download) out of them.
   export XDG_CONFIG_HOME=$TEST_ROOT/config
+  # Wine's pulse driver, finding no server, would leave a /tmp/pulse-* folder for each
+  # program without a runtime folder of the session's own.
+  export XDG_RUNTIME_DIR=$TEST_ROOT/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   mkdir -p "$XDG_CONFIG_HOME"
   local dir
   for dir in DESKTOP DOCUMENTS DOWNLOAD MUSIC PICTURES VIDEOS TEMPLATES PUBLICSHARE; do
