@@ -1,6 +1,10 @@
 // The reference for the start-up benchmark: a winelib program that only registers a
 // class, creates and shows a window of the main window's size, and runs a message loop.
+// With the argument "audio" it also opens the system's default audio output on a second
+// thread from its first line and waits for it before showing the window, as the player
+// must: the least any program here pays to have its output open when its window shows.
 #include <windows.h>
+#include <mmsystem.h>
 
 static LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -11,8 +15,25 @@ static LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
+static HWAVEOUT g_output;
+
+// Lists the output devices and opens the default one, 44.1 kHz stereo, 16 bits.
+static DWORD WINAPI OpenOutput(void*)
 {
+    UINT count = waveOutGetNumDevs();
+    for (UINT i = 0; i < count; ++i) {
+        WAVEOUTCAPSW caps;
+        waveOutGetDevCapsW(i, &caps, sizeof caps);
+    }
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+    waveOutOpen(&g_output, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    return 0;
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
+{
+    HANDLE audio = nullptr;
+    if (lstrcmpiW(commandLine, TEXT("audio")) == 0) audio = CreateThread(nullptr, 0, OpenOutput, nullptr, 0, nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = BareProc;
@@ -24,6 +45,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     HWND window = CreateWindowExW(0, wc.lpszClassName, TEXT("Bare"), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
+    if (audio) {
+        WaitForSingleObject(audio, INFINITE);
+        CloseHandle(audio);
+    }
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     MSG msg;
@@ -31,5 +56,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (g_output) waveOutClose(g_output);
     return static_cast<int>(msg.wParam);
 }

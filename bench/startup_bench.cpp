@@ -1,7 +1,9 @@
 // From launch to the main window shown: the program (a portable copy with its add-on
 // files) on the system's audio output and on a test device (a WAV file, set by
 // QUORVELLINE_AUDIO_DEVICES), against a bare winelib program that only shows a window
-// (bare_window.exe.so, built beside this), and the program with its translation
+// (bare_window.exe.so, built beside this), the same bare program opening the system's
+// audio output before it shows its window (the least the player's start can cost, since
+// its output must be open when its window shows), and the program with its translation
 // tables against the same build with empty ones (quorvelline_no_texts.exe.so, built
 // beside this), in English and in French; all taken in turns in one run so that they
 // meet the same load; median of 20 each after one start of each that is not counted.
@@ -58,12 +60,14 @@ BOOL CALLBACK FindShown(HWND window, LPARAM lParam)
     return FALSE;
 }
 
-// One start of `exe` (run in `folder`, with QUORVELLINE_AUDIO_DEVICES set to `devices`
-// or unset when empty): the milliseconds to its window shown, or -1.
-double TimeStart(const WString& exe, const WString& folder, const WCHAR* className, const WString& devices)
+// One start of `exe` with `arguments` (run in `folder`, with QUORVELLINE_AUDIO_DEVICES
+// set to `devices` or unset when empty): the milliseconds to its window shown, or -1.
+double TimeStart(const WString& exe, const WString& arguments, const WString& folder, const WCHAR* className,
+                 const WString& devices)
 {
     SetEnvironmentVariableW(TEXT("QUORVELLINE_AUDIO_DEVICES"), devices.empty() ? nullptr : devices.c_str());
     WString cmd = TEXT("\"") + exe + TEXT("\"");
+    if (!arguments.empty()) cmd += TEXT(" ") + arguments;
     std::vector<WCHAR> cmdBuf(cmd.begin(), cmd.end());
     cmdBuf.push_back(0);
     STARTUPINFOW si = {};
@@ -162,23 +166,27 @@ void Print(const char* what, std::vector<double> ms)
 struct Subject {
     const char* what;
     WString exe;
-    WString folder;   // made for the run and deleted after it, but for the bare window's
+    WString folder;   // a copy made for the run and deleted after it, but for the bare window's
     const WCHAR* className;
     std::vector<double> ms;
     WString devices;   // QUORVELLINE_AUDIO_DEVICES; empty: the system's audio output
+    WString arguments;
+    bool copy() const { return lstrcmpW(className, TEXT("QuorvellineWindow")) == 0; }
 };
 
 int main()
 {
     WString benchDir = OwnFolder();
     WString build = Folder(benchDir);
+    WString bare = benchDir + TEXT("\\bare_window.exe.so");
     WString full = build + TEXT("\\Quorvelline.exe.so"), empty = benchDir + TEXT("\\quorvelline_no_texts.exe.so");
     std::string deviceFolder;
     WString onDevice = MakeCopy(build, full, TEXT("en"), &deviceFolder);
     WString device = TEXT("Bench=") + Utf8Wide(deviceFolder + "/device.wav");
     std::vector<Subject> subjects = {
-        {"bare winelib window, launch to window shown", benchDir + TEXT("\\bare_window.exe.so"), benchDir,
-         TEXT("QuorvellineBareWindow"), {}},
+        {"bare winelib window, launch to window shown", bare, benchDir, TEXT("QuorvellineBareWindow"), {}},
+        {"  the same opening the system's audio output first", bare, benchDir, TEXT("QuorvellineBareWindow"), {}, {},
+         TEXT("audio")},
         {"Quorvelline, launch to main window shown", full, MakeCopy(build, full, TEXT("en")), TEXT("QuorvellineWindow"), {}},
         {"  the same on a test device", full, onDevice, TEXT("QuorvellineWindow"), {}, device},
         {"  the same build with empty translation tables", empty, MakeCopy(build, empty, TEXT("en")),
@@ -188,16 +196,17 @@ int main()
          {}},
     };
     bool ok = true;
-    for (size_t k = 1; k < subjects.size(); ++k) {
-        if (subjects[k].folder.empty()) {
+    for (Subject& s : subjects) {
+        if (!s.copy()) continue;
+        if (s.folder.empty()) {
             fprintf(stderr, "cannot make the program's copy\n");
             ok = false;
         }
-        subjects[k].exe = subjects[k].folder + TEXT("\\Quorvelline.exe.so");
+        s.exe = s.folder + TEXT("\\Quorvelline.exe.so");
     }
     for (int i = -1; i < kRuns && ok; ++i) {   // run -1 warms every one up and is not counted
         for (Subject& s : subjects) {
-            double ms = TimeStart(s.exe, s.folder, s.className, s.devices);
+            double ms = TimeStart(s.exe, s.arguments, s.folder, s.className, s.devices);
             if (ms < 0) {
                 fprintf(stderr, "run %d: no window was shown by %s\n", i, s.what);
                 ok = false;
@@ -206,13 +215,16 @@ int main()
             if (i >= 0) s.ms.push_back(ms);
         }
     }
-    for (size_t k = 1; k < subjects.size(); ++k)
-        if (!subjects[k].folder.empty()) DeleteCopy(subjects[k].folder);
+    for (const Subject& s : subjects)
+        if (s.copy() && !s.folder.empty()) DeleteCopy(s.folder);
     if (!ok) return 1;
     for (const Subject& s : subjects) Print(s.what, s.ms);
+    double onOutput = Median(subjects[2].ms);
     printf("ratio of the medians, program to bare window: %.2f on the system's output, %.2f on a test device\n",
-           Median(subjects[1].ms) / Median(subjects[0].ms), Median(subjects[2].ms) / Median(subjects[0].ms));
+           onOutput / Median(subjects[0].ms), Median(subjects[3].ms) / Median(subjects[0].ms));
+    printf("ratio of the medians, program to bare window opening the output: %.2f on the system's output\n",
+           onOutput / Median(subjects[1].ms));
     printf("ratio of the medians, tables to empty tables: %.3f in English, %.3f in French\n",
-           Median(subjects[1].ms) / Median(subjects[3].ms), Median(subjects[4].ms) / Median(subjects[5].ms));
+           onOutput / Median(subjects[4].ms), Median(subjects[5].ms) / Median(subjects[6].ms));
     return 0;
 }
