@@ -3,6 +3,7 @@
 #include "gtest_win.h"
 #include <string>
 #include <vector>
+#include "effect_settings_fixture.h"
 #include "app/settings.h"
 #include "playback/effect_presets.h"
 #include "playback/effects.h"
@@ -10,21 +11,9 @@
 
 namespace {
 
-class Presets : public ::testing::Test {
+class Presets : public FreshEffectSettings {
 protected:
-    void SetUp() override
-    {
-        g_player.outputStream = 0;
-        g_settings = AppSettings();
-        WCHAR dir[MAX_PATH];
-        GetTempPathW(MAX_PATH, dir);
-        iniPath = WString(dir) + TEXT("effect_presets_test.ini");
-        DeleteFileW(iniPath.c_str());
-        g_settings.iniPath = iniPath;
-        InitEffectDefaults();
-        for (int g = 0; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, false);
-    }
-    void TearDown() override { DeleteFileW(iniPath.c_str()); }
+    Presets() : FreshEffectSettings(TEXT("effect_presets_test.ini")) {}
     std::string FileText()
     {
         HANDLE f = CreateFileW(iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -41,7 +30,6 @@ protected:
     {
         WritePrivateProfileStringW(section, key, value, iniPath.c_str());
     }
-    WString iniPath;
 };
 
 // A name with ']' or a line break would write a section that reads back as another

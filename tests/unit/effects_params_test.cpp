@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "effect_settings_fixture.h"
 #include "app/settings.h"
 #include "playback/effects.h"
 #include "playback/player.h"
@@ -67,21 +68,9 @@ std::vector<std::string> SplitRow(const std::string& line)
 }
 
 // Every test starts from the defaults, nothing playing, no amplification, an empty settings file.
-class EffectsState : public ::testing::Test {
+class EffectsState : public FreshEffectSettings {
 protected:
-    void SetUp() override
-    {
-        g_player.outputStream = 0;
-        g_settings = AppSettings();
-        WCHAR dir[MAX_PATH];
-        GetTempPathW(MAX_PATH, dir);
-        iniPath = WString(dir) + TEXT("effects_params_test.ini");
-        DeleteFileW(iniPath.c_str());
-        g_settings.iniPath = iniPath;
-        InitEffectDefaults();
-        for (int g = 0; g < kEffectGroupCount; ++g) SetEffectGroupEnabled(g, false);
-    }
-    void TearDown() override { DeleteFileW(iniPath.c_str()); }
+    EffectsState() : FreshEffectSettings(TEXT("effects_params_test.ini")) {}
 
     WString ReadKey(const char* key)
     {
@@ -95,8 +84,6 @@ protected:
         WString k = Utf8ToWide(key), v = Utf8ToWide(value);
         WritePrivateProfileStringW(TEXT("DSPParams"), k.c_str(), v.c_str(), iniPath.c_str());
     }
-
-    WString iniPath;
 };
 
 } // namespace
