@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include "app/ini_text.h"
 #include "app/paths.h"
+#include "ini_files.h"
 #include "temp_tree.h"
 #include "win_thread.h"
 #include <string>
@@ -12,35 +13,11 @@
 
 namespace {
 
-// UTF-8 text with '\n' line ends as a UTF-16LE file with its byte-order mark.
-std::string Utf16File(const std::string& utf8)
-{
-    std::string crlf;
-    for (char c : utf8) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    WString wide = Utf8ToWide(crlf);
-    std::string bytes = "\xFF\xFE";
-    bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    return bytes;
-}
-
 // Writes the bytes and drops the profile functions' cached copy of the file.
 void Put(const WString& path, const std::string& bytes)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    if (!bytes.empty()) WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(f);
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
-}
-
-void Remove(const WString& path)
-{
-    DeleteFileW(path.c_str());
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
+    WriteBytes(path, bytes);
+    ForgetCachedProfile(path);
 }
 
 WString ProfileString(const WString& path, const WString& section, const WString& key, size_t chars)
@@ -257,8 +234,8 @@ TEST(IniText, ChangesLeaveTheBytesTheProfileFunctionsWouldWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WString profile = tree.Path("profile.ini"), memory = tree.Path("memory.ini");
-        Remove(profile);
-        Remove(memory);
+        RemoveIni(profile);
+        RemoveIni(memory);
         // Without a file the profile functions would write ANSI: they start from an empty
         // UTF-16 file, as the program's own one-key writes do, and the text starts from none.
         Put(profile, c.start ? Utf16File(c.start) : std::string("\xFF\xFE"));

@@ -8,6 +8,7 @@
 #include "app/settings_rows.h"
 #include "playback/player.h"
 #include "online/youtube/youtube.h"
+#include "ini_files.h"
 #include "win_thread.h"
 #include "playback/effects.h"
 #include <shlobj.h>
@@ -30,15 +31,6 @@ std::ostream& operator<<(std::ostream& os, const Entry& e)
     return os << "[" << e.section << "] " << e.key << "=" << e.value;
 }
 
-void WriteBytes(const WString& path, const std::string& bytes)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    if (!bytes.empty()) WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(f);
-}
-
 std::string ReadBytes(const WString& path)
 {
     std::string out;
@@ -50,27 +42,6 @@ std::string ReadBytes(const WString& path)
     while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
     CloseHandle(f);
     return out;
-}
-
-// Deletes a file and drops the profile functions' cached copy of it.
-void RemoveIni(const WString& path)
-{
-    DeleteFileW(path.c_str());
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());
-}
-
-// UTF-8 text with '\n' line ends as a UTF-16LE file with its byte-order mark.
-std::string Utf16File(const std::string& utf8)
-{
-    std::string crlf;
-    for (char c : utf8) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    WString wide = Utf8ToWide(crlf);
-    std::string bytes = "\xFF\xFE";
-    bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    return bytes;
 }
 
 // The entries of a saved file, in file order; the file must be UTF-16LE with a mark.
