@@ -11,6 +11,7 @@
 #include <vector>
 #include <atomic>
 #include "device_capture.h"
+#include "tempo_free_check.h"
 #include "app/settings.h"
 #include "playback/tempo/speedy_processor.h"
 #include "playback/tempo/tempo_processor.h"
@@ -136,23 +137,7 @@ TEST(SpeedyProcessor, NothingFromBeforeASeekIsHeardAfterIt)
 
 TEST(SpeedyProcessor, FreeWhilePlayingNeverWaitsForTheAudioThread)
 {
-    WString file = capture::TempPath("speedy_free") + TEXT(".wav");
-    ASSERT_TRUE(capture::WriteSegments(file, {{3.0, 440, 0.5}}));
-    Device device("speedy_free", 50);
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
-    capture::WinThread worker([&] {
-        for (int i = 0; i < 40; ++i) {
-            DWORD source = capture::OpenDecoder(file);
-            DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, 50, 0);
-            if (!output) break;
-            BASS_ChannelPlay(output, FALSE);
-            Sleep(i % 5);
-            DestroyTempoProcessor();
-            BASS_StreamFree(source);
-        }
-    });
-    ASSERT_TRUE(worker.Join(15000)) << "freeing the processor deadlocked with its stream procedure";
-    DeleteFileW(file.c_str());
+    ExpectFreeWhilePlayingNeverWaits(TempoProcessorSpeedy, "speedy_free", 40);
 }
 
 namespace {
