@@ -4,9 +4,9 @@
 // the same 10,000 rows (filled; one row taken out and put back one place lower).
 // Run: build/bench/scheduler_playlist_bench.exe.so under wine.
 #include "bench/benchmark_win.h"
-#include "app/paths.h"
 #include "playback/player.h"
 #include "playback/playlist_manager.h"
+#include "bench/temp_database.h"
 #include "storage/database.h"
 #include <commctrl.h>
 #include <ctime>
@@ -15,34 +15,10 @@ namespace {
 
 const int kEvents = 10000, kEntries = 10000;
 
-struct TempDatabase {
-    WString dir, path;
-    TempDatabase()
-    {
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        dir = JoinPath(temp, WStrPrintf("qv_sched_bench_%u", static_cast<unsigned>(GetCurrentProcessId())));
-        CreateDirectoryW(dir.c_str(), nullptr);
-        path = JoinPath(dir, TEXT("Quorvelline.db"));
-        OpenDatabaseAt(path);
-    }
-    ~TempDatabase()
-    {
-        CloseDatabase();
-        for (const char16_t* suffix : {u"", u"-wal", u"-shm"}) DeleteFileW((path + suffix).c_str());
-        RemoveDirectoryW(dir.c_str());
-    }
-};
-
-WString TrackPath(int i)
-{
-    return WStrPrintf("C:\\Music\\Album %d\\Track %05d.mp3", i / 12, i);
-}
-
 // 10,000 events: a few due now, the rest spread over the coming year or already run.
 void DueEventCheck(benchmark::State& state)
 {
-    TempDatabase db;
+    TempDatabase db("qv_sched_bench_");
     int64_t now = static_cast<int64_t>(time(nullptr));
     for (int i = 0; i < kEvents; ++i) {
         int64_t when = i % 1000 == 0 ? now - 60 : now + 3600 + i * 3000LL;
