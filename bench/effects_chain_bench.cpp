@@ -27,8 +27,11 @@
 #include "playback/spectrum_kernels.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_modules.h"
+#include "bench/run_times.h"
 
 namespace {
+
+using bench::UpperMedian;
 const int kRate = 44100;
 const DWORD kReadFrames = 4410;   // 100 ms per read, as the output asks for it
 
@@ -212,12 +215,6 @@ void RunFloor(FloorWork& w, double seconds)
     w.multiplyAdds.push_back(ThreadSeconds() - start);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 WString Widen(const std::string& s) { return WString(s.begin(), s.end()); }
 } // namespace
 
@@ -302,14 +299,14 @@ int main(int argc, char** argv)
         for (auto& w : floor) RunFloor(w, seconds);
     }
 
-    double base = Median(cases[0].seconds);
+    double base = UpperMedian(cases[0].seconds);
     printf("%.0f s of 44.1 kHz stereo, %d rounds, medians; times real time per core\n", seconds, rounds);
     printf("%-40s %10s %10s\n", "", "gross", "net");
     for (size_t i = 0; i < cases.size(); ++i) {
         bool chain = std::string(cases[i].name).rfind("whole", 0) == 0;
         if (chain && std::string(cases[i - 1].name).rfind("whole", 0) != 0) printf("\n");
         if (cases[i].plain && !cases[i - 1].plain) printf("\nthe same with the plain inner loops:\n");
-        double spent = Median(cases[i].seconds), net = spent - base;
+        double spent = UpperMedian(cases[i].seconds), net = spent - base;
         if (i == 0) printf("%-40s %9.0fx\n", cases[i].name, seconds / spent);
         else printf("%-40s %9.0fx %9.0fx\n", cases[i].name, seconds / spent, net > 0 ? seconds / net : 0.0);
     }
@@ -321,8 +318,8 @@ int main(int argc, char** argv)
             double transforms = 0, products = 0;
             size_t j = i;
             for (; j < floor.size() && std::string(floor[j].name) == floor[i].name; ++j) {
-                transforms += Median(floor[j].transforms);
-                if (floor[j].terms) products += Median(floor[j].multiplyAdds);
+                transforms += UpperMedian(floor[j].transforms);
+                if (floor[j].terms) products += UpperMedian(floor[j].multiplyAdds);
             }
             if (products > 0)
                 printf("%-40s %9.0fx %9.0fx %9.0fx\n", floor[i].name, seconds / transforms, seconds / products,

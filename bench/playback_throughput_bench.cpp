@@ -22,9 +22,13 @@
 #include "app/text.h"
 #include "platform/audio/bass.h"
 #include "tests/native_process.h"
+#include "bench/run_times.h"
 
 
 namespace {
+
+using bench::MonotonicNow;
+using bench::Median;
 
 const double kSeconds = 600;
 const int kRounds = 5;
@@ -39,13 +43,6 @@ double CpuSeconds()
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 // Runs a native program and waits for it; true when it exited with 0.
@@ -102,13 +99,13 @@ void Record(benchmark::State& state, const std::string& name, double seconds)
 void Ffmpeg(benchmark::State& state, const std::string& file)
 {
     for (auto _ : state) {
-        double start = Now();
+        double start = MonotonicNow();
         if (!Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/" + file, "-f", "f32le", "-y",
                   "/dev/null"})) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        Record(state, "ffmpeg " + file, Now() - start);
+        Record(state, "ffmpeg " + file, MonotonicNow() - start);
     }
 }
 
@@ -124,7 +121,7 @@ void LayerPlay(benchmark::State& state, const std::string& file, const std::stri
     }
     HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     for (auto _ : state) {
-        double start = Now(), cpu = CpuSeconds();
+        double start = MonotonicNow(), cpu = CpuSeconds();
         HSTREAM stream = BASS_StreamCreateFile(FALSE, (g_dir + "/" + file).c_str(), 0, 0, BASS_SAMPLE_FLOAT);
         if (!stream) {
             state.SkipWithError("cannot open the file");
@@ -133,7 +130,7 @@ void LayerPlay(benchmark::State& state, const std::string& file, const std::stri
         BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, OnEnd, ended);
         BASS_ChannelPlay(stream, FALSE);
         WaitForSingleObject(ended, INFINITE);
-        double seconds = Now() - start;
+        double seconds = MonotonicNow() - start;
         cpu = CpuSeconds() - cpu;
         QWORD played = BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
         double heard = BASS_ChannelBytes2Seconds(stream, played);
@@ -155,7 +152,7 @@ void LayerDecode(benchmark::State& state, const std::string& file)
     BASS_Init(0, 44100, 0, nullptr, nullptr);
     std::vector<float> buffer(16384);
     for (auto _ : state) {
-        double start = Now(), cpu = CpuSeconds();
+        double start = MonotonicNow(), cpu = CpuSeconds();
         HSTREAM stream =
             BASS_StreamCreateFile(FALSE, (g_dir + "/" + file).c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
         if (!stream) {
@@ -168,7 +165,7 @@ void LayerDecode(benchmark::State& state, const std::string& file)
             if (n == (DWORD)-1) break;
             total += n;
         }
-        double seconds = Now() - start;
+        double seconds = MonotonicNow() - start;
         cpu = CpuSeconds() - cpu;
         double decoded = BASS_ChannelBytes2Seconds(stream, total);
         BASS_StreamFree(stream);
@@ -180,13 +177,6 @@ void LayerDecode(benchmark::State& state, const std::string& file)
         g_cpu["decode " + file].push_back(cpu);
     }
     BASS_Free();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void PrintSummary()

@@ -13,21 +13,12 @@
 #include "online/download_transfer.h"
 #include "online/podcasts/podcast_feed.h"
 #include "tests/radio_server.h"
+#include "bench/run_times.h"
 
 namespace {
 
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::MonotonicNow;
+using bench::UpperMedian;
 
 std::string Feed()
 {
@@ -74,16 +65,16 @@ int main(int argc, char** argv)
     fclose(out);
     std::vector<double> ours, pyProcess, pyParse;
     for (int round = 0; round < 7; ++round) {
-        double t0 = Now();
+        double t0 = MonotonicNow();
         WString text = Utf8ToWide(feed);
         WString title;
         std::vector<PodcastEpisode> episodes;
         ParsePodcastFeed(text, title, episodes, nullptr);
-        ours.push_back(Now() - t0);
+        ours.push_back(MonotonicNow() - t0);
         if (episodes.size() != 5000) fprintf(stderr, "read %zu episodes\n", episodes.size());
-        t0 = Now();
+        t0 = MonotonicNow();
         RunNative({"python3", "-c", "import xml.etree.ElementTree as E,sys; E.parse(sys.argv[1])", path});
-        pyProcess.push_back(Now() - t0);
+        pyProcess.push_back(MonotonicNow() - t0);
         RunNative({"python3", "-c",
                    "import xml.etree.ElementTree as E,sys,time\nt=time.perf_counter()\nE.parse(sys.argv[1])\n"
                    "open(sys.argv[2],'w').write(repr(time.perf_counter()-t))",
@@ -91,9 +82,9 @@ int main(int argc, char** argv)
         pyParse.push_back(atof(ReadAll(timing).c_str()));
     }
     printf("feed: %zu bytes, 5000 items\n", feed.size());
-    printf("  program parser          %8.1f ms\n", Median(ours) * 1e3);
-    printf("  python3 ElementTree     %8.1f ms (process)  %8.1f ms (E.parse alone)\n", Median(pyProcess) * 1e3,
-           Median(pyParse) * 1e3);
+    printf("  program parser          %8.1f ms\n", UpperMedian(ours) * 1e3);
+    printf("  python3 ElementTree     %8.1f ms (process)  %8.1f ms (E.parse alone)\n", UpperMedian(pyProcess) * 1e3,
+           UpperMedian(pyParse) * 1e3);
 
     RadioServer server;
     if (!server.Running()) {
@@ -107,7 +98,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < 3; ++round) {
         Job jobs[3];
         HANDLE threads[3];
-        double t0 = Now();
+        double t0 = MonotonicNow();
         for (int i = 0; i < 3; ++i) {
             jobs[i].url = Utf8ToWide(server.Url("/bytes/o" + std::to_string(round * 3 + i) + "?size=" + std::to_string(kSize)));
             jobs[i].path = winDir + Utf8ToWide("qv_bench_" + std::to_string(i) + ".bin");
@@ -115,7 +106,7 @@ int main(int argc, char** argv)
             threads[i] = CreateThread(nullptr, 0, RunJob, &jobs[i], 0, nullptr);
         }
         WaitForMultipleObjects(3, threads, TRUE, INFINITE);
-        double seconds = Now() - t0;
+        double seconds = MonotonicNow() - t0;
         for (int i = 0; i < 3; ++i) {
             CloseHandle(threads[i]);
             if (!jobs[i].ok) fprintf(stderr, "transfer %d failed\n", i);
@@ -127,12 +118,12 @@ int main(int argc, char** argv)
             command += "curl -s -o " + dir + "/c" + std::to_string(i) + " '" +
                        server.Url("/bytes/c" + std::to_string(round * 3 + i) + "?size=" + std::to_string(kSize)) + "' & ";
         command += "wait; rm -f " + dir + "/c0 " + dir + "/c1 " + dir + "/c2";
-        t0 = Now();
+        t0 = MonotonicNow();
         RunNative({"sh", "-c", command});
-        curlMBs.push_back(3.0 * kSize / (Now() - t0) / 1e6);
+        curlMBs.push_back(3.0 * kSize / (MonotonicNow() - t0) / 1e6);
     }
     printf("three parallel 50 MB downloads from a local server:\n");
-    printf("  download manager transfer %8.1f MB/s\n", Median(oursMBs));
-    printf("  curl (three in parallel)  %8.1f MB/s   ratio %.2f\n", Median(curlMBs), Median(oursMBs) / Median(curlMBs));
+    printf("  download manager transfer %8.1f MB/s\n", UpperMedian(oursMBs));
+    printf("  curl (three in parallel)  %8.1f MB/s   ratio %.2f\n", UpperMedian(curlMBs), UpperMedian(oursMBs) / UpperMedian(curlMBs));
     return 0;
 }

@@ -11,17 +11,14 @@
 #include <time.h>
 #include "online/radio/radio_search.h"
 #include "tests/native_process.h"
+#include "bench/run_times.h"
 
 namespace {
 
-const int kRounds = 11;
+using bench::MonotonicNow;
+using bench::UpperMedian;
 
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
+const int kRounds = 11;
 
 std::string Station(int i)
 {
@@ -53,12 +50,6 @@ std::string Answer(size_t minBytes, int& stations)
     return out + "]";
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -85,16 +76,16 @@ int main(int argc, char** argv)
     std::string timing = dir + "/python_time.txt";
     for (int round = 0; round < kRounds; ++round) {
         for (Fixture& f : fixtures) {
-            double t0 = Now();
+            double t0 = MonotonicNow();
             std::vector<RadioSearchResult> results;
             WString body = Utf8ToWide(f.bytes);
             ReadRadioBrowserStations(body, results);
-            f.ours.push_back(Now() - t0);
+            f.ours.push_back(MonotonicNow() - t0);
             if (static_cast<int>(results.size()) != f.stations) fprintf(stderr, "read %zu of %d\n", results.size(), f.stations);
 
-            t0 = Now();
+            t0 = MonotonicNow();
             RunNative({"sh", "-c", "python3 -c 'import json,sys; json.load(sys.stdin)' < " + f.path});
-            f.pythonProcess.push_back(Now() - t0);
+            f.pythonProcess.push_back(MonotonicNow() - t0);
 
             RunNative({"python3", "-c",
                        "import json,sys,time\nb=open(sys.argv[1],'rb')\nt=time.perf_counter()\njson.load(b)\n"
@@ -105,7 +96,7 @@ int main(int argc, char** argv)
     }
     printf("%-14s %10s %10s %22s %18s\n", "answer", "bytes", "program", "python3 json (process)", "json.load alone");
     for (Fixture& f : fixtures)
-        printf("%-14s %10zu %8.2f ms %19.2f ms %15.2f ms\n", f.label, f.bytes.size(), Median(f.ours) * 1e3,
-               Median(f.pythonProcess) * 1e3, Median(f.pythonLoad) * 1e3);
+        printf("%-14s %10zu %8.2f ms %19.2f ms %15.2f ms\n", f.label, f.bytes.size(), UpperMedian(f.ours) * 1e3,
+               UpperMedian(f.pythonProcess) * 1e3, UpperMedian(f.pythonLoad) * 1e3);
     return 0;
 }

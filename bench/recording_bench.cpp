@@ -17,21 +17,18 @@
 #include "platform/audio/bass.h"
 #include "platform/audio/bassenc_mp3.h"
 #include "tests/native_process.h"
+#include "bench/run_times.h"
 
 namespace {
+
+using bench::MonotonicNow;
+using bench::Median;
 
 const double kSeconds = 600;
 const int kRounds = 3;
 
 std::string g_dir;
 std::map<std::string, std::vector<double>> g_times;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 bool MakeFile()
 {
@@ -52,12 +49,12 @@ void Record(benchmark::State& state, const std::string& name, double seconds)
 void Lame(benchmark::State& state)
 {
     for (auto _ : state) {
-        double start = Now();
+        double start = MonotonicNow();
         if (RunNative({"lame", "--quiet", "--preset", "cbr", "192", g_dir + "/source.wav", g_dir + "/lame.mp3"}) != 0) {
             state.SkipWithError("lame failed");
             return;
         }
-        Record(state, "lame --preset cbr 192", Now() - start);
+        Record(state, "lame --preset cbr 192", MonotonicNow() - start);
         unlink((g_dir + "/lame.mp3").c_str());
     }
 }
@@ -79,7 +76,7 @@ void Play(benchmark::State& state, bool record)
     for (WCHAR& c : mp3)
         if (c == '/') c = '\\';
     for (auto _ : state) {
-        double start = Now();
+        double start = MonotonicNow();
         HSTREAM stream = BASS_StreamCreateFile(FALSE, (g_dir + "/source.wav").c_str(), 0, 0, BASS_SAMPLE_FLOAT);
         if (!stream) {
             state.SkipWithError("cannot open the file");
@@ -99,20 +96,13 @@ void Play(benchmark::State& state, bool record)
         BASS_ChannelPlay(stream, FALSE);
         WaitForSingleObject(ended, INFINITE);
         if (encoder) BASS_Encode_Stop(encoder);   // the file finished
-        double seconds = Now() - start;
+        double seconds = MonotonicNow() - start;
         BASS_StreamFree(stream);
         Record(state, record ? "play with MP3 recording" : "play without recording", seconds);
         unlink((g_dir + "/recorded.mp3").c_str());
     }
     CloseHandle(ended);
     BASS_Free();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void PrintSummary()

@@ -12,24 +12,15 @@
 #include "tests/radio_server.h"
 #include "tests/update_fixtures.h"
 #include "updates/update_http.h"
+#include "bench/run_times.h"
 
 namespace {
 
+using bench::MonotonicNow;
+using bench::UpperMedian;
+
 const int kRounds = 5;
 const size_t kBytes = 100u * 1024 * 1024;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -62,23 +53,23 @@ int main()
 
     std::vector<double> ours, reference;
     for (int round = 0; round < kRounds; ++round) {
-        double t0 = Now();
+        double t0 = MonotonicNow();
         UpdateHttpRequest request;
         request.url = Utf8ToWide(url);
         std::string got;
         DownloadOutcome outcome = UpdateHttpDownload(request, target, nullptr, got);
         bool ok = outcome == DownloadOutcome::Saved && got == digest;
-        ours.push_back(Now() - t0);
+        ours.push_back(MonotonicNow() - t0);
         if (!ok) fprintf(stderr, "round %d: the program's download failed\n", round);
         DeleteFileW(target.c_str());
 
-        t0 = Now();
+        t0 = MonotonicNow();
         RunNative({"sh", "-c", "curl -s --noproxy '*' -o " + unixTarget + " " + url + " && sha256sum " + unixTarget + " >/dev/null"});
-        reference.push_back(Now() - t0);
+        reference.push_back(MonotonicNow() - t0);
         remove(unixTarget.c_str());
     }
     RunNative({"rm", "-rf", folder});
-    double mine = Median(ours), theirs = Median(reference);
+    double mine = UpperMedian(ours), theirs = UpperMedian(reference);
     printf("100 MB asset, median of %d rounds\n", kRounds);
     printf("program (download + SHA-256):  %7.2f s  %7.1f MB/s\n", mine, 100.0 / mine);
     printf("curl -o + sha256sum:           %7.2f s  %7.1f MB/s\n", theirs, 100.0 / theirs);

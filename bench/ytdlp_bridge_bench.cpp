@@ -14,10 +14,13 @@
 #include <vector>
 #include "app/settings.h"
 #include "online/youtube/ytdlp_runner.h"
+#include "bench/run_times.h"
 
 extern char** environ;
 
 namespace {
+
+using bench::Median;
 
 int kRuns = 50;   // a second argument changes it
 
@@ -51,12 +54,6 @@ std::string ShellRun(const std::string& command)
     int status = 0;
     waitpid(pid, &status, 0);
     return out;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return (v[v.size() / 2] + v[(v.size() - 1) / 2]) / 2;
 }
 
 }  // namespace
