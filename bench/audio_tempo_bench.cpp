@@ -37,13 +37,17 @@
 #include "app/settings.h"
 #include "app/settings_rows.h"
 #include "bench/bench_clock.h"
+#include "tests/native_process.h"
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_fx.h"
 #include "playback/tempo/tempo_processor.h"
+#include "bench/run_times.h"
 
 extern char** environ;
 
 namespace {
+
+using bench::Median;
 
 const unsigned kRate = 44100;
 const double kSeconds = 180;
@@ -114,21 +118,13 @@ bool WriteTestWav(const std::string& path)
     return fclose(f) == 0;
 }
 
-// Runs a native program with its output discarded: its time, or -1 when it failed.
-double RunNative(std::vector<std::string> argv)
+// Runs a native program with its output thrown away: its time, or -1 when it failed.
+double TimeNative(const std::vector<std::string>& args)
 {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     double t0 = bench::Now();
-    pid_t pid;
     int status = 0;
-    bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = SpawnQuiet(args);
+    bool started = pid != 0;
     // Its CPU time is read once it has ended, before it is reaped.
     siginfo_t info;
     if (!started || waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0) return -1;
@@ -252,13 +248,6 @@ std::string PeerPath()
     return path.substr(0, path.find_last_of('/') + 1) + "sonic_speed";
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Ours against the peer: the ratio of the median wall times, of the best ones, the
 // median of each round's own ratio (the two ran seconds apart, under the same load),
 // and the ratio of the median CPU times.
@@ -299,7 +288,7 @@ int main(int argc, char** argv)
     };
     const Case cases[] = {
         {"soundstretch", [](const std::string& in, const std::string& dir, const std::string&) {
-             return RunNative({"soundstretch", in, dir + "/ss.wav", "-tempo=50"});
+             return TimeNative({"soundstretch", in, dir + "/ss.wav", "-tempo=50"});
          }},
         {"SoundTouch to device", [](const std::string&, const std::string&, const std::string&) {
              return PlayToDevice(TempoProcessorSoundTouch);
@@ -308,7 +297,7 @@ int main(int argc, char** argv)
              return PullSoundTouch();
          }},
         {"sonic (plain C)", [](const std::string& in, const std::string& dir, const std::string& peer) {
-             double t = RunNative({peer, in, dir + "/sonic.wav", "1.5"});
+             double t = TimeNative({peer, in, dir + "/sonic.wav", "1.5"});
              return HoldsTheSpedUpInput(dir + "/sonic.wav") ? t : -1;
          }},
         {"Speedy to device", [](const std::string&, const std::string&, const std::string&) {

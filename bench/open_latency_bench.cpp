@@ -32,9 +32,12 @@
 #include "platform/audio/bass.h"
 #include "playback/player.h"
 #include "tests/native_process.h"
+#include "bench/run_times.h"
 
 
 namespace {
+
+using bench::Median;
 
 const int kRuns = 20;
 
@@ -55,18 +58,8 @@ bool TimeMpv(const std::string& mp3, const std::string& log, double* fromStart, 
     unlink(log.c_str());
     std::string logOption = "--log-file=" + log;
     std::vector<std::string> args = {"mpv", "--no-config", "--ao=null", "--no-video", logOption, mp3};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) return false;
+    pid_t pid = SpawnQuiet(args);
+    if (!pid) return false;
     double playing = -1, opened = -1;
     for (int i = 0; i < 2000 && playing < 0; ++i) {
         usleep(5000);
@@ -157,34 +150,12 @@ private:
         }
         return false;
     }
-    static pid_t SpawnQuiet(const std::vector<std::string>& args)
-    {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        return rc == 0 ? pid : 0;
-    }
 
     std::string path_;
     pid_t pid_ = 0;
     int fd_ = -1;
     std::string buffer_;
 };
-
-double Median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    size_t n = ms.size();
-    return (ms[n / 2 - 1] + ms[n / 2]) / 2;
-}
 
 void PrintMedian(const char* what, std::vector<double> ms, const char* more = "")
 {

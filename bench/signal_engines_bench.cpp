@@ -31,20 +31,18 @@
 #include "playback/effects.h"
 #include "playback/spatial.h"
 #include "platform/audio/bass.h"
+#include "bench/run_times.h"
+#include "tests/native_process.h"
 
 extern char** environ;
 
 namespace {
+
+using bench::MonotonicNow;
+using bench::Median;
 const unsigned kRate = 44100;
 const double kSeconds = 60;
 const size_t kFrames = static_cast<size_t>(kSeconds * kRate);
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 std::vector<float> Music(size_t frames = kFrames)
 {
@@ -86,22 +84,15 @@ double ThreadCpu()
 
 // Runs a command with its output thrown away: its wall time (-1 when it failed), and
 // the CPU time it and its threads used in *cpu when asked.
-double Run(std::vector<std::string> argv, double* cpu = nullptr)
+double Run(const std::vector<std::string>& args, double* cpu = nullptr)
 {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    double t0 = Now();
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return -1;
+    double t0 = MonotonicNow();
+    pid_t pid = SpawnQuiet(args);
+    if (!pid) return -1;
     int status = 0;
     rusage usage = {};
     wait4(pid, &status, 0, &usage);
-    double wall = Now() - t0;
+    double wall = MonotonicNow() - t0;
     if (cpu)
         *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
@@ -109,7 +100,7 @@ double Run(std::vector<std::string> argv, double* cpu = nullptr)
 
 double SpeedyKit(const std::vector<float>& in)
 {
-    double t0 = Now();
+    double t0 = MonotonicNow();
     SpeedyStream* s = speedyCreateStream(kRate, 2);
     speedySetNonlinearFactor(s, 1.0f);
     speedySetSpeed(s, 2.0f);
@@ -121,12 +112,12 @@ double SpeedyKit(const std::vector<float>& in)
     speedyFlushStream(s);
     while (speedyReadFloatFromStream(s, out.data(), 4096) > 0) {}
     speedyDestroyStream(s);
-    return Now() - t0;
+    return MonotonicNow() - t0;
 }
 
 double SonicAlone(std::vector<float> in)
 {
-    double t0 = Now();
+    double t0 = MonotonicNow();
     sonicStream s = sonicCreateStream(kRate, 2);
     sonicSetSpeed(s, 2.0f);
     std::vector<float> out(2 * 4096);
@@ -137,13 +128,13 @@ double SonicAlone(std::vector<float> in)
     sonicFlushStream(s);
     while (sonicReadFloatFromStream(s, out.data(), 4096) > 0) {}
     sonicDestroyStream(s);
-    return Now() - t0;
+    return MonotonicNow() - t0;
 }
 
 // WAV to WAV through the stretch layer at +50 %, as the processor drives it.
 double StretchLayer(const char* in, const char* out, int preset = 0, double* cpu = nullptr)
 {
-    double t0 = Now(), c0 = ThreadCpu();
+    double t0 = MonotonicNow(), c0 = ThreadCpu();
     FILE* f = fopen(in, "rb");
     FILE* o = fopen(out, "wb");
     fseek(f, 44, SEEK_SET);
@@ -171,13 +162,7 @@ double StretchLayer(const char* in, const char* out, int preset = 0, double* cpu
     fclose(f);
     fclose(o);
     if (cpu) *cpu = ThreadCpu() - c0;
-    return Now() - t0;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return MonotonicNow() - t0;
 }
 
 // The stretch layer at +50 % on a 3-minute WAV against Rubber Band's command line.
@@ -240,18 +225,18 @@ int StretchAgainstRubberBand(int rounds)
 
 double Convolution(std::vector<float> s)
 {
-    double t0 = Now();
+    double t0 = MonotonicNow();
     ConvolutionReverb* r = GetConvolutionReverb();
     PrepareConvolution(r, kRate);
     for (size_t at = 0; at < kFrames; at += 1024)
         ProcessConvolution(r, &s[2 * at], int(std::min<size_t>(1024, kFrames - at)), 50, 0);
-    return Now() - t0;
+    return MonotonicNow() - t0;
 }
 
 // The same 2 s response applied by one large transform per block, per channel.
 double PlainOverlapAdd(const std::vector<float>& s, const std::vector<float>& ir)
 {
-    double t0 = Now();
+    double t0 = MonotonicNow();
     const size_t m = ir.size() / 2, n = 262144, block = n - m + 1;
     for (int c = 0; c < 2; ++c) {
         std::vector<ComplexF> h(n), x(n);
@@ -267,18 +252,18 @@ double PlainOverlapAdd(const std::vector<float>& s, const std::vector<float>& ir
             for (size_t i = 0; i < n && at + i < out.size(); ++i) out[at + i] += x[i].real();
         }
     }
-    return Now() - t0;
+    return MonotonicNow() - t0;
 }
 
 double Spatial(std::vector<float> s, bool on)
 {
-    double t0 = Now();
+    double t0 = MonotonicNow();
     SpatialAudioState* state = GetSteamAudio();
     for (size_t at = 0; at < kFrames; at += 1024) {
         int frames = int(std::min<size_t>(1024, kFrames - at));
         if (on) ProcessSteamAudio(state, &s[2 * at], frames, 1.0f);
     }
-    return Now() - t0;
+    return MonotonicNow() - t0;
 }
 
 void Report(const char* name, double seconds)
