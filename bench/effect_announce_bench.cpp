@@ -9,35 +9,17 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "bench/run_times.h"
 #include <windows.h>
-#include "bench/bench_clock.h"
+#include "bench/player_copy.h"
 
 namespace {
 
+using bench::UpperMedian;
 using bench::WString;
-using bench::Widen;
 using bench::FileSize;
 using bench::Now;
 const int kRuns = 200;
-
-struct FindWindowOf {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindProc(HWND w, LPARAM p)
-{
-    FindWindowOf* f = reinterpret_cast<FindWindowOf*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    WCHAR cls[64] = {0};
-    GetClassNameW(w, cls, 64);
-    if (pid == f->pid && WString(cls) == u"QuorvellineWindow") {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // Milliseconds from posting `command` to the transcript's next whole line.
 double TimeCommand(HWND window, int command, const WString& transcript)
@@ -51,12 +33,6 @@ double TimeCommand(HWND window, int command, const WString& transcript)
     return (Now() - start) * 1000.0;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,32 +41,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: effect_announce_bench PROGRAM.exe.so WORKFOLDER (Windows paths)\n");
         return 2;
     }
-    WString exe = Widen(argv[1]), folder = Widen(argv[2]);
-    WString copy = folder + u"\\Quorvelline.exe.so", transcript = folder + u"\\speech.txt";
-    if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE)) {
-        fprintf(stderr, "cannot copy the program\n");
+    bench::PlayerCopy copy;
+    if (!bench::MakePlayerCopy(argv[1], argv[2], &copy)) return 1;
+    const WString& transcript = copy.transcript;
+    bench::Player player;
+    if (!bench::StartPlayer(copy, &player)) {
+        fprintf(stderr, "cannot start the program or it showed no window\n");
         return 1;
     }
-    SetEnvironmentVariableW(u"QUORVELLINE_SPEECH_LOG", transcript.c_str());
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    WString line = u"\"" + copy + u"\"";
-    if (!CreateProcessW(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
-        fprintf(stderr, "cannot start the program\n");
-        return 1;
-    }
-    FindWindowOf f{pi.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && !f.found; ++i) {
-        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&f));
-        if (!f.found) Sleep(50);
-    }
-    if (!f.found) {
-        fprintf(stderr, "no window\n");
-        TerminateProcess(pi.hProcess, 1);
-        return 1;
-    }
-    Sleep(1000);   // let start-up settle
     // Volume from 100 %: down and up again, so every press changes the value and speaks.
     std::vector<double> effect, reference;
     bool failed = false;
@@ -99,26 +57,23 @@ int main(int argc, char** argv)
         // Each goes first in every other pair, so neither always meets the wake-up after the pause.
         double a, b;
         if (i % 4 < 2) {
-            a = TimeCommand(f.found, down ? 233 : 232, transcript);   // Down / Up: the effect keys
-            b = TimeCommand(f.found, down ? 208 : 207, transcript);   // Ctrl+Down / Ctrl+Up
+            a = TimeCommand(player.window, down ? 233 : 232, transcript);   // Down / Up: the effect keys
+            b = TimeCommand(player.window, down ? 208 : 207, transcript);   // Ctrl+Down / Ctrl+Up
         } else {
-            b = TimeCommand(f.found, down ? 208 : 207, transcript);
-            a = TimeCommand(f.found, down ? 233 : 232, transcript);
+            b = TimeCommand(player.window, down ? 208 : 207, transcript);
+            a = TimeCommand(player.window, down ? 233 : 232, transcript);
         }
         if (a < 0 || b < 0) failed = true;
         effect.push_back(a);
         reference.push_back(b);
         Sleep(2);
     }
-    PostMessageW(f.found, WM_CLOSE, 0, 0);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    bench::StopPlayer(player);
     if (failed) {
         fprintf(stderr, "a command gave no transcript line within 5 s\n");
         return 1;
     }
-    double e = Median(effect), r = Median(reference);
+    double e = UpperMedian(effect), r = UpperMedian(reference);
     printf("key to announcement, median of %d:\n", kRuns);
     printf("  effect key (Up/Down on volume):      %.3f ms\n", e);
     printf("  reference (Ctrl+Up/Ctrl+Down volume): %.3f ms\n", r);

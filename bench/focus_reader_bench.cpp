@@ -9,46 +9,17 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "bench/run_times.h"
 #include <windows.h>
-#include "bench/bench_clock.h"
+#include "bench/player_copy.h"
 
 namespace {
 
+using bench::UpperMedian;
 using bench::WString;
-using bench::Widen;
 using bench::FileSize;
 using bench::Now;
 const int kRuns = 200;
-
-struct Search {
-    DWORD pid;
-    const WCHAR* cls;
-    HWND found;
-};
-
-BOOL CALLBACK FindProc(HWND w, LPARAM p)
-{
-    Search* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    WCHAR cls[64] = {0};
-    GetClassNameW(w, cls, 64);
-    if (pid == s->pid && WString(cls) == s->cls && IsWindowVisible(w)) {
-        s->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitWindow(DWORD pid, const WCHAR* cls)
-{
-    Search s{pid, cls, nullptr};
-    for (int i = 0; i < 300 && !s.found; ++i) {
-        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&s));
-        if (!s.found) Sleep(50);
-    }
-    return s.found;
-}
 
 void Key(WORD key, bool ctrl)
 {
@@ -81,38 +52,12 @@ double TimeKey(WORD key, bool ctrl, const WString& transcript)
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-struct Program {
-    PROCESS_INFORMATION pi = {};
-    HWND window = nullptr;
-};
-
-bool StartProgram(const WString& copy, const WString& folder, bool reader, Program* p)
+bool StartProgram(const bench::PlayerCopy& copy, bool reader, bench::Player* p)
 {
     SetEnvironmentVariableW(u"QUORVELLINE_FOCUS_READER", reader ? nullptr : u"off");
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    WString line = u"\"" + copy + u"\"";
-    if (!CreateProcessW(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &p->pi))
-        return false;
-    p->window = WaitWindow(p->pi.dwProcessId, u"QuorvellineWindow");
-    if (!p->window) return false;
-    Sleep(1000);   // let start-up settle
+    if (!bench::StartPlayer(copy, p)) return false;
     SetForegroundWindow(p->window);
     return true;
-}
-
-void StopProgram(Program& p)
-{
-    PostMessageW(p.window, WM_CLOSE, 0, 0);
-    WaitForSingleObject(p.pi.hProcess, 10000);
-    CloseHandle(p.pi.hProcess);
-    CloseHandle(p.pi.hThread);
 }
 
 // The volume keys in turns, so that every press changes the volume and speaks.
@@ -134,22 +79,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: focus_reader_bench PROGRAM.exe.so WORKFOLDER (Windows paths)\n");
         return 2;
     }
-    WString exe = Widen(argv[1]), folder = Widen(argv[2]);
-    WString copy = folder + u"\\Quorvelline.exe.so", transcript = folder + u"\\speech.txt";
-    if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE)) {
-        fprintf(stderr, "cannot copy the program\n");
-        return 1;
-    }
-    SetEnvironmentVariableW(u"QUORVELLINE_SPEECH_LOG", transcript.c_str());
+    bench::PlayerCopy copy;
+    if (!bench::MakePlayerCopy(argv[1], argv[2], &copy)) return 1;
+    const WString& transcript = copy.transcript;
     std::vector<double> tab, volumeOn, volumeOff;
-    Program on;
-    if (!StartProgram(copy, folder, true, &on)) {
+    bench::Player on;
+    if (!StartProgram(copy, true, &on)) {
         fprintf(stderr, "cannot start the program\n");
         return 1;
     }
     bool ok = TimeVolume(transcript, &volumeOn);
     PostMessageW(on.window, WM_COMMAND, 103, 0);   // Options
-    HWND options = ok ? WaitWindow(on.pi.dwProcessId, u"#32770") : nullptr;
+    HWND options = ok ? bench::WaitWindow(on.pi.dwProcessId, u"#32770") : nullptr;
     if (options) {
         SetForegroundWindow(options);
         Sleep(500);
@@ -160,23 +101,23 @@ int main(int argc, char** argv)
         }
         PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
     }
-    StopProgram(on);
+    bench::StopPlayer(on);
     if (!ok || !options) {
         fprintf(stderr, "a key gave no transcript line within 5 s\n");
         return 1;
     }
-    Program off;
-    if (!StartProgram(copy, folder, false, &off)) {
+    bench::Player off;
+    if (!StartProgram(copy, false, &off)) {
         fprintf(stderr, "cannot start the program with the reader off\n");
         return 1;
     }
     ok = TimeVolume(transcript, &volumeOff);
-    StopProgram(off);
+    bench::StopPlayer(off);
     if (!ok) {
         fprintf(stderr, "a key gave no transcript line within 5 s\n");
         return 1;
     }
-    double t = Median(tab), von = Median(volumeOn), voff = Median(volumeOff);
+    double t = UpperMedian(tab), von = UpperMedian(volumeOn), voff = UpperMedian(volumeOff);
     printf("key to transcript line, median of %d:\n", kRuns);
     printf("  Tab in Options to READ (reader on):       %.3f ms\n", t);
     printf("  Ctrl+Up/Down to SPEAK (reader on):        %.3f ms\n", von);
