@@ -1,6 +1,7 @@
 // The effects chain on a played stream, heard through a test output device: what the
 // device's WAV file holds with stereo width and volume applied on the mixing thread.
 #include "gtest_win.h"
+#include "device_capture.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,31 +36,6 @@ DWORD CALLBACK SignalProc(HSTREAM, void* buffer, DWORD length, void* user)
     return i * 8 | (src->frame >= kFrames ? BASS_STREAMPROC_END : 0);
 }
 
-// Interleaved stereo float samples of the device's WAV file.
-std::vector<float> ReadWav(const WString& path)
-{
-    std::vector<float> samples;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return samples;
-    std::string bytes(GetFileSize(f, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(f, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(f);
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            size_t n = (std::min<size_t>)(size, bytes.size() - at - 8) / 4;
-            samples.resize(n);
-            std::memcpy(samples.data(), bytes.data() + at + 8, n * 4);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
 } // namespace
 
 TEST(EffectsOnTheDevice, WidthZeroAndHalfVolume)
@@ -91,7 +67,7 @@ TEST(EffectsOnTheDevice, WidthZeroAndHalfVolume)
     SetEffectGroupEnabled(EFFECT_GROUP_STEREO_WIDTH, false);
     BASS_Free();
 
-    std::vector<float> s = ReadWav(wav);
+    std::vector<float> s = capture::ReadDeviceWav(wav);
     DeleteFileW(wav.c_str());
     double expectedPeak = 0;
     for (DWORD n = 0; n < kFrames; ++n)
