@@ -18,16 +18,6 @@ const Keystroke kAddBookmark{'M', false, false, 800}, kBookmarks{'M', true, fals
 const Keystroke kPlaylist{'P', true, false, 111};
 const int kList = 811, kFilter = 812;
 
-std::vector<WString> MakeSweeps(const PortableCopy& copy)
-{
-    std::vector<WString> files;
-    for (const heard::Track& t : heard::kTracks) {
-        files.push_back(copy.Path(t.name));
-        EXPECT_TRUE(heard::WriteSweep(files.back(), 45, t.base, heard::kSlope));
-    }
-    return files;
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

@@ -193,17 +193,12 @@ TEST(EffectKeys, TempoAndRateAreRefusedOnALiveStream)
     s.copy.WriteIni("Playback", "Tempo", "10");
     s.copy.WriteIni("Playback", "Rate", "1.5");
     WString mp3 = s.copy.Path("tone.mp3");
-    ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(mp3), "synth", "30", "sine", "440", "gain",
-                         "-6"}),
-              0);
+    ASSERT_TRUE(WriteToneMp3(mp3, 30));
     StreamServer server(s.copy, mp3);
     ASSERT_TRUE(server.Running());
     s.Start({s.copy.MakeFile("radio.m3u", U8(server.Url("/live")) + "\r\n")}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    ASSERT_TRUE(WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        return heard::SoundSeconds(a, 0, a.Frames()) > 0.5;
-    }));
+    ASSERT_TRUE(s.HeardMoreThan(0.5, 20000));
     const char* refused = "Not available for live streams";
     RunSteps(s, {
         {kNext, "Tempo 10%"}, {kUp, refused}, {kDown, refused}, {kReset, refused}, {kMin, refused}, {kMax, refused},

@@ -68,10 +68,7 @@ Place HeardSoon(const PlaybackSession& s, size_t from)
 struct StateProgram {
     explicit StateProgram(const std::string& name, double seconds = 100) : s(name)
     {
-        for (const heard::Track& t : heard::kTracks) {
-            files.push_back(s.copy.Path(t.name));
-            EXPECT_TRUE(heard::WriteSweep(files.back(), seconds, t.base, kSlope));
-        }
+        files = MakeSweeps(s.copy, seconds, kSlope);
         s.copy.WriteIni("Playback", "RememberState", "1");
         s.copy.WriteIni("Playback", "RememberPosMinutes", "1");
         s.copy.WriteIni("Movement", "Seek1m", "1");

@@ -125,9 +125,7 @@ WString MakeTwoTones(const PortableCopy& copy, const std::string& name, int rate
 WString MakeTone(const PortableCopy& copy, const std::string& name, double seconds, int frequency)
 {
     WString path = copy.Path(name);
-    EXPECT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(path), "synth", std::to_string(seconds),
-                         "sine", std::to_string(frequency), "gain", "-6"}),
-              0);
+    EXPECT_TRUE(WriteToneMp3(path, seconds, frequency));
     return path;
 }
 

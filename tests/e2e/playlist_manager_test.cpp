@@ -16,16 +16,6 @@ namespace {
 const Keystroke kPlaylist{'P', true, false, 111};
 const int kList = 931, kSave = 932;
 
-std::vector<WString> MakeSweeps(const PortableCopy& copy)
-{
-    std::vector<WString> files;
-    for (const heard::Track& t : heard::kTracks) {
-        files.push_back(copy.Path(t.name));
-        EXPECT_TRUE(heard::WriteSweep(files.back(), 45, t.base, heard::kSlope));
-    }
-    return files;
-}
-
 HWND OpenManager(PlaybackSession& s)
 {
     s.Key(kPlaylist);

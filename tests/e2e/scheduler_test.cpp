@@ -21,16 +21,6 @@ const int kList = 871, kAdd = 872, kEdit = 873;
 const int kName = 881, kAction = 882, kSource = 883, kFile = 884, kBrowse = 885, kRadio = 886, kDate = 887,
           kTime = 888, kRepeat = 889, kEnabled = 890, kDuration = 891, kStop = 892;
 
-std::vector<WString> MakeSweeps(const PortableCopy& copy)
-{
-    std::vector<WString> files;
-    for (const heard::Track& t : heard::kTracks) {
-        files.push_back(copy.Path(t.name));
-        EXPECT_TRUE(heard::WriteSweep(files.back(), 45, t.base, heard::kSlope));
-    }
-    return files;
-}
-
 int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
 void WaitIdle(HWND window)

@@ -143,10 +143,7 @@ TEST(SignalEngines, SpatialAudioHeardInBothModes)
         ASSERT_TRUE(wav::WritePcm16(tone, 44100, 2, pcm));
         s.Start({tone}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
-        ASSERT_TRUE(WaitUntil(30000, [&] {
-            wav::Audio a = wav::Read(s.wav);
-            return heard::SoundSeconds(a, 0, a.Frames()) > 1.2;
-        })) << mode;
+        ASSERT_TRUE(s.HeardMoreThan(1.2, 30000)) << mode;
         EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << "no error box";
         wav::Audio left = wav::Read(s.wav);
         std::vector<float> rightSamples = RightChannel(s.wav);
@@ -177,10 +174,7 @@ TEST(SignalEngines, MissingPhononGivesTheErrorAndTheItemPlays)
                             "next to Quorvelline.exe."),
               std::string::npos)
         << boxes[0];
-    EXPECT_TRUE(WaitUntil(30000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        return heard::SoundSeconds(a, 0, a.Frames()) > 2.0;
-    })) << "the item plays without the effect";
+    EXPECT_TRUE(s.HeardMoreThan(2.0, 30000)) << "the item plays without the effect";
 }
 
 // A fault in the first apply: the warm-up's text in the error box, 3D switched off
@@ -199,10 +193,7 @@ TEST(SignalEngines, PhononFaultAtWarmUpGivesTheErrorAndTurns3DOff)
                             "be incompatible with this system."),
               std::string::npos)
         << boxes[0];
-    EXPECT_TRUE(WaitUntil(30000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        return heard::SoundSeconds(a, 0, a.Frames()) > 2.0;
-    })) << "the item plays without the effect";
+    EXPECT_TRUE(s.HeardMoreThan(2.0, 30000)) << "the item plays without the effect";
     Close(s.Window());
     EXPECT_EQ(WaitForExit(*s.app), 0) << "the program ends normally";
     EXPECT_EQ(s.copy.ReadIni("DSPEffects", "SpatialAudio"), "0") << "the next start does not warm it up again";
@@ -242,10 +233,7 @@ TEST(SignalEngines, PhononNonFiniteSamplesNeverReachTheDevice)
     ASSERT_NE(s.Window(), nullptr) << s.State();
     const std::string fault = FaultText(9, 200, "0xC0000090");
     EXPECT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
-    ASSERT_TRUE(WaitUntil(30000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        return heard::SoundSeconds(a, 0, a.Frames()) > 6.0;
-    })) << "the item plays on";
+    ASSERT_TRUE(s.HeardMoreThan(6.0, 30000)) << "the item plays on";
     wav::Audio a = wav::Read(s.wav);
     std::vector<float> right = RightChannel(s.wav);
     size_t bad = 0;

@@ -126,29 +126,11 @@ TEST(SmallDialogs, JumpToTimeLandsWhereTheEntrySaysAndBadEntriesJumpNowhere)
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
-namespace {
-
-void SetClipboardText(const std::string& utf8)
-{
-    WString text = W(utf8);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
-    memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-    GlobalUnlock(data);
-    SetClipboardData(CF_UNICODETEXT, data);
-    CloseClipboard();
-}
-
-}  // namespace
-
 TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
 {
     PlaybackSession s("openurl");
     WString mp3 = s.copy.Path("tone.mp3");
-    ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(mp3), "synth", "20", "sine", "440", "gain",
-                         "-6"}),
-              0);
+    ASSERT_TRUE(WriteToneMp3(mp3, 20));
     StreamServer server(s.copy, mp3);
     ASSERT_TRUE(server.Running());
     s.Start({}, "2");
@@ -167,7 +149,7 @@ TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
         {" http://example.invalid/", ""},
     };
     for (const ClipCase& c : clips) {
-        SetClipboardText(c.clipboard);
+        EXPECT_TRUE(PutClipboardText(c.clipboard));
         s.Key(kOpenUrl);
         HWND dialog = WaitForDialog(s.app->pid, "Open URL");
         ASSERT_NE(dialog, nullptr) << c.clipboard;
@@ -177,7 +159,7 @@ TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
         EXPECT_TRUE(WaitGone(dialog)) << c.clipboard;
     }
     // Escape and an empty field open nothing.
-    SetClipboardText("nothing");
+    EXPECT_TRUE(PutClipboardText("nothing"));
     s.Key(kOpenUrl);
     HWND dialog = WaitForDialog(s.app->pid, "Open URL");
     ASSERT_NE(dialog, nullptr);
@@ -194,10 +176,7 @@ TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
     SetControlText(dialog, kUrlEdit, U8(server.Url("/file")));
     PressOk(dialog);
     ASSERT_TRUE(WaitGone(dialog));
-    ASSERT_TRUE(WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        return heard::SoundSeconds(a, 0, a.Frames()) > 0.5;
-    }));
+    ASSERT_TRUE(s.HeardMoreThan(0.5, 20000));
     wav::Audio a = wav::Read(s.wav);
     size_t first = heard::FirstSound(a, 0);
     a = s.Played(first + kRate / 5 + heard::kWindow);

@@ -25,17 +25,6 @@ const Keystroke kRepeat{'E', false, false, 219}, kShuffle{'H', false, false, 215
 const Keystroke kVolumeUp{VK_UP, true, false, 207}, kVolumeDown{VK_DOWN, true, false, 208};
 const Keystroke kTotal{'T', true, true, 211}, kRemaining{'R', true, true, 210};
 
-// The three sweeps in the copy's folder, in playlist order.
-std::vector<WString> MakeSweeps(const PortableCopy& copy, double seconds, double slope)
-{
-    std::vector<WString> files;
-    for (const heard::Track& t : heard::kTracks) {
-        files.push_back(copy.Path(t.name));
-        EXPECT_TRUE(heard::WriteSweep(files.back(), seconds, t.base, slope));
-    }
-    return files;
-}
-
 // The position moved on by the sound played between the two measures, plus `jump`.
 void ExpectMovedOn(const PlaybackSession& s, const Heard& before, const Heard& after, double jump, const char* what)
 {
@@ -470,9 +459,7 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
 {
     PlaybackSession s("live");
     WString mp3 = s.copy.Path("tone.mp3");
-    ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(mp3), "synth", "30", "sine", "440", "gain",
-                         "-6"}),
-              0);
+    ASSERT_TRUE(WriteToneMp3(mp3, 30));
     StreamServer server(s.copy, mp3);
     ASSERT_TRUE(server.Running());
     s.Start({s.copy.MakeFile("radio.m3u", U8(server.Url("/live")) + "\r\n")}, "2");

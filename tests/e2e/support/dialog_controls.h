@@ -253,16 +253,18 @@ inline std::string ClipboardText()
     return out;
 }
 
-inline void PutClipboardText(const std::string& utf8)
+// Puts the text on the clipboard; false when the clipboard could not be opened.
+inline bool PutClipboardText(const std::string& utf8)
 {
     WString text = W(utf8);
-    if (!OpenClipboard(nullptr)) return;
+    if (!OpenClipboard(nullptr)) return false;
     EmptyClipboard();
     HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
     memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     GlobalUnlock(data);
     SetClipboardData(CF_UNICODETEXT, data);
     CloseClipboard();
+    return true;
 }
 
 }  // namespace e2e

@@ -24,6 +24,17 @@ struct Keystroke {
     int command;
 };
 
+// The three sweeps of heard::kTracks in the copy's folder, in playlist order.
+inline std::vector<WString> MakeSweeps(const PortableCopy& copy, double seconds = 45, double slope = heard::kSlope)
+{
+    std::vector<WString> files;
+    for (const heard::Track& t : heard::kTracks) {
+        files.push_back(copy.Path(t.name));
+        EXPECT_TRUE(heard::WriteSweep(files.back(), seconds, t.base, slope));
+    }
+    return files;
+}
+
 class PlaybackSession {
 public:
     explicit PlaybackSession(const std::string& name)
@@ -142,6 +153,15 @@ public:
     }
 
     size_t Now() const { return heard::DeviceFrames(wav); }
+    // Waits until the device has played more than `seconds` of sound in all; false
+    // when it has not within `timeoutMs`.
+    bool HeardMoreThan(double seconds, DWORD timeoutMs) const
+    {
+        return WaitUntil(timeoutMs, [&] {
+            wav::Audio a = wav::Read(wav);
+            return heard::SoundSeconds(a, 0, a.Frames()) > seconds;
+        });
+    }
     // The device writes silence from the program's start on, before any item plays:
     // waits until it has played sound, and returns the first frame of it (or the
     // frames written so far after 20 s without sound).

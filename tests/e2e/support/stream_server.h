@@ -1,6 +1,7 @@
 // The local HTTP server of the stream tests (support/stream_server.py, on 127.0.0.1
 // only): serves one audio file as a progressive download and as an ICY stream whose
-// title changes from "First title" to "Second title". Stopped with the test.
+// title changes from "First title" to "Second title". Stopped with the test. Also the
+// tone MP3 the tests serve or play, made by sox.
 #pragma once
 #include "e2e/support/driver.h"
 #include "native_process.h"
@@ -8,6 +9,14 @@
 #include "source_path.h"
 
 namespace e2e {
+
+// A stereo sine tone of `frequency` Hz at -6 dB, `seconds` long, as an MP3 at `path`;
+// false when sox failed.
+inline bool WriteToneMp3(const WString& path, double seconds, int frequency = 440)
+{
+    return RunNative({"sox", "-n", "-r", "44100", "-c", "2", UnixPath(path), "synth", std::to_string(seconds), "sine",
+                      std::to_string(frequency), "gain", "-6"}) == 0;
+}
 
 class StreamServer {
 public:
