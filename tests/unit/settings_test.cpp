@@ -9,6 +9,7 @@
 #include "playback/player.h"
 #include "online/youtube/youtube.h"
 #include "ini_files.h"
+#include "read_file.h"
 #include "win_thread.h"
 #include "playback/effects.h"
 #include <shlobj.h>
@@ -29,19 +30,6 @@ struct Entry {
 std::ostream& operator<<(std::ostream& os, const Entry& e)
 {
     return os << "[" << e.section << "] " << e.key << "=" << e.value;
-}
-
-std::string ReadBytes(const WString& path)
-{
-    std::string out;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-    CloseHandle(f);
-    return out;
 }
 
 // The entries of a saved file, in file order; the file must be UTF-16LE with a mark.
@@ -110,7 +98,7 @@ protected:
     std::vector<Entry> SaveAndRead()
     {
         SaveSettings();
-        return ParseIni(ReadBytes(ini_));
+        return ParseIni(ReadWholeFile(ini_));
     }
 
     WString ini_;
@@ -304,7 +292,7 @@ TEST_F(SettingsFile, NewFileIsUtf16AndKeepsCharactersOutsideTheAnsiCodePage)
     g_settings.soundFontPath = u"C:\\Sons\\\u00C9t\u00E9 \U0001F3B5.sf2";
     RecentFiles() = {u"C:\\\u97F3\u697D\\\u00DF.mp3", u"C:\\plain.ogg"};
     SaveSettings();
-    std::string bytes = ReadBytes(ini_);
+    std::string bytes = ReadWholeFile(ini_);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
 
@@ -346,7 +334,7 @@ TEST_F(SettingsFile, SaveIsWrittenWhileAnotherProgramHoldsTheFileOpen)
     g_settings.rememberState = true;
     SavePlaybackState();
     CloseHandle(reader);
-    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    std::vector<Entry> got = ParseIni(ReadWholeFile(ini_));
     EXPECT_EQ(ValueOf(got, "Playback", "Shuffle"), "1");
     EXPECT_EQ(ValueOf(got, "Playlist", "Track1"), "C:\\b.mp3");
     EXPECT_EQ(ValueOf(got, "Custom", "Answer"), "42");
@@ -359,7 +347,7 @@ TEST_F(SettingsFile, ApiKeyIsStoredProtectedAndLoadsBack)
     LoadSettings();
     g_settings.youTubeApiKey = key;
     SaveSettings();
-    std::string bytes = ReadBytes(ini_);
+    std::string bytes = ReadWholeFile(ini_);
     std::string stored = ValueOf(ParseIni(bytes), "YouTube", "ApiKey");
     EXPECT_FALSE(stored.empty());
     // Not in the file as UTF-16, as UTF-8, nor as plain Base64 of the key.
@@ -391,7 +379,7 @@ TEST_F(SettingsFile, PlainApiKeyIsAcceptedOnceAndStoredProtected)
         LoadFrom(std::string("[YouTube]\nApiKey=") + plain + "\n");
         EXPECT_EQ(WideToUtf8(g_settings.youTubeApiKey), plain);
         // Rewritten protected right away, before any save.
-        std::string stored = ValueOf(ParseIni(ReadBytes(ini_)), "YouTube", "ApiKey");
+        std::string stored = ValueOf(ParseIni(ReadWholeFile(ini_)), "YouTube", "ApiKey");
         EXPECT_NE(stored, plain);
         EXPECT_EQ(stored.find(plain), std::string::npos);
         g_settings = AppSettings();
@@ -441,7 +429,7 @@ TEST_F(SettingsFile, PortableAndInstalledLocationsAreIndependent)
     EXPECT_FLOAT_EQ(float(g_settings.volume), 1.0f);   // the roaming file is a different one
     g_settings.volume = 0.7f;
     SaveSettings();
-    EXPECT_EQ(ValueOf(ParseIni(ReadBytes(roamingIni)), "Playback", "Volume"), "70");
+    EXPECT_EQ(ValueOf(ParseIni(ReadWholeFile(roamingIni)), "Playback", "Volume"), "70");
 
     DeleteFileW(installedMarker_.c_str());
     g_settings = AppSettings();
@@ -777,7 +765,7 @@ TEST_F(SettingsFile, Utf8FileWithoutMarkKeepsItsTextThroughASave)
     EXPECT_EQ(RecentFiles()[0], Utf8ToWide(recent));
 
     SaveSettings();
-    std::string bytes = ReadBytes(ini_);
+    std::string bytes = ReadWholeFile(ini_);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
     std::vector<Entry> got = ParseIni(bytes);
@@ -806,7 +794,7 @@ TEST_F(SettingsFile, WritesFromTwoThreadsAtOnceKeepEveryKey)
             else IniWriteString(TEXT("Interface"), WStrPrintf("K%d", i).c_str(), TEXT("u"));
         }
     }
-    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    std::vector<Entry> got = ParseIni(ReadWholeFile(ini_));
     for (int i = 0; i < kEach; ++i) {
         EXPECT_EQ(ValueOf(got, "Worker", "K" + std::to_string(i)), "w") << i;
         if (i % 8) {
@@ -821,7 +809,7 @@ TEST_F(SettingsFile, OneKeyWriteReadsAUtf8FileWithoutMarkAsUtf8)
 {
     WriteBytes(ini_, "[Custom]\r\nNote=Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3\r\n");
     IniWriteString(TEXT("Other"), TEXT("Key"), TEXT("1"));
-    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    std::vector<Entry> got = ParseIni(ReadWholeFile(ini_));
     EXPECT_EQ(ValueOf(got, "Custom", "Note"), "Caf\xC3\xA9 \xCE\xA9 \xE9\x9F\xB3");
     EXPECT_EQ(ValueOf(got, "Other", "Key"), "1");
     EXPECT_EQ(IniReadString(TEXT("Custom"), TEXT("Note"), TEXT(""), 64), WString(u"Caf\u00E9 \u03A9 \u97F3"));
@@ -870,7 +858,7 @@ TEST_F(SettingsFile, LongPlaylistComesBackWholeAndInOrder)
     ASSERT_EQ(lines.size(), items.size());
     for (size_t i = 0; i < items.size(); ++i)
         ASSERT_EQ(lines[i], WStrPrintf("Track%zu=", i) + items[i]) << i;
-    std::vector<Entry> got = ParseIni(ReadBytes(ini_));
+    std::vector<Entry> got = ParseIni(ReadWholeFile(ini_));
     EXPECT_EQ(ValueOf(got, "State", "TrackCount"), "10000");
     EXPECT_EQ(ValueOf(got, "State", "CurrentTrack"), "1234");
     EXPECT_EQ(ValueOf(got, "State", "LastFile"), WideToUtf8(items[1234]));
@@ -885,10 +873,10 @@ TEST_F(SettingsFile, LongPlaylistComesBackWholeAndInOrder)
     EXPECT_EQ(position, 0.0);
 
     // Saving again with nothing changed leaves the file as it is, byte for byte.
-    std::string before = ReadBytes(ini_);
+    std::string before = ReadWholeFile(ini_);
     SavePlaybackState();
     SaveSettings();
-    EXPECT_TRUE(ReadBytes(ini_) == before);
+    EXPECT_TRUE(ReadWholeFile(ini_) == before);
     g_player.playlist.clear();
     g_player.currentIndex = -1;
 }
