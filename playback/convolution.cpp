@@ -9,9 +9,10 @@
 // a fraction of the work on long responses.
 //
 // A load builds a complete new response and publishes it with one atomic exchange;
-// the audio thread marks the time it spends inside a block, and the loader frees the
-// old response only once the audio thread is outside, so a block never sees half of
-// a response.
+// the audio thread marks the time it spends inside a block and counts the blocks it
+// ends, and the loader frees the old response once the audio thread is outside a block
+// or has ended the one under way at the exchange, so a block never sees half of a
+// response.
 #include "playback/convolution.h"
 #include "playback/effects.h"
 #include "playback/effects_state.h"
@@ -60,6 +61,7 @@ struct ConvolutionReverb {
     int sampleRate = 44100;
     std::atomic<ImpulseResponse*> impulse{nullptr};
     std::atomic<bool> inBlock{false};          // the audio thread is using `impulse`
+    std::atomic<unsigned> blocksEnded{0};
     const ImpulseResponse* preparedFor = nullptr;
     // The audio thread's state: the last input frames and the wet signal still to be
     // played, both rings; frames since preparation (modulo the largest block).
@@ -204,7 +206,11 @@ bool LoadImpulseResponse(const WString& path)
     ImpulseResponse* fresh = DecodeImpulse(path);
     if (!fresh) return false;
     ImpulseResponse* old = r->impulse.exchange(fresh);
-    while (r->inBlock.load()) Sleep(1);   // at most the rest of one DSP call
+    // Only the block under way can still hold the old response. An unpaced output calls
+    // the effect back to back, so the audio thread may never be seen outside a block:
+    // the block's end is enough.
+    const unsigned underWay = r->blocksEnded.load();
+    while (r->inBlock.load() && r->blocksEnded.load() == underWay) Sleep(1);
     delete old;
     return true;
 }
@@ -295,6 +301,7 @@ void ProcessConvolution(ConvolutionReverb* r, float* samples, int frames, float 
                 if (r->phase % ir->levels[l].block == 0) ConvolveLevel(r, ir->levels[l], r->levels[l]);
         }
     }
+    r->blocksEnded.fetch_add(1);
     r->inBlock.store(false);
 }
 

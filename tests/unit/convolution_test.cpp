@@ -287,23 +287,26 @@ TEST_F(Convolution, BadFilesAreRefusedAndTheOldResponseStays)
     }
 }
 
+// Responses of 1, 5000, 300 and 12000 frames, loaded in turns while an audio thread
+// convolves block after block without a pause, as an unpaced output calls the effect.
+// Every sample stays finite, and a load waits only for the block under way: one that
+// waited for the audio thread to be seen between two blocks lasted tens of thousands
+// of them, and could wait for minutes.
 TEST_F(Convolution, LoadingWhileTheAudioThreadConvolvesIsSafe)
 {
     std::vector<WString> paths;
     for (int n : {1, 5000, 300, 12000}) {
         std::vector<float> ir = Noise(2 * n, n);
-        paths.push_back(Impulse("conv_swap", 2, ir));
-        paths.back() += TEXT("");
         WString own = capture::TempPath(("conv_swap" + std::to_string(n)).c_str()) + TEXT(".wav");
         WriteFloatWav(own, 2, ir);
         files_.push_back(own);
-        paths.back() = own;
+        paths.push_back(own);
     }
     ASSERT_TRUE(LoadImpulseResponse(paths[0]));
     ConvolutionReverb* r = GetConvolutionReverb();
     PrepareConvolution(r, 44100);
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finite{true};
+    std::atomic<bool> stop{false}, finite{true}, loaded{true};
+    std::atomic<long> blocks{0};
     capture::WinThread audio([&] {
         std::vector<float> block(2 * 512);
         while (!stop) {
@@ -311,12 +314,27 @@ TEST_F(Convolution, LoadingWhileTheAudioThreadConvolvesIsSafe)
             ProcessConvolution(r, block.data(), 512, 50, 0);
             for (float v : block)
                 if (!std::isfinite(v)) finite = false;
+            ++blocks;
         }
     });
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(LoadImpulseResponse(paths[i % paths.size()]));
+    long longest = 0;   // the most blocks the audio thread ended during one load
+    capture::WinThread loader([&] {
+        for (int i = 0; i < 24; ++i) {
+            long before = blocks;
+            loaded = LoadImpulseResponse(paths[i % paths.size()]) && loaded;
+            if (blocks - before > longest) longest = blocks - before;
+        }
+    });
+    bool returned = loader.Join(60000);
     stop = true;
     ASSERT_TRUE(audio.Join(10000));
+    if (!returned) {
+        ADD_FAILURE() << "a load still waited for the audio thread after 60 s";
+        ASSERT_TRUE(loader.Join(10000));
+    }
+    EXPECT_TRUE(loaded.load());
     EXPECT_TRUE(finite.load());
+    EXPECT_LT(longest, 5000) << "of " << blocks.load() << " blocks in all";
 }
 
 TEST(ConvolutionHeard, MixHalfOfAStepShowsTheOneBlockDelayAtTheDevice)
