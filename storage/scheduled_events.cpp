@@ -53,10 +53,7 @@ bool UpdateScheduledEvent(int id, const WString& name, int action, int sourceTyp
 
 bool DeleteScheduledEvent(int id)
 {
-    Statement st("DELETE FROM scheduled_events WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt(1, id);
-    return st.StepDone();
+    return RunWithId("DELETE FROM scheduled_events WHERE id = ?;", id);
 }
 
 // Runs `sql`, an update of one column of one event: parameter 1 is the value, 2 the id.
