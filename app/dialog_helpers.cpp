@@ -1,6 +1,20 @@
-// Helpers the list dialogs share: dialog-unit layout and list selection that a
-// screen reader follows.
+// Helpers the dialogs share: control texts, subclassing, dialog-unit layout and list
+// selection that a screen reader follows.
 #include "app/dialog_helpers.h"
+#include <vector>
+
+WString DialogItemText(HWND dialog, int id, int maxChars)
+{
+    std::vector<WCHAR> buffer(static_cast<size_t>(maxChars) + 1, 0);
+    int n = GetDlgItemTextW(dialog, id, buffer.data(), maxChars + 1);
+    return WString(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+WNDPROC SubclassDialogItem(HWND dialog, int id, WNDPROC proc)
+{
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(GetDlgItem(dialog, id), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+}
 
 SIZE ClientDialogUnits(HWND dialog)
 {

@@ -1,7 +1,15 @@
-// Helpers the list dialogs share: placing controls in dialog units on a resize,
-// and moving a list's selection so that a screen reader hears the new row.
+// Helpers the dialogs share: a control's text, putting a procedure in front of a
+// control's, placing controls in dialog units on a resize, and moving a list's
+// selection so that a screen reader hears the new row.
 #pragma once
 #include <windows.h>
+#include "app/text.h"
+
+// The text of control `id`, at most `maxChars` characters.
+WString DialogItemText(HWND dialog, int id, int maxChars);
+// Makes `proc` control `id`'s window procedure and returns the one it replaces, which
+// is put back the same way when the dialog is destroyed.
+WNDPROC SubclassDialogItem(HWND dialog, int id, WNDPROC proc);
 
 // The client area of a dialog in dialog units.
 SIZE ClientDialogUnits(HWND dialog);

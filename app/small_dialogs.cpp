@@ -1,6 +1,7 @@
 // The small dialogs: Jump to Time, Open URL, the name of a new effect preset, and
 // the effect preset popup menu. Each dialog hands its result back through one
 // value here that its Show function clears first.
+#include "app/dialog_helpers.h"
 #include "app/small_dialogs.h"
 #include "app/playback_state.h"
 #include "app/l10n.h"
@@ -21,13 +22,6 @@ const int kMaxPresetMenuItems = 100;
 double g_jumpTarget = -1;
 WString g_enteredUrl;
 WString g_presetName;
-
-WString DialogText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buf(static_cast<size_t>(maxChars) + 1);
-    int n = GetDlgItemTextW(dialog, id, buf.data(), maxChars + 1);
-    return WString(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 // The edit gets the focus; WM_INITDIALOG then returns FALSE so it keeps it.
 void FocusEdit(HWND dialog, int id)
@@ -58,7 +52,7 @@ INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return FALSE;
     case WM_COMMAND:
         return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
-            if (ok) g_jumpTarget = ParseJumpTime(WideToUtf8(DialogText(dialog, IDC_TIME_EDIT, 63)));
+            if (ok) g_jumpTarget = ParseJumpTime(WideToUtf8(DialogItemText(dialog, IDC_TIME_EDIT, 63)));
         });
     }
     return FALSE;
@@ -87,7 +81,7 @@ INT_PTR CALLBACK OpenUrlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
         return CloseOnOkOrCancel(dialog, wParam,
-                                 [&](bool ok) { g_enteredUrl = ok ? DialogText(dialog, IDC_URL_EDIT, 2047) : WString(); });
+                                 [&](bool ok) { g_enteredUrl = ok ? DialogItemText(dialog, IDC_URL_EDIT, 2047) : WString(); });
     }
     return FALSE;
 }
@@ -101,7 +95,7 @@ INT_PTR CALLBACK SavePresetNameDlgProc(HWND dialog, UINT message, WPARAM wParam,
         return FALSE;
     case WM_COMMAND:
         return CloseOnOkOrCancel(dialog, wParam, [&](bool ok) {
-            if (ok) g_presetName = CleanPresetName(DialogText(dialog, IDC_PRESET_NAME, 127));
+            if (ok) g_presetName = CleanPresetName(DialogItemText(dialog, IDC_PRESET_NAME, 127));
         });
     }
     return FALSE;

@@ -79,8 +79,7 @@ INT_PTR CALLBACK SongHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         HWND list = GetDlgItem(dialog, IDC_SONG_LIST);
         INT tabStop = 260;
         SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
-        g_listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SongHistoryListProc)));
+        g_listProc = SubclassDialogItem(dialog, IDC_SONG_LIST, SongHistoryListProc);
         FillSongHistoryList(dialog);
         SetFocus(list);
         return FALSE;
@@ -104,8 +103,7 @@ INT_PTR CALLBACK SongHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         }
         return FALSE;
     case WM_DESTROY:
-        if (g_listProc)
-            SetWindowLongPtrW(GetDlgItem(dialog, IDC_SONG_LIST), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
+        if (g_listProc) SubclassDialogItem(dialog, IDC_SONG_LIST, g_listProc);
         g_listProc = nullptr;
         return FALSE;
     }

@@ -1,6 +1,7 @@
 // The read-only text viewer: dialog 910 with one read-only multi-line edit that
 // holds the whole text selected, so a screen reader reads it at once.
 #include "app/text_viewer.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "resources/resource.h"
@@ -55,8 +56,7 @@ INT_PTR CALLBACK TextViewerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         LocalizeDialog(dialog);
         SetWindowTextW(dialog, g_viewerTitle.c_str());
         HWND edit = GetDlgItem(dialog, IDC_VIEWER_TEXT);
-        g_editProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ViewerEditProc)));
+        g_editProc = SubclassDialogItem(dialog, IDC_VIEWER_TEXT, ViewerEditProc);
         SetWindowTextW(edit, g_viewerText.c_str());
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SetFocus(edit);

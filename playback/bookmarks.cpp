@@ -103,8 +103,7 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         SendMessageW(filter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Translate("All bookmarks")));
         SendMessageW(filter, CB_SETCURSEL, g_currentFile.empty() ? kFilterAll : kFilterCurrent, 0);
         HWND list = GetDlgItem(dialog, IDC_BOOKMARK_LIST);
-        g_listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BookmarkListProc)));
+        g_listProc = SubclassDialogItem(dialog, IDC_BOOKMARK_LIST, BookmarkListProc);
         FillBookmarkList(dialog);
         SetFocus(list);
         return FALSE;
@@ -128,9 +127,7 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         }
         return FALSE;
     case WM_DESTROY:
-        if (g_listProc)
-            SetWindowLongPtrW(GetDlgItem(dialog, IDC_BOOKMARK_LIST), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(g_listProc));
+        if (g_listProc) SubclassDialogItem(dialog, IDC_BOOKMARK_LIST, g_listProc);
         g_listProc = nullptr;
         return FALSE;
     }

@@ -212,8 +212,7 @@ INT_PTR CALLBACK PlaylistManagerDlgProc(HWND dialog, UINT message, WPARAM wParam
         LocalizeDialog(dialog);
         g_dialog = dialog;
         g_list = GetDlgItem(dialog, IDC_PLAYLIST_LIST);
-        g_listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(g_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PlaylistListBoxProc)));
+        g_listProc = SubclassDialogItem(dialog, IDC_PLAYLIST_LIST, PlaylistListBoxProc);
         FillPlaylistListBox(g_list, g_player.currentIndex);
         SetFocus(g_list);
         return FALSE;
@@ -244,7 +243,7 @@ INT_PTR CALLBACK PlaylistManagerDlgProc(HWND dialog, UINT message, WPARAM wParam
         return TRUE;
     }
     case WM_DESTROY:
-        if (g_listProc) SetWindowLongPtrW(g_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
+        if (g_listProc) SubclassDialogItem(dialog, IDC_PLAYLIST_LIST, g_listProc);
         g_listProc = nullptr;
         g_list = nullptr;
         g_dialog = nullptr;

@@ -182,13 +182,6 @@ int64_t PickedTime(HWND dialog)
     return static_cast<int64_t>(mktime(&local));
 }
 
-WString ItemText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buf(static_cast<size_t>(maxChars) + 1);
-    int n = GetDlgItemTextW(dialog, id, buf.data(), maxChars + 1);
-    return WString(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 void InitEventDialog(HWND dialog)
 {
     // Translated before it is filled, so that no name or path the user gave is taken
@@ -263,7 +256,7 @@ void BrowseForFile(HWND dialog)
 
 void SaveEvent(HWND dialog)
 {
-    WString name = ItemText(dialog, IDC_EVENT_NAME, 255);
+    WString name = DialogItemText(dialog, IDC_EVENT_NAME, 255);
     int source = ComboSelection(dialog, IDC_EVENT_SOURCE);
     HWND radio = GetDlgItem(dialog, IDC_EVENT_RADIO);
     WString path;
@@ -276,7 +269,7 @@ void SaveEvent(HWND dialog)
         for (const RadioFavorite& f : LoadRadioFavorites())
             if (f.id == stationId) path = f.url;
     } else {
-        path = ItemText(dialog, IDC_EVENT_FILE, 259);
+        path = DialogItemText(dialog, IDC_EVENT_FILE, 259);
         if (path.empty()) return Refuse(dialog, "Please select a file.", IDC_EVENT_FILE);
     }
     BOOL read = FALSE;
@@ -402,8 +395,7 @@ INT_PTR CALLBACK SchedulerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG: {
         HWND list = GetDlgItem(dialog, IDC_SCHEDULE_LIST);
-        g_listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SchedulerListProc)));
+        g_listProc = SubclassDialogItem(dialog, IDC_SCHEDULE_LIST, SchedulerListProc);
         LocalizeDialog(dialog);
         FillSchedulerList(dialog);
         SetFocus(list);
@@ -443,9 +435,7 @@ INT_PTR CALLBACK SchedulerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         }
         return FALSE;
     case WM_DESTROY:
-        if (g_listProc)
-            SetWindowLongPtrW(GetDlgItem(dialog, IDC_SCHEDULE_LIST), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(g_listProc));
+        if (g_listProc) SubclassDialogItem(dialog, IDC_SCHEDULE_LIST, g_listProc);
         g_listProc = nullptr;
         return FALSE;
     }

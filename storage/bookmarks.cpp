@@ -14,10 +14,7 @@ int AddBookmark(const WString& path, double seconds)
 
 bool DeleteBookmark(int id)
 {
-    Statement st("DELETE FROM bookmarks WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt(1, id);
-    return st.StepDone();
+    return RunWithId("DELETE FROM bookmarks WHERE id = ?;", id);
 }
 
 std::vector<Bookmark> LoadBookmarks()

@@ -26,10 +26,7 @@ bool TouchPodcastSubscription(int id)
 
 bool DeletePodcastSubscription(int id)
 {
-    Statement st("DELETE FROM podcast_subscriptions WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt(1, id);
-    return st.StepDone();
+    return RunWithId("DELETE FROM podcast_subscriptions WHERE id = ?;", id);
 }
 
 std::vector<PodcastSubscription> LoadPodcastSubscriptions()

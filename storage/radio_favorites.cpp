@@ -27,10 +27,7 @@ bool UpdateRadioFavorite(int id, const WString& name, const WString& url)
 
 bool DeleteRadioFavorite(int id)
 {
-    Statement st("DELETE FROM radio_favorites WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt(1, id);
-    return st.StepDone();
+    return RunWithId("DELETE FROM radio_favorites WHERE id = ?;", id);
 }
 
 std::vector<RadioFavorite> LoadRadioFavorites()

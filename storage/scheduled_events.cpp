@@ -8,13 +8,11 @@
     "SELECT id, name, action, source_type, source_path, radio_station_id, scheduled_time, repeat_type, " \
     "enabled, last_run, duration, stop_action FROM scheduled_events "
 
-int AddScheduledEvent(const WString& name, int action, int sourceType, const WString& sourcePath, int radioStationId,
-                      int64_t scheduledTime, int repeatType, bool enabled, int durationMinutes, int stopAction)
+// The ten values the insert and the update both take, as their parameters 1 to 10.
+static void BindEventFields(Statement& st, const WString& name, int action, int sourceType, const WString& sourcePath,
+                            int radioStationId, int64_t scheduledTime, int repeatType, bool enabled,
+                            int durationMinutes, int stopAction)
 {
-    Statement st("INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, "
-                 "scheduled_time, repeat_type, enabled, last_run, duration, stop_action) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?);");
-    if (!st.Ok()) return -1;
     st.BindText(1, name);
     st.BindInt(2, action);
     st.BindInt(3, sourceType);
@@ -25,6 +23,17 @@ int AddScheduledEvent(const WString& name, int action, int sourceType, const WSt
     st.BindInt(8, enabled ? 1 : 0);
     st.BindInt(9, durationMinutes);
     st.BindInt(10, stopAction);
+}
+
+int AddScheduledEvent(const WString& name, int action, int sourceType, const WString& sourcePath, int radioStationId,
+                      int64_t scheduledTime, int repeatType, bool enabled, int durationMinutes, int stopAction)
+{
+    Statement st("INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, "
+                 "scheduled_time, repeat_type, enabled, last_run, duration, stop_action) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?);");
+    if (!st.Ok()) return -1;
+    BindEventFields(st, name, action, sourceType, sourcePath, radioStationId, scheduledTime, repeatType, enabled,
+                    durationMinutes, stopAction);
     return st.Insert();
 }
 
@@ -36,53 +45,40 @@ bool UpdateScheduledEvent(int id, const WString& name, int action, int sourceTyp
                  "radio_station_id = ?, scheduled_time = ?, repeat_type = ?, enabled = ?, duration = ?, "
                  "stop_action = ? WHERE id = ?;");
     if (!st.Ok()) return false;
-    st.BindText(1, name);
-    st.BindInt(2, action);
-    st.BindInt(3, sourceType);
-    st.BindText(4, sourcePath);
-    st.BindInt(5, radioStationId);
-    st.BindInt64(6, scheduledTime);
-    st.BindInt(7, repeatType);
-    st.BindInt(8, enabled ? 1 : 0);
-    st.BindInt(9, durationMinutes);
-    st.BindInt(10, stopAction);
+    BindEventFields(st, name, action, sourceType, sourcePath, radioStationId, scheduledTime, repeatType, enabled,
+                    durationMinutes, stopAction);
     st.BindInt(11, id);
     return st.StepDone();
 }
 
 bool DeleteScheduledEvent(int id)
 {
-    Statement st("DELETE FROM scheduled_events WHERE id = ?;");
+    return RunWithId("DELETE FROM scheduled_events WHERE id = ?;", id);
+}
+
+// Runs `sql`, an update of one column of one event: parameter 1 is the value, 2 the id.
+static bool SetEventColumn(const char* sql, int id, int64_t value)
+{
+    Statement st(sql);
     if (!st.Ok()) return false;
-    st.BindInt(1, id);
+    st.BindInt64(1, value);
+    st.BindInt(2, id);
     return st.StepDone();
 }
 
 bool SetScheduledEventEnabled(int id, bool enabled)
 {
-    Statement st("UPDATE scheduled_events SET enabled = ? WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt(1, enabled ? 1 : 0);
-    st.BindInt(2, id);
-    return st.StepDone();
+    return SetEventColumn("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", id, enabled ? 1 : 0);
 }
 
 bool SetScheduledEventLastRun(int id, int64_t time)
 {
-    Statement st("UPDATE scheduled_events SET last_run = ? WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt64(1, time);
-    st.BindInt(2, id);
-    return st.StepDone();
+    return SetEventColumn("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", id, time);
 }
 
 bool SetScheduledEventTime(int id, int64_t time)
 {
-    Statement st("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt64(1, time);
-    st.BindInt(2, id);
-    return st.StepDone();
+    return SetEventColumn("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", id, time);
 }
 
 static ScheduledEvent ReadEvent(Statement& st)

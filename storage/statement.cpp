@@ -128,6 +128,14 @@ double Statement::ColumnDouble(int column)
     return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0;
 }
 
+bool RunWithId(const char* sql, int id)
+{
+    Statement st(sql);
+    if (!st.Ok()) return false;
+    st.BindInt(1, id);
+    return st.StepDone();
+}
+
 bool SaveSortOrders(const char* sql, const std::vector<int>& ids)
 {
     Statement st(sql);

@@ -19,6 +19,10 @@ bool ExecSql(const char* sql);
 // fails; rows before a failed one keep their new order.
 bool SaveSortOrders(const char* sql, const std::vector<int>& ids);
 
+// Runs a statement whose one parameter is a row id (a "DELETE ... WHERE id = ?");
+// false when it cannot be prepared or does not finish.
+bool RunWithId(const char* sql, int id);
+
 class Statement {
 public:
     explicit Statement(const char* sql);   // prepares on the connection

@@ -32,11 +32,4 @@ LPARAM SelectedListData(HWND dialog, int id, LPARAM none)
     return static_cast<LPARAM>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
-WString EditText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buf(static_cast<size_t>(maxChars) + 1);
-    int n = GetDlgItemTextW(dialog, id, buf.data(), maxChars + 1);
-    return WString(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 void SetEditText(HWND dialog, int id, const WString& text) { SetDlgItemTextW(dialog, id, text.c_str()); }

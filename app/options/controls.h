@@ -12,6 +12,4 @@ void SelectListItem(HWND dialog, int id, int index);
 int SelectedListItem(HWND dialog, int id);   // -1 when none
 // The selected item's data, or `none` when nothing is selected.
 LPARAM SelectedListData(HWND dialog, int id, LPARAM none);
-// An edit's text, at most `maxChars` characters.
-WString EditText(HWND dialog, int id, int maxChars);
 void SetEditText(HWND dialog, int id, const WString& text);

@@ -4,6 +4,7 @@
 #include "app/options/controls.h"
 #include "app/options/options_internal.h"
 #include "app/options/pages.h"
+#include "app/dialog_helpers.h"
 #include "app/file_types.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
@@ -38,7 +39,7 @@ void StoreNumbers(HWND dialog)
 {
     for (int i = 0; i < kNumberBindingCount; ++i) {
         const NumberBinding& n = kNumberBindings[i];
-        std::optional<double> value = CheckNumberField(WideToUtf8(EditText(dialog, n.id, 31)), *n.rule);
+        std::optional<double> value = CheckNumberField(WideToUtf8(DialogItemText(dialog, n.id, 31)), *n.rule);
         if (!value) continue;
         if (n.floatField) g_settings.*n.floatField = static_cast<float>(*value);
         else g_settings.*n.wholeField = static_cast<int>(*value);
@@ -48,7 +49,7 @@ void StoreNumbers(HWND dialog)
 void StoreTexts(HWND dialog)
 {
     for (int i = 0; i < kTextBindingCount; ++i)
-        g_settings.*kTextBindings[i].field = EditText(dialog, kTextBindings[i].id, kTextBindings[i].maxChars);
+        g_settings.*kTextBindings[i].field = DialogItemText(dialog, kTextBindings[i].id, kTextBindings[i].maxChars);
 }
 
 // The current seek step stays when still enabled (the chapter step, 12, while chapter
@@ -104,7 +105,7 @@ void StoreOptions(HWND dialog)
     g_settings.legacyVolume = IsChecked(dialog, IDC_OPT_LEGACY_VOLUME);
     UpdateWindowTitle();
 
-    if (std::optional<int> rewind = CheckRewindField(WideToUtf8(EditText(dialog, IDC_OPT_REWIND, 31))))
+    if (std::optional<int> rewind = CheckRewindField(WideToUtf8(DialogItemText(dialog, IDC_OPT_REWIND, 31))))
         g_settings.rewindOnPauseMs = *rewind;
     int step = SelectedListItem(dialog, IDC_OPT_VOLUME_STEP);
     if (step >= 0 && step < 7) g_settings.volumeStep = static_cast<float>(kVolumeStepPercents[step]) / 100.0f;

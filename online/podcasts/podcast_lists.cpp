@@ -2,6 +2,7 @@
 // Ctrl+Down), the episodes list (Ctrl+arrows move the caret, Ctrl+Space toggles a line)
 // and the notes box that always shows its start.
 #include "online/podcasts/podcasts_state.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/speech_queue.h"
 #include "resources/resource.h"
@@ -77,19 +78,13 @@ LRESULT CALLBACK NotesEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
     return result;
 }
 
-WNDPROC Subclass(HWND dialog, int id, WNDPROC proc)
-{
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(GetDlgItem(dialog, id), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
-}
-
 }  // namespace
 
 void SubclassPodcastControls(HWND dialog)
 {
-    g_oldNotesProc = Subclass(dialog, IDC_PODCAST_NOTES, NotesEditProc);
-    g_oldSubscriptionsProc = Subclass(dialog, IDC_PODCAST_SUBSCRIPTIONS, SubscriptionsListProc);
-    g_oldEpisodesProc = Subclass(dialog, IDC_PODCAST_EPISODES, EpisodesListProc);
+    g_oldNotesProc = SubclassDialogItem(dialog, IDC_PODCAST_NOTES, NotesEditProc);
+    g_oldSubscriptionsProc = SubclassDialogItem(dialog, IDC_PODCAST_SUBSCRIPTIONS, SubscriptionsListProc);
+    g_oldEpisodesProc = SubclassDialogItem(dialog, IDC_PODCAST_EPISODES, EpisodesListProc);
 }
 
 void NotifyEpisodeCaret(HWND list)

@@ -1,6 +1,7 @@
 // The subscription commands of the Podcasts dialog: load and refresh a subscription's
 // episodes, unsubscribe, move in the list, search the directory, subscribe, add by URL.
 #include "online/podcasts/podcasts_state.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/speech_queue.h"
 #include "app/text_viewer.h"
@@ -16,13 +17,6 @@ const PodcastSubscription* SelectedSubscription(HWND dialog)
     int i = Selection(dialog, IDC_PODCAST_SUBSCRIPTIONS);
     std::vector<PodcastSubscription>& all = PodcastSubscriptions();
     return i >= 0 && i < static_cast<int>(all.size()) ? &all[i] : nullptr;
-}
-
-WString ItemText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buffer(static_cast<size_t>(maxChars) + 1, 0);
-    int n = GetDlgItemTextW(dialog, id, buffer.data(), maxChars + 1);
-    return WString(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 struct AddPodcastRequest {
@@ -43,7 +37,7 @@ INT_PTR CALLBACK AddPodcastDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     if (message != WM_COMMAND) return FALSE;
     if (LOWORD(wParam) == IDOK) {
         AddPodcastRequest* request = reinterpret_cast<AddPodcastRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        WString url = ItemText(dialog, IDC_PODCAST_FEED_URL, 511);
+        WString url = DialogItemText(dialog, IDC_PODCAST_FEED_URL, 511);
         size_t a = url.find_first_not_of(TEXT(" \t"));
         url = a == WString::npos ? WString() : url.substr(a, url.find_last_not_of(TEXT(" \t")) + 1 - a);
         if (url.empty()) {
@@ -51,8 +45,8 @@ INT_PTR CALLBACK AddPodcastDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             return TRUE;
         }
         request->feedUrl = url;
-        request->userName = ItemText(dialog, IDC_PODCAST_USER, 127);
-        request->password = ItemText(dialog, IDC_PODCAST_PASSWORD, 127);
+        request->userName = DialogItemText(dialog, IDC_PODCAST_USER, 127);
+        request->password = DialogItemText(dialog, IDC_PODCAST_PASSWORD, 127);
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -124,7 +118,7 @@ void MoveSelectedSubscription(HWND dialog, int step)
 
 void SearchDirectory(HWND dialog)
 {
-    WString term = ItemText(dialog, IDC_PODCAST_QUERY, 255);
+    WString term = DialogItemText(dialog, IDC_PODCAST_QUERY, 255);
     if (term.empty()) return;
     SayPodcast("Searching");
     HWND list = GetDlgItem(dialog, IDC_PODCAST_RESULTS);

@@ -5,6 +5,7 @@
 #include "online/radio/radio_state.h"
 #include "online/radio/radio_http.h"
 #include "online/radio/stream_resolve.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/speech_queue.h"
@@ -25,19 +26,12 @@ const WCHAR kAnyCountry[] = TEXT("(Any)");
 
 void Say(const char* english) { SpeakUtf8(TranslateUtf8(english), true); }
 
-WString ItemText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buffer(static_cast<size_t>(maxChars) + 1, 0);
-    int n = GetDlgItemTextW(dialog, id, buffer.data(), maxChars + 1);
-    return WString(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 int Selected(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
 
 void FillCountryCombo(HWND dialog)
 {
     HWND combo = GetDlgItem(dialog, IDC_RADIO_COUNTRY);
-    WString kept = ItemText(dialog, IDC_RADIO_COUNTRY, 255);
+    WString kept = DialogItemText(dialog, IDC_RADIO_COUNTRY, 255);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAnyCountry));
     for (const WString& name : RadioCountries()) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
@@ -175,11 +169,11 @@ LRESULT CALLBACK FavoritesListProc(HWND list, UINT message, WPARAM wParam, LPARA
 void Search(HWND dialog)
 {
     ShowRadioTabControls(dialog, CurrentTab(dialog));
-    WString query = ItemText(dialog, IDC_RADIO_QUERY, 255);
+    WString query = DialogItemText(dialog, IDC_RADIO_QUERY, 255);
     int source = static_cast<int>(SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_GETCURSEL, 0, 0));
     WString country;
     if (source == RadioBrowser) {
-        country = ItemText(dialog, IDC_RADIO_COUNTRY, 255);
+        country = DialogItemText(dialog, IDC_RADIO_COUNTRY, 255);
         if (country == kAnyCountry) country.clear();
     }
     if (query.empty() && country.empty()) {
@@ -315,12 +309,6 @@ LRESULT CALLBACK SearchEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
     return CallWindowProcW(g_oldSearchEditProc, edit, message, wParam, lParam);
 }
 
-WNDPROC Subclass(HWND dialog, int id, WNDPROC proc)
-{
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(GetDlgItem(dialog, id), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
-}
-
 void InitDialog(HWND dialog)
 {
     LocalizeDialog(dialog);
@@ -332,9 +320,9 @@ void InitDialog(HWND dialog)
         item.pszText = const_cast<WCHAR*>(Translate(tabNames[i]));
         SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
-    g_oldFavoritesProc = Subclass(dialog, IDC_RADIO_FAVORITES, FavoritesListProc);
-    g_oldResultsProc = Subclass(dialog, IDC_RADIO_RESULTS, SearchResultsListProc);
-    g_oldSearchEditProc = Subclass(dialog, IDC_RADIO_QUERY, SearchEditProc);
+    g_oldFavoritesProc = SubclassDialogItem(dialog, IDC_RADIO_FAVORITES, FavoritesListProc);
+    g_oldResultsProc = SubclassDialogItem(dialog, IDC_RADIO_RESULTS, SearchResultsListProc);
+    g_oldSearchEditProc = SubclassDialogItem(dialog, IDC_RADIO_QUERY, SearchEditProc);
     for (const WCHAR* source : {TEXT("RadioBrowser"), TEXT("TuneIn"), TEXT("iHeartRadio")})
         SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(source));
     SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_SETCURSEL, 0, 0);

@@ -2,6 +2,7 @@
 // offers the playing stream as a new favourite.
 #include "online/radio/radio_dialog.h"
 #include "online/radio/radio_state.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/speech_queue.h"
@@ -11,13 +12,6 @@
 namespace {
 
 WString g_editStationName, g_editStationUrl;
-
-WString ItemText(HWND dialog, int id, int maxChars)
-{
-    std::vector<WCHAR> buffer(static_cast<size_t>(maxChars) + 1, 0);
-    int n = GetDlgItemTextW(dialog, id, buffer.data(), maxChars + 1);
-    return WString(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 void Warn(HWND dialog, const char* text, UINT icon)
 {
@@ -36,8 +30,8 @@ INT_PTR CALLBACK AddStationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            WString name = ItemText(dialog, IDC_STATION_NAME, 255);
-            WString url = ItemText(dialog, IDC_STATION_URL, 511);
+            WString name = DialogItemText(dialog, IDC_STATION_NAME, 255);
+            WString url = DialogItemText(dialog, IDC_STATION_URL, 511);
             if (name.empty()) {
                 Warn(dialog, "Please enter a station name.", MB_ICONWARNING);
                 SetFocus(GetDlgItem(dialog, IDC_STATION_NAME));
@@ -73,8 +67,8 @@ INT_PTR CALLBACK EditStationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            g_editStationName = ItemText(dialog, IDC_STATION_NAME, 511);
-            g_editStationUrl = ItemText(dialog, IDC_STATION_URL, 4095);
+            g_editStationName = DialogItemText(dialog, IDC_STATION_NAME, 511);
+            g_editStationUrl = DialogItemText(dialog, IDC_STATION_URL, 4095);
             EndDialog(dialog, IDOK);
             return TRUE;
         }

@@ -906,26 +906,26 @@ static std::shared_ptr<ChainEntry> FindFx(HFX fx, std::shared_ptr<Channel>& chan
     return entry;
 }
 
-BOOL BASS_FXSetParameters(HFX fx, const void* params) {
+// Setting or reading an effect's parameters: `call` runs on the effect under its
+// channel's lock, and false from it is an illegal parameter.
+template <class Call>
+static BOOL FxParametersCall(HFX fx, const void* params, Call call) {
     std::shared_ptr<Channel> channel;
     auto entry = FindFx(fx, channel);
     if (!entry) return FALSE;
     if (!params) return Fail(BASS_ERROR_ILLPARAM);
     std::lock_guard<std::recursive_mutex> hold(channel->lock);
     if (entry->removed || !entry->fxState) return Fail(BASS_ERROR_HANDLE);
-    if (!entry->fx->setParameters(entry->fxState, params)) return Fail(BASS_ERROR_ILLPARAM);
+    if (!call(*entry)) return Fail(BASS_ERROR_ILLPARAM);
     return Ok();
 }
 
+BOOL BASS_FXSetParameters(HFX fx, const void* params) {
+    return FxParametersCall(fx, params, [params](ChainEntry& e) { return e.fx->setParameters(e.fxState, params); });
+}
+
 BOOL BASS_FXGetParameters(HFX fx, void* params) {
-    std::shared_ptr<Channel> channel;
-    auto entry = FindFx(fx, channel);
-    if (!entry) return FALSE;
-    if (!params) return Fail(BASS_ERROR_ILLPARAM);
-    std::lock_guard<std::recursive_mutex> hold(channel->lock);
-    if (entry->removed || !entry->fxState) return Fail(BASS_ERROR_HANDLE);
-    if (!entry->fx->getParameters(entry->fxState, params)) return Fail(BASS_ERROR_ILLPARAM);
-    return Ok();
+    return FxParametersCall(fx, params, [params](ChainEntry& e) { return e.fx->getParameters(e.fxState, params); });
 }
 
 BOOL BASS_FXReset(HFX fx) {

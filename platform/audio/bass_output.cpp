@@ -251,25 +251,22 @@ struct WaveOutSink : Sink {
     }
     bool Open() override {
         done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        WAVEFORMATEX f = {};
-        f.wFormatTag = 3;   // IEEE float
-        f.nChannels = 2;
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = 32;
-        f.nBlockAlign = 8;
-        f.nAvgBytesPerSec = kRate * 8;
-        if (waveOutOpen(&wave, id, &f, (DWORD_PTR)done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-            isFloat = false;
-            f.wFormatTag = WAVE_FORMAT_PCM;
-            f.wBitsPerSample = 16;
-            f.nBlockAlign = 4;
-            f.nAvgBytesPerSec = kRate * 4;
-            if (waveOutOpen(&wave, id, &f, (DWORD_PTR)done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-                wave = nullptr;
-                return false;
-            }
-        }
-        return true;
+        // Stereo at kRate, `bits` to a sample.
+        auto open = [this](WORD tag, WORD bits) {
+            WAVEFORMATEX f = {};
+            f.wFormatTag = tag;
+            f.nChannels = 2;
+            f.nSamplesPerSec = kRate;
+            f.wBitsPerSample = bits;
+            f.nBlockAlign = 2 * bits / 8;
+            f.nAvgBytesPerSec = kRate * f.nBlockAlign;
+            return waveOutOpen(&wave, id, &f, (DWORD_PTR)done, 0, CALLBACK_EVENT) == MMSYSERR_NOERROR;
+        };
+        if (open(3, 32)) return true;   // IEEE float
+        isFloat = false;
+        if (open(WAVE_FORMAT_PCM, 16)) return true;
+        wave = nullptr;
+        return false;
     }
     void Write(const float* stereo, DWORD frames) override {
         if (headers.empty()) {

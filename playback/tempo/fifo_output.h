@@ -3,7 +3,6 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -50,14 +49,6 @@ private:
 };
 
 inline size_t TakeFront(SampleFifo& fifo, float* out, size_t count) { return fifo.Take(out, count); }
-
-inline size_t TakeFront(std::deque<float>& fifo, float* out, size_t count)
-{
-    count = (std::min)(fifo.size(), count);
-    std::copy(fifo.begin(), fifo.begin() + count, out);
-    fifo.erase(fifo.begin(), fifo.begin() + count);
-    return count;
-}
 
 // Copies up to `wanted` samples from `fifo` to `out`; when the FIFO is empty `more` is
 // asked to refill it (false: nothing more comes). Returns how many were copied.

@@ -1,5 +1,4 @@
 // The Signalsmith processor over the stretch kit (platform/stretch).
-#include "playback/tempo/fifo_output.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
@@ -7,12 +6,6 @@
 
 namespace {
 const DWORD kReadFrames = 1024;
-
-double SourceSeconds(DWORD source, QWORD bytes)
-{
-    if (bytes == static_cast<QWORD>(-1)) return 0.0;
-    return BASS_ChannelBytes2Seconds(source, bytes);
-}
 } // namespace
 
 SignalsmithProcessor::Configuration SignalsmithProcessor::ConfigurationFor(int preset, float sampleRate)
@@ -68,15 +61,9 @@ void SignalsmithProcessor::Deinterleave(size_t frames)
 DWORD SignalsmithProcessor::Create(DWORD source, float sampleRate)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    source_ = source;
-    sampleRate_ = sampleRate;
-    sourceEnded_ = false;
-    fifo_.clear();
     preset_ = g_settings.signalsmithPreset;
     tonalityLimit_ = g_settings.signalsmithTonalityLimit;
-    BASS_CHANNELINFO info;
-    if (!BASS_ChannelGetInfo(source, &info)) return 0;
-    channels_ = static_cast<int>(info.chans);
+    if (!StartCreateLocked(source, sampleRate)) return 0;
     Configuration config = ConfigurationFor(preset_, sampleRate_);
     stretch_.configure(channels_, config.block, config.interval, config.split);
     SetTranspose();
@@ -97,19 +84,14 @@ DWORD SignalsmithProcessor::Create(DWORD source, float sampleRate)
             stretch_.process(inputPointers_.data(), static_cast<int>(n), outputPointers_.data(), static_cast<int>(n));
         }
     }
-    output_ = BASS_StreamCreate(static_cast<DWORD>(sampleRate_), static_cast<DWORD>(channels_), BASS_SAMPLE_FLOAT,
-                                StreamProc, this);
-    return output_;
+    return CreateOutputLocked();
 }
 
 bool SignalsmithProcessor::Fill()
 {
     if (sourceEnded_ || channels_ == 0) return false;
-    readBuffer_.resize(static_cast<size_t>(channels_) * kReadFrames);
-    DWORD got = BASS_ChannelGetData(source_, readBuffer_.data(),
-                                    static_cast<DWORD>(channels_) * kReadFrames * 4 | BASS_DATA_FLOAT);
     size_t n;
-    if (got == 0 || got == static_cast<DWORD>(-1)) {
+    if (!ReadSourceLocked(kReadFrames, n)) {
         sourceEnded_ = true;
         // The stretcher still holds its latency of the last audio: silence of that
         // length pushes it out, so the end of the source is heard whole.
@@ -117,68 +99,30 @@ bool SignalsmithProcessor::Fill()
         if (latency <= 0) return false;
         n = static_cast<size_t>(latency);
         readBuffer_.assign(n * channels_, 0.0f);
-    } else {
-        n = got / 4 / channels_;
     }
     unsigned outFrames = sourceEnded_ ? static_cast<unsigned>(n) : OutputFramesFor(static_cast<unsigned>(n), tempo_, rate_);
     SizeChannels(n, outFrames);
     Deinterleave(n);
     stretch_.process(inputPointers_.data(), static_cast<int>(n), outputPointers_.data(), static_cast<int>(outFrames));
+    size_t samples = static_cast<size_t>(outFrames) * channels_;
+    float* room = fifo_.Room(samples);
     for (unsigned i = 0; i < outFrames; ++i)
-        for (int c = 0; c < channels_; ++c) fifo_.push_back(outputBuffers_[c][i]);
+        for (int c = 0; c < channels_; ++c) room[i * channels_ + c] = outputBuffers_[c][i];
+    fifo_.Added(samples);
     return true;
 }
 
-DWORD CALLBACK SignalsmithProcessor::StreamProc(DWORD, void* buffer, DWORD length, void* user)
+// The stream ends once the FIFO has nothing left for it.
+DWORD SignalsmithProcessor::ServedLocked(size_t copied, size_t wanted)
 {
-    if (!user) return BASS_STREAMPROC_END;
-    SignalsmithProcessor* self = static_cast<SignalsmithProcessor*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    float* out = static_cast<float*>(buffer);
-    size_t wanted = length / 4;
-    size_t copied = CopyFromFifo(self->fifo_, out, wanted, [self] {
-        return !self->sourceEnded_ && (self->Fill() || !self->fifo_.empty());
-    });
-    if (copied == 0 && self->sourceEnded_) return BASS_STREAMPROC_END;
-    std::fill(out + copied, out + wanted, 0.0f);
+    if (copied == 0 && sourceEnded_) return BASS_STREAMPROC_END;
     return static_cast<DWORD>(wanted * 4);
 }
 
-void SignalsmithProcessor::SetTempo(float percent)
+// The transposition depends on the pitch only; tempo and rate are read block by block.
+void SignalsmithProcessor::ParametersChangedLocked()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tempo_ = percent;
-}
-
-void SignalsmithProcessor::SetPitch(float semitones)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    pitch_ = semitones;
     SetTranspose();
-}
-
-void SignalsmithProcessor::SetRate(float factor)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    rate_ = factor;
-}
-
-float SignalsmithProcessor::GetTempo()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tempo_;
-}
-
-float SignalsmithProcessor::GetPitch()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pitch_;
-}
-
-float SignalsmithProcessor::GetRate()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rate_;
 }
 
 bool SignalsmithProcessor::IsActive()
@@ -187,24 +131,11 @@ bool SignalsmithProcessor::IsActive()
     return output_ != 0;
 }
 
-DWORD SignalsmithProcessor::GetSourceChannel()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return source_;
-}
-
-double SignalsmithProcessor::GetLength()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!source_) return 0.0;
-    return SourceSeconds(source_, BASS_ChannelGetLength(source_, BASS_POS_BYTE));
-}
-
 double SignalsmithProcessor::GetPosition()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return 0.0;
-    return SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    return SourceReadSecondsLocked();
 }
 
 void SignalsmithProcessor::SetPosition(double seconds)
@@ -218,28 +149,10 @@ void SignalsmithProcessor::SetPosition(double seconds)
     sourceEnded_ = false;
 }
 
-// Everything but the output stream is let go under the lock; the stream is freed by
-// the caller once the lock is released, because freeing it waits for a running
-// stream procedure, which waits for this lock.
-DWORD SignalsmithProcessor::TakeOutputLocked()
+void SignalsmithProcessor::ReleaseLocked()
 {
-    DWORD output = output_;
-    output_ = 0;
-    source_ = 0;   // the player frees the source after the output
-    fifo_.clear();
     inputBuffers_.clear();
     outputBuffers_.clear();
     inputPointers_.clear();
     outputPointers_.clear();
-    return output;
-}
-
-void SignalsmithProcessor::Free()
-{
-    DWORD output;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        output = TakeOutputLocked();
-    }
-    if (output) BASS_StreamFree(output);
 }

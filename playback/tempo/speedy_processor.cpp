@@ -1,5 +1,4 @@
 // The Speedy processor over the speech speed-up kit (platform/speedy).
-#include "playback/tempo/fifo_output.h"
 #include "playback/tempo/speedy_processor.h"
 #include "app/settings.h"
 #include "platform/audio/bass.h"
@@ -10,12 +9,6 @@
 namespace {
 const DWORD kReadFrames = 2048;
 const int kDrainFrames = 4096;
-
-double SourceSeconds(DWORD source, QWORD bytes)
-{
-    if (bytes == static_cast<QWORD>(-1)) return 0.0;
-    return BASS_ChannelBytes2Seconds(source, bytes);
-}
 } // namespace
 
 float SpeedyProcessor::SpeedFor(float tempo, float rate)
@@ -39,7 +32,7 @@ bool SpeedyProcessor::NewKitStream()
     return true;
 }
 
-void SpeedyProcessor::ApplyParameters()
+void SpeedyProcessor::ParametersChangedLocked()
 {
     if (!kit_) return;
     speedySetSpeed(kit_, SpeedFor(tempo_, rate_));
@@ -49,21 +42,13 @@ void SpeedyProcessor::ApplyParameters()
 DWORD SpeedyProcessor::Create(DWORD source, float sampleRate)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    sampleRate_ = sampleRate;
-    source_ = source;
-    sourceEnded_ = false;
-    fifo_.clear();
     kitStart_ = 0.0;
     delivered_ = deliveredAtKit_ = 0;
     nonlinear_ = g_settings.speedyNonlinear;
-    BASS_CHANNELINFO info;
-    if (!BASS_ChannelGetInfo(source, &info)) return 0;
-    channels_ = static_cast<int>(info.chans);
+    if (!StartCreateLocked(source, sampleRate)) return 0;
     if (!NewKitStream()) return 0;
-    ApplyParameters();
-    output_ = BASS_StreamCreate(static_cast<DWORD>(sampleRate_), static_cast<DWORD>(channels_), BASS_SAMPLE_FLOAT,
-                                StreamProc, this);
-    if (!output_) {
+    ParametersChangedLocked();
+    if (!CreateOutputLocked()) {
         speedyDestroyStream(kit_);
         kit_ = nullptr;
         return 0;
@@ -85,93 +70,31 @@ void SpeedyProcessor::Drain()
 bool SpeedyProcessor::Fill()
 {
     if (sourceEnded_ || !kit_) return false;
-    readBuffer_.resize(static_cast<size_t>(channels_) * kReadFrames);
-    DWORD got = BASS_ChannelGetData(source_, readBuffer_.data(),
-                                    static_cast<DWORD>(channels_) * kReadFrames * 4 | BASS_DATA_FLOAT);
-    if (got == 0 || got == static_cast<DWORD>(-1)) {
+    size_t frames;
+    if (!ReadSourceLocked(kReadFrames, frames)) {
         sourceEnded_ = true;
         speedyFlushStream(kit_);
         Drain();
         return false;
     }
-    speedyWriteFloatToStream(kit_, readBuffer_.data(), static_cast<int>(got / 4 / channels_));
+    speedyWriteFloatToStream(kit_, readBuffer_.data(), static_cast<int>(frames));
     Drain();
     return true;
 }
 
-DWORD CALLBACK SpeedyProcessor::StreamProc(DWORD, void* buffer, DWORD length, void* user)
+// The last samples go out with the end.
+DWORD SpeedyProcessor::ServedLocked(size_t, size_t wanted)
 {
-    if (!user) return BASS_STREAMPROC_END;
-    SpeedyProcessor* self = static_cast<SpeedyProcessor*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    float* out = static_cast<float*>(buffer);
-    size_t wanted = length / 4;
-    size_t copied = CopyFromFifo(self->fifo_, out, wanted, [self] {
-        return !self->sourceEnded_ && (self->Fill() || !self->fifo_.empty());
-    });
-    std::fill(out + copied, out + wanted, 0.0f);
-    self->delivered_ += wanted / static_cast<size_t>(self->channels_);
+    delivered_ += wanted / static_cast<size_t>(channels_);
     DWORD result = static_cast<DWORD>(wanted * 4);
-    if (self->sourceEnded_ && self->fifo_.empty()) result |= BASS_STREAMPROC_END;
+    if (sourceEnded_ && fifo_.empty()) result |= BASS_STREAMPROC_END;
     return result;
-}
-
-void SpeedyProcessor::SetTempo(float percent)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    tempo_ = percent;
-    ApplyParameters();
-}
-
-void SpeedyProcessor::SetPitch(float semitones)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    pitch_ = semitones;
-    ApplyParameters();
-}
-
-void SpeedyProcessor::SetRate(float factor)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    rate_ = factor;
-    ApplyParameters();
-}
-
-float SpeedyProcessor::GetTempo()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tempo_;
-}
-
-float SpeedyProcessor::GetPitch()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pitch_;
-}
-
-float SpeedyProcessor::GetRate()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rate_;
 }
 
 bool SpeedyProcessor::IsActive()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return kit_ != nullptr;
-}
-
-DWORD SpeedyProcessor::GetSourceChannel()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return source_;
-}
-
-double SpeedyProcessor::GetLength()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!source_) return 0.0;
-    return SourceSeconds(source_, BASS_ChannelGetLength(source_, BASS_POS_BYTE));
 }
 
 double SpeedyProcessor::GetPosition()
@@ -182,7 +105,7 @@ double SpeedyProcessor::GetPosition()
     QWORD heardBytes = output ? BASS_ChannelGetPosition(output, BASS_POS_BYTE) : static_cast<QWORD>(-1);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return 0.0;
-    double read = SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    double read = SourceReadSecondsLocked();
     if (output != output_) heardBytes = static_cast<QWORD>(-1);   // replaced meanwhile
     if (!kit_ || heardBytes == static_cast<QWORD>(-1)) return read;
     // The kit's output frame being heard: what the library has played of this kit
@@ -199,35 +122,17 @@ void SpeedyProcessor::SetPosition(double seconds)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!source_ || !kit_) return;
     BASS_ChannelSetPosition(source_, BASS_ChannelSeconds2Bytes(source_, seconds), BASS_POS_BYTE | BASS_POS_FLUSH);
-    kitStart_ = SourceSeconds(source_, BASS_ChannelGetPosition(source_, BASS_POS_BYTE));
+    kitStart_ = SourceReadSecondsLocked();
     deliveredAtKit_ = delivered_;
     speedyDestroyStream(kit_);
     kit_ = nullptr;
-    if (NewKitStream()) ApplyParameters();
+    if (NewKitStream()) ParametersChangedLocked();
     fifo_.clear();
     sourceEnded_ = false;
 }
 
-// Everything but the output stream is let go under the lock; the stream itself is
-// freed by the caller after the lock is released, because freeing it waits for a
-// running stream procedure, which waits for this lock.
-DWORD SpeedyProcessor::TakeOutputLocked()
+void SpeedyProcessor::ReleaseLocked()
 {
-    DWORD output = output_;
-    output_ = 0;
     if (kit_) speedyDestroyStream(kit_);
     kit_ = nullptr;
-    source_ = 0;   // the player frees the source after the output
-    fifo_.clear();
-    return output;
-}
-
-void SpeedyProcessor::Free()
-{
-    DWORD output;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        output = TakeOutputLocked();
-    }
-    if (output) BASS_StreamFree(output);
 }
