@@ -65,6 +65,17 @@ end_leftover_players() {
 end_test_session() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
+  # The ended server leaves its folder, named after the prefix's device and inode, in a
+  # /tmp/wine-* folder of its own.
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    local server dir
+    server=$(stat -c 'server-%D-%i' "$WINEPREFIX" | awk -F- '{printf "server-%s-%x", $2, $3}')
+    for dir in /tmp/wine-*/"$server"; do
+      [ -d "$dir" ] || continue
+      rm -rf "$dir"
+      rmdir "$(dirname "$dir")" 2>/dev/null || true
+    done
+  fi
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
   [ -n "${TEST_ROOT:-}" ] && [ -z "${QUORVELLINE_KEEP_TEST_FILES:-}" ] && rm -rf "$TEST_ROOT"
   return 0

@@ -27,15 +27,25 @@ std::string FixtureDir() {
     return TestsPath("fixtures/audio/");
 }
 
+std::string g_tempDir;
+
 std::string TempDir() {
-    static std::string dir;
-    if (dir.empty()) {
+    if (g_tempDir.empty()) {
         // Windows process ids repeat across wine sessions: a folder of its own per run.
         char buf[] = "/tmp/qaudio-test-XXXXXX";
-        if (mkdtemp(buf)) dir = buf;
+        if (mkdtemp(buf)) g_tempDir = buf;
     }
-    return dir;
+    return g_tempDir;
 }
+
+// The folder goes, with what the tests wrote in it, when they end.
+struct RemoveTempDir : ::testing::Environment {
+    void TearDown() override
+    {
+        if (!g_tempDir.empty()) RunNative({"rm", "-rf", g_tempDir});
+    }
+};
+::testing::Environment* const g_removeTempDir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
 
 void WriteText(const std::string& unixPath, const std::string& text) {
     FILE* f = fopen(unixPath.c_str(), "wb");

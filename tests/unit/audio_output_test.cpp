@@ -17,6 +17,14 @@
 namespace {
 
 std::string g_dir;
+// The devices' folder of this run goes, with what the tests wrote in it, when they end.
+struct RemoveDevicesFolder : ::testing::Environment {
+    void TearDown() override
+    {
+        if (!g_dir.empty()) RunNative({"rm", "-rf", g_dir});
+    }
+};
+::testing::Environment* const g_removeDevicesFolder = ::testing::AddGlobalTestEnvironment(new RemoveDevicesFolder);
 std::string WavA() { return g_dir + "/a.wav"; }
 std::string WavB() { return g_dir + "/b.wav"; }
 

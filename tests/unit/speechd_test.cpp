@@ -4,6 +4,7 @@
 // back; and against speech-dispatcher itself, with its dummy output module.
 #include "gtest_win.h"
 #include "platform/speech/speechd_client.h"
+#include "native_process.h"
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -280,5 +281,6 @@ TEST_F(SpeechdTest, RealSpeechDispatcherTakesTextAndStop)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    RunNative({"rm", "-rf", dir});
     ASSERT_TRUE(up) << "speech-dispatcher did not open its socket";
 }
