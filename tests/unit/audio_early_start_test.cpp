@@ -6,33 +6,14 @@
 #include <windows.h>
 #include "playback/audio_startup.h"
 #include "platform/audio/bass.h"
+#include "run_folder.h"
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string Folder()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        char buf[] = "/tmp/qaudio-early-XXXXXX";
-        if (mkdtemp(buf)) dir = buf;
-    }
-    return dir;
-}
-
-// The devices' files and their folder go when the tests end.
-struct RemoveFolder : ::testing::Environment {
-    void TearDown() override
-    {
-        std::string dir = Folder();
-        unlink((dir + "/one.wav").c_str());
-        unlink((dir + "/two.wav").c_str());
-        rmdir(dir.c_str());
-    }
-};
-::testing::Environment* const g_removeFolder = ::testing::AddGlobalTestEnvironment(new RemoveFolder);
+RunFolder g_folder("/tmp/qaudio-early-XXXXXX");   // the devices' files
+std::string Folder() { return g_folder.Path(); }
 
 struct EarlyCase {
     const char* what;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
+#include "run_folder.h"
 #include "source_path.h"
 
 namespace {
@@ -27,25 +28,8 @@ std::string FixtureDir() {
     return TestsPath("fixtures/audio/");
 }
 
-std::string g_tempDir;
-
-std::string TempDir() {
-    if (g_tempDir.empty()) {
-        // Windows process ids repeat across wine sessions: a folder of its own per run.
-        char buf[] = "/tmp/qaudio-test-XXXXXX";
-        if (mkdtemp(buf)) g_tempDir = buf;
-    }
-    return g_tempDir;
-}
-
-// The folder goes, with what the tests wrote in it, when they end.
-struct RemoveTempDir : ::testing::Environment {
-    void TearDown() override
-    {
-        if (!g_tempDir.empty()) RunNative({"rm", "-rf", g_tempDir});
-    }
-};
-::testing::Environment* const g_removeTempDir = ::testing::AddGlobalTestEnvironment(new RemoveTempDir);
+RunFolder g_tempDir("/tmp/qaudio-test-XXXXXX");
+std::string TempDir() { return g_tempDir.Path(); }
 
 void WriteText(const std::string& unixPath, const std::string& text) {
     FILE* f = fopen(unixPath.c_str(), "wb");

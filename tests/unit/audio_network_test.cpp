@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "platform/audio/bass.h"
 #include "platform/audio/bass_fx.h"
+#include "run_folder.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,15 +31,8 @@ namespace {
 const char* const kTitles[] = {"Alpha - One", "Beta - Two", "Gamma - Three", "Delta - Four"};
 const double kSeconds = 4.0;   // the served tone: 441 Hz, 44100 Hz stereo MP3
 
-// A folder of this run's own (Windows process ids repeat across wine sessions).
-std::string TempDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char name[] = "/tmp/qnet-test-XXXXXX";
-        if (mkdtemp(name)) dir = name;
-    }
-    return dir;
-}
+RunFolder g_tempDir("/tmp/qnet-test-XXXXXX");
+std::string TempDir() { return g_tempDir.Path(); }
 
 // The local server (tests/e2e/support/stream_server.py), stopped with the test.
 class Server {

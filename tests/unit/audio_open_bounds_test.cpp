@@ -17,20 +17,15 @@
 #include "platform/audio/bass_tags.h"
 #include "platform/audio/bassmidi.h"
 #include "native_process.h"
+#include "run_folder.h"
 
 namespace {
 
 using Bytes = std::string;
 const DWORD kDecode = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;
 
-std::string TempDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char buf[] = "/tmp/qaudio-bounds-XXXXXX";   // Windows process ids repeat across wine sessions
-        if (mkdtemp(buf)) dir = buf;
-    }
-    return dir;
-}
+RunFolder g_tempDir("/tmp/qaudio-bounds-XXXXXX");
+std::string TempDir() { return g_tempDir.Path(); }
 
 void WriteFile(const std::string& unixPath, const Bytes& bytes) {
     FILE* f = fopen(unixPath.c_str(), "wb");

@@ -12,21 +12,14 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
+#include "run_folder.h"
 #include "source_path.h"
 
 namespace {
 
-std::string g_dir;
-// The devices' folder of this run goes, with what the tests wrote in it, when they end.
-struct RemoveDevicesFolder : ::testing::Environment {
-    void TearDown() override
-    {
-        if (!g_dir.empty()) RunNative({"rm", "-rf", g_dir});
-    }
-};
-::testing::Environment* const g_removeDevicesFolder = ::testing::AddGlobalTestEnvironment(new RemoveDevicesFolder);
-std::string WavA() { return g_dir + "/a.wav"; }
-std::string WavB() { return g_dir + "/b.wav"; }
+RunFolder g_devices("/tmp/qaudio-out-XXXXXX");
+std::string WavA() { return g_devices.Path() + "/a.wav"; }
+std::string WavB() { return g_devices.Path() + "/b.wav"; }
 
 DWORD Le32(const std::string& s, size_t at) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
@@ -94,13 +87,6 @@ void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) {
 class AudioOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Windows process ids repeat across wine sessions: a folder of its own per run.
-        static std::string dir;
-        if (dir.empty()) {
-            char buf[] = "/tmp/qaudio-out-XXXXXX";
-            if (mkdtemp(buf)) dir = buf;
-        }
-        g_dir = dir;
         std::string devices = "Speakers=" + WavA() + ";Headphones=" + WavB();
         SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", devices.c_str());
         SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "4");
