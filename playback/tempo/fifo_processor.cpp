@@ -60,44 +60,25 @@ DWORD CALLBACK FifoTempoProcessor::StreamProc(DWORD, void* buffer, DWORD length,
     return self->ServedLocked(copied, wanted);
 }
 
-void FifoTempoProcessor::SetTempo(float percent)
+void FifoTempoProcessor::SetParameter(float& field, float value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    tempo_ = percent;
+    field = value;
     ParametersChangedLocked();
 }
 
-void FifoTempoProcessor::SetPitch(float semitones)
+float FifoTempoProcessor::Parameter(const float& field)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    pitch_ = semitones;
-    ParametersChangedLocked();
+    return field;
 }
 
-void FifoTempoProcessor::SetRate(float factor)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    rate_ = factor;
-    ParametersChangedLocked();
-}
-
-float FifoTempoProcessor::GetTempo()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tempo_;
-}
-
-float FifoTempoProcessor::GetPitch()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pitch_;
-}
-
-float FifoTempoProcessor::GetRate()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rate_;
-}
+void FifoTempoProcessor::SetTempo(float percent) { SetParameter(tempo_, percent); }
+void FifoTempoProcessor::SetPitch(float semitones) { SetParameter(pitch_, semitones); }
+void FifoTempoProcessor::SetRate(float factor) { SetParameter(rate_, factor); }
+float FifoTempoProcessor::GetTempo() { return Parameter(tempo_); }
+float FifoTempoProcessor::GetPitch() { return Parameter(pitch_); }
+float FifoTempoProcessor::GetRate() { return Parameter(rate_); }
 
 DWORD FifoTempoProcessor::GetSourceChannel()
 {

@@ -53,4 +53,7 @@ protected:
 
 private:
     static DWORD CALLBACK StreamProc(DWORD handle, void* buffer, DWORD length, void* user);
+    // Tempo, pitch or rate, stored or read under the lock.
+    void SetParameter(float& field, float value);
+    float Parameter(const float& field);
 };
