@@ -17,11 +17,7 @@ int AddPodcastSubscription(const WString& name, const WString& feedUrl, const WS
 
 bool TouchPodcastSubscription(int id)
 {
-    Statement st("UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;");
-    if (!st.Ok()) return false;
-    st.BindInt64(1, NowSeconds());
-    st.BindInt(2, id);
-    return st.StepDone();
+    return RunWithValueAndId("UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;", NowSeconds(), id);
 }
 
 bool DeletePodcastSubscription(int id)

@@ -56,29 +56,19 @@ bool DeleteScheduledEvent(int id)
     return RunWithId("DELETE FROM scheduled_events WHERE id = ?;", id);
 }
 
-// Runs `sql`, an update of one column of one event: parameter 1 is the value, 2 the id.
-static bool SetEventColumn(const char* sql, int id, int64_t value)
-{
-    Statement st(sql);
-    if (!st.Ok()) return false;
-    st.BindInt64(1, value);
-    st.BindInt(2, id);
-    return st.StepDone();
-}
-
 bool SetScheduledEventEnabled(int id, bool enabled)
 {
-    return SetEventColumn("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", id, enabled ? 1 : 0);
+    return RunWithValueAndId("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", enabled ? 1 : 0, id);
 }
 
 bool SetScheduledEventLastRun(int id, int64_t time)
 {
-    return SetEventColumn("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", id, time);
+    return RunWithValueAndId("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", time, id);
 }
 
 bool SetScheduledEventTime(int id, int64_t time)
 {
-    return SetEventColumn("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", id, time);
+    return RunWithValueAndId("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", time, id);
 }
 
 static ScheduledEvent ReadEvent(Statement& st)

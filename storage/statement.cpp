@@ -136,6 +136,15 @@ bool RunWithId(const char* sql, int id)
     return st.StepDone();
 }
 
+bool RunWithValueAndId(const char* sql, int64_t value, int id)
+{
+    Statement st(sql);
+    if (!st.Ok()) return false;
+    st.BindInt64(1, value);
+    st.BindInt(2, id);
+    return st.StepDone();
+}
+
 bool SaveSortOrders(const char* sql, const std::vector<int>& ids)
 {
     Statement st(sql);

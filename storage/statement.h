@@ -22,6 +22,9 @@ bool SaveSortOrders(const char* sql, const std::vector<int>& ids);
 // Runs a statement whose one parameter is a row id (a "DELETE ... WHERE id = ?");
 // false when it cannot be prepared or does not finish.
 bool RunWithId(const char* sql, int id);
+// Runs an update of one column of one row ("UPDATE ... SET column = ? WHERE id = ?"):
+// parameter 1 is `value`, 2 the id.
+bool RunWithValueAndId(const char* sql, int64_t value, int id);
 
 class Statement {
 public:
