@@ -11,9 +11,9 @@
 #include "app/settings.h"
 #include "playback/audio_startup.h"
 #include "online/youtube/youtube.h"
-#include "playback/media_gathering.h"
+#include "playback/playlist/media_gathering.h"
 #include "playback/player.h"
-#include "playback/playlist_files.h"
+#include "playback/playlist/playlist_files.h"
 #include "resources/resource.h"
 #include <shellapi.h>
 #include <vector>

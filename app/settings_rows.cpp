@@ -3,8 +3,8 @@
 #include "app/l10n.h"
 #include "app/playback_state.h"
 #include "online/youtube/youtube.h"
-#include "playback/convolution.h"
-#include "playback/effects.h"
+#include "playback/effects/convolution.h"
+#include "playback/effects/effects.h"
 #include <climits>
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "app/portable.h"
 #include "app/speech_queue.h"
-#include "playback/effect_presets.h"
+#include "playback/effects/effect_presets.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "resources/resource.h"

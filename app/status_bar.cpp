@@ -4,10 +4,10 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/status_texts.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "playback/recording.h"
-#include "playback/tags.h"
+#include "playback/tags/tags.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/video/video.h"
 #include <commctrl.h>

@@ -1,7 +1,7 @@
 // The status bar's three texts (time, volume, state) and the window title.
 #include "app/status_texts.h"
 #include "app/l10n.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 
 namespace {
 

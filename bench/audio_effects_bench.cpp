@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
-#include "platform/audio/fx_compressor.h"
-#include "platform/audio/fx_echo.h"
-#include "platform/audio/fx_freeverb.h"
-#include "platform/audio/fx_gain_eq.h"
-#include "platform/audio/fx_room_reverbs.h"
+#include "platform/audio/fx/fx_compressor.h"
+#include "platform/audio/fx/fx_echo.h"
+#include "platform/audio/fx/fx_freeverb.h"
+#include "platform/audio/fx/fx_gain_eq.h"
+#include "platform/audio/fx/fx_room_reverbs.h"
 
 using namespace fxdsp;
 

@@ -38,8 +38,8 @@
 #include "app/settings_rows.h"
 #include "bench/bench_clock.h"
 #include "tests/native_process.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_fx.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/fx/bass_fx.h"
 #include "playback/tempo/tempo_processor.h"
 #include "bench/run_times.h"
 

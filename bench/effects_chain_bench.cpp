@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 #include "app/settings.h"
-#include "playback/convolution.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "playback/effects/convolution.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/real_fft.h"
-#include "playback/spatial.h"
-#include "playback/spectrum_kernels.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_modules.h"
+#include "playback/effects/real_fft.h"
+#include "playback/effects/spatial.h"
+#include "playback/effects/spectrum_kernels.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_modules.h"
 #include "bench/run_times.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // Run: build/bench/gathering_bench.exe.so under wine (the ./run environment).
 #include "bench/benchmark_win.h"
 #include "app/paths.h"
-#include "playback/media_gathering.h"
-#include "playback/playlist_files.h"
+#include "playback/playlist/media_gathering.h"
+#include "playback/playlist/playlist_files.h"
 #include <algorithm>
 
 namespace {

@@ -29,7 +29,7 @@
 #include "app/paths.h"
 #include "bench/device_wav.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "tests/native_process.h"
 #include "bench/run_times.h"

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "bench/device_wav.h"
 #include "tests/native_process.h"
 

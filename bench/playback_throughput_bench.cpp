@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 #include "app/text.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "tests/native_process.h"
 #include "bench/run_times.h"
 

@@ -20,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 #include "app/paths.h"
-#include "playback/media_gathering.h"
-#include "playback/playlist_files.h"
+#include "playback/playlist/media_gathering.h"
+#include "playback/playlist/playlist_files.h"
 #include "tests/native_process.h"
 
 namespace {

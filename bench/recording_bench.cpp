@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 #include "app/text.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bassenc_mp3.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/enc/bassenc_mp3.h"
 #include "tests/native_process.h"
 #include "bench/run_times.h"
 

@@ -5,7 +5,7 @@
 // Run: build/bench/scheduler_playlist_bench.exe.so under wine.
 #include "bench/benchmark_win.h"
 #include "playback/player.h"
-#include "playback/playlist_manager.h"
+#include "playback/playlist/playlist_manager.h"
 #include "bench/temp_database.h"
 #include "storage/database.h"
 #include <commctrl.h>

@@ -26,11 +26,11 @@
 #include <sonic.h>
 #include "platform/speedy/speedy.h"
 #include "platform/stretch/stretch.h"
-#include "playback/center_cancel.h"
-#include "playback/convolution.h"
-#include "playback/effects.h"
-#include "playback/spatial.h"
-#include "platform/audio/bass.h"
+#include "playback/effects/center_cancel.h"
+#include "playback/effects/convolution.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/spatial.h"
+#include "platform/audio/core/bass.h"
 #include "bench/run_times.h"
 #include "tests/native_process.h"
 

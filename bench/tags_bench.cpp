@@ -6,10 +6,10 @@
 #include "bench/benchmark_win.h"
 #include "tests/native_process.h"
 #include "app/paths.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_modules.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_modules.h"
 #include "playback/player.h"
-#include "playback/tags.h"
+#include "playback/tags/tags.h"
 #include <vector>
 
 namespace {

@@ -8,13 +8,13 @@
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
-#include "playback/effects.h"
+#include "playback/effects/effects.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "playback/tempo/tempo_processor.h"
-#include "platform/audio/bass.h"
-#if __has_include("platform/audio/bassmidi.h")
-#include "platform/audio/bassmidi.h"
+#include "platform/audio/core/bass.h"
+#if __has_include("platform/audio/midi/bassmidi.h")
+#include "platform/audio/midi/bassmidi.h"
 #define QUORVELLINE_HAVE_MIDI 1
 #endif
 

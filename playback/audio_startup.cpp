@@ -3,8 +3,8 @@
 // are read and the main window is made, not before the window can be shown.
 #include "playback/audio_startup.h"
 #include "playback/audio_engine.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_extend.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_extend.h"
 
 namespace {
 

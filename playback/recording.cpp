@@ -8,10 +8,10 @@
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
 #include "playback/player.h"
-#include "platform/audio/bassenc.h"
-#include "platform/audio/bassenc_flac.h"
-#include "platform/audio/bassenc_mp3.h"
-#include "platform/audio/bassenc_ogg.h"
+#include "platform/audio/enc/bassenc.h"
+#include "platform/audio/enc/bassenc_flac.h"
+#include "platform/audio/enc/bassenc_mp3.h"
+#include "platform/audio/enc/bassenc_ogg.h"
 #include <shlobj.h>
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include "app/l10n.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
-#include "playback/convolution.h"
+#include "playback/effects/convolution.h"
 #include "resources/options_ids.h"
 #include "storage/database.h"
 #include <commdlg.h>

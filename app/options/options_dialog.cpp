@@ -9,9 +9,9 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "online/endpoints.h"
-#include "playback/effects.h"
+#include "playback/effects/effects.h"
 #include "playback/player.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 #include <commctrl.h>

@@ -1,6 +1,6 @@
 // The Options dialog's page tables: tab names, page members and setting bindings.
 #include "app/options/pages.h"
-#include "playback/effects.h"
+#include "playback/effects/effects.h"
 #include "resources/options_ids.h"
 
 const char* const kOptionsTabNames[kOptionsPageCount] = {

@@ -8,7 +8,7 @@
 #include "app/l10n.h"
 #include "app/settings.h"
 #include "app/text_viewer.h"
-#include "playback/chapters.h"
+#include "playback/tags/chapters.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "resources/resource.h"

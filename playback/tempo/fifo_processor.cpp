@@ -1,7 +1,7 @@
 // The stream procedure, the stored values and the source's side of the processors
 // that serve their output from a FIFO.
 #include "playback/tempo/fifo_processor.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include <algorithm>
 
 namespace {

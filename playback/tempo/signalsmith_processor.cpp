@@ -1,7 +1,7 @@
 // The Signalsmith processor over the stretch kit (platform/stretch).
 #include "playback/tempo/signalsmith_processor.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include <algorithm>
 
 namespace {

@@ -1,7 +1,7 @@
 // The Speedy processor over the speech speed-up kit (platform/speedy).
 #include "playback/tempo/speedy_processor.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "platform/speedy/speedy.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Fuzz target: what opening a media file does after the channel is made, from memory
 // and from a file: the MIDI check, the FFmpeg decoder (open, read, seek) and every tag
 // block the file's reader and FFmpeg's metadata give.
-// sources: platform/audio/bass_decoder.cpp platform/audio/bass_tags.cpp platform/audio/midi_song.cpp
+// sources: platform/audio/core/bass_decoder.cpp platform/audio/core/bass_tags.cpp platform/audio/midi/midi_song.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavcodec -lswresample -lavutil
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "platform/audio/bass_decoder.h"
-#include "platform/audio/bass_tags.h"
-#include "platform/audio/midi_song.h"
+#include "platform/audio/core/bass_decoder.h"
+#include "platform/audio/core/bass_tags.h"
+#include "platform/audio/midi/midi_song.h"
 #include "tests/fuzz/fuzz_check.h"
 
 // What the decoder needs of the rest of the library: every add-on's formats enabled.

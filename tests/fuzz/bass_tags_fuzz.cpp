@@ -1,13 +1,13 @@
 // Fuzz target: the audio library's tag reader over a file's bytes (ID3v2 and ID3v1
 // blocks, APE items, Vorbis comments of FLAC and Ogg files, the RIFF chunk walk to
 // the INFO list) and the Vorbis comment body on its own.
-// sources: platform/audio/bass_tags.cpp
+// sources: platform/audio/core/bass_tags.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "platform/audio/bass_tags.h"
+#include "platform/audio/core/bass_tags.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

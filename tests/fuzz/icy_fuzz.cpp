@@ -3,15 +3,15 @@
 // the in-band metadata's StreamTitle as the player reads it (quoted values, the
 // extended artist/title forms, "artist - title"). The input is the header text, then
 // a blank line, then the metadata text.
-// sources: platform/audio/bass_tags.cpp playback/tag_blocks.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
+// sources: platform/audio/core/bass_tags.cpp playback/tags/tag_blocks.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/audio/bass_tags.h"
-#include "playback/tags.h"
+#include "platform/audio/core/bass_tags.h"
+#include "playback/tags/tags.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

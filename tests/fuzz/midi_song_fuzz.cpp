@@ -1,10 +1,10 @@
 // Fuzz target: the MIDI file reader (RIFF RMID unwrapping, the MThd/MTrk chunk walk,
 // running status, meta and system exclusive events, the tempo map to frames).
-// sources: platform/audio/midi_song.cpp
+// sources: platform/audio/midi/midi_song.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include "platform/audio/midi_song.h"
+#include "platform/audio/midi/midi_song.h"
 #include "tests/fuzz/fuzz_check.h"
 
 // What a MIDI stream relies on: events in time order inside the song, system

@@ -2,7 +2,7 @@
 // file: the ID3v2 frame walk and text lookups, CHAP frames and CHAPTERnnn comments as
 // chapter lists, the ID3v1 fields and the NAME=value lookups; and the frame walk over
 // the raw bytes as a block of their own length.
-// sources: playback/id3v2.cpp playback/chapter_tags.cpp playback/tag_blocks.cpp platform/audio/bass_tags.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
+// sources: playback/tags/id3v2.cpp playback/tags/chapter_tags.cpp playback/tags/tag_blocks.cpp platform/audio/core/bass_tags.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cmath>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/audio/bass_tags.h"
-#include "playback/chapters.h"
-#include "playback/id3v2.h"
-#include "playback/tags.h"
+#include "platform/audio/core/bass_tags.h"
+#include "playback/tags/chapters.h"
+#include "playback/tags/id3v2.h"
+#include "playback/tags/tags.h"
 #include "app/l10n.h"
 #include "tests/fuzz/fuzz_check.h"
 

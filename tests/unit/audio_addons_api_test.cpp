@@ -6,20 +6,20 @@
 #include <functional>
 #include <windows.h>
 #include "app/paths.h"
-#include "unit/audio_decode_util.h"
-#include "platform/audio/enc_writers.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_extend.h"
-#include "platform/audio/bass_fx.h"
-#include "platform/audio/bass_modules.h"
-#include "platform/audio/bassenc.h"
-#include "platform/audio/bassenc_flac.h"
-#include "platform/audio/bassenc_mp3.h"
-#include "platform/audio/bassenc_ogg.h"
-#include "platform/audio/bassmidi.h"
+#include "unit/support/audio_decode_util.h"
+#include "platform/audio/enc/enc_writers.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_extend.h"
+#include "platform/audio/fx/bass_fx.h"
+#include "platform/audio/core/bass_modules.h"
+#include "platform/audio/enc/bassenc.h"
+#include "platform/audio/enc/bassenc_flac.h"
+#include "platform/audio/enc/bassenc_mp3.h"
+#include "platform/audio/enc/bassenc_ogg.h"
+#include "platform/audio/midi/bassmidi.h"
 
 #include "midi_fixtures.h"
-#include "stereo_signal.h"
+#include "unit/support/stereo_signal.h"
 
 namespace {
 const unsigned kRate = 44100;

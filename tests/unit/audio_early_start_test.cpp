@@ -5,8 +5,8 @@
 #define NOMINMAX
 #include <windows.h>
 #include "playback/audio_startup.h"
-#include "platform/audio/bass.h"
-#include "run_folder.h"
+#include "platform/audio/core/bass.h"
+#include "unit/support/run_folder.h"
 #include <cstdlib>
 #include <string>
 

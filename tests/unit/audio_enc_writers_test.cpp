@@ -3,8 +3,8 @@
 #include <cmath>
 #include <windows.h>
 #include "app/paths.h"
-#include "unit/audio_decode_util.h"
-#include "platform/audio/enc_writers.h"
+#include "unit/support/audio_decode_util.h"
+#include "platform/audio/enc/enc_writers.h"
 
 namespace {
 const unsigned kRate = 44100;

@@ -4,7 +4,7 @@
 #include "playback/audio_engine.h"
 #include "playback/player.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 
 TEST(AudioEngine, DeviceMenuChecksTheDeviceInUseOrTheDefault)
 {

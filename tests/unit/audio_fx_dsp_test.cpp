@@ -3,12 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <vector>
-#include "platform/audio/fx_compressor.h"
-#include "platform/audio/fx_echo.h"
-#include "platform/audio/fx_freeverb.h"
-#include "platform/audio/fx_gain_eq.h"
-#include "platform/audio/fx_room_reverbs.h"
-#include "playback/spectrum_kernels.h"
+#include "platform/audio/fx/fx_compressor.h"
+#include "platform/audio/fx/fx_echo.h"
+#include "platform/audio/fx/fx_freeverb.h"
+#include "platform/audio/fx/fx_gain_eq.h"
+#include "platform/audio/fx/fx_room_reverbs.h"
+#include "playback/effects/spectrum_kernels.h"
 
 using namespace fxdsp;
 

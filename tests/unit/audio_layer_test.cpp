@@ -6,8 +6,8 @@
 #include <strings.h>
 #include <algorithm>
 #include "app/text.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_extend.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_extend.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
-#include "run_folder.h"
+#include "unit/support/run_folder.h"
 #include "source_path.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "platform/audio/midi_renderer.h"
-#include "platform/audio/midi_song.h"
+#include "platform/audio/midi/midi_renderer.h"
+#include "platform/audio/midi/midi_song.h"
 #include "midi_fixtures.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_fx.h"
-#include "run_folder.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/fx/bass_fx.h"
+#include "unit/support/run_folder.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>

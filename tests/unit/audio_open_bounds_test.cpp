@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 #include <malloc.h>
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_tags.h"
-#include "platform/audio/bassmidi.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_tags.h"
+#include "platform/audio/midi/bassmidi.h"
 #include "native_process.h"
-#include "run_folder.h"
+#include "unit/support/run_folder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
-#include "run_folder.h"
+#include "unit/support/run_folder.h"
 #include "source_path.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include <atomic>
 #include <algorithm>
 #include <cmath>

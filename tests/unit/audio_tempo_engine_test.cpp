@@ -2,9 +2,9 @@
 #include "gtest_win.h"
 #include <cmath>
 #include <vector>
-#include "platform/audio/tempo_engine.h"
+#include "platform/audio/fx/tempo_engine.h"
 
-#include "stereo_signal.h"
+#include "unit/support/stereo_signal.h"
 
 namespace {
 const unsigned kRate = 44100;

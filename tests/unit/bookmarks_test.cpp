@@ -1,7 +1,7 @@
 // Bookmarks shown by the dialog's filter: the current entry's (letter case ignored)
 // or all of them, newest first as stored; and the playlist entry a jump plays.
 #include "gtest_win.h"
-#include "playback/bookmarks.h"
+#include "playback/playlist/bookmarks.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <complex>
 #include <cmath>
 #include <random>
-#include "device_capture.h"
-#include "playback/center_cancel.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "unit/support/device_capture.h"
+#include "playback/effects/center_cancel.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/spectrum_kernels.h"
+#include "playback/effects/spectrum_kernels.h"
 
 namespace {
 std::vector<float> Stereo(int frames, float leftAmp, float rightAmp, double hz = 1000)

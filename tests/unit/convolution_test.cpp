@@ -13,12 +13,12 @@
 #include <cmath>
 #include <atomic>
 #include <random>
-#include "device_capture.h"
-#include "playback/convolution.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "unit/support/device_capture.h"
+#include "playback/effects/convolution.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/spectrum_kernels.h"
+#include "playback/effects/spectrum_kernels.h"
 
 namespace {
 // A 32-bit float WAV of interleaved samples.

@@ -7,7 +7,7 @@
 #include "online/podcasts/episode_downloads.h"
 #include "app/messages.h"
 #include "radio_server.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "gtest_win.h"
 #include <cmath>
 #include <vector>
-#include "playback/effect_dsp.h"
+#include "playback/effects/effect_dsp.h"
 
 TEST(StereoWidth, FloatFollowsMidSide)
 {

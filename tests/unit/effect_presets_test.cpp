@@ -3,10 +3,10 @@
 #include "gtest_win.h"
 #include <string>
 #include <vector>
-#include "effect_settings_fixture.h"
+#include "unit/support/effect_settings_fixture.h"
 #include "app/settings.h"
-#include "playback/effect_presets.h"
-#include "playback/effects.h"
+#include "playback/effects/effect_presets.h"
+#include "playback/effects/effects.h"
 #include "playback/player.h"
 
 namespace {

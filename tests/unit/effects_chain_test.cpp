@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 #include "app/settings.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_fx.h"
-#include "platform/audio/bass_modules.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/fx/bass_fx.h"
+#include "platform/audio/core/bass_modules.h"
 
 namespace {
 

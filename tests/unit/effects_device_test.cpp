@@ -1,7 +1,7 @@
 // The effects chain on a played stream, heard through a test output device: what the
 // device's WAV file holds with stereo width and volume applied on the mixing thread.
 #include "gtest_win.h"
-#include "device_capture.h"
+#include "unit/support/device_capture.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include <vector>
 #include "app/paths.h"
 #include "app/settings.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "effect_settings_fixture.h"
+#include "unit/support/effect_settings_fixture.h"
 #include "app/settings.h"
-#include "playback/effects.h"
+#include "playback/effects/effects.h"
 #include "playback/player.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "wav_files.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_fx.h"
-#include "platform/audio/bass_modules.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/fx/bass_fx.h"
+#include "platform/audio/core/bass_modules.h"
 
 TEST(EffectsAcrossItems, OpeningTheNextFileKeepsTheEffects)
 {

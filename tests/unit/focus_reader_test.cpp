@@ -14,7 +14,7 @@
 #include "platform/speech/focus_reader.h"
 #include "platform/speech/reader_words.h"
 #include "platform/speech/transcript.h"
-#include "unit/speech_transcript.h"
+#include "unit/support/speech_transcript.h"
 
 namespace {
 

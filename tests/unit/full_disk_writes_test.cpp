@@ -1,12 +1,12 @@
 // Every file the program rewrites, rewritten on a full disk (a small tmpfs mounted for the
 // test and filled): the write fails, says why, and leaves the old file byte for byte.
 #include "gtest_win.h"
-#include "temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "native_process.h"
 #include "app/ini_text.h"
 #include "app/paths.h"
 #include "online/radio/radio_favorites_io.h"
-#include "playback/playlist_files.h"
+#include "playback/playlist/playlist_files.h"
 #include <functional>
 
 namespace {

@@ -4,8 +4,8 @@
 #include "gtest_win.h"
 #include "app/ini_text.h"
 #include "app/paths.h"
-#include "ini_files.h"
-#include "temp_tree.h"
+#include "unit/support/ini_files.h"
+#include "unit/support/temp_tree.h"
 #include "win_thread.h"
 #include <string>
 #include <utility>

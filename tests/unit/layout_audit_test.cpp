@@ -11,7 +11,7 @@
 #include <vector>
 #include "dialog_templates.h"
 #include "start_process.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
 #include "app/paths.h"

@@ -3,9 +3,9 @@
 // dialogs replaced.
 #include "gtest_win.h"
 #include "app/settings.h"
-#include "playback/media_gathering.h"
+#include "playback/playlist/media_gathering.h"
 #include "playback/player.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "app/paths.h"
 #include <shlobj.h>
 #include <unistd.h>

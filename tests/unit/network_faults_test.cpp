@@ -4,11 +4,11 @@
 // (never succeed on part of an answer) within its time-out, and leave no file behind.
 #include "gtest_win.h"
 #include "fault_server.h"
-#include "temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
 #include "app/settings.h"
 #include "native_process.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
 #include "online/download_transfer.h"

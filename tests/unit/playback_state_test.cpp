@@ -4,12 +4,12 @@
 #include "wav_files.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
 #include "storage/database.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 
 namespace {
 

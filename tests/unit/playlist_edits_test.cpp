@@ -1,7 +1,7 @@
 // The Playlist Manager's edits: row texts, removing, moving and pasting entries
 // with the current index kept on its entry.
 #include "gtest_win.h"
-#include "playback/playlist_edits.h"
+#include "playback/playlist/playlist_edits.h"
 
 namespace {
 

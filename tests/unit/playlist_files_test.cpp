@@ -1,9 +1,9 @@
 // Reading M3U, M3U8 and PLS files (a table of files and the entries they give)
 // and the exact bytes of a written M3U file.
 #include "gtest_win.h"
-#include "playback/playlist_files.h"
+#include "playback/playlist/playlist_files.h"
 #include "app/paths.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include <algorithm>
 #include <vector>
 

@@ -10,8 +10,8 @@
 #include "online/podcasts/podcast_feed.h"
 #include "native_process.h"
 #include "online/http_client.h"
-#include "unit/scan_cost.h"
-#include "unit/temp_tree.h"
+#include "unit/support/scan_cost.h"
+#include "unit/support/temp_tree.h"
 #include "source_path.h"
 
 namespace {

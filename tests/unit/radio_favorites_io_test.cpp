@@ -3,7 +3,7 @@
 #include "gtest_win.h"
 #include "online/radio/radio_favorites_io.h"
 #include "storage/database.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "online/radio/radio_search.h"
 #include "online/radio/stream_resolve.h"
 #include "radio_server.h"
-#include "unit/scan_cost.h"
+#include "unit/support/scan_cost.h"
 #include <algorithm>
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "online/radio/stream_resolve.h"
 #include "online/radio/text_scan.h"
 #include "online/http_client.h"
-#include "unit/scan_cost.h"
+#include "unit/support/scan_cost.h"
 #include <string>
 
 namespace {

@@ -3,7 +3,7 @@
 // file inside the recording folder, and never one that is there already.
 #include "gtest_win.h"
 #include "playback/recording.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include <cstring>
 
 namespace {

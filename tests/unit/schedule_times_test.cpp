@@ -2,7 +2,7 @@
 // every repeat kind, events overdue by days or decades, month ends, a
 // daylight-saving change, and the end timer's length.
 #include "gtest_win.h"
-#include "playback/schedule_times.h"
+#include "playback/scheduler/schedule_times.h"
 #include "storage/database.h"
 #include <climits>
 #include <cstdlib>

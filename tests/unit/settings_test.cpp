@@ -8,10 +8,10 @@
 #include "app/settings_rows.h"
 #include "playback/player.h"
 #include "online/youtube/youtube.h"
-#include "ini_files.h"
+#include "unit/support/ini_files.h"
 #include "read_file.h"
 #include "win_thread.h"
-#include "playback/effects.h"
+#include "playback/effects/effects.h"
 #include <shlobj.h>
 #include <algorithm>
 #include <atomic>

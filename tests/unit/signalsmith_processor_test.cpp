@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 #include <atomic>
-#include "device_capture.h"
-#include "tempo_free_check.h"
+#include "unit/support/device_capture.h"
+#include "unit/support/tempo_free_check.h"
 #include "app/settings.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "playback/tempo/tempo_processor.h"

@@ -10,11 +10,11 @@
 #include <type_traits>
 #include <string>
 #include <vector>
-#include "device_capture.h"
-#include "playback/effects.h"
-#include "playback/effects_chain.h"
+#include "unit/support/device_capture.h"
+#include "playback/effects/effects.h"
+#include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/spatial.h"
+#include "playback/effects/spatial.h"
 #include "playback/fault_guard.h"
 #include "platform/spatial/phonon.h"
 

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
-#include "unit/speech_transcript.h"
+#include "unit/support/speech_transcript.h"
 #include <cstdlib>
 #include <string>
 #include <utility>

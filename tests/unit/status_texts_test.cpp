@@ -2,7 +2,7 @@
 // nothing loaded, playing, paused, stopped, live, recording, muted and video.
 #include "gtest_win.h"
 #include "app/status_texts.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 
 namespace {
 

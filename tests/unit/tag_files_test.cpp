@@ -4,13 +4,13 @@
 // each tag-window command shows and the value each common tag name gives.
 #include "gtest_win.h"
 #include "native_process.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include <windows.h>
 #include "app/paths.h"
-#include "platform/audio/bass.h"
-#include "platform/audio/bass_modules.h"
+#include "platform/audio/core/bass.h"
+#include "platform/audio/core/bass_modules.h"
 #include "playback/player.h"
-#include "playback/tags.h"
+#include "playback/tags/tags.h"
 #include <map>
 
 namespace {

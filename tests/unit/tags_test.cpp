@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "playback/chapters.h"
-#include "playback/id3v2.h"
-#include "playback/tags.h"
+#include "playback/tags/chapters.h"
+#include "playback/tags/id3v2.h"
+#include "playback/tags/tags.h"
 
 namespace {
 

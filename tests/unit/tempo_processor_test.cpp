@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 #include "app/text.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/tempo/tempo_processor.h"
 
 namespace {

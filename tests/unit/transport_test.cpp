@@ -7,13 +7,13 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/audio_engine.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
 #include "resources/resource.h"
-#include "unit/temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include <functional>
 #include <set>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "gtest_win.h"
 #include "radio_server.h"
 #include "app/paths.h"
-#include "temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
 #include "updates/update_download.h"
 #include "updates/update_http.h"

@@ -6,7 +6,7 @@
 #include "app/paths.h"
 #include "radio_server.h"
 #include "resources/resource.h"
-#include "temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
 #include "updates/release_check.h"
 #include "updates/update_download.h"

@@ -12,7 +12,7 @@
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"
 #include "resources/resource.h"
-#include "unit/speech_transcript.h"
+#include "unit/support/speech_transcript.h"
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "radio_server.h"
-#include "temp_tree.h"
+#include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
 #include "updates/ytdlp_updater.h"
 #include "win_thread.h"

@@ -1,0 +1,174 @@
+// Named effect presets in the settings file: the name list in [Presets] and one
+// [Preset_<name>] section each, saved and deleted as one write of the whole file,
+// loaded with the profile functions.
+#include "playback/effects/effect_presets.h"
+#include "playback/effects/effects.h"
+#include "app/ini_text.h"
+#include "app/portable.h"
+#include "app/settings.h"
+#include <cstdio>
+
+namespace {
+
+const WCHAR kPresetsSection[] = TEXT("Presets");
+const WCHAR kMissing[] = TEXT("__MISSING__");
+// A damaged Count cannot make the list reader walk the file for minutes.
+const int kMaxPresetNames = 1000;
+
+const WCHAR* IniPath() { return g_settings.iniPath.c_str(); }
+
+WString ReadString(const WString& section, const WString& key, const WCHAR* fallback, DWORD bufferChars)
+{
+    std::vector<WCHAR> buf(bufferChars);
+    DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback, buf.data(), bufferChars, IniPath());
+    if (n >= bufferChars) n = bufferChars - 1;
+    return WString(buf.data(), n);
+}
+
+int ReadInt(const WString& section, const WString& key, int fallback)
+{
+    return static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), fallback, IniPath()));
+}
+
+// A save or a delete changes the file in memory and writes it once, as a new UTF-16
+// file put in place: a save cut short (the program killed, the disk full) leaves the
+// file as it was, where one profile write per key would leave it half rewritten.
+bool ReadForChange(IniText& ini) { return ini.Read(g_settings.iniPath) != IniFileState::Unreadable; }
+
+std::vector<WString> PresetNamesIn(const IniText& ini)
+{
+    std::vector<WString> names;
+    int count = ini.Int(kPresetsSection, TEXT("Count"), 0);
+    if (count > kMaxPresetNames) count = kMaxPresetNames;
+    for (int i = 0; i < count; ++i) {
+        WString name = ini.String(kPresetsSection, WStrPrintf("Name%d", i).c_str(), TEXT(""), 128);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+void SetPresetNames(IniText& ini, const std::vector<WString>& names)
+{
+    int old = ini.Int(kPresetsSection, TEXT("Count"), 0);
+    if (old > kMaxPresetNames) old = kMaxPresetNames;
+    for (int i = 0; i < old; ++i) ini.Remove(kPresetsSection, WStrPrintf("Name%d", i).c_str());
+    ini.Set(kPresetsSection, TEXT("Count"), WStrPrintf("%d", static_cast<int>(names.size())));
+    for (size_t i = 0; i < names.size(); ++i) ini.Set(kPresetsSection, WStrPrintf("Name%zu", i).c_str(), names[i]);
+}
+
+double ParseNumber(const WString& text)
+{
+    std::string utf8 = WideToUtf8(text);
+    return StrtodC(utf8.c_str(), nullptr);   // as atof: 0 for text that is no number
+}
+
+WString Key(const char* format, int n) { return WStrPrintf(format, n); }
+
+}  // namespace
+
+bool IsUsablePresetName(const WString& name)
+{
+    if (name.empty()) return false;
+    for (WCHAR c : name)
+        if (c == ']' || c == '\r' || c == '\n' || c == 0) return false;
+    return true;
+}
+
+std::vector<WString> LoadPresetNames()
+{
+    IniText ini;
+    ini.Read(g_settings.iniPath);
+    return PresetNamesIn(ini);
+}
+
+void SavePresetNames(const std::vector<WString>& names)
+{
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return;
+    SetPresetNames(ini, names);
+    WriteSettingsFile(ini);
+}
+
+WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + name; }
+
+bool SaveEffectPreset(const WString& name)
+{
+    if (!IsUsablePresetName(name)) return false;
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return false;
+    WString sectionName = MakePresetSectionName(name);
+    const WCHAR* section = sectionName.c_str();
+    for (int i = 0; i < kStreamEffectCount; ++i)
+        ini.Set(section, Key("StreamEnabled%d", i).c_str(), g_settings.streamEffectEnabled[i] ? TEXT("1") : TEXT("0"));
+    ini.Set(section, TEXT("Pitch"), WStrPrintf("%.4f", static_cast<double>(g_settings.pitch)));
+    ini.Set(section, TEXT("Tempo"), WStrPrintf("%.4f", static_cast<double>(g_settings.tempo)));
+    ini.Set(section, TEXT("Rate"), WStrPrintf("%.4f", static_cast<double>(g_settings.rate)));
+    ini.Set(section, TEXT("ReverbAlgorithm"), WStrPrintf("%d", GetReverbAlgorithm()));
+    for (int g = 0; g < kEffectGroupCount; ++g)
+        ini.Set(section, Key("DSPEnabled%d", g).c_str(), GetEffectGroupFlag(g) ? TEXT("1") : TEXT("0"));
+    for (int id = EFFECT_PITCH; id < kEffectParamCount; ++id)
+        ini.Set(section, Key("Param%d", id).c_str(),
+                WStrPrintf("%.6f", static_cast<double>(GetStoredEffectParamValue(id))));
+
+    std::vector<WString> names = PresetNamesIn(ini);
+    bool listed = false;
+    for (const WString& known : names) listed = listed || known == name;
+    if (!listed) {
+        names.push_back(name);
+        SetPresetNames(ini, names);
+    }
+    return WriteSettingsFile(ini);
+}
+
+bool LoadEffectPreset(const WString& name)
+{
+    if (!IsUsablePresetName(name)) return false;
+    WString section = MakePresetSectionName(name);
+    if (ReadString(section, TEXT("Pitch"), kMissing, 32) == kMissing) return false;
+
+    // Set straight into the settings; Param1 to Param3 below decide what is applied.
+    g_settings.pitch = static_cast<float>(ParseNumber(ReadString(section, TEXT("Pitch"), TEXT("0"), 32)));
+    g_settings.tempo = static_cast<float>(ParseNumber(ReadString(section, TEXT("Tempo"), TEXT("0"), 32)));
+    g_settings.rate = static_cast<float>(ParseNumber(ReadString(section, TEXT("Rate"), TEXT("1"), 32)));
+
+    for (int i = 0; i < kStreamEffectCount; ++i)
+        g_settings.streamEffectEnabled[i] =
+            ReadInt(section, Key("StreamEnabled%d", i), g_settings.streamEffectEnabled[i] ? 1 : 0) != 0;
+
+    int algorithm = ReadInt(section, TEXT("ReverbAlgorithm"), GetReverbAlgorithm());
+    SetReverbAlgorithm(algorithm < REVERB_OFF ? REVERB_OFF : algorithm > REVERB_I3DL2 ? REVERB_I3DL2 : algorithm);
+
+    for (int g = EFFECT_GROUP_ECHO; g < kEffectGroupCount; ++g)
+        SetEffectGroupEnabled(g, ReadInt(section, Key("DSPEnabled%d", g), GetEffectGroupFlag(g) ? 1 : 0) != 0);
+
+    for (const EffectParamInfo& row : g_effectParamTable) {
+        if (row.id == EFFECT_VOLUME) continue;   // the volume is no part of a preset
+        WString text = ReadString(section, Key("Param%d", row.id), TEXT(""), 64);
+        float value = text.empty() ? GetStoredEffectParamValue(row.id) : static_cast<float>(ParseNumber(text));
+        SetEffectParam(row.id, value);
+    }
+    return true;
+}
+
+bool DeleteEffectPreset(const WString& name)
+{
+    if (name.empty()) return false;
+    // A name that cannot be a section name (one written into the list by hand) has no
+    // section to delete; it only leaves the list.
+    IniFileLock locked;
+    IniText ini;
+    if (!ReadForChange(ini)) return false;
+    if (IsUsablePresetName(name)) ini.Remove(MakePresetSectionName(name).c_str(), nullptr);
+    std::vector<WString> names = PresetNamesIn(ini);
+    std::vector<WString> kept;
+    for (const WString& known : names)
+        if (known != name) kept.push_back(known);
+    if (kept.size() == names.size()) {
+        WriteSettingsFile(ini);   // the section alone goes
+        return false;
+    }
+    SetPresetNames(ini, kept);
+    return WriteSettingsFile(ini);
+}

@@ -1,0 +1,389 @@
+// Extension tests, folder scans, siblings, the clipboard, and commands 101 and 110.
+#include "app/file_dialogs.h"
+#include "playback/playlist/media_gathering.h"
+#include "app/playback_state.h"
+#include "app/l10n.h"
+#include "app/log.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/speech_queue.h"
+#include "playback/player.h"
+#include "playback/playlist/playlist_files.h"
+#include "playback/transport.h"
+#include <algorithm>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace {
+
+const char* const kAudioExtensions[] = {
+    ".mp3", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".wma", ".aac",
+    ".opus", ".aiff", ".ape", ".wv", ".mid", ".midi", ".dff", ".dsf",
+};
+
+// Every type the Open dialog offers under "All Supported", in the dialog's order.
+const char* const kOpenableExtensions[] = {
+    ".mp3", ".mp2", ".mp1", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".m4r", ".mp4", ".wma", ".wmv",
+    ".aac", ".opus", ".aiff", ".aif", ".ape", ".wv", ".alac", ".mid", ".midi", ".rmi", ".kar", ".dff", ".dsf",
+    ".cda", ".mod", ".s3m", ".xm", ".it", ".mtm", ".umx", ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts",
+    ".m2ts", ".vob", ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb", ".m3u", ".m3u8", ".pls",
+};
+
+const int kMaxScanDepth = 32;
+const size_t kMaxDropPathChars = 32768;
+const DWORD kOpenBufferChars = 32768;
+
+bool g_gatherLimitReached = false;
+
+WString ExtensionOf(const WString& path)
+{
+    size_t dot = path.find_last_of('.');
+    return dot == WString::npos ? WString() : path.substr(dot);
+}
+
+// Whether ext[0, length) equals a row of `table`, letters compared in lower case. Only
+// ASCII text can equal a row; `ascii` tells the caller when the text was not all ASCII.
+template <size_t N>
+bool InTable(const WCHAR* ext, size_t length, const char* const (&table)[N], bool* ascii)
+{
+    *ascii = true;
+    for (size_t i = 0; i < length; ++i)
+        if (ext[i] >= 0x80) {
+            *ascii = false;
+            return false;
+        }
+    for (const char* row : table) {
+        size_t i = 0;
+        for (; i < length && row[i]; ++i) {
+            WCHAR c = ext[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c + ('a' - 'A'));
+            if (c != static_cast<unsigned char>(row[i])) break;
+        }
+        if (i == length && !row[i]) return true;
+    }
+    return false;
+}
+
+bool SupportedExtension(const WCHAR* ext, size_t length)
+{
+    if (length == 0) return false;
+    bool ascii;
+    if (InTable(ext, length, kAudioExtensions, &ascii)) return true;
+    if (ascii) return false;
+    // Other text goes through the system's lower-casing, which maps a few letters
+    // outside ASCII onto ASCII ones.
+    WString lower(ext, length);
+    CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
+    return InTable(lower.data(), lower.size(), kAudioExtensions, &ascii);
+}
+
+// A file name (no folder part) whose text from its last '.' is a supported extension.
+bool SupportedName(const WCHAR* name)
+{
+    const WCHAR* dot = nullptr;
+    for (const WCHAR* p = name; *p; ++p)
+        if (*p == '.') dot = p;
+    if (!dot) return false;
+    size_t length = 0;
+    while (dot[length]) ++length;
+    return SupportedExtension(dot, length);
+}
+
+bool SupportedPath(const WString& path)
+{
+    WString ext = ExtensionOf(path);
+    return !ext.empty() && IsSupportedAudioFile(ext);
+}
+
+bool GatherFull(const std::vector<WString>& out)
+{
+    if (out.size() < kMaxGatheredFiles) return false;
+    if (!g_gatherLimitReached) LogFormat("Gather", "stopped at %zu files", kMaxGatheredFiles);
+    g_gatherLimitReached = true;
+    return true;
+}
+
+// A path named on the clipboard: folders are scanned, supported files taken.
+void GatherPath(const WString& path, std::vector<WString>& out)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) ScanFolderRecursive(path, out, 0);
+    else if (SupportedPath(path) && !GatherFull(out)) out.push_back(path);
+}
+
+bool IsBlank(WCHAR c) { return c == ' ' || c == '\t'; }
+
+void GatherClipboardText(const WCHAR* text, size_t length, std::vector<WString>& out)
+{
+    size_t i = 0;
+    while (i < length) {
+        while (i < length && (text[i] == '\r' || text[i] == '\n')) ++i;
+        size_t start = i;
+        while (i < length && text[i] != '\r' && text[i] != '\n') ++i;
+        size_t end = i;
+        while (start < end && IsBlank(text[start])) ++start;
+        while (end > start && IsBlank(text[end - 1])) --end;
+        if (start == end) continue;
+        WString line(text + start, end - start);
+        if (line.compare(0, 7, TEXT("http://")) == 0 || line.compare(0, 8, TEXT("https://")) == 0 ||
+            line.compare(0, 6, TEXT("mms://")) == 0 || line.compare(0, 7, TEXT("rtsp://")) == 0)
+            out.push_back(line);
+        else
+            GatherPath(line, out);
+    }
+}
+
+bool ShowOpenFileDialog(HWND owner, std::vector<WCHAR>& selection)
+{
+    selection.assign(kOpenBufferChars, 0);
+    FileDialogRequest request;
+    request.owner = owner;
+    request.filter = OpenFileFilter().c_str();
+    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
+    request.bufferChars = kOpenBufferChars;
+    return AskForFileName(request, false, selection);
+}
+
+bool ShowFolderDialog(HWND owner, WString& folder)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.lpszTitle = Translate("Select folder to add to playlist");
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+    bool ok = false;
+    if (chosen) {
+        WCHAR path[MAX_PATH] = {0};
+        ok = SHGetPathFromIDListW(chosen, path) && path[0];
+        if (ok) folder = path;
+        CoTaskMemFree(chosen);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return ok;
+}
+
+OpenFilePicker g_openFilePicker = ShowOpenFileDialog;
+FolderPicker g_folderPicker = ShowFolderDialog;
+
+void AppendWithPlaylists(const WString& path, std::vector<WString>& list)
+{
+    if (IsPlaylistFile(path)) {
+        std::vector<WString> entries = ReadPlaylistFile(path);
+        list.insert(list.end(), entries.begin(), entries.end());
+    } else {
+        list.push_back(path);
+    }
+}
+
+}  // namespace
+
+bool IsSupportedAudioFile(const WString& extension) { return SupportedExtension(extension.data(), extension.size()); }
+
+bool IsOpenableMediaName(const WString& path)
+{
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    size_t name = cut == WString::npos ? 0 : cut + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == WString::npos || dot < name) return false;
+    bool ascii;
+    return InTable(path.data() + dot, path.size() - dot, kOpenableExtensions, &ascii);
+}
+
+bool IsPlaylistFile(const WString& path)
+{
+    WString ext = ExtensionOf(path);
+    if (ext.empty()) return false;
+    CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
+    return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
+}
+
+const WString& OpenFileFilter()
+{
+    static const WCHAR kOtherRows[] =
+        TEXT("Audio Files\0")
+        TEXT("*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;*.aiff;*.aif;")
+        TEXT("*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx\0")
+        TEXT("Video Files\0")
+        TEXT("*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;")
+        TEXT("*.rmvb\0")
+        TEXT("Playlists\0*.m3u;*.m3u8;*.pls\0")
+        TEXT("All Files (*.*)\0*.*\0");
+    static const WString filter = [] {
+        std::string all;
+        for (const char* ext : kOpenableExtensions) all += std::string(all.empty() ? "*" : ";*") + ext;
+        WString text = TEXT("All Supported") + WString(1, 0) + Utf8ToWide(all) + WString(1, 0);
+        return text + WString(kOtherRows, sizeof kOtherRows / sizeof kOtherRows[0]);
+    }();
+    return filter;
+}
+
+void ScanFolderRecursive(const WString& folder, std::vector<WString>& out, int depth)
+{
+    if (depth > kMaxScanDepth || GatherFull(out)) return;
+    WString path = folder + TEXT("\\*");
+    WIN32_FIND_DATAW found;
+    HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return;
+    // One buffer holds folder + "\" and each entry's name in turn; a path is built
+    // only for what is taken or entered.
+    path.pop_back();
+    const size_t stem = path.size();
+    do {
+        const WCHAR* name = found.cFileName;
+        if ((name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!isFolder && !SupportedName(name)) continue;
+        path.resize(stem);
+        path += name;
+        if (isFolder) {
+            ScanFolderRecursive(path, out, depth + 1);
+        } else {
+            if (GatherFull(out)) break;
+            out.push_back(path);
+        }
+    } while (!GatherFull(out) && FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
+{
+    out.clear();
+    size_t cut = path.find_last_of(TEXT("\\/"));
+    if (cut == WString::npos) {
+        out.push_back(path);
+        return 0;
+    }
+    WString folder = path.substr(0, cut + 1);
+    WString name = path.substr(cut + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((folder + TEXT("*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        out.push_back(path);
+        return 0;
+    }
+    std::vector<WString> list;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!SupportedName(found.cFileName)) continue;
+        if (GatherFull(list)) break;
+        list.push_back(folder + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    int index = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (lstrcmpiW(FileNameFromPath(list[i]).c_str(), name.c_str()) == 0) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    out.swap(list);
+    return index;
+}
+
+std::vector<WString> GetFilesFromClipboard()
+{
+    std::vector<WString> result;
+    if (!OpenClipboard(nullptr)) return result;
+    if (HANDLE drop = GetClipboardData(CF_HDROP)) {
+        HDROP files = static_cast<HDROP>(drop);
+        UINT count = DragQueryFileW(files, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            UINT length = DragQueryFileW(files, i, nullptr, 0);
+            if (length == 0 || length >= kMaxDropPathChars) continue;
+            WString path(length + 1, 0);
+            UINT got = DragQueryFileW(files, i, &path[0], length + 1);
+            path.resize(got);
+            if (!path.empty()) GatherPath(path, result);
+        }
+    }
+    if (result.empty()) {
+        WString text = OpenClipboardText();
+        GatherClipboardText(text.c_str(), text.size(), result);
+    }
+    CloseClipboard();
+    return result;
+}
+
+bool TakeGatherLimitReached()
+{
+    bool reached = g_gatherLimitReached;
+    g_gatherLimitReached = false;
+    return reached;
+}
+
+void AnnounceGatherLimit()
+{
+    if (!TakeGatherLimitReached()) return;
+    Speak(StrPrintf("%s %zu", TranslateUtf8("File limit reached, files taken:"), kMaxGatheredFiles), false);
+}
+
+void SetOpenFilePicker(OpenFilePicker picker) { g_openFilePicker = picker ? picker : ShowOpenFileDialog; }
+void SetFolderPicker(FolderPicker picker) { g_folderPicker = picker ? picker : ShowFolderDialog; }
+
+std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection)
+{
+    std::vector<WString> parts;
+    size_t i = 0;
+    while (i < selection.size() && selection[i]) {
+        size_t start = i;
+        while (i < selection.size() && selection[i]) ++i;
+        parts.emplace_back(selection.data() + start, i - start);
+        ++i;
+    }
+    if (parts.size() <= 1) return parts;
+    std::vector<WString> paths;
+    for (size_t k = 1; k < parts.size(); ++k) paths.push_back(JoinPath(parts[0], parts[k]));
+    return paths;
+}
+
+void OpenFolderAsPlaylist()
+{
+    WString folder;
+    if (!g_folderPicker(GetMainWindow(), folder) || folder.empty()) return;
+    std::vector<WString> list;
+    TakeGatherLimitReached();
+    ScanFolderRecursive(folder, list, 0);
+    std::sort(list.begin(), list.end());   // code unit by code unit, case kept
+    if (list.empty()) {
+        Speak(TranslateUtf8("No audio files found"), true);
+        return;
+    }
+    SaveCurrentItemPosition();
+    g_player.playlist.swap(list);
+    g_player.currentIndex = -1;
+    PlayPlaylistItem(0, true);
+    Speak(StrPrintf("%zu %s", g_player.playlist.size(), TranslateUtf8("files loaded")), true);
+    AnnounceGatherLimit();
+}
+
+void OpenFilesDialog()
+{
+    std::vector<WCHAR> selection;
+    if (!g_openFilePicker(GetMainWindow(), selection)) return;
+    std::vector<WString> chosen = SplitOpenFileSelection(selection);
+    if (chosen.empty()) return;
+    bool several = chosen.size() > 1;
+    TakeGatherLimitReached();
+    SaveCurrentItemPosition();
+    g_player.playlist.clear();
+    g_player.currentIndex = -1;
+    int start = 0;
+    if (several) {
+        for (const WString& path : chosen) AppendWithPlaylists(path, g_player.playlist);
+    } else if (IsPlaylistFile(chosen[0])) {
+        g_player.playlist = ReadPlaylistFile(chosen[0]);
+    } else if (g_settings.loadFolder) {
+        start = LoadSiblingFiles(chosen[0], g_player.playlist);
+    } else {
+        g_player.playlist.push_back(chosen[0]);
+    }
+    if (!g_player.playlist.empty()) PlayPlaylistItem(start, true);
+    AnnounceGatherLimit();
+}

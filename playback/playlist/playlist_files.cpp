@@ -1,0 +1,246 @@
+// Reading M3U/M3U8 line by line and PLS through the profile reader, turning each
+// entry text into a playlist entry, and writing M3U files.
+#include "playback/playlist/playlist_files.h"
+#include "app/log.h"
+#include "app/paths.h"
+#include "playback/playlist/media_gathering.h"
+#include <cstring>
+
+namespace {
+
+// A line longer than any path can be is not an entry: it is dropped whole and
+// the next line is read as usual.
+const size_t kMaxLineBytes = 65536;
+const int kMaxPlsEntries = 1000;
+const DWORD kPlsValueChars = 4096;
+
+WString LowerExtension(const WString& path)
+{
+    size_t dot = path.find_last_of('.');
+    if (dot == WString::npos) return WString();
+    WString ext = path.substr(dot);
+    if (!ext.empty()) CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
+    return ext;
+}
+
+WString BaseFolder(const WString& playlistPath)
+{
+    size_t cut = playlistPath.find_last_of(TEXT("\\/"));
+    return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
+}
+
+// Letter case ignored as the invariant locale compares. For ASCII text that is a plain
+// comparison, done here: the locale call costs more than the rest of reading an entry.
+bool StartsWithNoCase(const WString& text, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    if (text.size() < n) return false;
+    bool ascii = true;
+    for (size_t i = 0; i < n && ascii; ++i) ascii = text[i] < 0x80;
+    if (!ascii) {
+        WString wide = Utf8ToWide(prefix);
+        return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), static_cast<int>(n), wide.c_str(),
+                              static_cast<int>(n)) == CSTR_EQUAL;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        WCHAR c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(prefix[i])) return false;
+    }
+    return true;
+}
+
+bool IsUrlEntry(const WString& text)
+{
+    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
+}
+
+// One entry text of a playlist file: URLs and drive-letter paths stay, anything
+// else is taken relative to the playlist's folder; a folder expands to its files.
+// Only a name that is not of a type the player opens is asked whether it is a folder:
+// a list of files then costs no file-system query per entry.
+void AddEntry(const WString& text, const WString& base, std::vector<WString>& out)
+{
+    if (IsUrlEntry(text)) {
+        out.push_back(text);
+        return;
+    }
+    WString entry;
+    if (text.size() >= 3 && text[1] == ':') {
+        entry = text;
+    } else {
+        entry.reserve(base.size() + text.size());
+        entry.append(base).append(text);
+    }
+    if (!IsOpenableMediaName(entry) && IsDirectoryPath(entry)) ScanFolderRecursive(entry, out, 0);
+    else out.push_back(std::move(entry));
+}
+
+// Decodes bytes[0, length) into `text`: as UTF-8 when it is valid UTF-8, else in the
+// ANSI code page; false when that refuses it too.
+bool DecodeLine(const char* bytes, size_t length, WString& text)
+{
+    UINT codePage = IsValidUtf8(bytes, length) ? CP_UTF8 : CP_ACP;
+    int bytesIn = static_cast<int>(length);
+    // Neither decoding gives more UTF-16 units than it reads bytes, so one call into a
+    // buffer of that size is enough; the sizing call is kept for a code page that would.
+    text.resize(length);
+    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], bytesIn);
+    if (n <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], n);
+        }
+    }
+    if (n <= 0) return false;
+    text.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// One line of an M3U file, without its LF; `text` is scratch space kept between lines.
+void ReadM3uLine(const char* line, size_t size, const WString& base, WString& text, std::vector<WString>& out)
+{
+    size_t begin = 0, end = size;
+    while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+    while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r' ||
+                           line[end - 1] == '\n'))
+        --end;
+    if (begin == end || line[begin] == '#') return;
+    // A NUL cannot be part of a path: such a line is damage, not an entry.
+    if (memchr(line + begin, 0, end - begin)) return;
+    if (DecodeLine(line + begin, end - begin, text) && !text.empty()) AddEntry(text, base, out);
+}
+
+}  // namespace
+
+bool IsValidUtf8(const char* bytes, size_t length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    while (i < length) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned int value;
+        if (c >= 0xC2 && c <= 0xDF) extra = 1, value = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) extra = 2, value = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) extra = 3, value = c & 0x07;
+        else return false;
+        if (length - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (p[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (extra == 3 && (value < 0x10000 || value > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<WString> ReadPlaylistFile(const WString& path)
+{
+    WString ext = LowerExtension(path);
+    if (ext.empty()) return {};
+    if (ext == TEXT(".pls")) return ReadPls(path);
+    return ReadM3u(path);
+}
+
+std::vector<WString> ReadM3u(const WString& given)
+{
+    std::vector<WString> out;
+    // A relative name is taken from the working folder now, so that the entries under
+    // the list's folder stay valid wherever the player is later.
+    WString path = GetFullPath(given);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return out;
+    WString base = BaseFolder(path), text;
+    // Lines are read where they lie in the buffer; only a line that runs past the end
+    // of one read is gathered in `line`.
+    std::string line;
+    bool overlong = false, first = true;
+    static const size_t kChunk = 1 << 18;
+    std::vector<char> chunk(kChunk);
+    DWORD got = 0;
+    size_t skippedLong = 0;
+    while (ReadFile(file, chunk.data(), static_cast<DWORD>(kChunk), &got, nullptr) && got > 0) {
+        size_t pos = 0;
+        if (first) {
+            first = false;
+            if (got >= 3 && memcmp(chunk.data(), "\xEF\xBB\xBF", 3) == 0) pos = 3;
+        }
+        while (pos < got) {
+            const char* start = chunk.data() + pos;
+            const char* newline = static_cast<const char*>(memchr(start, '\n', got - pos));
+            size_t take = newline ? static_cast<size_t>(newline - start) : got - pos;
+            pos += take + (newline ? 1 : 0);
+            if (!overlong && line.size() + take > kMaxLineBytes) {
+                overlong = true;
+                line.clear();
+            }
+            if (!newline) {
+                if (!overlong) line.append(start, take);
+                continue;
+            }
+            if (overlong) {
+                ++skippedLong;
+            } else if (line.empty()) {
+                ReadM3uLine(start, take, base, text, out);
+            } else {
+                line.append(start, take);
+                ReadM3uLine(line.data(), line.size(), base, text, out);
+            }
+            line.clear();
+            overlong = false;
+        }
+    }
+    if (overlong) ++skippedLong;
+    else if (!line.empty()) ReadM3uLine(line.data(), line.size(), base, text, out);   // a last line without LF
+    CloseHandle(file);
+    if (skippedLong) LogFormat("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
+    return out;
+}
+
+std::vector<WString> ReadPls(const WString& given)
+{
+    std::vector<WString> out;
+    // The profile reader looks a relative name up in the Windows folder, not the working one.
+    WString path = GetFullPath(given);
+    WString base = BaseFolder(path);
+    std::vector<WCHAR> value(kPlsValueChars);
+    for (int n = 1; n <= kMaxPlsEntries; ++n) {
+        WString key = WStrPrintf("File%d", n);
+        DWORD got = GetPrivateProfileStringW(TEXT("playlist"), key.c_str(), TEXT(""), value.data(), kPlsValueChars,
+                                             path.c_str());
+        if (got == 0) break;
+        AddEntry(WString(value.data(), got), base, out);
+    }
+    return out;
+}
+
+bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries)
+{
+    std::string body = "\xEF\xBB\xBF#EXTM3U\r\n";
+    for (const WString& entry : entries) {
+        body += WideToUtf8(entry);
+        body += "\r\n";
+    }
+    // Written beside the target and moved over it, so a failed write (a full disk)
+    // leaves the file that was there before.
+    WString temp = path + TEXT(".tmp");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr) &&
+              written == body.size();
+    ok = CloseHandle(file) && ok;
+    if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
