@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "unit/support/speech_transcript.h"
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -224,9 +225,21 @@ TEST_F(SpeechQueueTest, ProducersRacingTheShutdownNeverLeaveAnItemBehind)
         args[t] = ProducerArgs{t, 0, &stop, 0};
         threads[t] = CreateThread(nullptr, 0, Producer, &args[t], 0, nullptr);
     }
-    Sleep(30);
+    // Each producer speaks a few items before the shutdown and a few more into the
+    // shut queue, however slowly a loaded machine schedules them.
+    auto waitForEach = [&](int items) {
+        for (int waited = 0; waited < 10000; ++waited) {
+            bool all = true;
+            for (const ProducerArgs& a : args) all = all && *static_cast<volatile const int*>(&a.spoken) >= items;
+            if (all) return;
+            Sleep(1);
+        }
+    };
+    waitForEach(3);
     ShutdownSpeechQueue();
-    Sleep(30);   // they keep speaking into a shut queue
+    int atShutdown[kThreads];
+    for (int t = 0; t < kThreads; ++t) atShutdown[t] = *static_cast<volatile const int*>(&args[t].spoken);
+    waitForEach(*std::max_element(atShutdown, atShutdown + kThreads) + 3);
     InterlockedExchange(&stop, 1);
     WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
     for (HANDLE h : threads) CloseHandle(h);
