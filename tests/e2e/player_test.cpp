@@ -150,7 +150,7 @@ TEST(Player, EachFormatPlaysItsSignalFromTheStartAtTheRightRate)
         WString file = MakeTwoTones(player.copy, c.name, c.rate);
         player.Start(file);
         ASSERT_NE(player.app->window, nullptr);
-        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         ExpectTwoTones(WaitForSound(player.wav), c.name);
         EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.name;
     }
@@ -172,7 +172,7 @@ TEST(Player, TempoPitchAndRateFromTheSettingsFileApply)
         player.Setting("Playback", "Pitch", c.pitch);
         player.Setting("Playback", "Rate", c.rate);
         player.Start(tone);
-        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
         ASSERT_TRUE(sound.found) << what;
@@ -198,7 +198,7 @@ TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
         player.Setting("DSPEffects", "EQ", c.eq);
         player.Setting("DSPParams", "EQPreamp", c.preamp);
         player.Start(tone);
-        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s, 0.02f);
         ASSERT_TRUE(sound.found) << what;
@@ -226,7 +226,7 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
     WString song = player.copy.MakeFile("note.mid", std::string(reinterpret_cast<const char*>(smf), sizeof smf));
     player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
     player.Start(song);
-    if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+    ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
     std::vector<float> s = WaitForSound(player.wav);
     Sound sound = FindSound(s, 0.01f);
     ASSERT_TRUE(sound.found);
@@ -246,7 +246,7 @@ TEST(Player, EachTempoAlgorithmOfTheSettingsPlaysAtItsTempoWithoutAMessage)
         player.Setting("Advanced", "TempoAlgorithm", algorithm);
         player.Setting("Playback", "Tempo", "100");
         player.Start(tone);
-        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
         ASSERT_TRUE(sound.found) << algorithm;
@@ -284,7 +284,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         std::string item = c.item;
         player.Start(item.find("://") != std::string::npos ? W(item) : player.copy.Path(item));
         ASSERT_NE(player.app->window, nullptr) << c.item;
-        if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+        ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 10000);
         ASSERT_EQ(boxes.size(), 1u) << c.item << " " << c.sincInterp;
         EXPECT_EQ(boxes[0], std::string("Quorvelline|") + c.message);
@@ -387,7 +387,7 @@ TEST(Player, DeadUrlShowsTheReasonWithItsCode)
 {
     Player player("deadurl");
     player.Start(W("http://127.0.0.1:9/nothing.mp3"));
-    if (!player.DeviceWorks()) GTEST_SKIP() << "the audio library has no test device yet";
+    ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
     std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 40000);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Quorvelline|Cannot play URL:\nhttp://127.0.0.1:9/nothing.mp3\n\nError: ", 0), 0u)

@@ -90,7 +90,7 @@ protected:
     }
     static void TearDownTestSuite() { BASS_Free(); }
     void SetUp() override {
-        if (!ready) GTEST_SKIP() << "the audio library core cannot start here";
+        if (!ready) FAIL() << "the audio library did not start";
     }
 };
 bool AudioAddons::ready = false;

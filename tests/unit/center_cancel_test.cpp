@@ -318,7 +318,7 @@ std::vector<float> Decode(const WString& file, bool withDsp)
 // Through the DSP: a mono stream and amount 0 pass bit-exact.
 TEST(CenterCancel, MonoAndAmountZeroPassBitExact)
 {
-    if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) GTEST_SKIP() << "the audio library cannot start here";
+    if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) FAIL() << "the audio library did not start";
     InitEffectDefaults();
     struct Case { int channels; float amount; } cases[] = {{1, 100}, {2, 0}};
     for (const Case& c : cases) {
@@ -352,7 +352,7 @@ double ToneAmplitude(const std::vector<float>& x, size_t from, size_t to, double
 TEST(CenterCancel, CentredToneGoneHardLeftKeptAtTheDevice)
 {
     capture::Device device("center_cancel");
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     InitEffectDefaults();
     SetEffectParam(EFFECT_CENTER_CANCEL, 100);
     SetEffectGroupEnabled(EFFECT_GROUP_CENTER_CANCEL, true);

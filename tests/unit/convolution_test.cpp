@@ -56,7 +56,7 @@ protected:
     static void TearDownTestSuite() { BASS_Free(); }
     void SetUp() override
     {
-        if (!audio_) GTEST_SKIP() << "the audio library cannot start here";
+        if (!audio_) FAIL() << "the audio library did not start";
     }
     WString Impulse(const char* name, uint16_t channels, const std::vector<float>& samples)
     {
@@ -340,7 +340,7 @@ TEST_F(Convolution, LoadingWhileTheAudioThreadConvolvesIsSafe)
 TEST(ConvolutionHeard, MixHalfOfAStepShowsTheOneBlockDelayAtTheDevice)
 {
     capture::Device device("conv_heard");
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     WString irPath = capture::TempPath("conv_heard_ir") + TEXT(".wav");
     ASSERT_TRUE(WriteFloatWav(irPath, 1, {1.0f}));
     ASSERT_TRUE(LoadImpulseResponse(irPath));

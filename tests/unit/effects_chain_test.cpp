@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        if (!ready) GTEST_SKIP() << "the audio library core cannot start here";
+        if (!ready) FAIL() << "the audio library did not start";
         g_settings = AppSettings();
         g_player.outputStream = 0;
         g_player.muted = false;

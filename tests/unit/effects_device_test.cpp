@@ -46,7 +46,7 @@ TEST(EffectsOnTheDevice, WidthZeroAndHalfVolume)
     std::string devices = "Test=" + ToUnixPath(wav);
     SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", devices.c_str());
     SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "4");
-    if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) GTEST_SKIP() << "the audio library core cannot start here";
+    if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) FAIL() << "the audio library did not start";
 
     InitEffectDefaults();
     g_settings = AppSettings();

@@ -27,7 +27,7 @@ TEST(EffectsAcrossItems, OpeningTheNextFileKeepsTheEffects)
     std::string devices = "Test=" + ToUnixPath(device);
     SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", devices.c_str());
     SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "4");
-    if (!BASS_Init(1, 44100, 0, nullptr, nullptr)) GTEST_SKIP() << "the audio library core cannot start here";
+    if (!BASS_Init(1, 44100, 0, nullptr, nullptr)) FAIL() << "the audio library did not start";
     BassInitModules();
     ASSERT_TRUE(wav::WriteTone(first, 2.0, 440, 0.5));
     ASSERT_TRUE(wav::WriteTone(second, 2.0, 660, 0.5));

@@ -465,7 +465,7 @@ TEST_F(SettingsFile, DspParamsLoadTableDefaultsForEmptyValues)
         if (row.settingsKey && std::string(row.settingsKey) == "EchoDelay") echo = &row;
         if (row.settingsKey && std::string(row.settingsKey) == "DX8ReverbHFRatio") hfRatio = &row;
     }
-    if (!echo || !hfRatio) GTEST_SKIP() << "the effect parameter table is not filled in";
+    if (!echo || !hfRatio) FAIL() << "the effect parameter table has no EchoDelay or DX8ReverbHFRatio row";
     float inside = echo->min + (echo->max - echo->min) / 4;
     LoadFrom("[DSPParams]\nEchoDelay=" + StrPrintf("%.2f", inside) + "\n");
     EXPECT_NEAR(GetEffectParamValue(echo->id), inside, 0.01);

@@ -153,7 +153,7 @@ protected:
 TEST_F(SignalsmithHeard, PresetsConfigureTheStretcherAtBothRates)
 {
     Device device("signalsmith_presets");
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     for (int rate : {44100, 48000})
         for (int preset : {0, 1}) {
             WString file = capture::TempPath("signalsmith_preset") + TEXT(".wav");
@@ -195,7 +195,7 @@ TEST_F(SignalsmithHeard, SineKeepsItsFrequencyUnderTempoAndDoublesAtAnOctave)
     };
     for (const Case& c : cases) {
         Device device("signalsmith_tone");
-        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        if (!device.ok()) FAIL() << "the audio library did not start";
         DWORD source = capture::OpenDecoder(file);
         DWORD output = CreateTempoOutput(TempoProcessorSignalsmith, source, 44100, c.tempo, c.pitch);
         ASSERT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSignalsmith);
@@ -224,7 +224,7 @@ TEST_F(SignalsmithHeard, TheTonalityLimitMovesHighPartialsLess)
         ASSERT_TRUE(capture::WriteSegments(file, {{1.0, c.hz, 0.5}}));
         g_settings.signalsmithTonalityLimit = c.limit;
         Device device("signalsmith_tonality");
-        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        if (!device.ok()) FAIL() << "the audio library did not start";
         DWORD source = capture::OpenDecoder(file);
         DWORD output = CreateTempoOutput(TempoProcessorSignalsmith, source, 44100, 0, 12);
         ASSERT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSignalsmith);

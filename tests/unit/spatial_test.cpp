@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(state_, nullptr);
         SetSteamAudioMode(state_, 0);
         if (!InitSteamAudio(state_, 44100))
-            GTEST_SKIP() << "the 3D engine cannot start here: " << WideToUtf8(GetSteamAudioErrorText(state_));
+            FAIL() << "the 3D engine did not start: " << WideToUtf8(GetSteamAudioErrorText(state_));
     }
     SpatialAudioState* state_ = nullptr;
 };
@@ -84,7 +84,7 @@ TEST_F(SpatialEngine, SourceAtNinetyDegreesIsLouderAndEarlierOnTheRight)
 TEST_F(SpatialEngine, BlendZeroIsBitExactAndANewRateStartsAgain)
 {
     capture::Device device("spatial_blend");
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     WString file = capture::TempPath("spatial_blend_in") + TEXT(".wav");
     ASSERT_TRUE(capture::WriteSegments(file, {{0.5, 440, 0.4}}));
     SetEffectParam(EFFECT_3D_BLEND, 0);
@@ -110,7 +110,7 @@ TEST_F(SpatialEngine, BothModesHeardAtTheDevice)
 {
     for (int mode : {0, 1}) {
         capture::Device device("spatial_modes");
-        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        if (!device.ok()) FAIL() << "the audio library did not start";
         SetEffectParam(EFFECT_3D_MODE, static_cast<float>(mode));
         SetEffectParam(EFFECT_3D_BLEND, 100);
         SetEffectGroupEnabled(EFFECT_GROUP_SPATIAL, true);
@@ -209,7 +209,7 @@ struct BinauralLibrary {
 TEST(SpatialLibrary, EachBlockRingsOnWithTheResponseOfItsOwnDirection)
 {
     BinauralLibrary lib;
-    if (!lib.Load()) GTEST_SKIP() << "the 3D library cannot start here";
+    if (!lib.Load()) FAIL() << "the 3D library did not load";
     const IPLVector3 directions[3] = {{0, 0, -1}, {1, 0, 0}, {-0.6f, 0.6f, 0.53f}};
     const int kBlock = 128, kReach = 8;   // the responses end within 8 blocks
     std::vector<float> response[3][2];
@@ -272,7 +272,7 @@ TEST(SpatialStart, UnreadableHrtfSetGivesTheHrtfError)
     SetEnvironmentVariableA("QUORVELLINE_SOFA_FILE", nullptr);
     DeleteFileW(broken.c_str());
     std::string text = WideToUtf8(GetSteamAudioErrorText(state));
-    if (text.rfind("Failed to load phonon.dll", 0) == 0) GTEST_SKIP() << text;
+    ASSERT_NE(text.rfind("Failed to load phonon.dll", 0), 0u) << text;
     EXPECT_FALSE(started);
     EXPECT_EQ(text.rfind("HRTF creation failed (error 3): cannot read the HRTF set", 0), 0u) << text;
     EXPECT_FALSE(IsSteamAudioInitialised(state));

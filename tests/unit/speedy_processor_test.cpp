@@ -65,7 +65,7 @@ TEST(SpeedyProcessor, DurationFollowsTheSpeedAndPitchAsAsked)
     };
     for (const Case& c : cases) {
         SpeedyPlay play = PlayThroughSpeedy("speedy_dur", tone, c.tempo, c.pitch, c.nonlinear);
-        if (play.heard.Frames() == 0) GTEST_SKIP() << "the audio library cannot start here";
+        if (play.heard.Frames() == 0) FAIL() << "the audio library did not start";
         EXPECT_TRUE(play.ended) << "the stream ends by itself";
         auto span = capture::SoundSpan(play.heard.left);
         double seconds = (span.second - span.first) / kRate;
@@ -84,7 +84,7 @@ TEST(SpeedyProcessor, NonlinearModeShortensSilenceMoreThanSound)
     ASSERT_TRUE(capture::WriteSegments(file, {{1.0, 300, 0.5}, {1.0, 0, 0}, {1.0, 300, 0.5}}));
     SpeedyPlay play = PlayThroughSpeedy("speedy_gap", file, 100, 0, true);
     DeleteFileW(file.c_str());
-    if (play.heard.Frames() == 0) GTEST_SKIP() << "the audio library cannot start here";
+    if (play.heard.Frames() == 0) FAIL() << "the audio library did not start";
     auto span = capture::SoundSpan(play.heard.left);
     // The longest quiet run inside the sound is the pause.
     size_t run = 0, longest = 0;
@@ -104,7 +104,7 @@ TEST(SpeedyProcessor, NothingFromBeforeASeekIsHeardAfterIt)
     WString file = capture::TempPath("speedy_seek") + TEXT(".wav");
     ASSERT_TRUE(capture::WriteSegments(file, {{2.0, 440, 0.5}, {2.0, 880, 0.5}}));
     Device device("speedy_seek", 4);
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     g_settings.speedyNonlinear = false;
     DWORD source = capture::OpenDecoder(file);
     DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, 0, 0);
@@ -174,7 +174,7 @@ TEST(SpeedyProcessor, PositionIsThePlaceHeardAndASeekLandsWhereAsked)
     for (float tempo : {0.0f, 100.0f, -25.0f}) {
         for (bool nonlinear : {false, true}) {
             Device device("speedy_clock", 4);
-            if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+            if (!device.ok()) FAIL() << "the audio library did not start";
             g_settings.speedyNonlinear = nonlinear;
             DWORD source = capture::OpenDecoder(file);
             DWORD output = CreateTempoOutput(TempoProcessorSpeedy, source, 44100, tempo, 0);

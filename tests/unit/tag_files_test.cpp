@@ -101,7 +101,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!ready) GTEST_SKIP() << "the audio library cannot start here";
+        if (!ready) FAIL() << "the audio library did not start";
         ASSERT_FALSE(body.empty()) << "ffmpeg made no MP3";
     }
     void TearDown() override { Close(); }

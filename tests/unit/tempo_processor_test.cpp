@@ -105,7 +105,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!audio_) GTEST_SKIP() << "the audio library cannot start";
+        if (!audio_) FAIL() << "the audio library did not start";
     }
     static void TearDownTestSuite()
     {

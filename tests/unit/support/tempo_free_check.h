@@ -11,7 +11,7 @@ inline void ExpectFreeWhilePlayingNeverWaits(int algorithm, const char* name, in
     WString file = capture::TempPath(name) + TEXT(".wav");
     ASSERT_TRUE(capture::WriteSegments(file, {{3.0, 440, 0.5}}));
     capture::Device device(name, 50);
-    if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+    if (!device.ok()) FAIL() << "the audio library did not start";
     capture::WinThread worker([&] {
         for (int i = 0; i < rounds; ++i) {
             DWORD source = capture::OpenDecoder(file);
