@@ -1,5 +1,5 @@
-// Test audio: tone files written as 16-bit PCM WAV, and WAV files read back as
-// float frames with a few measures (level, pitch by zero crossings).
+// Test audio: tone files written as 16-bit PCM WAV, and the one reader of WAV files
+// (a test device's too) as float frames, with a few measures (level, pitch by zero crossings).
 // Include it before windows.h (whose min and max macros break <cmath>).
 #pragma once
 #include <algorithm>
@@ -55,10 +55,11 @@ inline bool WriteTone(const std::basic_string<WCHAR>& path, double seconds, doub
     return WritePcm16(path, rate, 2, samples);
 }
 
-// Left-channel samples of a WAV file of 32-bit float or 16-bit PCM frames.
+// The samples of a WAV file of 32-bit float or 16-bit PCM frames: the first channel,
+// and the second (the first again in a mono file).
 struct Audio {
     uint32_t rate = 0;
-    std::vector<float> left;
+    std::vector<float> left, right;
     size_t Frames() const { return left.size(); }
 };
 
@@ -90,22 +91,42 @@ inline Audio Read(const std::basic_string<WCHAR>& path)
         } else if (id == "data" && channels) {
             size_t available = (std::min<size_t>)(size, bytes.size() - body);
             size_t frameBytes = static_cast<size_t>(channels) * bits / 8;
-            for (size_t at = body; frameBytes && at + frameBytes <= body + available; at += frameBytes) {
+            size_t second = channels > 1 ? bits / 8 : 0;   // where the second channel's sample starts
+            auto sample = [&](size_t at) {
                 if (format == 3 && bits == 32) {
                     float v;
                     memcpy(&v, bytes.data() + at, 4);
-                    audio.left.push_back(v);
-                } else if (format == 1 && bits == 16) {
-                    int16_t v;
-                    memcpy(&v, bytes.data() + at, 2);
-                    audio.left.push_back(v / 32768.0f);
+                    return v;
                 }
+                int16_t v;
+                memcpy(&v, bytes.data() + at, 2);
+                return v / 32768.0f;
+            };
+            bool known = (format == 3 && bits == 32) || (format == 1 && bits == 16);
+            for (size_t at = body; known && frameBytes && at + frameBytes <= body + available; at += frameBytes) {
+                audio.left.push_back(sample(at));
+                audio.right.push_back(sample(at + second));
             }
             break;
         }
         pos = body + size + (size & 1);
     }
     return audio;
+}
+
+// The data size a WAV file's 44-byte header states (what a test device has written so
+// far); -1 when there is no such file or header yet.
+inline long long DataBytes(const std::basic_string<WCHAR>& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return -1;
+    unsigned char h[44] = {0};
+    DWORD got = 0;
+    bool ok = ReadFile(f, h, sizeof h, &got, nullptr) && got == sizeof h;
+    CloseHandle(f);
+    if (!ok || memcmp(h, "RIFF", 4) != 0) return -1;
+    return h[40] | (h[41] << 8) | (h[42] << 16) | (static_cast<long long>(h[43]) << 24);
 }
 
 // Root mean square of frames [from, to).

@@ -2,6 +2,7 @@
 // settings (or the default when it is absent), switching devices, the device menu,
 // and the Loaded Plugins box with and without the add-on files.
 #include "gtest_win.h"
+#include "wav_files.h"
 #include "support/driver.h"
 #include <cstdio>
 
@@ -24,18 +25,10 @@ struct Devices {
     }
 };
 
-// Bytes of audio a test device has written so far (its header's data size).
-long DataBytes(const WString& wav) {
-    std::string f = ReadFileBytes(wav);
-    if (f.size() < 44 || f.compare(0, 4, "RIFF") != 0) return -1;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(f.data()) + 40;
-    return (long)(p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned long)p[3] << 24));
-}
-
 bool Grows(const WString& wav) {
-    long before = -1;
-    if (!WaitUntil(5000, [&] { return (before = DataBytes(wav)) >= 0; })) return false;
-    return WaitUntil(3000, [&] { return DataBytes(wav) > before; });
+    long long before = -1;
+    if (!WaitUntil(5000, [&] { return (before = wav::DataBytes(wav)) >= 0; })) return false;
+    return WaitUntil(3000, [&] { return wav::DataBytes(wav) > before; });
 }
 
 std::string BoxText(const std::vector<std::string>& texts) {
@@ -137,9 +130,9 @@ TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
     PostCommand(app.window, 5001);
     ASSERT_TRUE(WaitForSpeech(transcript, "Switched to Speakers", 5000, seen));
     EXPECT_TRUE(Grows(d.speakers));
-    long headphones = DataBytes(d.headphones);
+    long long headphones = wav::DataBytes(d.headphones);
     Sleep(300);
-    EXPECT_EQ(DataBytes(d.headphones), headphones);   // the old device is closed
+    EXPECT_EQ(wav::DataBytes(d.headphones), headphones);   // the old device is closed
     EXPECT_EQ(copy.ReadIni("Playback", "DeviceName"), "Speakers");   // saved at once
     // Ids of devices that do not exist say so and change nothing.
     seen = ReadSpeech(transcript).size();

@@ -25,27 +25,6 @@ std::pair<size_t, size_t> SoundSpan(const wav::Audio& a)
     return {first, last};
 }
 
-// The right channel of the device's file (32-bit float stereo).
-std::vector<float> RightChannel(const WString& path)
-{
-    std::string bytes = ReadFileBytes(path);
-    std::vector<float> right;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size;
-        memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            for (size_t i = at + 8; i + 8 <= bytes.size() && i + 8 <= at + 8 + size; i += 8) {
-                float v;
-                memcpy(&v, bytes.data() + i + 4, 4);
-                right.push_back(v);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return right;
-}
-
 // A tone in the left channel only, 16-bit stereo.
 WString WriteLeftTone(const PlaybackSession& s, double seconds)
 {
@@ -92,9 +71,8 @@ bool SaidInterrupting(const PlaybackSession& s, const std::string& text)
 
 double RightRms(const WString& wavPath, size_t from, size_t to)
 {
-    wav::Audio right;
-    right.rate = 44100;
-    right.left = RightChannel(wavPath);
+    wav::Audio right = wav::Read(wavPath);
+    right.left = right.right;   // the measures read the first channel
     return wav::Rms(right, from, to);
 }
 } // namespace
@@ -146,7 +124,7 @@ TEST(SignalEngines, SpatialAudioHeardInBothModes)
         ASSERT_TRUE(s.HeardMoreThan(1.2, 30000)) << mode;
         EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << "no error box";
         wav::Audio left = wav::Read(s.wav);
-        std::vector<float> rightSamples = RightChannel(s.wav);
+        std::vector<float> rightSamples = left.right;
         auto span = SoundSpan(left);
         ASSERT_GT(span.second, span.first + 20000) << mode;
         ASSERT_GE(rightSamples.size(), span.first + 20000);
@@ -235,7 +213,7 @@ TEST(SignalEngines, PhononNonFiniteSamplesNeverReachTheDevice)
     EXPECT_TRUE(SaidInterrupting(s, fault)) << ReadFileBytes(s.speech);
     ASSERT_TRUE(s.HeardMoreThan(6.0, 30000)) << "the item plays on";
     wav::Audio a = wav::Read(s.wav);
-    std::vector<float> right = RightChannel(s.wav);
+    const std::vector<float>& right = a.right;
     size_t bad = 0;
     for (float v : a.left) bad += !std::isfinite(v);
     for (float v : right) bad += !std::isfinite(v);

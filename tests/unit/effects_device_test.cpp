@@ -67,17 +67,17 @@ TEST(EffectsOnTheDevice, WidthZeroAndHalfVolume)
     SetEffectGroupEnabled(EFFECT_GROUP_STEREO_WIDTH, false);
     BASS_Free();
 
-    std::vector<float> s = capture::ReadDeviceWav(wav);
+    wav::Audio s = wav::Read(wav);
     DeleteFileW(wav.c_str());
     double expectedPeak = 0;
     for (DWORD n = 0; n < kFrames; ++n)
         expectedPeak = (std::max)(expectedPeak, std::fabs((SignalL(n) + SignalR(n)) * 0.5 * 0.25));
     double peak = 0, maxSideDifference = 0;
     size_t loud = 0;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) {
-        peak = (std::max)(peak, double(std::fabs(s[i])));
-        maxSideDifference = (std::max)(maxSideDifference, double(std::fabs(s[i] - s[i + 1])));
-        if (std::fabs(s[i]) > 0.01f) ++loud;
+    for (size_t i = 0; i < s.Frames(); ++i) {
+        peak = (std::max)(peak, double(std::fabs(s.left[i])));
+        maxSideDifference = (std::max)(maxSideDifference, double(std::fabs(s.left[i] - s.right[i])));
+        if (std::fabs(s.left[i]) > 0.01f) ++loud;
     }
     EXPECT_GT(loud, kFrames / 4) << "the signal reached the device";
     EXPECT_LT(maxSideDifference, 1e-6) << "width 0: both sides the same";

@@ -43,16 +43,8 @@ inline bool WriteSweep(const std::basic_string<WCHAR>& path, double seconds, dou
 // Frames the device has written so far, from its header (0 before it exists).
 inline size_t DeviceFrames(const std::basic_string<WCHAR>& wav)
 {
-    HANDLE f = CreateFileW(wav.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 0;
-    unsigned char h[44] = {0};
-    DWORD got = 0;
-    bool ok = ReadFile(f, h, sizeof h, &got, nullptr) && got == sizeof h;
-    CloseHandle(f);
-    if (!ok || memcmp(h, "RIFF", 4) != 0) return 0;
-    uint32_t bytes = h[40] | (h[41] << 8) | (h[42] << 16) | (static_cast<uint32_t>(h[43]) << 24);
-    return bytes / 8;   // 32-bit float stereo
+    long long bytes = wav::DataBytes(wav);
+    return bytes > 0 ? static_cast<size_t>(bytes) / 8 : 0;   // 32-bit float stereo
 }
 
 // Frequency from the span between the first and last rising zero crossings.

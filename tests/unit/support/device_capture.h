@@ -28,31 +28,6 @@ inline WString TempPath(const char* name)
     return WString(dir) + WStrPrintf("%s_%lu", name, (unsigned long)GetCurrentProcessId());
 }
 
-// The interleaved stereo float samples of a test device's WAV file; empty when it cannot be read.
-inline std::vector<float> ReadDeviceWav(const WString& path)
-{
-    std::vector<float> samples;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return samples;
-    std::string bytes(GetFileSize(f, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(f, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(f);
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            size_t n = (std::min<size_t>)(size, bytes.size() - at - 8) / 8 * 2;
-            samples.resize(n);
-            std::memcpy(samples.data(), bytes.data() + at + 8, n * 4);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
 // Starts the audio library on one test device writing to a WAV file of its own,
 // `speed` times faster than real time.
 class Device {
@@ -84,13 +59,9 @@ public:
         if (!ok_) return s;
         BASS_Free();
         ok_ = false;
-        std::vector<float> samples = ReadDeviceWav(wav_);
-        s.left.resize(samples.size() / 2);
-        s.right.resize(samples.size() / 2);
-        for (size_t i = 0; i < s.left.size(); ++i) {
-            s.left[i] = samples[2 * i];
-            s.right[i] = samples[2 * i + 1];
-        }
+        wav::Audio heard = wav::Read(wav_);
+        s.left = std::move(heard.left);
+        s.right = std::move(heard.right);
         return s;
     }
     const WString& wav() const { return wav_; }
