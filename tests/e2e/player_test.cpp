@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "e2e/support/driver.h"
+#include "e2e/support/session.h"
 #include "e2e/support/stream_server.h"
 
 using namespace e2e;
@@ -73,45 +74,6 @@ std::vector<float> WaitForSound(const WString& wav, DWORD timeoutMs = 20000)
     return s;
 }
 
-// A program copy whose settings make it reopen `item` at start-up, as after a
-// restart with the playback state remembered, playing into one test device.
-struct Player {
-    PortableCopy copy;
-    WString wav;
-    std::unique_ptr<App> app;
-    WString speech;   // the speech transcript, when one is wanted
-    explicit Player(const std::string& name) : copy(name), wav(copy.Path("device.wav")) {}
-    void Setting(const std::string& section, const std::string& key, const std::string& value)
-    {
-        copy.WriteIni(section, key, value);
-    }
-    void Start(const WString& item)
-    {
-        Setting("Playback", "RememberState", "1");
-        Setting("State", "TrackCount", "1");
-        Setting("State", "CurrentTrack", "0");
-        Setting("Playlist", "Track0", U8(item));
-        StartOptions options;
-        options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(wav);
-        options.env["QUORVELLINE_AUDIO_SPEED"] = kSpeed;
-        if (!speech.empty()) SpeechEnv(options, speech);
-        app.reset(new App(e2e::Start(copy, options)));
-    }
-    // The test device writes its file from the moment the audio library starts.
-    bool DeviceWorks() const
-    {
-        return WaitUntil(5000, [&] { return PathExists(wav); });
-    }
-    ~Player()
-    {
-        if (app && app->window) {
-            DismissDialogs(app->pid);
-            Close(app->window);
-            WaitForExit(*app);
-        }
-    }
-};
-
 // 0.5 s of 440 Hz, then 0.5 s of 880 Hz, at half scale, made with sox.
 WString MakeTwoTones(const PortableCopy& copy, const std::string& name, int rate)
 {
@@ -146,9 +108,9 @@ TEST(Player, EachFormatPlaysItsSignalFromTheStartAtTheRightRate)
         {"tones.wav", 48000}, {"tones.mp3", 44100}, {"tones.ogg", 22050}, {"tones.flac", 32000},
     };
     for (const Case& c : cases) {
-        Player player(std::string("format_") + c.name);
+        PlaybackSession player(std::string("format_") + c.name);
         WString file = MakeTwoTones(player.copy, c.name, c.rate);
-        player.Start(file);
+        player.Reopen(file, kSpeed);
         ASSERT_NE(player.app->window, nullptr);
         ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         ExpectTwoTones(WaitForSound(player.wav), c.name);
@@ -166,12 +128,12 @@ TEST(Player, TempoPitchAndRateFromTheSettingsFileApply)
     };
     for (const Case& c : cases) {
         std::string what = std::string("tempo ") + c.tempo + " pitch " + c.pitch + " rate " + c.rate;
-        Player player("tempo");
+        PlaybackSession player("tempo");
         WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
         player.Setting("Playback", "Tempo", c.tempo);
         player.Setting("Playback", "Pitch", c.pitch);
         player.Setting("Playback", "Rate", c.rate);
-        player.Start(tone);
+        player.Reopen(tone, kSpeed);
         ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
@@ -193,11 +155,11 @@ TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
     };
     for (const Case& c : cases) {
         std::string what = std::string("EQ ") + c.eq + " preamp " + c.preamp;
-        Player player("effects");
+        PlaybackSession player("effects");
         WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
         player.Setting("DSPEffects", "EQ", c.eq);
         player.Setting("DSPParams", "EQPreamp", c.preamp);
-        player.Start(tone);
+        player.Reopen(tone, kSpeed);
         ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s, 0.02f);
@@ -214,7 +176,7 @@ TEST(Player, AnEffectEnabledInTheSettingsFileIsHeard)
 TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
 {
     if (!PathExists(W(std::string("Z:") + kTestSoundFont))) GTEST_SKIP() << "no SoundFont on this machine";
-    Player player("midi");
+    PlaybackSession player("midi");
     const unsigned char smf[] = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
         'M', 'T', 'r', 'k', 0, 0, 0, 15,
@@ -225,7 +187,7 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
     };
     WString song = player.copy.MakeFile("note.mid", std::string(reinterpret_cast<const char*>(smf), sizeof smf));
     player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
-    player.Start(song);
+    player.Reopen(song, kSpeed);
     ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
     std::vector<float> s = WaitForSound(player.wav);
     Sound sound = FindSound(s, 0.01f);
@@ -241,11 +203,11 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
 TEST(Player, EachTempoAlgorithmOfTheSettingsPlaysAtItsTempoWithoutAMessage)
 {
     for (const char* algorithm : {"1", "2", "5"}) {
-        Player player(std::string("algorithm") + algorithm);
+        PlaybackSession player(std::string("algorithm") + algorithm);
         WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
         player.Setting("Advanced", "TempoAlgorithm", algorithm);
         player.Setting("Playback", "Tempo", "100");
-        player.Start(tone);
+        player.Reopen(tone, kSpeed);
         ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
@@ -274,7 +236,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         {"broken.mid", "1", "Cannot play file:\nbroken.mid\n\nUnsupported file format."},
     };
     for (const Case& c : cases) {
-        Player player("failure");
+        PlaybackSession player("failure");
         player.copy.MakeFile("notes.txt", "These are notes, not sound.\r\n");
         player.copy.MakeFile("clip.mkv", "not really a video");
         DeleteFileW(player.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
@@ -282,7 +244,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         player.Setting("MIDI", "SoundFont", TestSoundFontSetting());
         player.Setting("MIDI", "SincInterp", c.sincInterp);
         std::string item = c.item;
-        player.Start(item.find("://") != std::string::npos ? W(item) : player.copy.Path(item));
+        player.Reopen(item.find("://") != std::string::npos ? W(item) : player.copy.Path(item), kSpeed);
         ASSERT_NE(player.app->window, nullptr) << c.item;
         ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
         std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 10000);
@@ -321,13 +283,13 @@ TEST(Player, HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndShowsItsTitle)
 {
     // The progressive file: tempo and pitch apply.
     {
-        Player player("httpfile");
+        PlaybackSession player("httpfile");
         WString mp3 = MakeTwoTones(player.copy, "tones.mp3", 44100);
         StreamServer server(player.copy, mp3);
         ASSERT_TRUE(server.Running());
         player.Setting("Playback", "Tempo", "100");
         player.Setting("Playback", "Pitch", "12");
-        player.Start(server.Url("/file"));
+        player.Reopen(server.Url("/file"), kSpeed);
         std::vector<float> s = WaitForSound(player.wav);
         Sound sound = FindSound(s);
         ASSERT_TRUE(sound.found);
@@ -340,17 +302,16 @@ TEST(Player, HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndShowsItsTitle)
     // The ICY stream has no length: it is live, gets the pitch but not the tempo, and
     // its titles reach the window title and the speech. The titles come in the last
     // quarter, each after a pause, so that they change while it plays.
-    Player player("icy");
+    PlaybackSession player("icy");
     WString mp3 = MakeTone(player.copy, "tone.mp3", 4.0, 440);
     StreamServer server(player.copy, mp3);
     ASSERT_TRUE(server.Running());
     WString transcript = player.copy.Path("speech.txt");
-    player.speech = transcript;
     player.Setting("Playback", "Tempo", "100");
     player.Setting("Playback", "Pitch", "12");
     player.Setting("Speech", "TrackChange", "1");
     std::string size = std::to_string(ReadFileBytes(mp3).size() * 3 / 4);
-    player.Start(server.Url("/live?gap=0.1&lead=" + size));
+    player.Reopen(server.Url("/live?gap=0.1&lead=" + size), kSpeed);
     // Announcements queued together are spoken joined by ", ".
     auto announced = [&] {
         std::vector<std::string> parts;
@@ -385,8 +346,8 @@ TEST(Player, HttpFileTakesTheTempoAndAnIcyStreamIsLiveAndShowsItsTitle)
 
 TEST(Player, DeadUrlShowsTheReasonWithItsCode)
 {
-    Player player("deadurl");
-    player.Start(W("http://127.0.0.1:9/nothing.mp3"));
+    PlaybackSession player("deadurl");
+    player.Reopen(W("http://127.0.0.1:9/nothing.mp3"), kSpeed);
     ASSERT_TRUE(player.DeviceWorks()) << "the test device wrote no file";
     std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 40000);
     ASSERT_EQ(boxes.size(), 1u);

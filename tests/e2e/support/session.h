@@ -1,5 +1,6 @@
 // A program run for the playback tests: a portable copy started on test audio
-// devices with the speech transcript and the command trace, keys sent as the
+// devices with the speech transcript and the command trace (or reopening an item as
+// after a restart), keys sent as the
 // user presses them, the announcements each key gave, and what a device played
 // before and after a key.
 // Include it after gtest_win.h.
@@ -60,6 +61,26 @@ public:
         options.env["QUORVELLINE_COMMAND_TRACE"] = U8(trace);
         SpeechEnv(options, speech);
         app.reset(new App(e2e::Start(copy, options)));
+    }
+    // A key of the copy's settings file, written before the start.
+    void Setting(const std::string& section, const std::string& key, const std::string& value)
+    {
+        copy.WriteIni(section, key, value);
+    }
+    // Started as after a restart with the playback state remembered: the program
+    // reopens `item` by itself, with no file on its command line.
+    void Reopen(const WString& item, const std::string& speed)
+    {
+        Setting("Playback", "RememberState", "1");
+        Setting("State", "TrackCount", "1");
+        Setting("State", "CurrentTrack", "0");
+        Setting("Playlist", "Track0", U8(item));
+        Start({}, speed);
+    }
+    // The test device writes its file from the moment the audio library starts.
+    bool DeviceWorks() const
+    {
+        return WaitUntil(5000, [&] { return PathExists(wav); });
     }
     HWND Window() const { return app ? app->window : nullptr; }
     // For a failed start: whether the program is still running, or its exit code.
