@@ -163,11 +163,7 @@ void PlayRecentFile(HWND, int offset, LPARAM)
 {
     std::vector<WString>& recent = RecentFiles();
     if (offset < 0 || offset >= static_cast<int>(recent.size())) return;
-    WString path = recent[static_cast<size_t>(offset)];
-    SaveCurrentItemPosition();
-    g_player.playlist.assign(1, path);
-    g_player.currentIndex = -1;
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay({recent[static_cast<size_t>(offset)]});
 }
 
 void LoadPresetAt(HWND, int offset, LPARAM)

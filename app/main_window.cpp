@@ -136,17 +136,14 @@ static void PlayHandoffBatch(HWND window)
         SetTimer(window, TIMER_HANDOFF_BATCH, 100, nullptr);
         return;
     }
-    SaveCurrentItemPosition();
+    std::vector<WString> items;
     int start = 0;
-    if (g_settings.loadFolder && g_handoffBatch.size() == 1) {
-        start = LoadSiblingFiles(g_handoffBatch.front(), g_player.playlist);
-        g_handoffBatch.clear();
-    } else {
-        g_player.playlist.swap(g_handoffBatch);
-        g_handoffBatch.clear();
-    }
-    g_player.currentIndex = -1;
-    PlayPlaylistItem(start, true);
+    if (g_settings.loadFolder && g_handoffBatch.size() == 1)
+        start = LoadSiblingFiles(g_handoffBatch.front(), items);
+    else
+        items.swap(g_handoffBatch);
+    g_handoffBatch.clear();
+    ReplacePlaylistAndPlay(std::move(items), start);
     AnnounceGatherLimit();
     if (g_settings.bringToFront) {
         if (!IsWindowVisible(window)) {

@@ -173,10 +173,7 @@ void ShowOpenUrlDialog()
 {
     g_enteredUrl.clear();
     if (RunDialog(IDD_OPEN_URL, OpenUrlDlgProc) != IDOK || g_enteredUrl.empty()) return;
-    SaveCurrentItemPosition();
-    g_player.playlist.assign(1, g_enteredUrl);
-    g_player.currentIndex = -1;
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay({g_enteredUrl});
 }
 
 void SaveEffectPresetCommand()

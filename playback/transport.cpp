@@ -173,6 +173,15 @@ bool PlayPlaylistItem(int index, bool play)
     return true;
 }
 
+bool ReplacePlaylistAndPlay(std::vector<WString> items, int start)
+{
+    PlayerState& p = g_player;
+    SaveCurrentItemPosition();
+    p.currentIndex = -1;
+    p.playlist = std::move(items);
+    return !p.playlist.empty() && PlayPlaylistItem(start, true);
+}
+
 void PlayNextTrack(bool play)
 {
     PlayerState& p = g_player;

@@ -89,9 +89,7 @@ bool PlayEpisodeUrls(const std::vector<WString>& urls)
     for (const WString& url : urls)
         if (IsHttpUrl(url)) playable.push_back(url);
     if (playable.empty()) return false;
-    g_player.currentIndex = -1;
-    g_player.playlist = playable;
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay(std::move(playable));
     return true;
 }
 

@@ -428,9 +428,7 @@ void RefreshFavoritesList(HWND dialog)
 
 void PlayStationUrl(const WString& url)
 {
-    g_player.playlist.assign(1, url);
-    g_player.currentIndex = -1;
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay({url});
 }
 
 bool CopyTextToClipboard(HWND owner, const WString& text)

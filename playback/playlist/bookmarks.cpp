@@ -192,9 +192,7 @@ void JumpToBookmark(const Bookmark& bookmark)
     StopSeekRetry();
     int index = FindPlaylistEntry(g_player.playlist, bookmark.path);
     if (index < 0) {
-        g_player.currentIndex = -1;
-        g_player.playlist.assign(1, bookmark.path);
-        PlayPlaylistItem(0, true);
+        ReplacePlaylistAndPlay({bookmark.path});
     } else if (index != g_player.currentIndex) {
         PlayPlaylistItem(index, true);
     }

@@ -355,10 +355,7 @@ void OpenFolderAsPlaylist()
         Speak(TranslateUtf8("No audio files found"), true);
         return;
     }
-    SaveCurrentItemPosition();
-    g_player.playlist.swap(list);
-    g_player.currentIndex = -1;
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay(std::move(list));
     Speak(StrPrintf("%zu %s", g_player.playlist.size(), TranslateUtf8("files loaded")), true);
     AnnounceGatherLimit();
 }
@@ -371,19 +368,17 @@ void OpenFilesDialog()
     if (chosen.empty()) return;
     bool several = chosen.size() > 1;
     TakeGatherLimitReached();
-    SaveCurrentItemPosition();
-    g_player.playlist.clear();
-    g_player.currentIndex = -1;
+    std::vector<WString> items;
     int start = 0;
     if (several) {
-        for (const WString& path : chosen) AppendWithPlaylists(path, g_player.playlist);
+        for (const WString& path : chosen) AppendWithPlaylists(path, items);
     } else if (IsPlaylistFile(chosen[0])) {
-        g_player.playlist = ReadPlaylistFile(chosen[0]);
+        items = ReadPlaylistFile(chosen[0]);
     } else if (g_settings.loadFolder) {
-        start = LoadSiblingFiles(chosen[0], g_player.playlist);
+        start = LoadSiblingFiles(chosen[0], items);
     } else {
-        g_player.playlist.push_back(chosen[0]);
+        items.push_back(chosen[0]);
     }
-    if (!g_player.playlist.empty()) PlayPlaylistItem(start, true);
+    ReplacePlaylistAndPlay(std::move(items), start);
     AnnounceGatherLimit();
 }

@@ -157,20 +157,34 @@ TEST_F(RememberedPositions, LongFilesReopenWhereTheyWereLeft)
     EXPECT_EQ(LoadFilePosition(shortFile), 0.0);
 }
 
-TEST_F(RememberedPositions, TheItemLeftIsSavedBeforeThePlaylistIsReplaced)
+// Every way of replacing the playlist keeps the place of the item left, under its
+// own name, and stores nothing under an item of the new list.
+TEST_F(RememberedPositions, EveryReplacementOfThePlaylistKeepsThePlaceOfTheItemLeft)
 {
-    WString a = Tone("a", 150), b = Tone("b", 150);
-    g_player.playlist = {b, a};
-    ASSERT_TRUE(PlayPlaylistItem(1, false));
-    SeekTo(80);
-    // What every replacing command does: the place first, then the new list.
-    SaveCurrentItemPosition();
-    g_player.playlist = {b, Tone("c", 150)};
-    g_player.currentIndex = -1;
-    ASSERT_TRUE(PlayPlaylistItem(0, false));
-    EXPECT_NEAR(LoadFilePosition(a), 80, 0.2);
-    EXPECT_EQ(LoadFilePosition(b), 0.0);   // not the left item's place under the new item's name
-    EXPECT_NEAR(Position(), 0, 0.1);
+    WString a = Tone("a", 150), b = Tone("b", 150), c = Tone("c", 150);
+    Bookmark mark;
+    mark.path = b;
+    struct Case {
+        const char* way;
+        std::function<void()> replace;
+    } cases[] = {
+        {"the replacement itself", [&] { ReplacePlaylistAndPlay({b, c}); }},
+        {"a bookmark of an entry not in the playlist", [&] { JumpToBookmark(mark); }},
+        {"a radio station", [&] { PlayStationUrl(b); }},
+    };
+    for (const Case& k : cases) {
+        g_player.currentIndex = -1;
+        g_player.playlist = {b, a};
+        ASSERT_TRUE(PlayPlaylistItem(1, false)) << k.way;
+        SaveFilePosition(a, 0);
+        SaveFilePosition(b, 0);
+        SeekTo(80);
+        k.replace();
+        EXPECT_NEAR(LoadFilePosition(a), 80, 0.2) << k.way;
+        EXPECT_EQ(LoadFilePosition(b), 0.0) << k.way;   // not the left item's place under the new item's name
+        ASSERT_EQ(g_player.currentIndex, 0) << k.way;
+        EXPECT_EQ(g_player.playlist[0], b) << k.way;
+    }
 }
 
 TEST_F(RememberedPositions, SavedPlaylistComesBackWithAValidCurrentItem)
