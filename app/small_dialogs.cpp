@@ -143,13 +143,7 @@ WString FormatJumpPosition(double seconds)
 
 bool IsHttpUrlText(const WString& text)
 {
-    for (const WCHAR* scheme : {TEXT("http://"), TEXT("https://")}) {
-        int n = lstrlenW(scheme);
-        if (text.size() >= static_cast<size_t>(n) &&
-            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), n, scheme, n) == CSTR_EQUAL)
-            return true;
-    }
-    return false;
+    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://");
 }
 
 WString CleanPresetName(const WString& text)

@@ -2,6 +2,7 @@
 #include "app/text.h"
 #include "app/main_window.h"
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -105,14 +106,39 @@ WString OpenClipboardText()
     return out;
 }
 
-bool StartsWithAsciiNoCase(const WString& text, const char* prefix)
+WString ExtensionOf(const WString& path)
 {
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size()) return false;
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-        if (c != static_cast<WCHAR>(prefix[i])) return false;
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of(TEXT("\\/"));
+    if (dot == WString::npos || (slash != WString::npos && dot < slash)) return WString();
+    WString ext = path.substr(dot);
+    CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
+    return ext;
+}
+
+namespace {
+
+// `length` bounds `text`; a NUL-ended text passes SIZE_MAX, its NUL never equals a prefix letter.
+template <typename Char>
+bool StartsWithAscii(const Char* text, size_t length, const char* prefix)
+{
+    auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (i >= length) return false;
+        unsigned c = sizeof(Char) == 1 ? static_cast<unsigned char>(text[i]) : static_cast<unsigned>(text[i]);
+        if (lower(c) != lower(static_cast<unsigned char>(prefix[i]))) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool StartsWithAsciiNoCase(const WString& text, const char* prefix)
+{
+    return StartsWithAscii(text.data(), text.size(), prefix);
+}
+
+bool StartsWithAsciiNoCase(const char* text, const char* prefix)
+{
+    return text && StartsWithAscii(text, SIZE_MAX, prefix);
 }

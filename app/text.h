@@ -18,9 +18,15 @@ WString FormatClockTime(double seconds);
 // The text after the last '\' or '/', or the whole input when there is neither.
 WString FileNameFromPath(const WString& path);
 
-// True when `text` starts with `prefix` (lower-case ASCII), ASCII letters compared
-// without case, as URL schemes are.
+// The text from the file name's last '.' (the name after the last '\' or '/'), dot
+// included, lower-cased as the system lower-cases; empty when the name has no '.'.
+WString ExtensionOf(const WString& path);
+
+// True when `text` starts with the ASCII `prefix`, ASCII letters compared without case
+// (as URL schemes and tag names are); other characters must be equal.
 bool StartsWithAsciiNoCase(const WString& text, const char* prefix);
+// The same for UTF-8 text ended by NUL.
+bool StartsWithAsciiNoCase(const char* text, const char* prefix);
 
 // printf-style formatting into a UTF-8 string (numbers are formatted in the "C" locale).
 std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

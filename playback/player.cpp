@@ -34,38 +34,15 @@ const DWORD kMidiStreamFlags = BASS_UNICODE | BASS_STREAM_DECODE | BASS_MIDI_SIN
 const DWORD kUrlStreamFlags = BASS_STREAM_DECODE | BASS_STREAM_STATUS | BASS_SAMPLE_FLOAT;   // 0xa00100
 const DWORD kDownloadOnce = BASS_SYNC_DOWNLOAD | BASS_SYNC_ONETIME;   // 0x80000007
 
-// Extensions of video files, for the refusal shown when the video engine is missing.
-const WCHAR* const kVideoExtensions[] = {
-    TEXT(".mkv"), TEXT(".avi"), TEXT(".mov"), TEXT(".webm"), TEXT(".flv"), TEXT(".ts"), TEXT(".m2ts"), TEXT(".vob"),
-    TEXT(".ogv"), TEXT(".3gp"), TEXT(".mpg"), TEXT(".mpeg"), TEXT(".m4v"), TEXT(".divx"), TEXT(".rmvb"),
-};
 const WCHAR* const kMidiExtensions[] = {TEXT(".mid"), TEXT(".midi"), TEXT(".kar"), TEXT(".rmi")};
-
-WCHAR LowerAscii(WCHAR c) { return (c >= 'A' && c <= 'Z') ? static_cast<WCHAR>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoreCase(const WCHAR* text, const char* prefix)
-{
-    if (!text) return false;
-    for (; *prefix; ++prefix, ++text) {
-        if (!*text || LowerAscii(*text) != static_cast<WCHAR>(*prefix)) return false;
-    }
-    return true;
-}
-
-// The text from the last '.', empty when there is none.
-WString Extension(const WString& path)
-{
-    size_t dot = path.rfind('.');
-    return dot == WString::npos ? WString() : path.substr(dot);
-}
 
 template <size_t N>
 bool ExtensionIn(const WString& path, const WCHAR* const (&list)[N])
 {
-    WString ext = Extension(path);
+    WString ext = ExtensionOf(path);
     if (ext.empty()) return false;
     for (const WCHAR* candidate : list) {
-        if (lstrcmpiW(ext.c_str(), candidate) == 0) return true;
+        if (ext == candidate) return true;
     }
     return false;
 }
@@ -209,8 +186,9 @@ void DropStreams()
 
 bool IsNetworkUrl(const WCHAR* text)
 {
-    return StartsWithIgnoreCase(text, "http://") || StartsWithIgnoreCase(text, "https://") ||
-           StartsWithIgnoreCase(text, "ftp://");
+    if (!text) return false;
+    WString t(text);
+    return StartsWithAsciiNoCase(t, "http://") || StartsWithAsciiNoCase(t, "https://") || StartsWithAsciiNoCase(t, "ftp://");
 }
 
 // Opens a local file and starts it at `startAt` seconds (below 0: where it was left
@@ -237,7 +215,7 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 {
     PlayerState& p = g_player;
     if (IsVideoFile(path)) return PlayVideoFile(path);
-    if (ExtensionIn(path, kVideoExtensions)) {
+    if (HasVideoExtension(path)) {
         WString text = T("Cannot play video file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") +
                        T("The video playback engine could not be loaded. Please reinstall Quorvelline.");
         WString detail = GetMpvLoadError();
@@ -303,7 +281,7 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 bool OpenAndPlayUrl(const WString& url, bool quiet)
 {
     PlayerState& p = g_player;
-    if (!StartsWithIgnoreCase(url.c_str(), "http://") && !StartsWithIgnoreCase(url.c_str(), "https://")) {
+    if (!StartsWithAsciiNoCase(url, "http://") && !StartsWithAsciiNoCase(url, "https://")) {
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
     }

@@ -37,12 +37,6 @@ const DWORD kOpenBufferChars = 32768;
 
 bool g_gatherLimitReached = false;
 
-WString ExtensionOf(const WString& path)
-{
-    size_t dot = path.find_last_of('.');
-    return dot == WString::npos ? WString() : path.substr(dot);
-}
-
 // Whether ext[0, length) equals a row of `table`, letters compared in lower case. Only
 // ASCII text can equal a row; `ascii` tells the caller when the text was not all ASCII.
 template <size_t N>
@@ -191,14 +185,6 @@ bool IsOpenableMediaName(const WString& path)
     if (dot == WString::npos || dot < name) return false;
     bool ascii;
     return InTable(path.data() + dot, path.size() - dot, kOpenableExtensions, &ascii);
-}
-
-bool IsPlaylistFile(const WString& path)
-{
-    WString ext = ExtensionOf(path);
-    if (ext.empty()) return false;
-    CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
-    return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
 }
 
 const WString& OpenFileFilter()

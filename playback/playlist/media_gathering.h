@@ -1,4 +1,4 @@
-// Collecting media for the playlist: the audio and playlist extension tests, the
+// Collecting media for the playlist: the audio extension test, the
 // recursive folder scan, the files beside an opened file, the clipboard reader,
 // and the Open and Add Folder commands.
 #pragma once
@@ -11,7 +11,6 @@ const size_t kMaxGatheredFiles = 100000;
 
 // `extension` is the text from a path's last '.', dot included; case is ignored.
 bool IsSupportedAudioFile(const WString& extension);
-bool IsPlaylistFile(const WString& path);   // ".m3u", ".m3u8" or ".pls"
 // True when the path's file name (after its last '\' or '/') ends in a type the Open
 // dialog lists under "All Supported" (case ignored): such a name is taken as a file.
 bool IsOpenableMediaName(const WString& path);

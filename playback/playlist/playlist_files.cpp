@@ -14,45 +14,16 @@ const size_t kMaxLineBytes = 65536;
 const int kMaxPlsEntries = 1000;
 const DWORD kPlsValueChars = 4096;
 
-WString LowerExtension(const WString& path)
-{
-    size_t dot = path.find_last_of('.');
-    if (dot == WString::npos) return WString();
-    WString ext = path.substr(dot);
-    if (!ext.empty()) CharLowerBuffW(&ext[0], static_cast<DWORD>(ext.size()));
-    return ext;
-}
-
 WString BaseFolder(const WString& playlistPath)
 {
     size_t cut = playlistPath.find_last_of(TEXT("\\/"));
     return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
 }
 
-// Letter case ignored as the invariant locale compares. For ASCII text that is a plain
-// comparison, done here: the locale call costs more than the rest of reading an entry.
-bool StartsWithNoCase(const WString& text, const char* prefix)
-{
-    size_t n = strlen(prefix);
-    if (text.size() < n) return false;
-    bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i) ascii = text[i] < 0x80;
-    if (!ascii) {
-        WString wide = Utf8ToWide(prefix);
-        return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), static_cast<int>(n), wide.c_str(),
-                              static_cast<int>(n)) == CSTR_EQUAL;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        WCHAR c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c + ('a' - 'A'));
-        if (c != static_cast<unsigned char>(prefix[i])) return false;
-    }
-    return true;
-}
-
 bool IsUrlEntry(const WString& text)
 {
-    return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "ftp://");
+    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://") ||
+           StartsWithAsciiNoCase(text, "ftp://");
 }
 
 // One entry text of a playlist file: URLs and drive-letter paths stay, anything
@@ -143,9 +114,15 @@ bool IsValidUtf8(const char* bytes, size_t length)
     return true;
 }
 
+bool IsPlaylistFile(const WString& path)
+{
+    WString ext = ExtensionOf(path);
+    return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
+}
+
 std::vector<WString> ReadPlaylistFile(const WString& path)
 {
-    WString ext = LowerExtension(path);
+    WString ext = ExtensionOf(path);
     if (ext.empty()) return {};
     if (ext == TEXT(".pls")) return ReadPls(path);
     return ReadM3u(path);

@@ -4,8 +4,9 @@
 #include "app/text.h"
 #include <vector>
 
+bool IsPlaylistFile(const WString& path);   // ".m3u", ".m3u8" or ".pls", case ignored
 // ".pls" files go to ReadPls, every other extension to ReadM3u; a path without
-// '.' gives an empty list. Folders named in the file expand to their audio files;
+// '.' in its file name gives an empty list. Folders named in the file expand to their audio files;
 // an entry whose name ends in a type the player opens (IsOpenableMediaName) is taken
 // as a file without asking the file system.
 std::vector<WString> ReadPlaylistFile(const WString& path);

@@ -14,16 +14,6 @@ namespace {
 // A chapter number must fit an int (it is shown with %d); longer ones are ignored.
 const unsigned kMaxChapterNumber = 2147483647u;
 
-bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++prefix, ++text) {
-        char a = *text;
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (a != *prefix) return false;
-    }
-    return true;
-}
-
 WString DefaultTitle(int number) { return Utf8ToWide(StrPrintf(TranslateUtf8("Chapter %d"), number)); }
 
 // A time that is not a number ("nan"), infinite ("1e999") or before the start ("-5",
@@ -79,7 +69,7 @@ void AppendVorbisChapters(const char* list, std::vector<Chapter>& chapters)
     if (!list) return;
     std::map<unsigned, VorbisChapter> found;   // by number: no size from the file is ever allocated
     for (const char* p = list; *p; p += strlen(p) + 1) {
-        if (!StartsWithNoCase(p, "CHAPTER")) continue;
+        if (!StartsWithAsciiNoCase(p, "CHAPTER")) continue;
         const char* q = p + 7;
         unsigned number = 0;
         bool digits = false, tooLarge = false;
@@ -90,7 +80,7 @@ void AppendVorbisChapters(const char* list, std::vector<Chapter>& chapters)
             else number = number * 10 + digit;
         }
         if (!digits || number == 0 || tooLarge) continue;
-        if (StartsWithNoCase(q, "NAME=")) found[number].name = q + 5;
+        if (StartsWithAsciiNoCase(q, "NAME=")) found[number].name = q + 5;
         else if (*q == '=') found[number].start = ParseChapterTime(q + 1);
     }
     for (const auto& entry : found) {

@@ -22,17 +22,6 @@ const char* const g_id3v1BasicGenreNames[20] = {
 
 namespace {
 
-bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++prefix, ++text) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (!a || a != b) return false;
-    }
-    return true;
-}
-
 // A field of the ID3v1 block: up to the first zero byte, trailing blanks removed.
 std::string Id3v1Field(const char* block, size_t offset, size_t length)
 {
@@ -75,7 +64,7 @@ std::string FindNameValueTag(const char* list, const char* name)
     if (!list || !name) return {};
     size_t nameLength = strlen(name);
     for (const char* p = list; *p; p += strlen(p) + 1) {
-        if (StartsWithNoCase(p, name) && p[nameLength] == '=') return p + nameLength + 1;
+        if (StartsWithAsciiNoCase(p, name) && p[nameLength] == '=') return p + nameLength + 1;
     }
     return {};
 }
@@ -88,7 +77,7 @@ std::string GetHeaderValue(const char* block, const char* name)
     while (*p) {
         const char* lineEnd = p;
         while (*lineEnd && *lineEnd != '\n') ++lineEnd;
-        if (StartsWithNoCase(p, name) && p + nameLength <= lineEnd && p[nameLength] == ':') {
+        if (StartsWithAsciiNoCase(p, name) && p + nameLength <= lineEnd && p[nameLength] == ':') {
             const char* v = p + nameLength + 1;
             while (v < lineEnd && (*v == ' ' || *v == '\t')) ++v;
             const char* e = v;

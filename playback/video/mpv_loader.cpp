@@ -1,6 +1,7 @@
 // Loading libmpv from the lib folder or the search path, resolving its entry points, and
 // the test of whether a file is a video; every attempt is logged with the tag "MPV".
 #include "playback/video/mpv_loader.h"
+#include "playback/video/video.h"
 #include "app/log.h"
 #include <windows.h>
 
@@ -168,11 +169,9 @@ bool EnsureMpvLoaded() { return g_mpvLoadState == 1 || LoadMpv(); }
 
 bool HasVideoExtension(const WString& path)
 {
-    size_t dot = path.rfind('.');
-    if (dot == WString::npos) return false;
-    WString ext = path.substr(dot);
+    WString ext = ExtensionOf(path);
     for (const WCHAR* known : kVideoExtensions)
-        if (lstrcmpiW(ext.c_str(), known) == 0) return true;
+        if (ext == known) return true;
     return false;
 }
 

@@ -13,7 +13,6 @@ bool TakeMpvModule(HMODULE module);
 bool ResolveMpvApi(HMODULE module, MpvApi& api, WString& error);
 // Loaded already (or put in place by a test), else LoadMpv.
 bool EnsureMpvLoaded();
-bool HasVideoExtension(const WString& path);   // one of the 15 video extensions, case ignored
 // The system's text for an error code, trailing line breaks, blanks and full stops removed,
 // followed by " (0x%08lX)".
 WString FormatWin32Error(DWORD code);

@@ -4,6 +4,7 @@
 void ShutdownMpv();
 bool IsFullscreen();
 bool IsMpvAvailable();                 // libmpv could be loaded
+bool HasVideoExtension(const WString& path);   // one of the 15 video extensions, case ignored
 bool IsVideoFile(const WString& path); // a video extension, and the library available (loaded then)
 WString GetMpvLoadError();             // why libmpv could not be loaded; empty when unknown
 bool IsMpvCreated();

@@ -21,6 +21,31 @@ TEST(FileNameFromPath, Table)
     for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), WString(c.name));
 }
 
+TEST(ExtensionOf, Table)
+{
+    struct Case { const char16_t* path; const char16_t* ext; } cases[] = {
+        {u"C:\\Music\\a.MP3", u".mp3"}, {u"list.M3U8", u".m3u8"}, {u"C:\\my.folder\\notes", u""},
+        {u"C:/my.folder/x.Ogg", u".ogg"}, {u"archive.tar.GZ", u".gz"}, {u"dot.", u"."}, {u"plain", u""},
+        {u"", u""}, {u"http://host/clip.WebM", u".webm"}, {u"C:\\\u00C9T\u00C9.\u00C9", u".\u00E9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExtensionOf(c.path), WString(c.ext)) << WideToUtf8(c.path);
+}
+
+// Both forms fold ASCII letters only, on either side, and end at the text's end.
+TEST(StartsWithAsciiNoCase, Table)
+{
+    struct Case { const char* text; const char* prefix; bool starts; } cases[] = {
+        {"HTTP://x", "http://", true}, {"http://x", "HTTP://", true}, {"chapter01NAME=a", "CHAPTER", true},
+        {"Title=x", "TITLE", true}, {"htt", "http://", false}, {"", "", true}, {"", "a", false},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9", false}, {"hTtPs://", "https://", true}, {"ftp:/", "ftp://", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartsWithAsciiNoCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
+        EXPECT_EQ(StartsWithAsciiNoCase(Utf8ToWide(c.text), c.prefix), c.starts) << c.text << " / " << c.prefix;
+    }
+    EXPECT_FALSE(StartsWithAsciiNoCase(static_cast<const char*>(nullptr), "a"));
+}
+
 TEST(TextConversion, RoundTripsAndEdges)
 {
     struct Case { const char* utf8; const char16_t* wide; } cases[] = {
