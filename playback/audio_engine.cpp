@@ -77,8 +77,7 @@ bool InitAudio(HWND mainWindow)
         }
         if (early.fellBack) g_settings.deviceName.clear();
     } else {
-        BASS_SetConfig(BASS_CONFIG_BUFFER, (DWORD)g_settings.bufferSizeMs);
-        BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, (DWORD)g_settings.updatePeriodMs);
+        ApplyOutputBufferSettings();
         BASS_SetConfig(BASS_CONFIG_CURVE_VOL, 1);
         int device = FindOutputDeviceByName();
         g_player.deviceIndex = device;
@@ -213,6 +212,12 @@ void SwitchOutputDevice(int device)
     } else {
         Speak(TranslateUtf8("Failed to switch audio device"), true);
     }
+}
+
+void ApplyOutputBufferSettings()
+{
+    BASS_SetConfig(BASS_CONFIG_BUFFER, static_cast<DWORD>(g_settings.bufferSizeMs));
+    BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, static_cast<DWORD>(g_settings.updatePeriodMs));
 }
 
 std::vector<OutputDeviceMenuItem> BuildOutputDeviceMenuItems()

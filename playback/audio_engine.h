@@ -16,12 +16,14 @@ WString GetOutputDeviceName(int device);
 bool ReinitOutputDevice(int device);
 void SwitchOutputDevice(int device);          // commands 5000 to 5099
 void ShowOutputDeviceMenu(HWND owner);        // command 237
+// [Advanced] BufferSize and UpdatePeriod to the audio library (streams made from now on).
+void ApplyOutputBufferSettings();
 WString BuildLoadedPluginsText();
 void ShowLoadedPlugins(HWND owner);           // command 109
 void ShutdownAudio();
 
-// The device menu's items (id 5000 + device, text, checked), as ShowOutputDeviceMenu
-// builds them.
+// The device menu's items (id 5000 + device, text, checked: the device in use, or the
+// default one while none was chosen), as ShowOutputDeviceMenu and the Options dialog list them.
 struct OutputDeviceMenuItem {
     int id;
     WString name;

@@ -107,14 +107,6 @@ void ReopenCurrentItem()
     }
 }
 
-// The output's VOL attribute under the legacy volume mode.
-void ApplyLegacyVolume()
-{
-    if (!g_settings.legacyVolume || !g_player.outputStream) return;
-    float volume = g_settings.volume;
-    BASS_ChannelSetAttribute(g_player.outputStream, BASS_ATTRIB_VOL, g_player.muted ? 0.0f : volume * volume);
-}
-
 void SpeakTime(double seconds)
 {
     Speak(WideToUtf8(FormatClockTime(seconds)), true);

@@ -67,19 +67,6 @@ void StoreOutputDevice(HWND dialog)
     if (device != g_player.deviceIndex) ReinitOutputDevice(device);
 }
 
-void ApplyLegacyVolumeChange(bool was)
-{
-    bool now = g_settings.legacyVolume;
-    if (now == was || !g_player.outputStream) return;
-    if (now) {
-        float volume = g_settings.volume;
-        BASS_ChannelSetAttribute(g_player.outputStream, BASS_ATTRIB_VOL, g_player.muted ? 0.0f : volume * volume);
-    } else {
-        BASS_ChannelSetAttribute(g_player.outputStream, BASS_ATTRIB_VOL, 1.0f);
-        ApplyEffectsToChannel();
-    }
-}
-
 void StoreLanguage(HWND dialog)
 {
     const char* chosen = SelectedListItem(dialog, IDC_OPT_LANGUAGE) == 1 ? "fr" : "en";
@@ -124,9 +111,8 @@ void StoreOptions(HWND dialog)
     int reverb = SelectedListItem(dialog, IDC_OPT_REVERB);
     if (reverb >= 0) SetReverbAlgorithm(reverb);
     for (const auto& check : kGroupChecks) SetEffectGroupEnabled(check.group, IsChecked(dialog, check.id));
-    BASS_SetConfig(BASS_CONFIG_BUFFER, static_cast<DWORD>(g_settings.bufferSizeMs));
-    BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, static_cast<DWORD>(g_settings.updatePeriodMs));
-    ApplyLegacyVolumeChange(wasLegacy);
+    ApplyOutputBufferSettings();
+    ApplyLegacyVolumeSwitch(wasLegacy);
 
     StoreLanguage(dialog);
     SaveSettings();

@@ -36,20 +36,12 @@ void AddTabs(HWND dialog)
 // sound) is never listed.
 void FillDevices(HWND dialog)
 {
-    int inUse = -1, byDefault = -1;
-    BASS_DEVICEINFO info;
-    for (DWORD device = 1; BASS_GetDeviceInfo(device, &info); ++device) {
-        if (!(info.flags & BASS_DEVICE_ENABLED)) continue;
-        int wide = MultiByteToWideChar(CP_ACP, 0, info.name ? info.name : "", -1, nullptr, 0);
-        WString name(wide > 0 ? static_cast<size_t>(wide) : 1, 0);
-        MultiByteToWideChar(CP_ACP, 0, info.name ? info.name : "", -1, &name[0], wide);
-        name.resize(static_cast<size_t>(lstrlenW(name.c_str())));
-        int index = AddListItem(dialog, IDC_OPT_DEVICE, name, static_cast<LPARAM>(device));
-        if (static_cast<int>(device) == g_player.deviceIndex) inUse = index;
-        if (info.flags & BASS_DEVICE_DEFAULT) byDefault = index;
+    int selected = 0;
+    for (const OutputDeviceMenuItem& item : BuildOutputDeviceMenuItems()) {
+        int index = AddListItem(dialog, IDC_OPT_DEVICE, item.name, static_cast<LPARAM>(item.id - 5000));
+        if (item.checked) selected = index;
     }
-    int selected = g_player.deviceIndex == -1 ? byDefault : inUse;
-    SelectListItem(dialog, IDC_OPT_DEVICE, selected >= 0 ? selected : 0);
+    SelectListItem(dialog, IDC_OPT_DEVICE, selected);
 }
 
 void FillList(HWND dialog, const ListBinding& list, int value)

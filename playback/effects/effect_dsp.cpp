@@ -63,14 +63,10 @@ void CALLBACK StereoWidthDSP(HDSP, DWORD channel, void* buffer, DWORD length, vo
 void CALLBACK VolumeDSP(HDSP, DWORD channel, void* buffer, DWORD length, void*)
 {
     if (!buffer || g_settings.legacyVolume.load()) return;
-    float gain;
-    if (g_player.muted.load()) {
-        gain = 0.0f;
-    } else {
-        float volume = g_settings.volume.load();
-        if (volume == 1.0f) return;
-        gain = volume * volume;
-    }
+    bool muted = g_player.muted.load();
+    float volume = g_settings.volume.load();
+    if (!muted && volume == 1.0f) return;
+    float gain = VolumeGain(volume, muted);
     BASS_CHANNELINFO info;
     bool isFloat = !BASS_ChannelGetInfo(channel, &info) || (info.flags & BASS_SAMPLE_FLOAT);
     if (isFloat) GainFloat(static_cast<float*>(buffer), length / sizeof(float), gain);

@@ -72,7 +72,7 @@ void SetEffectParam(int id, float value)
     switch (id) {
     case EFFECT_VOLUME:
         g_settings.volume = value;
-        if (g_settings.legacyVolume && stream) ApplyLegacyVolumeAttribute();
+        if (stream) ApplyLegacyVolume();
         break;   // otherwise the volume DSP picks the value up by itself
     case EFFECT_PITCH:
         g_settings.pitch = value;

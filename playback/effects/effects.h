@@ -76,6 +76,15 @@ float ParseEffectParamSetting(int id, const WString& text);
 void LoadEffectParamsFromSettings();
 void SaveEffectParamsToSettings();
 
+// The volume curve: the gain for a volume factor (1.0 = 100 %), 0 while muted.
+inline float VolumeGain(float volume, bool muted) { return muted ? 0.0f : volume * volume; }
+// With [Advanced] LegacyVolume on and an output stream, the output's VOL attribute takes
+// the gain; with it off the volume DSP applies the gain by itself.
+void ApplyLegacyVolume();
+// After [Advanced] LegacyVolume changed from `wasOn`: the output stream moves from one
+// way of applying the volume to the other (VOL back to 1 and the DSP attached, or the VOL gain).
+void ApplyLegacyVolumeSwitch(bool wasOn);
+
 // The chain on PlayerState.outputStream.
 void ApplyEffectsToChannel();   // attaches every effect that is on and not yet attached
 void RemoveAllEffects();        // detaches everything (before the output stream is freed)

@@ -243,7 +243,7 @@ void ApplyEffectsToChannel()
     }
 
     // 9. Volume, last.
-    if (g_settings.legacyVolume) ApplyLegacyVolumeAttribute();
+    if (g_settings.legacyVolume) ApplyLegacyVolume();
     else if (!g_volumeDsp) g_volumeDsp = BASS_ChannelSetDSP(Output(), VolumeDSP, nullptr, kVolumeDspPriority);
 }
 
@@ -312,11 +312,21 @@ void UpdateAttachedEffectParams(int id)
     }
 }
 
-void ApplyLegacyVolumeAttribute()
+void ApplyLegacyVolume()
 {
-    if (!Output()) return;
-    float volume = g_settings.volume;
-    BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_VOL, g_player.muted ? 0.0f : volume * volume);
+    if (!g_settings.legacyVolume || !Output()) return;
+    BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_VOL, VolumeGain(g_settings.volume, g_player.muted));
+}
+
+void ApplyLegacyVolumeSwitch(bool wasOn)
+{
+    if (g_settings.legacyVolume == wasOn || !Output()) return;
+    if (g_settings.legacyVolume) {
+        ApplyLegacyVolume();
+    } else {
+        BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_VOL, 1.0f);
+        ApplyEffectsToChannel();
+    }
 }
 
 void ApplyRateToStream(float factor)

@@ -3,8 +3,6 @@
 #pragma once
 #include "platform/audio/core/bass.h"
 
-// Legacy volume: the VOL attribute of the output = 0 when muted, else volume squared.
-void ApplyLegacyVolumeAttribute();
 // Pitch, tempo and rate of the playing stream (ids 1 to 3).
 void ApplyPitchToStream(float semitones);
 void ApplyTempoToStream(float percent);

@@ -39,7 +39,7 @@ WString JoinPath(const WString& folder, const WString& name) { return folder + T
 bool PathExists(const WString& path) { return ShimGetFile(path, nullptr); }
 WString GetFullPath(const WString& path) { return path; }
 void ApplyEffectsToChannel() {}
-void ApplyLegacyVolumeAttribute() {}
+void ApplyLegacyVolume() {}
 void ApplyPitchToStream(float) {}
 void ApplyTempoToStream(float) {}
 void ApplyRateToStream(float) {}
