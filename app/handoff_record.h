@@ -2,19 +2,20 @@
 // NUL-terminated UTF-16, its kind in dwData, the reader the receiver trusts, and where
 // the receiver puts the file.
 #pragma once
+#include "app/messages.h"
 #include "app/text.h"
 
 enum FileHandoffKind : ULONG_PTR { HANDOFF_FIRST_FILE = 1, HANDOFF_MORE_FILE = 2 };
 const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 
-// Posted to the player behind a start's last file (wParam: the start's process id). A
-// close already waiting in the player's queue is read before it, so a player that reads
-// it without having begun closing will play the files: it says so by setting the event
-// named below, and a start whose player goes without setting it becomes the player.
+// WM_APP_HANDOFF_CHECK (app/messages.h) is posted to the player behind a start's last
+// file (wParam: the start's process id). A close already waiting in the player's queue
+// is read before it, so a player that reads it without having begun closing will play
+// the files: it says so by setting the event named below, and a start whose player
+// goes without setting it becomes the player.
 // A player still starting (its message loop not yet running) answers a record with
 // this: the check is not posted then, so that a burst of starts, one per file of a
 // multi-file open, ends as soon as its files are sent.
-const UINT WM_APP_HANDOFF_CHECK = WM_USER + 11;
 const LRESULT kHandoffTakenWhileStarting = 2;
 
 inline WString HandoffSeenEventName(DWORD startProcessId)

@@ -1,4 +1,4 @@
-// Private window messages and main-window timer ids.
+// Every private window message of the program, and the main window's timer ids.
 #pragma once
 #include <windows.h>
 
@@ -11,7 +11,9 @@
 #define WM_APP_STREAM_ENDED         (WM_USER + 8)   // wParam: the output stream that reached its end
 #define WM_APP_VIDEO_FAILED         (WM_USER + 9)    // wParam: the video engine's load it ends
 #define WM_APP_TRAY_NOTIFY          (WM_USER + 10)
-// WM_USER + 11 is the hand-off check another start posts (app/handoff_record.h).
+// Posted to the player behind a start's last file (wParam: the start's process id);
+// what it asks and how it is answered: app/handoff_record.h.
+#define WM_APP_HANDOFF_CHECK        (WM_USER + 11)
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).
 #define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)
@@ -19,6 +21,10 @@
 #define WM_APP_UPDATE_DOWNLOAD_FAILED     (WM_USER + 102)
 #define WM_APP_UPDATE_CHECK_RESULT  (WM_USER + 200)
 #define WM_APP_UPDATE_READY         (WM_USER + 201)
+// To the radio dialog: the country list is ready.
+#define WM_APP_COUNTRIES_LOADED     (WM_APP + 11)
+// To the Podcasts dialog: the episodes list's caret moved; wParam is the index.
+#define WM_APP_EPISODE_FOCUSED      (WM_APP + 12)
 
 enum MainWindowTimer : UINT_PTR {
     TIMER_STATUS_REFRESH = 400,

@@ -1,13 +1,11 @@
 // What the Podcasts dialog's parts share: the subscriptions, episodes and search
 // results as the lists show them, the current subscription, and the dialog's message.
 #pragma once
+#include "app/messages.h"
 #include "online/podcasts/directory_search.h"
 #include "online/podcasts/podcast_feed.h"
 #include "storage/database.h"
 #include <vector>
-
-// Posted to the dialog when the episodes list's caret moved; wParam is the index.
-#define WM_APP_EPISODE_FOCUSED (WM_APP + 12)
 
 std::vector<PodcastSubscription>& PodcastSubscriptions();   // line i of list 952
 std::vector<PodcastEpisode>& PodcastEpisodes();             // line i of list 953

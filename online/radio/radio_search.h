@@ -1,6 +1,7 @@
 // The three station directory searches (radio-browser, TuneIn, iHeartRadio) and the
 // background load of radio-browser's country list.
 #pragma once
+#include "app/messages.h"
 #include "app/text.h"
 #include <vector>
 
@@ -31,8 +32,6 @@ bool ReadIHeartStations(const WString& body, std::vector<RadioSearchResult>& res
 WString RadioBrowserSearchUrl(const WString& name, const WString& country);
 
 // ---- The country list ----
-#define WM_APP_COUNTRIES_LOADED (WM_APP + 11)
-
 // Starts the one load of the country list unless it ran or runs already; `dialog` gets
 // WM_APP_COUNTRIES_LOADED when the load ends while it is still registered. False when
 // no load was started.
