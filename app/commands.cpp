@@ -239,10 +239,10 @@ const CommandEntry kCommands[] = {
     ONE(IDM_DEVICE_MENU, ShowOutputDeviceMenu(window)),
     ONE(IDM_PRESET_MENU, ShowEffectPresetMenu(window)),
     RANGE(IDM_TOGGLE_VOLUME, IDM_TOGGLE_RATE, ToggleStreamEffect(offset)),
-    RANGE(IDM_TOGGLE_REVERB, IDM_TOGGLE_CENTER_CANCEL, ToggleEffectGroup(offset)),
+    RANGE(IDM_TOGGLE_REVERB, IDM_TOGGLE_CENTER_CANCEL, ToggleEffectGroup(EFFECT_GROUP_REVERB + offset)),
     ONE(IDM_SPEAK_SEEK_STEP, SpeakSeekStep()),
-    ONE(IDM_TOGGLE_SPATIAL, ToggleEffectGroup(7)),
-    ONE(IDM_TOGGLE_CONVOLUTION, ToggleEffectGroup(6)),
+    ONE(IDM_TOGGLE_SPATIAL, ToggleEffectGroup(EFFECT_GROUP_SPATIAL)),
+    ONE(IDM_TOGGLE_CONVOLUTION, ToggleEffectGroup(EFFECT_GROUP_CONVOLUTION)),
     // Track information
     ONE(IDM_SPEAK_FILENAME, SpeakFileName()),
     ONE(IDM_SPEAK_TITLE, SpeakNowPlaying()),

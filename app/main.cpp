@@ -204,8 +204,6 @@ int RunMessageLoop(HACCEL accelerators, HWND window)
 
 }  // namespace
 
-void AddCommandLineFilesToPlaylist() { AddFilesToPlaylist(CommandLineArguments()); }
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_USER_DIRS |
