@@ -52,10 +52,17 @@ const HotkeyAction g_hotkeyActions[kHotkeyActionCount] = {
     {IDM_MUTE, TEXT("Toggle Mute")},
 };
 
-std::vector<GlobalHotkey> g_globalHotkeys;
-int32_t g_hotkeyNextId = 1;
-
 namespace {
+
+std::vector<GlobalHotkey> g_globalHotkeys;
+int32_t g_hotkeyNextId = 1;   // ids are unique during the run, across loads too
+
+// The system holds exactly the list as it stands now, and the list is saved.
+void HoldAndSave()
+{
+    RegisterAllHotkeys();
+    SaveHotkeys();
+}
 
 const WCHAR kSection[] = TEXT("Hotkeys");
 
@@ -83,6 +90,38 @@ bool Holds(int32_t id)
 }
 
 }  // namespace
+
+const std::vector<GlobalHotkey>& GlobalHotkeys() { return g_globalHotkeys; }
+
+const GlobalHotkey& AddGlobalHotkey(uint32_t modifiers, uint32_t virtualKey, int32_t action)
+{
+    g_globalHotkeys.push_back({g_hotkeyNextId++, modifiers, virtualKey, action});
+    HoldAndSave();
+    return g_globalHotkeys.back();
+}
+
+void ChangeGlobalHotkey(size_t row, uint32_t modifiers, uint32_t virtualKey, int32_t action)
+{
+    if (row >= g_globalHotkeys.size()) return;
+    GlobalHotkey& hotkey = g_globalHotkeys[row];
+    hotkey.modifiers = modifiers;
+    hotkey.virtualKey = virtualKey;
+    hotkey.action = action;
+    HoldAndSave();
+}
+
+void RemoveGlobalHotkey(size_t row)
+{
+    if (row >= g_globalHotkeys.size()) return;
+    g_globalHotkeys.erase(g_globalHotkeys.begin() + static_cast<std::ptrdiff_t>(row));
+    HoldAndSave();
+}
+
+void ResetGlobalHotkeysForTests()
+{
+    g_globalHotkeys.clear();
+    g_hotkeyNextId = 1;
+}
 
 void LoadHotkeys()
 {

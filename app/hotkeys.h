@@ -27,8 +27,17 @@ struct HotkeyEditRequest {
 
 constexpr int kHotkeyActionCount = 39;
 extern const HotkeyAction g_hotkeyActions[kHotkeyActionCount];
-extern std::vector<GlobalHotkey> g_globalHotkeys;
-extern int32_t g_hotkeyNextId;
+
+// The user's hotkeys in their order (that of the [Hotkeys] section).
+const std::vector<GlobalHotkey>& GlobalHotkeys();
+// Adding, changing (row: its place in the list) and removing a hotkey: afterwards the
+// system holds exactly the list as it stands (the user's hotkeys only while enabled)
+// and the list is saved. Change and removal do nothing for a row outside the list.
+const GlobalHotkey& AddGlobalHotkey(uint32_t modifiers, uint32_t virtualKey, int32_t action);
+void ChangeGlobalHotkey(size_t row, uint32_t modifiers, uint32_t virtualKey, int32_t action);
+void RemoveGlobalHotkey(size_t row);
+// For tests: an empty list, and ids counted from 1 again.
+void ResetGlobalHotkeysForTests();
 
 void LoadHotkeys();
 void SaveHotkeys();

@@ -34,9 +34,8 @@ void Prepare()
     ResolveIniPath();
     g_settings.convolutionIrPath = TEXT("C:\\Impulses\\Hall.wav");
     g_settings.recordingPath = TEXT("C:\\Recordings");
-    g_globalHotkeys.clear();
-    for (int i = 0; i < 10; ++i)
-        g_globalHotkeys.push_back({i + 1, MOD_CONTROL | MOD_ALT, static_cast<uint32_t>('A' + i), i});
+    ResetGlobalHotkeysForTests();
+    for (int i = 0; i < 10; ++i) AddGlobalHotkey(MOD_CONTROL | MOD_ALT, static_cast<uint32_t>('A' + i), i);
 }
 
 // Creates the dialog, shows it, lets it paint, and closes it.

@@ -18,56 +18,42 @@ namespace {
 int SelectedHotkeyRow(HWND dialog)
 {
     LRESULT row = SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_GETCURSEL, 0, 0);
-    if (row == LB_ERR || row < 0 || row >= static_cast<LRESULT>(g_globalHotkeys.size())) return -1;
+    if (row == LB_ERR || row < 0 || row >= static_cast<LRESULT>(GlobalHotkeys().size())) return -1;
     return static_cast<int>(row);
-}
-
-// The system holds exactly the list as it stands now (the user's hotkeys only while
-// enabled), and the list is saved.
-void HoldAndSaveHotkeys()
-{
-    RegisterAllHotkeys();
-    SaveHotkeys();
 }
 
 void AddHotkey(HWND dialog)
 {
     HotkeyEditRequest request = {0, 0, 0, false};
     if (ShowAssignHotkeyDialog(dialog, request) != IDOK) return;
-    GlobalHotkey hotkey{g_hotkeyNextId++, request.modifiers, request.virtualKey, request.action};
-    g_globalHotkeys.push_back(hotkey);
+    const GlobalHotkey& hotkey = AddGlobalHotkey(request.modifiers, request.virtualKey, request.action);
     SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
-    HoldAndSaveHotkeys();
 }
 
 void EditHotkey(HWND dialog)
 {
     int row = SelectedHotkeyRow(dialog);
     if (row < 0) return;
-    GlobalHotkey& hotkey = g_globalHotkeys[static_cast<size_t>(row)];
+    const GlobalHotkey& hotkey = GlobalHotkeys()[static_cast<size_t>(row)];
     HotkeyEditRequest request = {hotkey.modifiers, hotkey.virtualKey, hotkey.action, true};
     if (ShowAssignHotkeyDialog(dialog, request) != IDOK) return;
-    hotkey.modifiers = request.modifiers;
-    hotkey.virtualKey = request.virtualKey;
-    hotkey.action = request.action;
+    ChangeGlobalHotkey(static_cast<size_t>(row), request.modifiers, request.virtualKey, request.action);
     HWND list = GetDlgItem(dialog, IDC_OPT_HOTKEY_LIST);
     SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-    HoldAndSaveHotkeys();
 }
 
 void RemoveHotkey(HWND dialog)
 {
     int row = SelectedHotkeyRow(dialog);
     if (row < 0) return;
-    g_globalHotkeys.erase(g_globalHotkeys.begin() + row);
+    RemoveGlobalHotkey(static_cast<size_t>(row));
     HWND list = GetDlgItem(dialog, IDC_OPT_HOTKEY_LIST);
     SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-    int rows = static_cast<int>(g_globalHotkeys.size());
+    int rows = static_cast<int>(GlobalHotkeys().size());
     if (rows > 0) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row < rows ? row : rows - 1), 0);
-    HoldAndSaveHotkeys();
 }
 
 void ToggleHotkeys(HWND dialog)

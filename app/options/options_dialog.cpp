@@ -95,7 +95,7 @@ void FillDialog(HWND dialog)
     AddTabs(dialog);
 
     SetChecked(dialog, IDC_OPT_HOTKEYS_ON, g_settings.hotkeysEnabled);
-    for (const GlobalHotkey& hotkey : g_globalHotkeys)
+    for (const GlobalHotkey& hotkey : GlobalHotkeys())
         SendDlgItemMessageW(dialog, IDC_OPT_HOTKEY_LIST, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(HotkeyRowText(hotkey).c_str()));
     FillDevices(dialog);

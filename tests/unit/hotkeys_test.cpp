@@ -61,14 +61,14 @@ protected:
         GetTempFileNameW(dir, TEXT("hk"), 0, file);
         ini_ = file;
         g_settings.iniPath = ini_;
-        g_hotkeyNextId = 1;
+        ResetGlobalHotkeysForTests();
         window_ = MakeWindow();
         SetMainWindow(window_);
     }
     void TearDown() override
     {
         UnregisterAllHotkeys();
-        g_globalHotkeys.clear();
+        ResetGlobalHotkeysForTests();
         SetMainWindow(nullptr);
         DestroyWindow(window_);
         DeleteFileW(ini_.c_str());
@@ -88,28 +88,27 @@ TEST_F(Hotkeys, EntriesLoadInOrderAndBrokenOnesAreSkipped)
     Load("[Hotkeys]\nEnabled=0\nCount=5\nHotkey0=3,65,5\nHotkey1=2,65\nHotkey2=6,66,38\nHotkey3=2,67,39\n"
          "Hotkey4=1,68,-1\nHotkey5=2,69,1\n");
     EXPECT_FALSE(g_settings.hotkeysEnabled);
-    ASSERT_EQ(g_globalHotkeys.size(), 2u);
-    EXPECT_EQ(g_globalHotkeys[0].id, 1);
-    EXPECT_EQ(g_globalHotkeys[0].modifiers, 3u);
-    EXPECT_EQ(g_globalHotkeys[0].virtualKey, 65u);
-    EXPECT_EQ(g_globalHotkeys[0].action, 5);
-    EXPECT_EQ(g_globalHotkeys[1].id, 2);
-    EXPECT_EQ(g_globalHotkeys[1].action, 38);
+    ASSERT_EQ(GlobalHotkeys().size(), 2u);
+    EXPECT_EQ(GlobalHotkeys()[0].id, 1);
+    EXPECT_EQ(GlobalHotkeys()[0].modifiers, 3u);
+    EXPECT_EQ(GlobalHotkeys()[0].virtualKey, 65u);
+    EXPECT_EQ(GlobalHotkeys()[0].action, 5);
+    EXPECT_EQ(GlobalHotkeys()[1].id, 2);
+    EXPECT_EQ(GlobalHotkeys()[1].action, 38);
 
     // Ids keep counting across loads; a save writes the list as it is now.
     g_settings.hotkeysEnabled = true;
-    g_globalHotkeys.pop_back();
-    SaveHotkeys();
+    RemoveGlobalHotkey(1);   // saves the list as it is now
     LoadHotkeys();
     EXPECT_TRUE(g_settings.hotkeysEnabled);
-    ASSERT_EQ(g_globalHotkeys.size(), 1u);
-    EXPECT_EQ(g_globalHotkeys[0].id, 3);
-    EXPECT_EQ(g_globalHotkeys[0].modifiers, 3u);
-    EXPECT_EQ(g_globalHotkeys[0].virtualKey, 65u);
+    ASSERT_EQ(GlobalHotkeys().size(), 1u);
+    EXPECT_EQ(GlobalHotkeys()[0].id, 3);
+    EXPECT_EQ(GlobalHotkeys()[0].modifiers, 3u);
+    EXPECT_EQ(GlobalHotkeys()[0].virtualKey, 65u);
 
     Load("");
     EXPECT_TRUE(g_settings.hotkeysEnabled);
-    EXPECT_TRUE(g_globalHotkeys.empty());
+    EXPECT_TRUE(GlobalHotkeys().empty());
 }
 
 TEST(HotkeyActions, RowsPostTheirCommands)
@@ -143,7 +142,7 @@ TEST_F(Hotkeys, RegistrationHoldsTheListAndReportsWhatTheSystemRefused)
     // Ctrl+Alt+A, Ctrl+Alt+F7 (taken), a bare B, Shift+F9, a bare F12, and Ctrl+Alt+A again.
     Load("[Hotkeys]\nCount=6\nHotkey0=3,65,16\nHotkey1=3,118,3\nHotkey2=0,66,0\nHotkey3=4,120,36\n"
          "Hotkey4=0,123,5\nHotkey5=3,65,4\n");
-    ASSERT_EQ(g_globalHotkeys.size(), 6u);
+    ASSERT_EQ(GlobalHotkeys().size(), 6u);
 
     std::vector<int32_t> refused = RegisterAllHotkeys();
     EXPECT_EQ(refused, (std::vector<int32_t>{2, 6}));   // held by another, and the list's own twice
@@ -167,9 +166,9 @@ TEST_F(Hotkeys, RegistrationHoldsTheListAndReportsWhatTheSystemRefused)
     // The refused ones stay in the list and are saved with it.
     SaveHotkeys();
     LoadHotkeys();
-    ASSERT_EQ(g_globalHotkeys.size(), 6u);
-    EXPECT_EQ(g_globalHotkeys[1].virtualKey, static_cast<uint32_t>(VK_F7));
-    EXPECT_EQ(g_globalHotkeys[5].action, 4);
+    ASSERT_EQ(GlobalHotkeys().size(), 6u);
+    EXPECT_EQ(GlobalHotkeys()[1].virtualKey, static_cast<uint32_t>(VK_F7));
+    EXPECT_EQ(GlobalHotkeys()[5].action, 4);
     EXPECT_EQ(RegisterAllHotkeys(), (std::vector<int32_t>{8, 12}));
 
     // Once the other program lets go, the next registration takes it.
@@ -211,7 +210,7 @@ TEST_F(Hotkeys, SwitchedOffTheMediaKeysGoTooUntilSwitchedOnAgain)
     for (UINT key : {VK_MEDIA_PLAY_PAUSE, VK_MEDIA_STOP, VK_MEDIA_PREV_TRACK, VK_MEDIA_NEXT_TRACK})
         EXPECT_TRUE(IsFree(0, key)) << key;
     EXPECT_EQ(CommandForHotkey(0x7F01), 0);
-    g_globalHotkeys.push_back({g_hotkeyNextId++, MOD_CONTROL, 'L', 5});   // added meanwhile
+    AddGlobalHotkey(MOD_CONTROL, 'L', 5);   // added meanwhile
     RegisterAllHotkeys();
     EXPECT_TRUE(IsFree(0, VK_MEDIA_STOP));
     EXPECT_TRUE(IsFree(MOD_CONTROL, 'L'));
@@ -353,7 +352,7 @@ TEST_F(Hotkeys, AssignDialogAsksForAKeyAndAModifierAndHandsBackTheChoice)
     }
     // The dialog changed nothing the system holds, nor the list.
     EXPECT_TRUE(IsFree(MOD_CONTROL | MOD_ALT, 'K'));
-    EXPECT_EQ(g_globalHotkeys.size(), 1u);
+    EXPECT_EQ(GlobalHotkeys().size(), 1u);
     EXPECT_TRUE(IsHotkeyRegistered(1));
     DestroyWindow(other);
 }
