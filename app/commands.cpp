@@ -70,7 +70,7 @@ void OpenReadme(HWND window, int, LPARAM)
         ShowTextViewer(Translate("Readme"), DecodeIniBytes(bytes));
         return;
     }
-    MessageBoxW(window,
+    ShowMessageBox(window,
                 Translate("Could not open readme.txt. Make sure the docs folder is present alongside Quorvelline.exe."),
                 Translate("Readme"), MB_OK | MB_ICONWARNING);
 }
@@ -80,10 +80,10 @@ void ClearYouTubeCacheCommand(HWND window, int, LPARAM)
     double megabytes = static_cast<double>(GetYouTubeCacheSize()) / 1048576.0;
     WString question = Utf8ToWide(StrPrintf("%s\n\n%.1f MB", TranslateUtf8("Clear all cached YouTube audio?"), megabytes));
     const WCHAR* caption = Translate("Clear YouTube cache");
-    if (MessageBoxW(window, question.c_str(), caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (ShowMessageBox(window, question.c_str(), caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     int removed = ClearYouTubeCache();
     WString done = Utf8ToWide(StrPrintf(TranslateUtf8("Removed %d cached files."), removed));
-    MessageBoxW(window, done.c_str(), Translate("Clear YouTube cache"), MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(window, done.c_str(), Translate("Clear YouTube cache"), MB_OK | MB_ICONINFORMATION);
 }
 
 // Left and Right: by chapter, by tracks, or by time, as the current step says.

@@ -1,5 +1,5 @@
-// The system's open and save dialogs behind one call each, so every caller sets
-// them up alike and tests can reason about one place.
+// What the system's open and save dialogs are asked for, so every caller sets them up
+// alike, and the one-path forms of the question.
 #pragma once
 #include "app/text.h"
 #include <vector>
@@ -13,9 +13,7 @@ struct FileDialogRequest {
     DWORD bufferChars = MAX_PATH;
 };
 
-// Shows the dialog. `buffer` holds the proposed name on entry and the choice after OK
-// (for a multiple selection: the folder, then each name, NUL-separated).
-bool AskForFileName(const FileDialogRequest& request, bool save, std::vector<WCHAR>& buffer);
+// The dialog itself is PickFileName (app/seams.h), which tests replace.
 // One existing or new path, or empty on Cancel.
 WString AskForOpenPath(const FileDialogRequest& request);
 WString AskForSavePath(const FileDialogRequest& request, const WString& proposed);

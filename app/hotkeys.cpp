@@ -241,7 +241,7 @@ namespace {
 
 void Refuse(HWND dialog, const WCHAR* text)
 {
-    MessageBoxW(dialog, text, TEXT("Error"), MB_OK | MB_ICONWARNING);
+    ShowMessageBox(dialog, text, TEXT("Error"), MB_OK | MB_ICONWARNING);
 }
 
 // Why the chosen combination cannot be taken, or null when it can. Only a key and a

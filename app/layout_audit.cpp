@@ -140,7 +140,7 @@ void RunLayoutAudit(HWND (*create)(HWND owner), HWND owner, const WString& exePa
     HWND focus = GetFocus();
     HWND dialog = create(owner);
     if (!dialog) {
-        MessageBoxW(owner, TEXT("Could not create Options dialog for audit."), Translate("Layout audit"),
+        ShowMessageBox(owner, TEXT("Could not create Options dialog for audit."), Translate("Layout audit"),
                     MB_ICONERROR);
         return;
     }
@@ -150,7 +150,7 @@ void RunLayoutAudit(HWND (*create)(HWND owner), HWND owner, const WString& exePa
     if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
 
     if (findings.empty()) {
-        MessageBoxW(owner, Translate("No truncated controls found."), Translate("Layout audit"), MB_ICONINFORMATION);
+        ShowMessageBox(owner, Translate("No truncated controls found."), Translate("Layout audit"), MB_ICONINFORMATION);
         return;
     }
     WString report = FormatLayoutReport(findings);
@@ -160,7 +160,7 @@ void RunLayoutAudit(HWND (*create)(HWND owner), HWND owner, const WString& exePa
         if (WriteWholeFile(file, ReportFileBytes(report)))
             report += TEXT("\n") + WString(Translate("Report saved to:")) + TEXT("\n") + GetFullPath(file);
     }
-    MessageBoxW(owner, report.c_str(), Translate("Layout audit"), MB_ICONWARNING);
+    ShowMessageBox(owner, report.c_str(), Translate("Layout audit"), MB_ICONWARNING);
 }
 
 void RunDialogLayoutAudit() { RunLayoutAudit(CreateHiddenOptionsDialog, GetMainWindow(), GetExePath()); }

@@ -251,7 +251,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
     if (!RegisterMainWindowClass(instance)) {
         FinishEarlyAudioStart();
-        MessageBoxW(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
+        ShowMessageBox(nullptr, Translate("Failed to register window class."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
@@ -259,7 +259,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
                                   CW_USEDEFAULT, 500, 150, nullptr, nullptr, instance, nullptr);
     if (!window) {
         FinishEarlyAudioStart();
-        MessageBoxW(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
+        ShowMessageBox(nullptr, Translate("Failed to create window."), TEXT("Quorvelline"), MB_ICONERROR);
         return 1;
     }
     // The pass after creation finds the menu translated already; redrawing an unchanged

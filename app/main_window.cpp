@@ -293,7 +293,7 @@ static void ShowVideoContextMenu(HWND window)
     AppendMenuW(popup, MF_STRING, IDM_SCREENSHOT, TEXT("Take Screenshot"));
     POINT p;
     GetCursorPos(&p);
-    TrackPopupMenu(popup, TPM_LEFTBUTTON, p.x, p.y, 0, window, nullptr);
+    TrackPopupMenuChoice(popup, TPM_LEFTBUTTON, p.x, p.y, window);
     DestroyMenu(popup);
 }
 

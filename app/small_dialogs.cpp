@@ -202,6 +202,6 @@ void ShowEffectPresetMenu(HWND mainWindow)
     GetCursorPos(&at);
     bool inside = at.x >= r.left && at.x <= r.right && at.y >= r.top && at.y <= r.bottom;
     if (!inside) at = POINT{r.left + 20, r.top + 40};
-    TrackPopupMenu(menu, TPM_LEFTBUTTON, at.x, at.y, 0, mainWindow, nullptr);
+    TrackPopupMenuChoice(menu, TPM_LEFTBUTTON, at.x, at.y, mainWindow);
     DestroyMenu(menu);
 }

@@ -93,7 +93,7 @@ INT_PTR CALLBACK SongHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case IDC_SONG_COPY: CopySelected(dialog); return TRUE;
         case IDC_SONG_CLEAR:
-            if (MessageBoxW(dialog, Translate("Clear all song history?"), Translate("Song History"),
+            if (ShowMessageBox(dialog, Translate("Clear all song history?"), Translate("Song History"),
                             MB_ICONQUESTION | MB_YESNO) == IDYES) {
                 ClearSongHistory();
                 FillSongHistoryList(dialog);

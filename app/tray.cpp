@@ -68,7 +68,7 @@ void ShowTrayMenu(HWND window)
     GetCursorPos(&cursor);
     HMENU menu = BuildTrayMenu();
     SetForegroundWindow(window);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    TrackPopupMenuChoice(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, window);
     PostMessageW(window, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }

@@ -30,7 +30,7 @@ HWND g_audioWindow = nullptr;
 
 void ShowInitFailure()
 {
-    MessageBoxW(GetMessageBoxOwner(), Translate("Failed to initialize BASS audio library."), TEXT("Quorvelline"),
+    ShowMessageBox(GetMessageBoxOwner(), Translate("Failed to initialize BASS audio library."), TEXT("Quorvelline"),
                 MB_OK | MB_ICONERROR);
 }
 
@@ -249,7 +249,7 @@ void ShowOutputDeviceMenu(HWND owner)
     POINT cursor;
     GetCursorPos(&cursor);
     SetForegroundWindow(owner);
-    int id = (int)TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0, owner, nullptr);
+    int id = (int)TrackPopupMenuChoice(menu, TPM_RETURNCMD, cursor.x, cursor.y, owner);
     DestroyMenu(menu);
     if (id >= 5000 && id <= 5099) SwitchOutputDevice(id - 5000);
     if (wasHidden) ShowWindow(owner, SW_HIDE);
@@ -268,7 +268,7 @@ WString BuildLoadedPluginsText()
 
 void ShowLoadedPlugins(HWND owner)
 {
-    MessageBoxW(owner, BuildLoadedPluginsText().c_str(), Translate("Loaded Plugins"), MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(owner, BuildLoadedPluginsText().c_str(), Translate("Loaded Plugins"), MB_OK | MB_ICONINFORMATION);
 }
 
 void ShutdownAudio()

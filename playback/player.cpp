@@ -51,7 +51,7 @@ WString T(const char* english) { return Translate(english); }
 
 void ShowBox(const WString& text, UINT icon)
 {
-    MessageBoxW(GetMessageBoxOwner(), text.c_str(), kCaption, MB_OK | icon);
+    ShowMessageBox(GetMessageBoxOwner(), text.c_str(), kCaption, MB_OK | icon);
 }
 
 const char* FileErrorText(int code)

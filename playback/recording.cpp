@@ -151,10 +151,10 @@ void StartRecording()
             RemoveIfEmpty(path);
             WString problem = FolderProblem(folder);
             if (!problem.empty()) {
-                MessageBoxW(GetMessageBoxOwner(), problem.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
+                ShowMessageBox(GetMessageBoxOwner(), problem.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
                 return;
             }
-            MessageBoxW(GetMessageBoxOwner(), Translate(FallbackWarning(format)), TEXT("Quorvelline"),
+            ShowMessageBox(GetMessageBoxOwner(), Translate(FallbackWarning(format)), TEXT("Quorvelline"),
                         MB_OK | MB_ICONWARNING);
             // The stream may have gone while the box was open.
             path = RecordingPath(folder, RECORDING_WAV);
@@ -166,7 +166,7 @@ void StartRecording()
         RemoveIfEmpty(path);
         WString text = FolderProblem(folder);
         if (text.empty()) text = WStrPrintf(TranslateUtf8("Failed to start recording (error %d)"), error);
-        MessageBoxW(GetMessageBoxOwner(), text.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
+        ShowMessageBox(GetMessageBoxOwner(), text.c_str(), TEXT("Quorvelline"), MB_OK | MB_ICONERROR);
         return;
     }
     p.encoder = encoder;

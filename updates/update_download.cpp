@@ -3,7 +3,7 @@
 #include "updates/update_download.h"
 #include "app/l10n.h"
 #include "app/messages.h"
-#include "updates/update_seams.h"
+#include "app/seams.h"
 #include "updates/update_state.h"
 #include <stdio.h>
 
@@ -131,5 +131,5 @@ void UpdateDownloadThread(const UpdateDownloadJob& job)
     Sleep(100);
     if (ok && !cancelled) PostMessageW(job.mainWindow, WM_APP_UPDATE_READY, 0, 0);
     else if (!ok && !cancelled)
-        UpdateMessageBox(job.mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
+        ShowMessageBox(job.mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
 }

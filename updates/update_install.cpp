@@ -6,13 +6,13 @@
 #include "app/paths.h"
 #include "updates/update_download.h"
 #include "updates/update_script.h"
-#include "updates/update_seams.h"
+#include "app/seams.h"
 
 namespace {
 
 void ShowUpdateError(const char* english)
 {
-    UpdateMessageBox(GetMessageBoxOwner(), Translate(english), Translate("Update Error"), MB_OK | MB_ICONERROR);
+    ShowMessageBox(GetMessageBoxOwner(), Translate(english), Translate("Update Error"), MB_OK | MB_ICONERROR);
 }
 
 void CloseMainWindow()
@@ -31,7 +31,7 @@ void ApplyUpdate()
             ShowUpdateError("Update file not found. The download may have failed.");
             return;
         }
-        if (UpdateLaunch(installer, TEXT("/SILENT"), WString(), SW_SHOWNORMAL) > 32) CloseMainWindow();
+        if (LaunchWithShell(installer, TEXT("/SILENT"), WString(), SW_SHOWNORMAL) > 32) CloseMainWindow();
         else ShowUpdateError("Failed to launch installer.");
         return;
     }
@@ -47,7 +47,7 @@ void ApplyUpdate()
     std::string bytes;
     // The script is complete and closed before anything starts it.
     if (!BuildUpdateScript(archive, unpack, folder, exeName, bytes) || !WriteWholeFile(script, bytes) ||
-        UpdateLaunch(script, WString(), folder, SW_HIDE) <= 32) {
+        LaunchWithShell(script, WString(), folder, SW_HIDE) <= 32) {
         ShowUpdateError("Failed to launch update script.");
         return;
     }

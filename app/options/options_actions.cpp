@@ -88,21 +88,6 @@ WString PickFile(HWND owner, const char* title, const WString& filter)
     return AskForOpenPath(request);
 }
 
-WString PickFolder(HWND owner, const char* title)
-{
-    WString caption = Translate(title);
-    BROWSEINFOW info = {};
-    info.hwndOwner = owner;
-    info.lpszTitle = caption.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
-    if (!chosen) return WString();
-    WCHAR path[MAX_PATH] = {0};
-    bool ok = SHGetPathFromIDListW(chosen, path);
-    CoTaskMemFree(chosen);
-    return ok ? WString(path) : WString();
-}
-
 void ChooseImpulseResponse(HWND dialog)
 {
     WString path = PickFile(dialog, "Select Impulse Response file",
@@ -123,8 +108,8 @@ void ChooseSoundFont(HWND dialog)
 
 void ChooseFolder(HWND dialog, int edit, const char* title)
 {
-    WString path = PickFolder(dialog, title);
-    if (!path.empty()) SetEditText(dialog, edit, path);
+    WString path;
+    if (PickFolder(dialog, Translate(title), true, path)) SetEditText(dialog, edit, path);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void StoreLanguage(HWND dialog)
         LocalizeMenu(GetMenu(main));
         DrawMenuBar(main);
     }
-    MessageBoxW(dialog, Translate("Language change will fully apply after restart."), TEXT("Quorvelline"),
+    ShowMessageBox(dialog, Translate("Language change will fully apply after restart."), TEXT("Quorvelline"),
                 MB_OK | MB_ICONINFORMATION);
 }
 

@@ -41,7 +41,7 @@ INT_PTR CALLBACK AddPodcastDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         size_t a = url.find_first_not_of(TEXT(" \t"));
         url = a == WString::npos ? WString() : url.substr(a, url.find_last_not_of(TEXT(" \t")) + 1 - a);
         if (url.empty()) {
-            MessageBoxW(dialog, Translate("Please enter a feed URL."), Translate("Add Podcast"), MB_OK | MB_ICONWARNING);
+            ShowMessageBox(dialog, Translate("Please enter a feed URL."), Translate("Add Podcast"), MB_OK | MB_ICONWARNING);
             return TRUE;
         }
         request->feedUrl = url;
@@ -95,7 +95,7 @@ void UnsubscribeSelected(HWND dialog)
     if (!s) return;
     int id = s->id;
     WString text = WString(Translate("Unsubscribe from")) + TEXT(" \"") + s->name + TEXT("\"?");
-    if (MessageBoxW(dialog, text.c_str(), Translate("Unsubscribe"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (ShowMessageBox(dialog, text.c_str(), Translate("Unsubscribe"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     DeletePodcastSubscription(id);
     ReloadSubscriptionList(dialog);
     SayPodcast("Unsubscribed");

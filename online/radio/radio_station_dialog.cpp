@@ -15,7 +15,7 @@ WString g_editStationName, g_editStationUrl;
 
 void Warn(HWND dialog, const char* text, UINT icon)
 {
-    MessageBoxW(dialog, Translate(text), Translate("Add Station"), MB_OK | icon);
+    ShowMessageBox(dialog, Translate(text), Translate("Add Station"), MB_OK | icon);
 }
 
 INT_PTR CALLBACK AddStationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -307,7 +307,7 @@ WString ChooseStreamMenu(HWND owner, const std::vector<StationStream>& streams)
     MSG typed;
     while (PeekMessageW(&typed, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
     }
-    int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
+    int chosen = static_cast<int>(TrackPopupMenuChoice(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, owner));
     DestroyMenu(menu);
     if (chosen >= 1 && static_cast<size_t>(chosen) <= streams.size()) return streams[chosen - 1].url;
     return WString();

@@ -96,7 +96,7 @@ void ShowYouTubeDialog(HWND owner)
         if (dialog) ShowWindow(dialog, SW_SHOW);
         return;
     }
-    MessageBoxW(owner,
+    ShowMessageBox(owner,
                 Translate("yt-dlp is not configured, so YouTube cannot be searched or played.\n\n"
                           "Place yt-dlp.exe in the lib folder beside Quorvelline.exe."),
                 Translate("YouTube"), MB_OK | MB_ICONWARNING);

@@ -21,7 +21,7 @@ void TestYouTubePlayback()
     const WCHAR* caption = Translate("Test YouTube playback");
     HWND owner = GetMainWindow();
     if (!IsYtdlpAvailable()) {
-        MessageBoxW(owner,
+        ShowMessageBox(owner,
                     Translate("yt-dlp not found.\n\nQuorvelline looks for it in:\n  - %LOCALAPPDATA%\\Quorvelline\\yt-dlp.exe\n"
                               "  - <install>\\lib\\yt-dlp.exe\n  - system PATH"),
                     caption, MB_OK | MB_ICONWARNING);
@@ -38,9 +38,9 @@ void TestYouTubePlayback()
                        Translate(IsMpvAvailable() ? "available" : "not available") + TEXT("\n\n") +
                        Translate("If a YouTube video still fails, check the log file at:\n") + local +
                        TEXT("\\Quorvelline\\quorvelline.log");
-        MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+        ShowMessageBox(owner, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     WString text = Translate("yt-dlp is present but failed to run.\n\nPath: ") + path;
-    MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }

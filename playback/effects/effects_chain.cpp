@@ -156,7 +156,7 @@ void ShowSpatialAudioError(SpatialAudioState* state)
     WString text = GetSteamAudioErrorText(state);
     if (text.empty()) return;
     WString caption = Translate("3D Audio Error");
-    MessageBoxW(GetMessageBoxOwner(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    ShowMessageBox(GetMessageBoxOwner(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool OutputSampleRate(DWORD* rate)

@@ -138,30 +138,8 @@ bool ShowOpenFileDialog(HWND owner, std::vector<WCHAR>& selection)
     request.filter = OpenFileFilter().c_str();
     request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
     request.bufferChars = kOpenBufferChars;
-    return AskForFileName(request, false, selection);
+    return PickFileName(request, false, selection);
 }
-
-bool ShowFolderDialog(HWND owner, WString& folder)
-{
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    BROWSEINFOW info = {};
-    info.hwndOwner = owner;
-    info.lpszTitle = Translate("Select folder to add to playlist");
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
-    LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
-    bool ok = false;
-    if (chosen) {
-        WCHAR path[MAX_PATH] = {0};
-        ok = SHGetPathFromIDListW(chosen, path) && path[0];
-        if (ok) folder = path;
-        CoTaskMemFree(chosen);
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return ok;
-}
-
-OpenFilePicker g_openFilePicker = ShowOpenFileDialog;
-FolderPicker g_folderPicker = ShowFolderDialog;
 
 void AppendWithPlaylists(const WString& path, std::vector<WString>& list)
 {
@@ -310,8 +288,6 @@ void AnnounceGatherLimit()
     Speak(StrPrintf("%s %zu", TranslateUtf8("File limit reached, files taken:"), kMaxGatheredFiles), false);
 }
 
-void SetOpenFilePicker(OpenFilePicker picker) { g_openFilePicker = picker ? picker : ShowOpenFileDialog; }
-void SetFolderPicker(FolderPicker picker) { g_folderPicker = picker ? picker : ShowFolderDialog; }
 
 std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection)
 {
@@ -332,7 +308,8 @@ std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection)
 void OpenFolderAsPlaylist()
 {
     WString folder;
-    if (!g_folderPicker(GetMainWindow(), folder) || folder.empty()) return;
+    if (!PickFolder(GetMainWindow(), Translate("Select folder to add to playlist"), false, folder) || folder.empty())
+        return;
     std::vector<WString> list;
     TakeGatherLimitReached();
     ScanFolderRecursive(folder, list, 0);
@@ -349,7 +326,7 @@ void OpenFolderAsPlaylist()
 void OpenFilesDialog()
 {
     std::vector<WCHAR> selection;
-    if (!g_openFilePicker(GetMainWindow(), selection)) return;
+    if (!ShowOpenFileDialog(GetMainWindow(), selection)) return;
     std::vector<WString> chosen = SplitOpenFileSelection(selection);
     if (chosen.empty()) return;
     bool several = chosen.size() > 1;

@@ -35,12 +35,7 @@ void AnnounceGatherLimit();
 void OpenFolderAsPlaylist();   // Add Folder: replaces the playlist with a folder's files
 void OpenFilesDialog();        // Open: replaces the playlist with the chosen files
 
-// The two dialogs behind the commands, replaceable so that tests need no modal loop.
-// The file picker returns the dialog's buffer: one full path, or the folder and
-// then each name, each ended by NUL.
-using OpenFilePicker = bool (*)(HWND owner, std::vector<WCHAR>& selection);
-using FolderPicker = bool (*)(HWND owner, WString& folder);
-void SetOpenFilePicker(OpenFilePicker picker);   // null restores the dialog
-void SetFolderPicker(FolderPicker picker);
-// The paths a selection buffer names (several files: folder joined with each name).
+// The dialogs behind the commands are the seams' (app/seams.h), which tests replace. The
+// Open dialog's buffer holds one full path, or the folder and then each name, each ended
+// by NUL; these are the paths it names (several files: the folder joined with each name).
 std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection);

@@ -179,7 +179,7 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
 void SavePlaylist(HWND dialog)
 {
     if (g_player.playlist.empty()) {
-        MessageBoxW(dialog, Translate("Playlist is empty."), Translate("Save Playlist"), MB_ICONINFORMATION);
+        ShowMessageBox(dialog, Translate("Playlist is empty."), Translate("Save Playlist"), MB_ICONINFORMATION);
         return;
     }
     FileDialogRequest request;
@@ -193,7 +193,7 @@ void SavePlaylist(HWND dialog)
     if (WriteM3uPlaylist(file, g_player.playlist))
         SpeakUtf8(TranslateUtf8("Playlist saved"), true);
     else
-        MessageBoxW(dialog, Translate("Failed to save playlist."), Translate("Error"), MB_ICONERROR);
+        ShowMessageBox(dialog, Translate("Failed to save playlist."), Translate("Error"), MB_ICONERROR);
 }
 
 void LayOut(HWND dialog)

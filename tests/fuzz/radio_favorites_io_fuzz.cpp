@@ -4,7 +4,9 @@
 // sources: online/radio/radio_favorites_io.cpp app/file_dialogs.cpp app/ini_text.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_favorites_io.h"
+#include "app/file_dialogs.h"
 #include "app/l10n.h"
+#include "app/seams.h"
 #include "app/speech_queue.h"
 #include "online/radio/radio_state.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -27,6 +29,7 @@ int AddRadioFavorite(const WString& name, const WString& url)
 std::vector<RadioFavorite>& RadioFavorites() { return g_stored; }
 void RefreshFavoritesList(HWND) {}
 WString GetFullPath(const WString& path) { return path; }   // every path here is whole
+bool PickFileName(const FileDialogRequest&, bool, std::vector<WCHAR>&) { return false; }   // no dialog here
 const WCHAR* Translate(const char*) { return TEXT(""); }
 const char* TranslateUtf8(const char* english) { return english; }
 void SpeakUtf8(const char*, bool) {}

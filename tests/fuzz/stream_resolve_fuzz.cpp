@@ -5,6 +5,7 @@
 // sources: online/radio/stream_resolve.cpp online/radio/text_scan.cpp online/http_client.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/stream_resolve.h"
+#include "app/seams.h"
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -26,6 +27,8 @@ WString HttpGetText(const WString& url, const WCHAR*)
     return DecodeUtf8Bytes(g_answers[g_next++]);
 }
 WString EndpointUrl(Endpoint, const WString& path) { return TEXT("http://directory.test") + path; }
+// No menu is shown here: nothing is chosen.
+UINT TrackPopupMenuChoice(HMENU, UINT, int, int, HWND) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,6 +2,7 @@
 // of one file, the clipboard, and the Open and Add Folder commands with their
 // dialogs replaced.
 #include "gtest_win.h"
+#include "app/seams.h"
 #include "app/settings.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/player.h"
@@ -16,13 +17,13 @@ namespace {
 WString g_pickedFolder;
 std::vector<WCHAR> g_pickedFiles;
 
-bool PickFolder(HWND, WString& folder)
+bool PickTestFolder(HWND, const WString&, bool, WString& folder)
 {
     folder = g_pickedFolder;
     return !folder.empty();
 }
 
-bool PickFiles(HWND, std::vector<WCHAR>& selection)
+bool PickTestFiles(const FileDialogRequest&, bool, std::vector<WCHAR>& selection)
 {
     selection = g_pickedFiles;
     return !selection.empty();
@@ -87,8 +88,8 @@ protected:
     void SetUp() override
     {
         boxTimer_ = SetTimer(nullptr, 0, 100, CloseBoxes);
-        SetFolderPicker(PickFolder);
-        SetOpenFilePicker(PickFiles);
+        SetFolderPickForTests(PickTestFolder);
+        SetFilePickForTests(PickTestFiles);
         g_player.playlist.clear();
         g_player.currentIndex = -1;
         g_settings.loadFolder = false;
@@ -97,8 +98,8 @@ protected:
     void TearDown() override
     {
         KillTimer(nullptr, boxTimer_);
-        SetFolderPicker(nullptr);
-        SetOpenFilePicker(nullptr);
+        SetFolderPickForTests(nullptr);
+        SetFilePickForTests(nullptr);
         g_pickedFolder.clear();
         g_pickedFiles.clear();
     }

@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "app/seams.h"
 #include "radio_server.h"
 #include "resources/resource.h"
 #include "unit/support/temp_tree.h"
@@ -13,7 +14,6 @@
 #include "updates/update_install.h"
 #include "updates/update_progress.h"
 #include "updates/update_script.h"
-#include "updates/update_seams.h"
 #include "updates/update_state.h"
 #include <commctrl.h>
 #include "win_thread.h"
@@ -113,8 +113,8 @@ protected:
     {
         ASSERT_TRUE(server.Running());
         SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_GITHUB_WEB"), W(server.Base()).c_str());
-        SetUpdateMessageBoxForTests(RecordBox);
-        SetUpdateLaunchForTests(RecordLaunch);
+        SetMessageBoxForTests(RecordBox);
+        SetLaunchForTests(RecordLaunch);
         g_boxes.clear();
         g_launches.clear();
         g_launchResult = 42;
@@ -122,8 +122,8 @@ protected:
     }
     void TearDown() override
     {
-        SetUpdateMessageBoxForTests(nullptr);
-        SetUpdateLaunchForTests(nullptr);
+        SetMessageBoxForTests(nullptr);
+        SetLaunchForTests(nullptr);
         SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_GITHUB_WEB"), nullptr);
         DeleteFileW(GetUpdateZipTempPath().c_str());
         DeleteFileW(GetInstallerTempPath().c_str());
