@@ -1,10 +1,6 @@
-// Executable location, path joining and the Windows-to-Unix path conversion.
+// Executable location, path joining and whole-file writes.
 #include "app/paths.h"
 #include <vector>
-
-#ifdef __WINE__
-extern "C" char* CDECL wine_get_unix_file_name(const WCHAR* dos);
-#endif
 
 WString GetExePath()
 {
@@ -52,20 +48,6 @@ WString GetFullPath(const WString& path)
     n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
     if (n == 0 || n >= buf.size()) return path;
     return WString(buf.data(), n);
-}
-
-std::string ToUnixPath(const WString& windowsPath)
-{
-    if (windowsPath.empty()) return std::string();
-#ifdef __WINE__
-    char* unixPath = wine_get_unix_file_name(windowsPath.c_str());
-    if (!unixPath) return std::string();
-    std::string out(unixPath);
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return out;
-#else
-    return WideToUtf8(windowsPath);  // native libraries take UTF-8 Windows paths there
-#endif
 }
 
 bool WriteWholeFile(const WString& path, const std::string& bytes)

@@ -1,5 +1,5 @@
-// Paths of the program itself, the one conversion from Windows paths to the Unix
-// paths that native libraries (SQLite, FFmpeg and the like) open, and whole-file writes.
+// Paths of the program itself, path joining and tests, and whole-file writes. (The Unix
+// form that native libraries open comes from ToUnixPath, platform/paths.h.)
 #pragma once
 #include "app/text.h"
 
@@ -9,9 +9,6 @@ WString JoinPath(const WString& folder, const WString& name);  // joined with '\
 bool PathExists(const WString& path);   // a file or a folder
 bool IsDirectoryPath(const WString& path);
 WString GetFullPath(const WString& path);
-
-// The Unix form of a Windows path, UTF-8, for native libraries; empty when it cannot be mapped.
-std::string ToUnixPath(const WString& windowsPath);
 
 // Writes `bytes` as the whole file: a new file, flushed and closed, then put in the
 // place of the old one. When anything fails the old file is left as it was, the new

@@ -34,6 +34,7 @@
 #include <vector>
 #include "app/ini_text.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/settings.h"
 #include "app/settings_rows.h"
 #include "bench/bench_clock.h"

@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "bench/device_wav.h"
 #include "app/settings.h"
 #include "platform/audio/core/bass.h"

@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/core/bass_modules.h"
+#include "platform/paths.h"
 #include "playback/player.h"
 #include "playback/tags/tags.h"
 #include <vector>

@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/statement.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/settings.h"
 #include <shlobj.h>
 

@@ -1,37 +1,19 @@
 // Windows paths into Unix paths for native libmpv, and the sound-output test hook.
 #include "platform/mpv/wrapper_paths.h"
+#include "platform/paths.h"
 #include <cstdlib>
-#include <vector>
 #include <windows.h>
 
 namespace mpvwrap {
 
 namespace {
 
-std::basic_string<WCHAR> Wide(const std::string& utf8)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::vector<WCHAR> out(n > 0 ? n : 1);
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out.data();
-}
-
 std::string Environment(const WCHAR* name)
 {
     WCHAR value[4096];
     DWORD n = GetEnvironmentVariableW(name, value, 4096);
     if (n == 0 || n >= 4096) return std::string();
-    int size = WideCharToMultiByte(CP_UTF8, 0, value, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? size : 0, '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, value, static_cast<int>(n), &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-bool IsWindowsPath(const std::string& s)
-{
-    bool drive = s.size() >= 3 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':' &&
-                 (s[2] == '\\' || s[2] == '/');
-    return drive || s.compare(0, 2, "\\\\") == 0;
+    return Utf8Of(std::basic_string<WCHAR>(value, n));
 }
 
 bool EndsWithExe(const std::string& s)
@@ -51,12 +33,10 @@ bool CommandNamesFile(const std::string& command)
 
 std::string UnixPathOf(const std::string& utf8)
 {
-    if (!IsWindowsPath(utf8)) return utf8;
-    char* unix = wine_get_unix_file_name(Wide(utf8).c_str());
-    if (!unix) return utf8;
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
+    std::basic_string<WCHAR> wide = Utf16Of(utf8);
+    if (!IsAbsoluteWindowsPath(wide)) return utf8;
+    std::string unix = ToUnixPath(wide);
+    return unix.empty() ? utf8 : unix;
 }
 
 std::string UnixScriptOpts(const std::string& opts)
@@ -88,9 +68,7 @@ void ExportWindowsEnvironment()
     static const char* const kUnixOnly[] = {"PATH", "TEMP", "TMP", "HOME", "PWD", "SHELL", "USER", "LOGNAME"};
     WCHAR* block = GetEnvironmentStringsW();
     for (const WCHAR* entry = block; block && *entry; entry += lstrlenW(entry) + 1) {
-        int n = WideCharToMultiByte(CP_UTF8, 0, entry, -1, nullptr, 0, nullptr, nullptr);
-        std::string text(n > 0 ? n - 1 : 0, '\0');
-        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, entry, -1, &text[0], n, nullptr, nullptr);
+        std::string text = Utf8Of(entry);
         size_t eq = text.find('=', 1);
         if (eq == std::string::npos) continue;
         std::string name = text.substr(0, eq);

@@ -3,8 +3,6 @@
 #include "platform/ytdlp/native_args.h"
 #include <windows.h>
 
-extern "C" char* CDECL wine_get_unix_file_name(const WCHAR* dos);
-
 const YtdlpPathOption kYtdlpPathOptions[] = {
     {"--output", "-o", 1, 0, true},
     {"--paths", "-P", 1, 0, true},
@@ -26,29 +24,11 @@ const size_t kYtdlpPathOptionCount = sizeof kYtdlpPathOptions / sizeof kYtdlpPat
 
 namespace {
 
-bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsSlash(char16_t c) { return c == u'\\' || c == u'/'; }
-
-// "C:\...", "C:/..." or "\\server\...".
-bool IsAbsoluteWindowsPath(const std::u16string& s)
-{
-    return (s.size() >= 3 && IsDriveLetter(s[0]) && s[1] == u':' && IsSlash(s[2])) ||
-           (s.size() >= 2 && s[0] == u'\\' && s[1] == u'\\');
-}
-
 // "C:name": relative to that drive's current folder.
 bool IsDriveRelative(const std::u16string& s)
 {
-    return s.size() >= 2 && IsDriveLetter(s[0]) && s[1] == u':' && !IsAbsoluteWindowsPath(s);
-}
-
-std::string WineUnixName(const std::u16string& path)
-{
-    char* unix = wine_get_unix_file_name(reinterpret_cast<const WCHAR*>(path.c_str()));
-    if (!unix) return std::string();
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
+    bool letter = s.size() >= 2 && ((s[0] >= u'A' && s[0] <= u'Z') || (s[0] >= u'a' && s[0] <= u'z'));
+    return letter && s[1] == u':' && !IsAbsoluteWindowsPath(s);
 }
 
 std::u16string FullPath(const std::u16string& path)
@@ -105,16 +85,6 @@ const YtdlpPathOption* FindShort(const std::u16string& word)
 
 }  // namespace
 
-std::string Utf8Of(const std::u16string& text)
-{
-    if (text.empty()) return std::string();
-    const WCHAR* wide = reinterpret_cast<const WCHAR*>(text.c_str());
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 std::string UnixPathForTool(const std::u16string& path)
 {
     if (!IsAbsoluteWindowsPath(path) && !IsDriveRelative(path)) {
@@ -128,7 +98,7 @@ std::string UnixPathForTool(const std::u16string& path)
     std::u16string head = IsDriveRelative(path) ? FullPath(path) : path;
     std::string tail;
     for (;;) {
-        std::string mapped = WineUnixName(head);
+        std::string mapped = ToUnixPath(head);
         if (!mapped.empty()) {
             if (!tail.empty() && mapped.back() == '/') mapped.pop_back();
             return mapped + tail;

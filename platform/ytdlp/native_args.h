@@ -2,6 +2,7 @@
 // hands it (in the options that take a file or folder, and bare path arguments) in Unix
 // form, everything else as UTF-8, unchanged.
 #pragma once
+#include "platform/paths.h"
 #include <string>
 #include <vector>
 
@@ -17,8 +18,6 @@ struct YtdlpPathOption {
 };
 extern const YtdlpPathOption kYtdlpPathOptions[];
 extern const size_t kYtdlpPathOptionCount;
-
-std::string Utf8Of(const std::u16string& text);
 
 // The Unix form of a Windows path: the deepest part that exists (or whose last name is
 // new) mapped by wine, the names below it appended as they are. An absolute path (drive

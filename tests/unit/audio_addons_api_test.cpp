@@ -17,6 +17,7 @@
 #include "platform/audio/enc/bassenc_mp3.h"
 #include "platform/audio/enc/bassenc_ogg.h"
 #include "platform/audio/midi/bassmidi.h"
+#include "platform/paths.h"
 
 #include "midi_fixtures.h"
 #include "unit/support/stereo_signal.h"

@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "unit/support/audio_decode_util.h"
 #include "platform/audio/enc/enc_writers.h"
+#include "platform/paths.h"
 
 namespace {
 const unsigned kRate = 44100;

@@ -2,6 +2,7 @@
 // type's statements, and behaviour without a database.
 #include "gtest_win.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "storage/database.h"
 #include <sqlite3.h>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"

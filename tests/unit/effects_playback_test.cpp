@@ -9,6 +9,7 @@
 #undef max
 #include "wav_files.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"

@@ -8,6 +8,7 @@
 #include "playback/player.h"
 #include "unit/support/temp_tree.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include <shlobj.h>
 #include <unistd.h>
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "playback/effects/spatial.h"
 #include "playback/fault_guard.h"
 #include "platform/spatial/phonon.h"
+#include "platform/paths.h"
 
 namespace {
 void Silence(SpatialAudioState* s, int frames)

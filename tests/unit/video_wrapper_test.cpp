@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include <string>
 #include "platform/mpv/wrapper_paths.h"
+#include "platform/paths.h"
 #include "platform/mpv/x11_child.h"
 
 using namespace mpvwrap;
@@ -67,29 +68,18 @@ public:
         windows_ = std::u16string(temp) + u"video-wrapper-test";
         CreateDirectoryW(windows_.c_str(), nullptr);
         CreateDirectoryW((windows_ + u"\\Vid\u00e9os").c_str(), nullptr);
-        char* unix = wine_get_unix_file_name(windows_.c_str());
-        if (unix) unix_ = unix;
-        HeapFree(GetProcessHeap(), 0, unix);
+        unix_ = ToUnixPath(windows_);
     }
     ~Folder()
     {
         RemoveDirectoryW((windows_ + u"\\Vid\u00e9os").c_str());
         RemoveDirectoryW(windows_.c_str());
     }
-    std::string Windows(const char* tail) const { return Utf8(windows_) + tail; }
+    std::string Windows(const char* tail) const { return Utf8Of(windows_) + tail; }
     std::string Unix(const char* tail) const { return unix_ + tail; }
     bool Ready() const { return !unix_.empty(); }
 
 private:
-    static std::string Utf8(const std::u16string& w)
-    {
-        int n = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const WCHAR*>(w.c_str()), -1, nullptr, 0, nullptr,
-                                    nullptr);
-        std::string out(n > 0 ? n - 1 : 0, '\0');
-        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const WCHAR*>(w.c_str()), -1, &out[0], n, nullptr,
-                                       nullptr);
-        return out;
-    }
     std::u16string windows_;
     std::string unix_;
 };

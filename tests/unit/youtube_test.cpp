@@ -9,6 +9,7 @@
 #include "watch_links.h"
 #include "win_thread.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/settings.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_cache.h"

@@ -11,6 +11,7 @@
 #include "platform/ytdlp/native_args.h"
 #include "platform/ytdlp/windows_args.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include <signal.h>
 
 namespace {

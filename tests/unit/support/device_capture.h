@@ -10,6 +10,7 @@
 #include <vector>
 #include "wav_files.h"
 #include "app/paths.h"
+#include "platform/paths.h"
 #include "app/text.h"
 #include "platform/audio/core/bass.h"
 
