@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/ini_text.h"
 #include "app/settings.h"
+#include "app/seams.h"
 #include "resources/resource.h"
 #include <commctrl.h>
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
+#include "app/seams.h"
 #include "playback/audio_startup.h"
 #include "online/youtube/youtube.h"
 #include "playback/playlist/media_gathering.h"

@@ -13,6 +13,7 @@
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
 #include "app/tray.h"
+#include "app/seams.h"
 #include "online/downloads.h"
 #include "online/youtube/youtube.h"
 #include "playback/audio_engine.h"

@@ -9,6 +9,7 @@
 #include "app/portable.h"
 #include "app/speech_queue.h"
 #include "playback/effects/effect_presets.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "resources/resource.h"

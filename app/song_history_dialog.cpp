@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/portable.h"
 #include "app/speech_queue.h"
+#include "app/seams.h"
 #include "resources/resource.h"
 #include "storage/database.h"
 #include <cstring>

@@ -2,6 +2,7 @@
 // destroyed, added again when the shell restarts; its double click and its menu.
 #include "app/tray.h"
 #include "app/messages.h"
+#include "app/seams.h"
 #include "resources/resource.h"
 #include <shellapi.h>
 

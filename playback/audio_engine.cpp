@@ -9,6 +9,7 @@
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
 #include "playback/effects/effects.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "playback/tempo/tempo_processor.h"

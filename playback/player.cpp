@@ -15,6 +15,7 @@
 #include "playback/tags/chapters.h"
 #include "playback/effects/effects.h"
 #include "playback/tags/tags.h"
+#include "app/seams.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
 #include "playback/video/video.h"

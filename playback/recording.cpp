@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "platform/audio/enc/bassenc.h"
 #include "platform/audio/enc/bassenc_flac.h"

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "playback/effects/convolution.h"
+#include "app/seams.h"
 #include "resources/options_ids.h"
 #include "storage/database.h"
 #include <commdlg.h>

@@ -10,11 +10,11 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/status_bar.h"
+#include "app/seams.h"
 #include "playback/audio_engine.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
 #include "playback/transport.h"
-#include "platform/audio/core/bass.h"
 #include "resources/options_ids.h"
 
 namespace {

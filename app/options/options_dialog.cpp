@@ -11,7 +11,7 @@
 #include "online/endpoints.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
-#include "platform/audio/core/bass.h"
+#include "playback/audio_engine.h"
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 #include <commctrl.h>

@@ -5,6 +5,7 @@
 #include "app/l10n.h"
 #include "app/speech_queue.h"
 #include "app/text_viewer.h"
+#include "app/seams.h"
 #include "resources/resource.h"
 #include <cstdio>
 

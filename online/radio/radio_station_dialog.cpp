@@ -6,6 +6,7 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/speech_queue.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "resources/resource.h"
 

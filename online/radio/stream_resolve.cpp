@@ -4,6 +4,7 @@
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
 #include "online/radio/text_scan.h"
+#include "app/seams.h"
 #include <algorithm>
 #include <set>
 

@@ -9,6 +9,7 @@
 #include "app/l10n.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
+#include "app/seams.h"
 #include "resources/resource.h"
 
 namespace {

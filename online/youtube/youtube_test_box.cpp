@@ -5,6 +5,7 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "app/seams.h"
 #include "playback/video/video.h"
 #include <shlobj.h>
 

@@ -12,6 +12,7 @@
 #include "playback/tempo/tempo_processor.h"
 #include "app/settings.h"
 #include "platform/audio/fx/bass_fx.h"
+#include "app/seams.h"
 #include <cmath>
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "playback/playlist/playlist_files.h"
 #include "playback/transport.h"

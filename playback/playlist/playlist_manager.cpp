@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/speech_queue.h"
 #include "playback/playlist/media_gathering.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "playback/playlist/playlist_edits.h"
 #include "playback/playlist/playlist_files.h"
