@@ -3,7 +3,7 @@
 #include "platform/audio/core/bass_aac.h"
 #include "platform/audio/core/bass_modules.h"
 #include "platform/audio/core/bass_decoder.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include <algorithm>
 #include <cstring>
 
@@ -100,7 +100,7 @@ void* BassGetCustomStream(HSTREAM handle, const BassStreamOps* ops) {
 
 std::string BassFileNameToUnix(const void* file, DWORD flags) {
     if (!file) return std::string();
-    WString ansiName;
+    std::basic_string<WCHAR> ansiName;
     const WCHAR* wide = static_cast<const WCHAR*>(file);
     if (!(flags & BASS_UNICODE)) {
         // 8-bit names are in the ANSI code page, as the Win32 "A" functions take them.
@@ -116,7 +116,7 @@ std::string BassFileNameToUnix(const void* file, DWORD flags) {
     // else is taken as a native path already.
     bool windowsPath = (wide[0] && wide[1] == ':') || (wide[0] == '\\' && wide[1] == '\\');
     if (windowsPath) {
-        std::string unix = ToUnixPath(WString(wide));
+        std::string unix = ToUnixPath(wide);
         if (!unix.empty()) return unix;
     }
     std::string out = bass::WideToUtf8(wide);
