@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
-#include "playback/effects/effects_chain.h"
+#include "playback/effects/effects.h"
 #include "playback/player.h"
 #include "playback/recording.h"
 #include "playback/scheduler/schedule_times.h"
@@ -29,16 +29,14 @@ int64_t Now()
 bool StartEvent(const ScheduledEvent& e)
 {
     if (e.action < SCHEDULE_PLAY || e.action > SCHEDULE_PLAY_AND_RECORD) return false;
-    g_player.currentIndex = -1;
-    g_player.playlist.assign(1, e.sourcePath);
     if (e.action == SCHEDULE_RECORD) {
         g_player.muted = true;
         g_mutedByScheduler = true;
     }
-    PlayPlaylistItem(0, true);
+    ReplacePlaylistAndPlay({e.sourcePath});
     if (e.action == SCHEDULE_RECORD) {
         if (g_player.mode == PlaybackMode::Video) SetMpvMute(true);
-        ApplyLegacyVolumeAttribute();
+        ApplyLegacyVolume();
     }
     if (e.durationMinutes > 0) {
         g_scheduledStopAction = e.stopAction;
@@ -84,7 +82,7 @@ void EndScheduledEvent()
         g_mutedByScheduler = false;
         g_player.muted = false;
         if (g_player.mode == PlaybackMode::Video) SetMpvMute(false);
-        ApplyLegacyVolumeAttribute();
+        ApplyLegacyVolume();
     }
     switch (g_scheduledStopAction) {
     case STOP_BOTH:

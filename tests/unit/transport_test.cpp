@@ -11,9 +11,12 @@
 #include "playback/audio_engine.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
+#include "playback/scheduler/scheduler.h"
 #include "playback/transport.h"
+#include "storage/database.h"
 #include "resources/resource.h"
 #include "unit/support/temp_tree.h"
+#include <ctime>
 #include <functional>
 #include <set>
 #include <utility>
@@ -390,4 +393,34 @@ TEST_F(Transport, ASeekOnAVanishedStreamLetsTheProcessorGoToo)
     EXPECT_EQ(g_player.sourceStream, 0u);
     EXPECT_FALSE(GetTempoProcessor()->IsActive());
     EXPECT_EQ(GetPlaybackPosition(), 0.0);
+}
+
+// A scheduled recording plays muted, and its end makes the output audible again as
+// unmuting does: through the VOL attribute only in the legacy volume mode; otherwise
+// the volume DSP alone applies the volume, and the attribute stays at 1 (were it set
+// too, the volume would count twice for the rest of the item).
+TEST_F(Transport, TheEndOfAMutedScheduledEventLeavesTheVolumeToItsMode)
+{
+    ASSERT_TRUE(OpenDatabaseAt(tree.Path("events.db")));
+    g_settings.recordingPath = tree.Path("recordings");
+    CreateDirectoryW(g_settings.recordingPath.c_str(), nullptr);
+    g_settings.recordingFormat = 0;
+    WString tone = Good("event");
+    for (bool legacy : {false, true}) {
+        g_settings.legacyVolume = legacy;
+        g_settings.volume = 0.5f;
+        ASSERT_GT(AddScheduledEvent(u"muted", SCHEDULE_RECORD, 0, tone, 0, static_cast<int64_t>(time(nullptr)) - 1,
+                                    REPEAT_ONCE, true, 0, STOP_BOTH), 0);
+        RunDueScheduledEvents();
+        ASSERT_TRUE(g_player.muted) << legacy;
+        ASSERT_NE(g_player.outputStream, 0u) << legacy;
+        EndScheduledEvent();
+        EXPECT_FALSE(g_player.muted) << legacy;
+        float vol = -1;
+        ASSERT_TRUE(BASS_ChannelGetAttribute(g_player.outputStream, BASS_ATTRIB_VOL, &vol)) << legacy;
+        EXPECT_FLOAT_EQ(vol, legacy ? 0.25f : 1.0f) << "legacy volume " << legacy;
+        StopAndFree();
+    }
+    g_settings.legacyVolume = false;
+    CloseDatabase();
 }
