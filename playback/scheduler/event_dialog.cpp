@@ -5,6 +5,7 @@
 #include "app/l10n.h"
 #include "app/portable.h"
 #include "app/settings.h"
+#include "app/seams.h"
 #include "playback/player.h"
 #include "playback/scheduler/schedule_times.h"
 #include "resources/resource.h"
@@ -130,7 +131,7 @@ void InitEventDialog(HWND dialog)
 
 void Refuse(HWND dialog, const char* text, int focus)
 {
-    MessageBoxW(dialog, Translate(text), Translate("Add Schedule"), MB_ICONWARNING);
+    ShowMessageBox(dialog, Translate(text), Translate("Add Schedule"), MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog, focus));
 }
 
@@ -147,7 +148,7 @@ void BrowseForFile(HWND dialog)
     request.title = Translate("Select Audio File");
     request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     std::vector<WCHAR> buffer(file, file + MAX_PATH);
-    if (AskForFileName(request, false, buffer)) SetDlgItemTextW(dialog, IDC_EVENT_FILE, buffer.data());
+    if (PickFileName(request, false, buffer)) SetDlgItemTextW(dialog, IDC_EVENT_FILE, buffer.data());
 }
 
 void SaveEvent(HWND dialog)
@@ -182,9 +183,9 @@ void SaveEvent(HWND dialog)
     if (saved) {
         EndDialog(dialog, IDOK);
     } else if (g_editing) {
-        MessageBoxW(dialog, Translate("Failed to update scheduled event."), Translate("Edit Schedule"), MB_ICONERROR);
+        ShowMessageBox(dialog, Translate("Failed to update scheduled event."), Translate("Edit Schedule"), MB_ICONERROR);
     } else {
-        MessageBoxW(dialog, Translate("Failed to add scheduled event."), Translate("Add Schedule"), MB_ICONERROR);
+        ShowMessageBox(dialog, Translate("Failed to add scheduled event."), Translate("Add Schedule"), MB_ICONERROR);
     }
 }
 
