@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/player.h"
+#include "playback/playlist/playlist_files.h"
 #include "unit/support/temp_tree.h"
 #include "app/paths.h"
 #include "platform/paths.h"

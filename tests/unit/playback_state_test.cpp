@@ -5,11 +5,14 @@
 #include "app/playback_state.h"
 #include "app/settings.h"
 #include "platform/audio/core/bass.h"
+#include "online/radio/radio_state.h"
 #include "playback/player.h"
+#include "playback/playlist/bookmarks.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
 #include "storage/database.h"
 #include "unit/support/temp_tree.h"
+#include <functional>
 
 namespace {
 
