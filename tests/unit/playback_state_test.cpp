@@ -166,27 +166,27 @@ TEST_F(RememberedPositions, EveryReplacementOfThePlaylistKeepsThePlaceOfTheItemL
 {
     WString a = Tone("a", 150), b = Tone("b", 150), c = Tone("c", 150);
     Bookmark mark;
-    mark.path = b;
+    mark.path = c;   // not in the playlist: it becomes the playlist
     struct Case {
         const char* way;
         std::function<void()> replace;
+        WString first;   // the new list's first item
     } cases[] = {
-        {"the replacement itself", [&] { ReplacePlaylistAndPlay({b, c}); }},
-        {"a bookmark of an entry not in the playlist", [&] { JumpToBookmark(mark); }},
-        {"a radio station", [&] { PlayStationUrl(b); }},
+        {"the replacement itself", [&] { ReplacePlaylistAndPlay({b, c}); }, b},
+        {"a bookmark of an entry not in the playlist", [&] { JumpToBookmark(mark); }, c},
+        {"a radio station", [&] { PlayStationUrl(b); }, b},
     };
     for (const Case& k : cases) {
         g_player.currentIndex = -1;
         g_player.playlist = {b, a};
         ASSERT_TRUE(PlayPlaylistItem(1, false)) << k.way;
-        SaveFilePosition(a, 0);
-        SaveFilePosition(b, 0);
+        for (const WString& path : {a, b, c}) SaveFilePosition(path, 0);
         SeekTo(80);
         k.replace();
         EXPECT_NEAR(LoadFilePosition(a), 80, 0.2) << k.way;
-        EXPECT_EQ(LoadFilePosition(b), 0.0) << k.way;   // not the left item's place under the new item's name
+        EXPECT_EQ(LoadFilePosition(k.first), 0.0) << k.way;   // not the left item's place under the new item's name
         ASSERT_EQ(g_player.currentIndex, 0) << k.way;
-        EXPECT_EQ(g_player.playlist[0], b) << k.way;
+        EXPECT_EQ(g_player.playlist[0], k.first) << k.way;
     }
 }
 
