@@ -1,13 +1,13 @@
 // Measures of a stretcher's sound, for its tests and its benchmark: sawtooths, noise
 // and hits to put through it, and the tuning of partials, the energy off them, the
 // sharpness and timing of attacks, the level and the length of what comes out.
+// (min and max are in brackets: windows.h may be in before it.)
 #pragma once
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
-#include "playback/real_fft.h"
 
 namespace measures {
 
@@ -82,6 +82,29 @@ inline Mono VibratoVoice(double seconds)
 
 // ---- the measures --------------------------------------------------------------------
 
+// An in-place radix-2 transform (n a power of two), of its own so end-to-end tests,
+// which link none of the program, can measure too.
+inline void Transform(std::vector<std::complex<double>>& x)
+{
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        std::complex<double> step = std::polar(1.0, -2 * M_PI / len);
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; ++k, w *= step) {
+                std::complex<double> a = x[i + k], b = x[i + k + len / 2] * w;
+                x[i + k] = a + b, x[i + k + len / 2] = a - b;
+            }
+        }
+    }
+}
+
 struct Tuning {
     double cents = 99, offDb = 0;   // worst partial's mistuning; energy off the partials
 };
@@ -94,21 +117,18 @@ inline Tuning MeasureTuning(const Mono& y, std::vector<double> partials)
     Tuning t;
     size_t first = y.size(), last = 0;
     for (size_t i = 0; i < y.size(); ++i)
-        if (std::fabs(y[i]) > 0.01f) first = std::min(first, i), last = i + 1;
+        if (std::fabs(y[i]) > 0.01f) first = (std::min)(first, i), last = i + 1;
     const size_t len = 2 * kRate, n = 131072;
     if (last < first + len) return t;
     size_t from = (first + last) / 2 - len / 2;
-    RealFft fft;
-    fft.Plan(int(n));
-    FftFloats frame(n, 0.0f);
-    FftBins bins(n / 2 + 1);
+    std::vector<std::complex<double>> bins(n);
     for (size_t i = 0; i < len; ++i) {
         double a = 2 * M_PI * i / (len - 1);
-        frame[i] = float(y[from + i] * (0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a)));
+        bins[i] = y[from + i] * (0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a));
     }
-    fft.Forward(frame.data(), bins.data());
-    std::vector<double> power(bins.size());
-    for (size_t k = 0; k < bins.size(); ++k) power[k] = std::norm(bins[k]);
+    Transform(bins);
+    std::vector<double> power(n / 2 + 1);
+    for (size_t k = 0; k < power.size(); ++k) power[k] = std::norm(bins[k]);
     const double hzPerBin = double(kRate) / n;
     std::sort(partials.begin(), partials.end());
     // Partials that two notes share are one.
@@ -120,9 +140,9 @@ inline Tuning MeasureTuning(const Mono& y, std::vector<double> partials)
     std::vector<double> level(partials.size(), 0), found(partials.size(), 0);
     for (size_t j = 0; j < partials.size(); ++j) {
         double f = partials[j], gap = 1e9;
-        if (j > 0) gap = std::min(gap, f - partials[j - 1]);
-        if (j + 1 < partials.size()) gap = std::min(gap, partials[j + 1] - f);
-        double reach = std::min(f * (std::pow(2.0, 60 / 1200.0) - 1), 0.45 * gap);
+        if (j > 0) gap = (std::min)(gap, f - partials[j - 1]);
+        if (j + 1 < partials.size()) gap = (std::min)(gap, partials[j + 1] - f);
+        double reach = (std::min)(f * (std::pow(2.0, 60 / 1200.0) - 1), 0.45 * gap);
         int lo = int((f - reach) / hzPerBin), hi = int((f + reach) / hzPerBin) + 1, best = lo;
         for (int k = lo; k <= hi; ++k)
             if (power[k] > power[best]) best = k;
@@ -130,24 +150,24 @@ inline Tuning MeasureTuning(const Mono& y, std::vector<double> partials)
         double curve = a - 2 * b + c, offset = curve < 0 ? 0.5 * (a - c) / curve : 0;
         found[j] = (best + offset) * hzPerBin;
         level[j] = power[best];
-        top = std::max(top, power[best]);
+        top = (std::max)(top, power[best]);
     }
     t.cents = 0;
     for (size_t j = 0; j < partials.size(); ++j)
         if (level[j] > top * 3e-5)   // partials within 45 dB of the loudest
-            t.cents = std::max(t.cents, std::fabs(1200 * std::log2(found[j] / partials[j])));
+            t.cents = (std::max)(t.cents, std::fabs(1200 * std::log2(found[j] / partials[j])));
     double total = 0, off = 0;
     size_t j = 0;
     for (size_t k = size_t(30 / hzPerBin); k * hzPerBin < partials.back() + 200 && k < power.size(); ++k) {
         double f = k * hzPerBin;
         while (j + 1 < partials.size() && partials[j + 1] < f) ++j;
         double closest = std::fabs(f - partials[j]);
-        if (j + 1 < partials.size()) closest = std::min(closest, std::fabs(partials[j + 1] - f));
-        double band = std::max(3.0, f * (std::pow(2.0, 3 / 1200.0) - 1));
+        if (j + 1 < partials.size()) closest = (std::min)(closest, std::fabs(partials[j + 1] - f));
+        double band = (std::max)(3.0, f * (std::pow(2.0, 3 / 1200.0) - 1));
         total += power[k];
         if (closest > band) off += power[k];
     }
-    t.offDb = 10 * std::log10(std::max(off, 1e-30) / std::max(total, 1e-30));
+    t.offDb = 10 * std::log10((std::max)(off, 1e-30) / (std::max)(total, 1e-30));
     return t;
 }
 
@@ -158,7 +178,7 @@ struct Attack {
 inline double Energy(const Mono& y, long from, long to)
 {
     double e = 0;
-    for (long i = std::max(0L, from); i < std::min(long(y.size()), to); ++i) e += double(y[i]) * y[i];
+    for (long i = (std::max)(0L, from); i < (std::min)(long(y.size()), to); ++i) e += double(y[i]) * y[i];
     return e;
 }
 
@@ -209,7 +229,7 @@ inline double SoundSeconds(const Mono& y)
 {
     size_t first = y.size(), last = 0;
     for (size_t i = 0; i < y.size(); ++i)
-        if (std::fabs(y[i]) > 0.02f) first = std::min(first, i), last = i + 1;
+        if (std::fabs(y[i]) > 0.02f) first = (std::min)(first, i), last = i + 1;
     return last > first ? double(last - first) / kRate : 0;
 }
 

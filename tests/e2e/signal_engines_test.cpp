@@ -3,10 +3,10 @@
 // "3D Audio Error" box when lib\phonon.dll is missing while the item still plays, and
 // phonon.dll builds that fault at warm-up, fault while playing or give samples that
 // are not numbers: reported, the effect off, the item still heard.
+#include "tests/stretch_measures.h"   // before windows.h, whose min and max break <complex>
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/unix_locale.h"
-#include "tests/stretch_measures.h"
 
 using namespace e2e;
 using heard::kRate;
