@@ -182,11 +182,12 @@ inline double Energy(const Mono& y, long from, long to)
     return e;
 }
 
-// For each hit (its input position over the time ratio), the loudest millisecond
-// within 80 ms of where it belongs (a stretcher may place a whole stretch a little
-// early or late): the energy in the 57 ms before it against the 10 ms from it
-// (pre-energy), the energy of those 10 ms against the 114 ms around it
-// (concentration), and the spread of the hits' offsets from where they belong.
+// For each hit (its input position over the time ratio), its attack: the first
+// millisecond within 80 ms of where it belongs (a stretcher may place a whole stretch
+// a little early or late) that reaches a thirtieth of the loudest one there (15 dB down). The energy
+// in the 57 ms before it against the 10 ms from it (pre-energy), the energy of those
+// 10 ms against the 114 ms around it (concentration), and the spread of the attacks'
+// offsets from where they belong.
 inline Attack MeasureAttacks(const Mono& y, const std::vector<double>& at, double ratio)
 {
     Attack r;
@@ -194,12 +195,11 @@ inline Attack MeasureAttacks(const Mono& y, const std::vector<double>& at, doubl
     const long ms = kRate / 1000;
     for (size_t h = 1; h + 1 < at.size(); ++h) {
         long expect = long(at[h] * ratio);
+        double loudest = 0;
+        for (long c = expect - 80 * ms; c < expect + 80 * ms; c += 4) loudest = (std::max)(loudest, Energy(y, c - ms / 2, c + ms / 2));
         long best = -1;
-        double loudest = -1;
-        for (long c = expect - 80 * ms; c < expect + 80 * ms; c += 4) {
-            double e = Energy(y, c - ms / 2, c + ms / 2);
-            if (e > loudest) loudest = e, best = c;
-        }
+        for (long c = expect - 80 * ms; c < expect + 80 * ms && best < 0; c += 4)
+            if (loudest > 0 && Energy(y, c - ms / 2, c + ms / 2) >= loudest / 30) best = c;
         if (best < 0) continue;
         double in = Energy(y, best - ms, best + 10 * ms);
         pre.push_back(10 * std::log10((Energy(y, best - 57 * ms, best - ms) + 1e-12) / (in + 1e-12)));
