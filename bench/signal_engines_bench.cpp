@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <sonic.h>
 #include "platform/speedy/speedy.h"
@@ -281,7 +282,10 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], "quality") == 0) {
         std::vector<std::string> only(argv + std::min(argc, 3), argv + argc);
-        int failures = quality::Run("/tmp", only);
+        char dir[] = "/tmp/qv_stretch_quality.XXXXXX";
+        if (!mkdtemp(dir)) return 1;
+        int failures = quality::Run(dir, only);
+        rmdir(dir);
         int rounds = argc > 2 ? atoi(argv[2]) : 3;
         return (rounds > 0 ? StretchAgainstRubberBand(rounds) : 0) + failures;
     }
