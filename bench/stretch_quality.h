@@ -12,7 +12,7 @@
 #include <vector>
 #include <windows.h>
 #include "app/settings.h"
-#include "platform/audio/bass.h"
+#include "platform/audio/core/bass.h"
 #include "playback/tempo/tempo_processor.h"
 #include "tests/native_process.h"
 #include "tests/stretch_measures.h"
