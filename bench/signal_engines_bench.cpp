@@ -5,6 +5,9 @@
 // with a 2 s response against a plain FFT overlap-add of our own; 3D against none.
 // Run: build/bench/signal_engines_bench.exe.so under wine (rubberband-cli and
 // soundstretch installed). Prints "name: seconds (x real time)".
+// With "quality [ROUNDS [SECTION...]]": the Signalsmith processor's sound beside
+// `rubberband` (bench/stretch_quality.h; espeak-ng and sox installed), only the sections
+// named when some are, then the stretch rounds (none when ROUNDS is 0).
 // With "stretch [ROUNDS]": only the stretch layer at +50 % on a 3-minute WAV, whole
 // file, against `rubberband` at its default and at its fastest settings, in
 // interleaved rounds (5 by default); prints each one's median wall and CPU time and
@@ -22,6 +25,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <sonic.h>
 #include "platform/speedy/speedy.h"
@@ -32,6 +36,7 @@
 #include "playback/effects/spatial.h"
 #include "platform/audio/core/bass.h"
 #include "bench/run_times.h"
+#include "bench/stretch_quality.h"
 #include "tests/native_process.h"
 
 extern char** environ;
@@ -275,6 +280,15 @@ void Report(const char* name, double seconds)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], "quality") == 0) {
+        std::vector<std::string> only(argv + std::min(argc, 3), argv + argc);
+        char dir[] = "/tmp/qv_stretch_quality.XXXXXX";
+        if (!mkdtemp(dir)) return 1;
+        int failures = quality::Run(dir, only);
+        rmdir(dir);
+        int rounds = argc > 2 ? atoi(argv[2]) : 3;
+        return (rounds > 0 ? StretchAgainstRubberBand(rounds) : 0) + failures;
+    }
     if (argc > 1 && strcmp(argv[1], "stretch") == 0) return StretchAgainstRubberBand(argc > 2 ? atoi(argv[2]) : 5);
     printf("%.0f s of 44.1 kHz stereo per engine\n", kSeconds);
     std::vector<float> music = Music();

@@ -1,6 +1,6 @@
 // The stretcher's spectral step: peak picking, frequency measurement from the level
-// curve and the phase advance since the last frame, and region shifting with phases
-// locked to each peak.
+// curve and the phase advance since the last frame, and regions of bins with phases
+// locked to each peak (moved, above a tonality limit, by the limit's map).
 #include "platform/stretch/spectral.h"
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,8 @@ float MapFrequency(float omega, float transpose, float limit)
     return omega <= knee ? omega * transpose : omega - knee + limit;
 }
 
-void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSize, int analysisHop, int interval,
-                     float transpose, float limit, SpectralTrack& track, SpectralScratch& scratch)
+void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSize, const SpectralMove& move,
+                     SpectralTrack& track, SpectralScratch& scratch)
 {
     std::vector<float>& power = scratch.power;
     std::vector<int>& peaks = scratch.peaks;
@@ -38,6 +38,12 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
     const float floor = std::max(loudest * 1e-10f, 1e-30f);
     for (int k = 1; k + 1 < bins; ++k)
         if (power[k] > floor && power[k] > power[k - 1] && power[k] >= power[k + 1]) peaks.push_back(k);
+    // A spectrum that only falls (or only rises), as a click's does, is one region,
+    // around its loudest bin: without a peak it would be lost.
+    if (peaks.empty() && loudest > floor && bins > 2) {
+        int k = int(std::max_element(power.begin(), power.end()) - power.begin());
+        peaks.push_back(std::max(1, std::min(bins - 2, k)));
+    }
 
     // Each peak owns the bins down to the lowest point towards its neighbours.
     const int count = static_cast<int>(peaks.size());
@@ -56,11 +62,14 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
     std::vector<float>& phase = track.phase;
     std::vector<float>& next = track.nextPhase;
     next = phase;
+    scratch.taken.assign(bins, 0);
     const float binOmega = kTwoPi / fftSize;
     const kiss_fft_cpx* previous = track.previous.data();
-    // Neither stretched nor moved, every peak keeps its own phase: the frames then add
-    // back to the input itself.
-    const bool unchanged = analysisHop == interval && transpose == 1.0f;
+    const float hop = move.analysisHop;
+    const bool moves = move.limit > 0.0f && move.transpose != 1.0f;
+    // Not stretched, every peak keeps its own phase: the frames then add back to what
+    // was read.
+    const bool unchanged = hop == float(move.interval) && !moves;
     for (int i = 0; i < count; ++i) {
         const int p = peaks[i];
         // Where the level curve peaks between bins (on a log scale, a parabola).
@@ -74,24 +83,29 @@ void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSi
             before = std::max(before, previous[k].r * previous[k].r + previous[k].i * previous[k].i);
         // A peak that was not there a frame ago (near its bin) starts its track with its
         // own phase; one that moves by a bin between frames is the same track.
-        bool fresh = unchanged || analysisHop <= 0 || before * 4.0f < power[p];
-        if (!fresh) {
+        bool fresh = unchanged || move.restart || hop <= 0.0f || before * 4.0f < power[p];
+        if (!fresh && hop <= float(fftSize) * 0.5f) {
             // The phase advance since the last frame refines the frequency.
-            float deviation = Wrap(phi - std::atan2(previous[p].i, previous[p].r) - omega * analysisHop) / analysisHop;
+            float deviation = Wrap(phi - std::atan2(previous[p].i, previous[p].r) - omega * hop) / hop;
             if (std::fabs(deviation) <= binOmega) omega += deviation;
         }
-        float target = MapFrequency(omega, transpose, limit);
-        int shift = static_cast<int>(std::lround(target / binOmega - p - offset));
+        // Above the limit the read frame's frequencies go back to the limit's map.
+        float target = moves ? MapFrequency(omega / move.transpose, move.transpose, move.limit) : omega;
+        int shift = moves ? static_cast<int>(std::lround(target / binOmega - p - offset)) : 0;
         int peakOut = p + shift;
         if (peakOut < 0 || peakOut >= bins) continue;
-        float theta = fresh ? phi : Wrap(phase[peakOut] + target * interval);
+        float theta = fresh ? phi : Wrap(phase[peakOut] + target * move.interval);
         float turn = theta - phi;
         float tr = std::cos(turn), ti = std::sin(turn);
         int from = std::max(bounds[i], -shift), to = std::min(bounds[i + 1], bins - shift);
+        // Where moved regions meet, the one written first keeps the bins (and its
+        // track): a later one would overwrite its phase.
         for (int k = from; k < to; ++k) {
+            if (scratch.taken[k + shift]) continue;
+            scratch.taken[k + shift] = 1;
             kiss_fft_cpx& y = Y[k + shift];
-            y.r += X[k].r * tr - X[k].i * ti;
-            y.i += X[k].r * ti + X[k].i * tr;
+            y.r = X[k].r * tr - X[k].i * ti;
+            y.i = X[k].r * ti + X[k].i * tr;
             next[k + shift] = theta;
         }
     }

@@ -1,7 +1,7 @@
 // One frame of the stretcher's spectral step: the peaks of an analysed spectrum are
-// found, each peak's frequency measured, moved by the transposition (with the
-// tonality limit), and its region of bins shifted and turned to the phase that
-// continues the peak's track from the last frame.
+// found, each peak's frequency measured, moved by the tonality limit's map, and its
+// region of bins turned to the phase that continues the peak's track from the last
+// frame.
 #pragma once
 #include <kiss_fft.h>
 #include <vector>
@@ -14,6 +14,7 @@ struct SpectralTrack {
 struct SpectralScratch {
     std::vector<float> power;             // |X|^2 per bin
     std::vector<int> peaks, bounds;
+    std::vector<char> taken;              // output bins a region has written this frame
 };
 
 // The frequency map: below the limit every frequency moves by the transposition;
@@ -22,7 +23,16 @@ struct SpectralScratch {
 // a limit of 0 means none.
 float MapFrequency(float omega, float transpose, float limit);
 
-// X (bins = fft/2 + 1) analysed analysisHop samples after the last frame; writes the
-// frame's output spectrum to Y. The output frames are interval samples apart.
-void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSize, int analysisHop, int interval,
-                     float transpose, float limit, SpectralTrack& track, SpectralScratch& scratch);
+// What the spectral step is asked to do with one frame.
+struct SpectralMove {
+    float analysisHop;   // input samples (as the frame sees them) since the last frame
+    int interval;        // output samples between frames
+    // The frame was read already moved by the transposition: only the part of the
+    // spectrum above the tonality limit (radians per sample, 0 = none) is moved back.
+    float transpose, limit;
+    bool restart;        // every peak takes its own phase (an attack)
+};
+
+// X (bins = fft/2 + 1); writes the frame's output spectrum to Y.
+void ProcessSpectrum(const kiss_fft_cpx* X, kiss_fft_cpx* Y, int bins, int fftSize, const SpectralMove& move,
+                     SpectralTrack& track, SpectralScratch& scratch);

@@ -1,28 +1,48 @@
 // The stretch kit: a short-time Fourier stretcher. Output frames are one interval
-// apart on a fixed grid; each takes the block of input that ends where the input has
-// got to at that point of the call (so the time ratio is the call's input over its
-// output), has its spectrum moved (platform/stretch/spectral.cpp) and is added back
-// with a synthesis window that makes the overlapping frames sum to one. The delay
-// through it is one block; with split computation each frame's work is spread over
-// the interval before it is due, which delays it by one interval more.
+// apart on a fixed grid; each reads the input around where the input has got to at
+// that point of the call (so the time ratio is the call's input over its output),
+// already moved in pitch: it is read band-limited at steps of the transposition
+// (platform/stretch/interpolate.cpp), so the spectral step (platform/stretch/spectral.cpp)
+// only stretches it, and every partial keeps its place in the harmonic series. At an
+// attack (platform/stretch/onsets.cpp) the frames that hold it are read unstretched with
+// their own phases, placed where the stretch puts it, and the frames before and after
+// them leave it out, so it is heard once, sharp and on time. The frames are added back with a synthesis window that makes the
+// overlapping frames sum to one, and a gain that follows how far the frames fail to add
+// up in phase (as noise's do: what a frame read against what is heard over its span)
+// keeps the level of what went in. The delay
+// through it is one block; with split computation each frame's work is spread over the
+// interval before it is due, which delays it by one interval more.
 #include "platform/stretch/stretch.h"
+#include "platform/stretch/interpolate.h"
+#include "platform/stretch/onsets.h"
 #include "platform/stretch/spectral.h"
 #include <kiss_fftr.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <vector>
+
+namespace {
+const int kAttackGuard = 64;   // samples an attack's energy may start before its sharpest one
+const int kMostLocked = 32;    // frames one attack may hold unstretched
+} // namespace
 
 struct SignalsmithStretch::Engine {
     int channels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
     bool split = false;
     float transpose = 1.0f, tonality = 0.0f;
     kiss_fftr_cfg forward = nullptr, inverse = nullptr;
+    // The frames' length: the block, shorter when reading faster than the input so that
+    // a frame's reach stays within the block's delay.
+    int frameLength = 0;
+    float windowsFor = 0.0f;   // the transposition the windows were made for
     std::vector<float> analysisWindow, synthesisWindow;   // synthesis includes 1/fftSize
+    std::vector<float> sumWindow;      // per sample, the two windows' product (frames sum to one)
 
     struct Channel {
-        std::vector<float> history;   // the last block of input before this call
+        std::vector<float> input;     // the last `held` frames before this call, then the call's
         std::vector<float> overlap;   // output from the start of this call on
         std::vector<float> frame;     // windowed input, zero-padded to the transform
         std::vector<kiss_fft_cpx> spectrum, shifted;
@@ -30,15 +50,39 @@ struct SignalsmithStretch::Engine {
     };
     std::vector<Channel> chans;
     std::vector<float> timeOut;
+    // Overlap-added with the output: the windows' products, one wherever no frame left
+    // anything out.
+    std::vector<float> cover;
+    // Each frame added and not yet heard whole: where it starts, the energy it read, and
+    // the energy of the output over its span, under its analysis window.
+    struct Heard {
+        int64_t at;
+        double read, heard;
+    };
+    std::deque<Heard> heard;
+    double readEnergy = 0;                    // of the frame in work
+    double levelGain = 1, gain = 1;           // in power (frames' mean), and as applied
+    int identityRun = 0;                      // frames in a row that give back the input
     SpectralScratch scratch;
+    OnsetFinder onsets;
+    std::vector<int64_t> attacks;             // found and not yet reached
 
-    int64_t inputDone = 0, outputDone = 0;   // frames consumed / produced since the reset
-    int64_t nextFrame = 0;                   // output grid point of the next frame
-    int64_t lastInputEnd = 0;                // where the last frame's input ended
+    int held = 0;                              // input frames kept before each call
+    int64_t inputDone = 0, outputDone = 0;     // frames consumed / produced since the reset
+    int64_t nextFrame = 0;                     // output grid point of the next frame
+    double lastCentre = 0;                     // input position of the last frame's centre
+    bool started = false;
+    int lockLeft = 0;                          // frames still to read unstretched
+    double lastAttack = -1e18;
+    double keepFrom = 0, keepTo = 0;           // the input the frame in capture keeps
     // The frame in work: its grid point, where it is added, how many steps are done.
     bool pending = false;
     int64_t pendingAt = 0, pendingAdd = 0;
-    int pendingHop = 0, stepsDone = 0;
+    float pendingHop = 0;
+    int pendingFrom = 0, pendingTo = 0;
+    double pendingRead = 0;
+    bool pendingRestart = false;
+    int stepsDone = 0;
 
     void Free()
     {
@@ -52,20 +96,13 @@ struct SignalsmithStretch::Engine {
         Free();
         chans.clear();
         if (channels < 1 || block < 1) return;
+        PrepareSinc();
         fftSize = kiss_fftr_next_fast_size_real(std::max(block, 16));
         bins = fftSize / 2 + 1;
         forward = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
         inverse = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
-        analysisWindow.resize(block);
-        for (int i = 0; i < block; ++i)
-            analysisWindow[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / block));
-        // Frames sit on a grid of one interval: dividing by the sum of the squared
-        // windows that overlap each place makes the overlap-add give back the input.
-        std::vector<double> sum(interval, 0.0);
-        for (int i = 0; i < block; ++i) sum[i % interval] += double(analysisWindow[i]) * analysisWindow[i];
-        synthesisWindow.resize(block);
-        for (int i = 0; i < block; ++i)
-            synthesisWindow[i] = float(analysisWindow[i] / (sum[i % interval] > 1e-9 ? sum[i % interval] : 1.0) / fftSize);
+        held = 3 * block + 4 * kSincHalf;
+        windowsFor = 0.0f;
         chans.resize(channels);
         for (Channel& c : chans) {
             c.frame.assign(fftSize, 0.0f);
@@ -76,34 +113,86 @@ struct SignalsmithStretch::Engine {
         Reset();
     }
 
+    // The frame length for the transposition: a frame of F output samples reads F x t
+    // input samples around its centre, which sits block - F/2 before the input's end.
+    int FrameLengthFor(float t) const
+    {
+        if (t == 1.0f) return block;
+        double most = 2.0 * (block - SincReach(t)) / (1.0 + t);
+        return std::max(16, std::min(block, int(most)));
+    }
+
+    void MakeWindows()
+    {
+        if (windowsFor == transpose) return;
+        windowsFor = transpose;
+        const int f = frameLength = FrameLengthFor(transpose);
+        analysisWindow.resize(f);
+        for (int i = 0; i < f; ++i) analysisWindow[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / f));
+        // Frames sit on a grid of one interval: dividing by the sum of the squared
+        // windows that overlap each place makes the overlap-add give back the input.
+        std::vector<double> sum(interval, 0.0);
+        for (int i = 0; i < f; ++i) sum[i % interval] += double(analysisWindow[i]) * analysisWindow[i];
+        synthesisWindow.resize(f);
+        sumWindow.resize(f);
+        for (int i = 0; i < f; ++i) {
+            double s = sum[i % interval] > 1e-9 ? sum[i % interval] : 1.0;
+            synthesisWindow[i] = float(analysisWindow[i] / s / fftSize);
+            sumWindow[i] = float(double(analysisWindow[i]) * analysisWindow[i] / s);
+        }
+    }
+
     void Reset()
     {
         for (Channel& c : chans) {
-            c.history.assign(block, 0.0f);
+            c.input.assign(held, 0.0f);
             c.overlap.assign(block + interval, 0.0f);
             c.track.previous.assign(bins, kiss_fft_cpx{0, 0});
             c.track.phase.assign(bins, 0.0f);
         }
-        inputDone = outputDone = nextFrame = lastInputEnd = 0;
+        cover.assign(block + interval, 0.0f);
+        heard.clear();
+        levelGain = gain = 1;
+        identityRun = 1 << 20;
+        onsets.Reset(channels);
+        attacks.clear();
+        inputDone = outputDone = nextFrame = 0;
+        lastCentre = 0;
+        started = false;
+        lockLeft = 0;
+        lastAttack = -1e18;
         pending = false;
         stepsDone = 0;
     }
 
     int Steps() const { return 3 * channels; }
 
-    // Copies the block of input that ends at inputEnd (frames into this call's input).
-    void Capture(const float* const* inputs, int inputEnd)
+    // Reads the frame centred on input position `centre` (absolute), at steps of the
+    // transposition, keeping only the input from keepFrom to keepTo.
+    void Capture(double centre)
     {
+        const int f = frameLength;
+        const double first = centre - 0.5 * f * transpose, start = first - double(inputDone - held);
+        auto index = [&](double at) { return int(std::max(0.0, std::min(double(f), std::ceil((at - first) / transpose)))); };
+        keptFrom = index(keepFrom);
+        keptTo = std::max(keptFrom, index(keepTo));
         for (int ch = 0; ch < channels; ++ch) {
             Channel& c = chans[ch];
-            int fromHistory = std::max(0, block - inputEnd);
-            const float* h = c.history.data() + (block - fromHistory);
-            for (int i = 0; i < fromHistory; ++i) c.frame[i] = h[i] * analysisWindow[i];
-            if (fromHistory == block) continue;
-            const float* in = inputs[ch] + (inputEnd - block + fromHistory);
-            for (int i = fromHistory; i < block; ++i) c.frame[i] = in[i - fromHistory] * analysisWindow[i];
+            if (transpose == 1.0f) {
+                const float* in = c.input.data() + long(start);
+                for (int i = 0; i < f; ++i) c.frame[i] = in[i] * analysisWindow[i];
+            } else {
+                ReadResampled(c.input.data(), start, transpose, f, analysisWindow.data(), c.frame.data());
+            }
+            std::fill(c.frame.begin() + f, c.frame.end(), 0.0f);
+            std::fill(c.frame.begin(), c.frame.begin() + keptFrom, 0.0f);
+            std::fill(c.frame.begin() + keptTo, c.frame.begin() + f, 0.0f);
         }
+        readEnergy = 0;
+        for (const Channel& c : chans)
+            for (int i = 0; i < f; ++i) readEnergy += double(c.frame[i]) * c.frame[i];
     }
+    int keptFrom = 0, keptTo = 0;   // the samples of the frame in work that were kept
 
     // One step of the frame in work: the transform, the spectral step, or the inverse
     // transform added to the output, channel by channel.
@@ -113,15 +202,22 @@ struct SignalsmithStretch::Engine {
         Channel& c = chans[ch];
         switch (step / channels) {
         case 0: kiss_fftr(forward, c.frame.data(), c.spectrum.data()); break;
-        case 1:
-            ProcessSpectrum(c.spectrum.data(), c.shifted.data(), bins, fftSize, pendingHop, interval, transpose,
-                            tonality * 6.28318530718f, c.track, scratch);
+        case 1: {
+            SpectralMove move = {pendingHop, interval, transpose, tonality * 6.28318530718f, pendingRestart};
+            ProcessSpectrum(c.spectrum.data(), c.shifted.data(), bins, fftSize, move, c.track, scratch);
             break;
+        }
         default: {
             kiss_fftri(inverse, c.shifted.data(), timeOut.data());
-            float* out = c.overlap.data() + (pendingAdd - outputDone);
+            const size_t at = size_t(pendingAdd - outputDone);
+            float* out = c.overlap.data() + at;
             const float* w = synthesisWindow.data();
-            for (int i = 0; i < block; ++i) out[i] += timeOut[i] * w[i];
+            for (int i = 0; i < frameLength; ++i) out[i] += timeOut[i] * w[i];
+            if (ch == 0) {
+                float* sum = cover.data() + at;
+                for (int i = pendingFrom; i < pendingTo; ++i) sum[i] += sumWindow[i];
+            }
+            if (ch == channels - 1) heard.push_back({pendingAdd, pendingRead, 0.0});
         }
         }
     }
@@ -132,45 +228,140 @@ struct SignalsmithStretch::Engine {
         if (stepsDone >= Steps()) pending = false;
     }
 
+    // Where the next frame reads: where the input has got to (`proportional`), or, from
+    // an attack on, at one interval of the transposed input per frame, so the frames
+    // holding the attack are not stretched; they start where the attack lands where the
+    // stretch puts it. Frames before them (while they cannot start yet) and after them
+    // leave the attack out.
+    double NextCentre(double proportional, double hopIn, bool& restart)
+    {
+        const double half = 0.5 * frameLength * transpose, lockIn = double(interval) * transpose;
+        restart = false;
+        keepFrom = -1e18, keepTo = 1e18;
+        double centre = proportional;
+        if (lockLeft > 0) {
+            --lockLeft;
+            restart = true;
+            centre = std::min(proportional, lastCentre + lockIn);
+        } else {
+            while (!attacks.empty() && (attacks.front() <= lastAttack || attacks.front() + kAttackGuard < proportional - half))
+                attacks.erase(attacks.begin());
+            if (!attacks.empty() && attacks.front() - kAttackGuard <= proportional + half && hopIn > 0) {
+                const double t = double(attacks.front());
+                const double placed = t - (t - proportional) * lockIn / hopIn;
+                if (placed <= proportional + 0.5) {
+                    attacks.erase(attacks.begin());
+                    lastAttack = t;
+                    centre = std::min(proportional, placed);
+                    lockLeft = std::min(int(std::ceil(double(frameLength) / interval)), kMostLocked) - 1;
+                    restart = true;
+                } else {
+                    keepTo = t - kAttackGuard;
+                }
+            }
+            if (!restart) keepFrom = lastAttack + kAttackGuard;
+        }
+        // Within what is held.
+        const double lowest = double(inputDone - held) + half + SincReach(transpose) + 1;
+        return std::max(centre, lowest);
+    }
+
     void Process(const float* const* inputs, int n, float* const* outputs, int m)
     {
         // Room for every frame that can be added before this call's output leaves.
         size_t room = size_t(m) + interval + block;
         for (Channel& c : chans)
             if (c.overlap.size() < room) c.overlap.resize(room, 0.0f);
+        if (cover.size() < room) cover.resize(room, 0.0f);
+        for (int ch = 0; ch < channels; ++ch) {
+            std::vector<float>& in = chans[ch].input;
+            in.resize(size_t(held) + n);
+            if (n > 0) std::memcpy(in.data() + held, inputs[ch], sizeof(float) * n);
+        }
+        onsets.Feed(inputs, n, inputDone, attacks);
+
         const int64_t end = outputDone + m;
+        const double hopIn = m > 0 ? double(interval) * n / m : double(interval);
         for (; nextFrame < end; nextFrame += interval) {
             if (pending) StepsUpTo(Steps());
+            MakeWindows();
             int at = int(nextFrame - outputDone);
             int inputEnd = m > 0 ? int((int64_t(at) * n + m / 2) / m) : n;
-            Capture(inputs, inputEnd);
+            // The frame's centre is heard where the input it reads would be heard at the
+            // call's ratio one latency on; when that reaches past what the block's delay
+            // allows (faster than the input), it reads one block back from where the
+            // input has got to.
+            const double ahead = (split ? interval : 0) + 0.5 * frameLength;
+            double proportional = std::min(double(inputDone + inputEnd) - block + 0.5 * frameLength,
+                                           double(inputDone + inputEnd) + ahead * hopIn / interval -
+                                               (block + (split ? interval : 0)));
+            bool restart = false;
+            double centre = NextCentre(proportional, hopIn, restart);
+            if (transpose == 1.0f) centre = std::floor(centre - 0.5 * frameLength + 0.5) + 0.5 * frameLength;
+            float hop = started ? float((centre - lastCentre) / transpose) : 0.0f;
+            const bool moves = tonality > 0.0f && transpose != 1.0f;
+            identityRun = transpose == 1.0f && !moves && (!started || hop == float(interval)) ? identityRun + 1 : 0;
+            started = true;
+            lastCentre = centre;
+            Capture(centre);
             pending = true;
             stepsDone = 0;
             pendingAt = nextFrame;
             pendingAdd = split ? nextFrame + interval : nextFrame;
-            pendingHop = int(inputDone + inputEnd - lastInputEnd);
-            lastInputEnd = inputDone + inputEnd;
+            pendingHop = hop;
+            pendingRestart = restart;
+            pendingFrom = keptFrom, pendingTo = keptTo;
+            pendingRead = readEnergy;
             if (!split) StepsUpTo(Steps());
         }
         // Split computation: the share of the frame's steps that this call's output
         // has reached of its interval.
         if (pending) StepsUpTo(int((end - pendingAt) * Steps() + interval - 1) / interval);
 
+        Emit(outputs, m);
         for (int ch = 0; ch < channels; ++ch) {
             std::vector<float>& o = chans[ch].overlap;
-            std::memcpy(outputs[ch], o.data(), sizeof(float) * m);
             std::memmove(o.data(), o.data() + m, sizeof(float) * (o.size() - m));
             std::fill(o.end() - m, o.end(), 0.0f);
-            std::vector<float>& h = chans[ch].history;
-            if (n >= block) {
-                std::memcpy(h.data(), inputs[ch] + (n - block), sizeof(float) * block);
-            } else if (n > 0) {
-                std::memmove(h.data(), h.data() + n, sizeof(float) * (block - n));
-                std::memcpy(h.data() + (block - n), inputs[ch], sizeof(float) * n);
-            }
+            std::vector<float>& in = chans[ch].input;
+            std::memmove(in.data(), in.data() + n, sizeof(float) * held);
+            in.resize(held);
         }
+        std::memmove(cover.data(), cover.data() + m, sizeof(float) * (cover.size() - m));
+        std::fill(cover.end() - m, cover.end(), 0.0f);
         inputDone += n;
         outputDone = end;
+    }
+
+    // Copies the finished output out, made up where frames left input out, with the
+    // level gain: over the last frames heard whole, the energy each read against the
+    // energy heard over its span under the same window (one when the frames add up in
+    // phase, more when they do not), at most four times.
+    void Emit(float* const* outputs, int m)
+    {
+        const double follow = 1.0 / interval;
+        const bool identity = identityRun > (frameLength + interval - 1) / interval + 1;
+        const int f = frameLength;
+        for (int i = 0; i < m; ++i) {
+            const int64_t t = outputDone + i;
+            if (cover[i] > 0.05f && cover[i] < 0.99f)
+                for (int ch = 0; ch < channels; ++ch) chans[ch].overlap[i] /= cover[i];
+            double power = 0;
+            for (int ch = 0; ch < channels; ++ch) power += double(chans[ch].overlap[i]) * chans[ch].overlap[i];
+            for (Heard& h : heard)
+                if (t >= h.at && t < h.at + f) {
+                    double w = analysisWindow[size_t(t - h.at)];
+                    h.heard += w * w * power;
+                }
+            while (!heard.empty() && heard.front().at + f <= t + 1) {
+                const Heard& h = heard.front();
+                if (h.heard > 1e-9 && h.read > 1e-9) levelGain += 0.25 * (std::min(4.0, std::max(1.0, h.read / h.heard)) - levelGain);
+                heard.pop_front();
+            }
+            gain += follow * ((identity ? 1.0 : std::sqrt(levelGain)) - gain);
+            const float g = identity ? 1.0f : float(gain);
+            for (int ch = 0; ch < channels; ++ch) outputs[ch][i] = chans[ch].overlap[i] * g;
+        }
     }
 };
 
@@ -204,7 +395,8 @@ void SignalsmithStretch::presetCheaper(int channels, float sampleRate, bool spli
 
 void SignalsmithStretch::setTransposeFactor(float factor, float tonalityLimit)
 {
-    engine_->transpose = factor > 0 ? factor : 1.0f;
+    // Read at steps of the transposition, a frame can reach at most four octaves.
+    engine_->transpose = factor > 0 ? std::max(1.0f / 16, std::min(16.0f, factor)) : 1.0f;
     engine_->tonality = std::max(0.0f, std::min(0.5f, tonalityLimit));
 }
 

@@ -94,13 +94,14 @@ bool SignalsmithProcessor::Fill()
     if (!ReadSourceLocked(kReadFrames, n)) {
         sourceEnded_ = true;
         // The stretcher still holds its latency of the last audio: silence of that
-        // length pushes it out, so the end of the source is heard whole.
+        // length pushes it out, at the tempo asked like the rest, so the end of the
+        // source is heard whole and lasts what it should.
         int latency = stretch_.inputLatency() + stretch_.outputLatency();
         if (latency <= 0) return false;
         n = static_cast<size_t>(latency);
         readBuffer_.assign(n * channels_, 0.0f);
     }
-    unsigned outFrames = sourceEnded_ ? static_cast<unsigned>(n) : OutputFramesFor(static_cast<unsigned>(n), tempo_, rate_);
+    unsigned outFrames = OutputFramesFor(static_cast<unsigned>(n), tempo_, rate_);
     SizeChannels(n, outFrames);
     Deinterleave(n);
     stretch_.process(inputPointers_.data(), static_cast<int>(n), outputPointers_.data(), static_cast<int>(outFrames));

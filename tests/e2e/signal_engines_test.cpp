@@ -3,6 +3,7 @@
 // "3D Audio Error" box when lib\phonon.dll is missing while the item still plays, and
 // phonon.dll builds that fault at warm-up, fault while playing or give samples that
 // are not numbers: reported, the effect off, the item still heard.
+#include "tests/stretch_measures.h"   // before windows.h, whose min and max break <complex>
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/unix_locale.h"
@@ -103,6 +104,43 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
         EXPECT_NEAR(heard::Frequency(a, mid - 4410, 8820), 440, 6) << "TempoAlgorithm " << algorithm;
         EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), algorithm) << "the processor started: no fall-back";
     }
+}
+
+// A chord of sawtooths through the Signalsmith processor at -5 semitones and tempo
+// -50 %: heard twice as long, every partial of the three notes in tune with nothing
+// between them, at the level it went in.
+TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowed)
+{
+    PlaybackSession s("signalsmith_chord");
+    s.copy.WriteIni("Advanced", "TempoAlgorithm", "2");
+    s.copy.WriteIni("Effects", "Tempo", "1");
+    s.copy.WriteIni("Playback", "Tempo", "-50");
+    s.copy.WriteIni("Effects", "Pitch", "1");
+    s.copy.WriteIni("Playback", "Pitch", "-5");
+    const std::vector<double> notes = {220, 275, 330};
+    const measures::Mono chord = measures::Saws(notes, 3.0);
+    std::vector<int16_t> pcm;
+    for (float v : chord) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
+    WString file = s.copy.Path("chord.wav");
+    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+    s.Start({file}, "4");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    wav::Audio a;
+    ASSERT_TRUE(WaitUntil(40000, [&] {
+        a = wav::Read(s.wav);
+        auto span = SoundSpan(a);
+        return span.second > span.first && a.Frames() > span.second + kRate;
+    }));
+    auto span = SoundSpan(a);
+    EXPECT_NEAR((span.second - span.first) / double(kRate), 6.0, 0.02);
+    std::vector<double> partials;
+    for (double f0 : notes)
+        for (int h = 1; h * f0 < 5000; ++h) partials.push_back(h * f0 * std::pow(2.0, -5 / 12.0));
+    measures::Tuning t = measures::MeasureTuning(a.left, partials);
+    EXPECT_LT(t.cents, 2.0);
+    EXPECT_LT(t.offDb, -40.0);
+    EXPECT_NEAR(measures::LevelDb(chord, a.left, 2.0), 0.0, 0.5);
+    EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), "2") << "the processor started: no fall-back";
 }
 
 // A tone in the left channel only: with 3D on, both ears hear it, in either mode.

@@ -212,6 +212,28 @@ TEST_F(SignalsmithHeard, SineKeepsItsFrequencyUnderTempoAndDoublesAtAnOctave)
     DeleteFileW(file.c_str());
 }
 
+// The stretcher's latency of audio left at the source's end is played at the tempo
+// asked, so the item lasts its length over the tempo.
+TEST_F(SignalsmithHeard, TheEndPlaysAtTheTempoAsked)
+{
+    WString file = capture::TempPath("signalsmith_end") + TEXT(".wav");
+    ASSERT_TRUE(capture::WriteSegments(file, {{4.0, 440, 0.5}}));
+    for (float tempo : {-50.0f, 100.0f, -25.0f}) {
+        Device device("signalsmith_end", 0);
+        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        DWORD source = capture::OpenDecoder(file);
+        DWORD output = CreateTempoOutput(TempoProcessorSignalsmith, source, 44100, tempo, 0);
+        ASSERT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSignalsmith);
+        EXPECT_TRUE(Device::PlayToEnd(output));
+        DestroyTempoProcessor();
+        BASS_StreamFree(source);
+        capture::Stereo heard = device.Finish();
+        auto span = capture::SoundSpan(heard.left);
+        EXPECT_NEAR((span.second - span.first) / 44100.0, 4.0 * 100 / (100 + tempo), 0.01) << "tempo " << tempo;
+    }
+    DeleteFileW(file.c_str());
+}
+
 // At +12 semitones a partial moves by the octave while its moved frequency stays under
 // the tonality limit, and less above it.
 TEST_F(SignalsmithHeard, TheTonalityLimitMovesHighPartialsLess)
