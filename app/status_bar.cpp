@@ -13,12 +13,14 @@
 #include <commctrl.h>
 
 static HWND g_statusBar;
+static WString g_shownTexts[3];   // what each part shows
 
 void CreateStatusBar(HWND parent)
 {
     g_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                   parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!g_statusBar) return;
+    for (WString& text : g_shownTexts) text.clear();
     int edges[3] = {200, 300, -1};
     SendMessageW(g_statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
 }
@@ -60,9 +62,14 @@ void UpdateStatusBar()
     ForgetEndedRecording();
     if (!g_statusBar || g_player.isLoading || g_player.isSwitchingItem) return;
     StatusTexts texts = ComposeStatusTexts(TakeStatusSnapshot());
-    SendMessageW(g_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(texts.time.c_str()));
-    SendMessageW(g_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(texts.volume.c_str()));
-    SendMessageW(g_statusBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(texts.state.c_str()));
+    // A part is set only when its text changes: each setting repaints the bar, which
+    // under Wine costs trips to the server, four times a second while nothing changes.
+    const WString* parts[3] = {&texts.time, &texts.volume, &texts.state};
+    for (int i = 0; i < 3; ++i) {
+        if (*parts[i] == g_shownTexts[i]) continue;
+        if (SendMessageW(g_statusBar, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(parts[i]->c_str())))
+            g_shownTexts[i] = *parts[i];
+    }
 }
 
 void UpdateWindowTitle()

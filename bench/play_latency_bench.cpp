@@ -1,14 +1,18 @@
-// From BASS_ChannelPlay of a new local-file stream to its first sample in the test
-// device's WAV (real time), median of 20, for a WAV and an MP3 tone made with sox and
-// ffmpeg. Right after the play call this thread reads the growing device file and notes
-// when the first sample that is not silence lands (the device writes exact zeros while
-// nothing plays, and both files start with the tone).
+// From BASS_ChannelPlay of a new local-file stream to its first sample at the device,
+// median of 20, for a WAV and an MP3 tone made with sox and ffmpeg: at the test device's
+// WAV (real time), and at the system output (waveOut), whose ALSA default device is here
+// ALSA's file plugin over its null device, so that what Wine hands ALSA lands in a file.
+// Right after the play call this thread reads the growing file and notes when the first
+// sample that is not silence lands (silence is exact zeros, and both files start with
+// the tone). Each play comes after a pause in which nothing plays: the system output
+// starts again from idle.
 // Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -38,13 +42,33 @@ bool MakeFiles()
                 "192k", "-y", g_dir + "/tone.mp3"});
 }
 
-void PlayLatency(benchmark::State& state, const std::string& file)
+// ALSA reads its configuration from the Unix environment when the system output first
+// opens: its default device becomes the file plugin writing the raw samples to `raw`.
+void SendAlsaToFile(const std::string& raw)
 {
-    std::string device = g_dir + "/device.wav";
-    SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", ("Bench=" + device).c_str());
-    SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "1");
-    if (!BASS_Init(1, 44100, 0, nullptr, nullptr)) {
-        state.SkipWithError("no test device");
+    std::string conf = g_dir + "/asound.conf";
+    std::ofstream(conf) << "pcm.!default { type file slave.pcm \"null\" file \"" << raw
+                        << "\" format \"raw\" }\nctl.!default { type hw card 0 }\n";
+    setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
+}
+
+void PlayLatency(benchmark::State& state, const std::string& file, bool system)
+{
+    std::string device = g_dir + (system ? "/system.raw" : "/device.wav");
+    if (system) {
+        SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", nullptr);
+    } else {
+        SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", ("Bench=" + device).c_str());
+        SetEnvironmentVariableA("QUORVELLINE_AUDIO_SPEED", "1");
+    }
+    if (!BASS_Init(system ? -1 : 1, 44100, 0, nullptr, nullptr)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    BASS_DEVICEINFO info;
+    if (system && (!BASS_GetDeviceInfo(1, &info) || std::string(info.name) == "Null output")) {
+        BASS_Free();
+        state.SkipWithError("no system output (waveOut lists no device)");
         return;
     }
     std::string windowsDevice = "Z:" + device;
@@ -70,7 +94,9 @@ void PlayLatency(benchmark::State& state, const std::string& file)
                 break;
             }
             ms.push_back((heard - start) * 1000);
-            Sleep(60);   // the device's file is silent again
+            // The device's file is silent again; the system output's queue has played out,
+            // so the next play starts it from idle.
+            Sleep(system ? 1200 : 60);
         }
     }
     CloseHandle(wav);
@@ -81,8 +107,8 @@ void PlayLatency(benchmark::State& state, const std::string& file)
     state.counters["median_ms"] = (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2;
     state.counters["min_ms"] = ms.front();
     state.counters["max_ms"] = ms.back();
-    printf("%s: BASS_ChannelPlay to first sample at the test device: median %.1f ms (min %.1f, max %.1f) of %d\n",
-           file.c_str(), (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
+    printf("%s: BASS_ChannelPlay to first sample at the %s: median %.1f ms (min %.1f, max %.1f) of %d\n",
+           file.c_str(), system ? "system output" : "test device", (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
 }
 
 }  // namespace
@@ -93,15 +119,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "could not make the test files (sox and ffmpeg are needed)\n");
         return 1;
     }
-    for (std::string file : {"tone.wav", "tone.mp3"})
-        benchmark::RegisterBenchmark(("PlayToFirstSample/" + file).c_str(),
-                                     [file](benchmark::State& s) { PlayLatency(s, file); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    SendAlsaToFile(g_dir + "/system.raw");
+    for (bool system : {false, true})
+        for (std::string file : {"tone.wav", "tone.mp3"})
+            benchmark::RegisterBenchmark(("PlayToFirstSample/" + std::string(system ? "system/" : "device/") + file).c_str(),
+                                         [file, system](benchmark::State& s) { PlayLatency(s, file, system); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* name : {"/tone.wav", "/tone.mp3"}) unlink((g_dir + name).c_str());
+    for (const char* name : {"/tone.wav", "/tone.mp3", "/asound.conf", "/system.raw"}) unlink((g_dir + name).c_str());
     rmdir(g_dir.c_str());
     return 0;
 }

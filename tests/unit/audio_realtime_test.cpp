@@ -1,5 +1,7 @@
 // The system's own output device keeps real time, even where the device behind it
-// takes samples faster than it plays them (the test session's null ALSA device).
+// takes samples faster than it plays them (the test session's null ALSA device), and
+// is given nothing while nothing plays. ALSA's default device is here its file plugin
+// over the null device, so what the system output hands ALSA lands in a file.
 #include "gtest_win.h"
 #define NOMINMAX
 #include <windows.h>
@@ -7,6 +9,11 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include "native_process.h"
+#include "run_folder.h"
 
 namespace {
 
@@ -26,10 +33,78 @@ DWORD CALLBACK ToneProc(HSTREAM, void* buffer, DWORD length, void* user) {
 
 void CALLBACK Ended(HSYNC, DWORD, DWORD, void* user) { SetEvent(static_cast<HANDLE>(user)); }
 
+RunFolder g_folder("/tmp/qaudio-realtime-XXXXXX");
+std::string RawOutput() { return g_folder.Path() + "/output.raw"; }
+
+// ALSA reads its configuration from the Unix environment each time a device opens.
+class AudioRealTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string conf = g_folder.Path() + "/asound.conf";
+        std::ofstream(conf) << "pcm.!default { type file slave.pcm \"null\" file \"" << RawOutput()
+                            << "\" format \"raw\" }\nctl.!default { type hw card 0 }\n";
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
+        SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", nullptr);
+    }
+    void TearDown() override { BASS_Free(); }
+};
+
+// Bytes the system output has handed ALSA, and how many of them are not silence.
+struct Written {
+    size_t bytes = 0, sound = 0;
+};
+Written ReadWritten() {
+    std::string raw = ReadAll(RawOutput());
+    Written w;
+    w.bytes = raw.size();
+    for (char c : raw) w.sound += c != 0;
+    return w;
+}
+
+// Plays a tone of `frames` on a new stream to its end; the milliseconds it took.
+DWORD PlayTone(long frames) {
+    Tone tone;
+    tone.framesLeft = frames;
+    HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, ToneProc, &tone);
+    EXPECT_NE(h, 0u);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_NE(BASS_ChannelSetSync(h, BASS_SYNC_END, 0, Ended, done), 0u);
+    DWORD started = GetTickCount();
+    EXPECT_TRUE(BASS_ChannelPlay(h, FALSE));
+    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    DWORD took = GetTickCount() - started;
+    BASS_StreamFree(h);
+    CloseHandle(done);
+    return took;
+}
+
 }  // namespace
 
-TEST(AudioRealTime, APlayedToneOnTheDefaultDeviceLastsItsLength) {
-    SetEnvironmentVariableA("QUORVELLINE_AUDIO_DEVICES", nullptr);
+// Nothing playing, the system output is given nothing (no silence to keep the system's
+// audio path awake); a play after such a pause is heard and keeps real time (the clock
+// does not count the pause as played), and afterwards the output rests again.
+TEST_F(AudioRealTime, TheSystemOutputTakesNothingWhileNothingPlays) {
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    BASS_DEVICEINFO info;
+    ASSERT_TRUE(BASS_GetDeviceInfo(BASS_GetDevice(), &info));
+    ASSERT_STRNE(info.name, "Null output") << "the session gives Wine ALSA's null device";
+    Sleep(300);
+    Written before = ReadWritten();
+    Sleep(1000);
+    EXPECT_EQ(ReadWritten().bytes, before.bytes) << "written while nothing played";
+    for (int play = 0; play < 2; ++play) {
+        DWORD took = PlayTone(44100);   // one second
+        EXPECT_GE(took, 900u) << "play " << play;
+        EXPECT_LE(took, 3000u) << "play " << play;
+        Sleep(1500);   // what was queued plays out
+    }
+    Written after = ReadWritten();
+    EXPECT_GT(after.sound, 44100u) << "the tones reached the output";
+    Sleep(1000);
+    EXPECT_EQ(ReadWritten().bytes, after.bytes) << "written after the plays had ended";
+}
+
+TEST_F(AudioRealTime, APlayedToneOnTheDefaultDeviceLastsItsLength) {
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
     BASS_DEVICEINFO info;
     ASSERT_TRUE(BASS_GetDeviceInfo(BASS_GetDevice(), &info));
@@ -47,5 +122,4 @@ TEST(AudioRealTime, APlayedToneOnTheDefaultDeviceLastsItsLength) {
     EXPECT_LE(took, 4000u) << info.name;
     BASS_StreamFree(h);
     CloseHandle(done);
-    BASS_Free();
 }

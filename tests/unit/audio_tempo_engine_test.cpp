@@ -207,3 +207,64 @@ TEST(TempoEngine, TheAntiAliasFilterWorksWheneverTheRateIsChanged)
         else EXPECT_LT(rms, 0.05) << c.what;
     }
 }
+
+// Unchanged (tempo 0, pitch 0, its own rate) the engine hands out the source's own
+// samples; a change made later is heard from where it is made, without a gap or a
+// click, at its new speed or pitch, and the timeline goes on from where it was.
+TEST(TempoEngine, UnchangedSamplesPassAsTheyAreAndALaterChangeJoinsWithoutAGapOrAJump)
+{
+    struct Case {
+        const char* what;
+        float tempo, pitch, rate;   // rate: times the source's own
+        double hz;                  // the tone after the change
+    } cases[] = {
+        {"tempo +25 %", 25, 0, 1, 440},
+        {"tempo -30 %", -30, 0, 1, 440},
+        {"pitch +3", 0, 3, 1, 440 * std::pow(2.0, 3 / 12.0)},
+        {"pitch -5", 0, -5, 1, 440 * std::pow(2.0, -5 / 12.0)},
+        {"rate 1.2", 0, 0, 1.2f, 528},
+    };
+    for (const Case& c : cases) {
+        Buffer src = Tones({440, 440, 440, 440});
+        TempoEngine e(kRate, 2, src.Source(), src.Frames());
+        std::vector<float> out(kRate * 2 * 2);
+        ASSERT_EQ(e.Read(out.data(), kRate), (size_t)kRate) << c.what;
+        size_t differing = 0;
+        for (size_t i = 0; i < kRate * 2; i++) differing += out[i] != src.frames[i];
+        EXPECT_EQ(differing, 0u) << c.what << ": unchanged samples pass as they are";
+        if (c.tempo != 0) e.SetTempo(c.tempo);
+        if (c.pitch != 0) e.SetPitch(c.pitch);
+        if (c.rate != 1) e.SetRateFreq(kRate * c.rate);
+        int64_t at = e.Position();
+        ASSERT_EQ(e.Read(out.data() + kRate * 2, kRate), (size_t)kRate) << c.what;
+        EXPECT_EQ(e.Position(), at + (int64_t)kRate) << c.what;
+        // Around the change: no step between samples beyond the steeper tone's own (a
+        // click), and no stretch of 2 ms much quieter than the tone (a gap).
+        double steepest = 0.5 * 2 * M_PI * std::max(440.0, c.hz) / kRate;
+        double step = 0, quietest = 1;
+        for (size_t i = kRate - 4000; i < kRate + 8000; i++) {
+            step = std::max(step, (double)std::fabs(out[(i + 1) * 2] - out[i * 2]));
+            if (i % 44 == 0) quietest = std::min(quietest, Rms(out, i, i + 88));
+        }
+        EXPECT_LT(step, steepest * 1.25) << c.what;
+        EXPECT_GT(quietest, 0.2) << c.what;   // the tone's own is 0.35
+        EXPECT_NEAR(Frequency(std::vector<float>(out.begin() + kRate * 2, out.end()), kRate / 10, kRate), c.hz,
+                    c.hz * 0.01)
+            << c.what;
+    }
+}
+
+// After a seek with everything unchanged again, samples pass as they are once more.
+TEST(TempoEngine, ASeekAtUnchangedSettingsPassesSamplesAsTheyAreAgain)
+{
+    Buffer src = Tones({440, 440, 440});
+    TempoEngine e(kRate, 2, src.Source(), src.Frames());
+    e.SetTempo(20);
+    std::vector<float> out(kRate / 2 * 2);
+    ASSERT_EQ(e.Read(out.data(), kRate / 2), (size_t)kRate / 2);
+    e.SetTempo(0);
+    ASSERT_TRUE(e.Seek(kRate));
+    ASSERT_EQ(e.Read(out.data(), kRate / 2), (size_t)kRate / 2);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), src.frames.begin() + kRate * 2));
+    EXPECT_EQ(e.Position(), (int64_t)(kRate * 3 / 2));
+}

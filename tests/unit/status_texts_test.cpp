@@ -1,8 +1,13 @@
 // The status bar's three texts and the window title for a table of player states:
-// nothing loaded, playing, paused, stopped, live, recording, muted and video.
+// nothing loaded, playing, paused, stopped, live, recording, muted and video; and the
+// status bar itself, whose parts are set only when their texts change.
 #include "gtest_win.h"
+#include "app/settings.h"
+#include "app/status_bar.h"
 #include "app/status_texts.h"
 #include "platform/audio/core/bass.h"
+#include <commctrl.h>
+#include <string>
 
 namespace {
 
@@ -134,3 +139,56 @@ TEST(WindowTitle, TableOfPlayerStates)
 }
 
 }  // namespace
+
+namespace {
+
+int g_partsSet = 0;
+WNDPROC g_statusProcedure = nullptr;
+
+LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == SB_SETTEXTW) ++g_partsSet;
+    return CallWindowProcW(g_statusProcedure, window, message, wParam, lParam);
+}
+
+std::u16string PartText(HWND bar, int part)
+{
+    WCHAR text[128] = {0};
+    SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+}  // namespace
+
+// The refresh runs four times a second: a part whose text is the same is not set again
+// (each setting repaints the bar), and a changed one is.
+TEST(StatusBar, APartIsSetOnlyWhenItsTextChanges)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    HWND parent = CreateWindowExW(0, TEXT("STATIC"), TEXT("status bar test"), WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(parent);
+    CreateStatusBar(parent);
+    HWND bar = GetStatusBar();
+    ASSERT_TRUE(bar);
+    g_statusProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProcedure)));
+    float volume = g_settings.volume;
+    g_settings.volume = 1.0f;
+    UpdateStatusBar();
+    EXPECT_EQ(PartText(bar, 0), u"--:-- / --:--");
+    EXPECT_EQ(PartText(bar, 1), u"Vol: 100%");
+    EXPECT_EQ(PartText(bar, 2), u"");
+    g_partsSet = 0;
+    UpdateStatusBar();
+    UpdateStatusBar();
+    EXPECT_EQ(g_partsSet, 0) << "nothing changed";
+    g_settings.volume = 0.5f;
+    UpdateStatusBar();
+    EXPECT_EQ(g_partsSet, 1) << "the volume changed";
+    EXPECT_EQ(PartText(bar, 1), u"Vol: 50%");
+    EXPECT_EQ(PartText(bar, 0), u"--:-- / --:--");
+    g_settings.volume = volume;
+    DestroyWindow(parent);
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace bass {
@@ -100,9 +101,13 @@ struct Sink {
     virtual bool Open() = 0;
     virtual void Write(const float* stereo, DWORD frames) = 0;   // paces itself
     virtual DWORD LatencyFrames() { return 0; }
-    // True when the device takes nothing while no channel plays (it keeps no time).
-    virtual bool SkipsIdle() { return false; }
-    virtual void Idle() {}   // no channel plays
+    // True when the device is given nothing while no channel plays: every device but a
+    // paced test device, whose file is a timeline of what was heard, silence included.
+    // Feeding a system device silence keeps the system's audio path awake.
+    virtual bool SkipsIdle() { return true; }
+    virtual void Idle() {}   // no channel plays; the next Write starts again
+    // How long the idle mixer waits for a play before it calls Idle again.
+    virtual DWORD IdleWaitMs() { return INFINITE; }
 };
 
 // Keeps time: sleeps so that `frames` written stay at most one block (plus `lead`
@@ -136,17 +141,35 @@ struct Pacer {
         for (;;) {
             double wait = due - Elapsed();
             if (wait <= 0.0005) break;
-            Sleep(wait > 0.002 ? (DWORD)(wait * 1000) - 1 : 0);
+            // One sleep to the due time on the system's fine timer (Sleep counts whole
+            // milliseconds, and yielding out the rest would spin).
+            timespec t;
+            t.tv_sec = (time_t)wait;
+            t.tv_nsec = (long)((wait - (double)t.tv_sec) * 1e9);
+            nanosleep(&t, nullptr);
         }
+    }
+    // After an idle time in which nothing was written: the clock goes on from what was
+    // written, so the device is not fed the idle time's worth at once.
+    void Resume() {
+        if (speed <= 0) return;
+        double at = (double)written / (kRate * speed), now = Elapsed();
+        if (now > at) start.QuadPart += (LONGLONG)((now - at) * (double)freq.QuadPart);
     }
 };
 
 struct NullSink : Sink {
     Pacer pacer;
     double speed;
+    bool resume = false;
     explicit NullSink(double s) : speed(s) {}
     bool Open() override { pacer.Begin(speed); return true; }
-    void Write(const float*, DWORD frames) override { pacer.Advance(frames); }
+    void Idle() override { resume = true; }
+    void Write(const float*, DWORD frames) override {
+        if (resume) pacer.Resume();
+        resume = false;
+        pacer.Advance(frames);
+    }
 };
 
 // A test device: a growing 44100 Hz stereo float WAV file whose header stays valid.
@@ -228,7 +251,10 @@ struct WavSink : Sink {
 // A system device. Its queue holds BUFFER ms; the clock keeps it from running ahead
 // of real time where the device takes samples faster than it plays them (a null
 // device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
-// than ours still sets the pace itself and never runs dry.
+// than ours still sets the pace itself and never runs dry. While no channel plays it
+// is given nothing, and once its queue has played out it is closed: the system plays
+// silence on a device left open after it was started (stopped or reset, too), which
+// keeps the system's audio path awake. The next block opens it again.
 struct WaveOutSink : Sink {
     int id;
     Pacer pacer;
@@ -239,34 +265,40 @@ struct WaveOutSink : Sink {
     std::vector<std::vector<char>> buffers;
     size_t next = 0;
     DWORD blockFrames = 0;
+    bool resume = false;
     explicit WaveOutSink(int i) : id(i) {}
     ~WaveOutSink() override {
-        if (wave) {
-            waveOutReset(wave);
-            for (auto& h : headers)
-                if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(wave, &h, sizeof h);
-            waveOutClose(wave);
-        }
+        CloseWave();
         if (done) CloseHandle(done);
+    }
+    // Stereo at kRate, 32-bit float or 16-bit integer samples.
+    bool OpenWave() {
+        WORD bits = isFloat ? 32 : 16;
+        WAVEFORMATEX f = {};
+        f.wFormatTag = isFloat ? 3 : WAVE_FORMAT_PCM;
+        f.nChannels = 2;
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = bits;
+        f.nBlockAlign = 2 * bits / 8;
+        f.nAvgBytesPerSec = kRate * f.nBlockAlign;
+        if (waveOutOpen(&wave, id, &f, (DWORD_PTR)done, 0, CALLBACK_EVENT) == MMSYSERR_NOERROR) return true;
+        wave = nullptr;
+        return false;
+    }
+    void CloseWave() {
+        if (!wave) return;
+        waveOutReset(wave);
+        for (auto& h : headers)
+            if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(wave, &h, sizeof h);
+        for (auto& h : headers) h.dwFlags = 0;
+        waveOutClose(wave);
+        wave = nullptr;
     }
     bool Open() override {
         done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        // Stereo at kRate, `bits` to a sample.
-        auto open = [this](WORD tag, WORD bits) {
-            WAVEFORMATEX f = {};
-            f.wFormatTag = tag;
-            f.nChannels = 2;
-            f.nSamplesPerSec = kRate;
-            f.wBitsPerSample = bits;
-            f.nBlockAlign = 2 * bits / 8;
-            f.nAvgBytesPerSec = kRate * f.nBlockAlign;
-            return waveOutOpen(&wave, id, &f, (DWORD_PTR)done, 0, CALLBACK_EVENT) == MMSYSERR_NOERROR;
-        };
-        if (open(3, 32)) return true;   // IEEE float
+        if (OpenWave()) return true;   // IEEE float
         isFloat = false;
-        if (open(WAVE_FORMAT_PCM, 16)) return true;
-        wave = nullptr;
-        return false;
+        return OpenWave();
     }
     void Write(const float* stereo, DWORD frames) override {
         if (headers.empty()) {
@@ -276,6 +308,12 @@ struct WaveOutSink : Sink {
             headers.resize(count);
             buffers.resize(count);
             pacer.Begin(1.002, (double)(count - 1) * frames / kRate);
+        }
+        if (resume) pacer.Resume();
+        resume = false;
+        if (!wave && !OpenWave()) {   // the device went away: keep time without it
+            pacer.Advance(frames);
+            return;
         }
         WAVEHDR& h = headers[next];
         while ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) WaitForSingleObject(done, 50);
@@ -299,6 +337,17 @@ struct WaveOutSink : Sink {
         next = (next + 1) % headers.size();
         pacer.Advance(frames);
     }
+    bool PlayingOut() const {
+        for (auto& h : headers)
+            if ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) return true;
+        return false;
+    }
+    void Idle() override {
+        resume = true;
+        if (wave && !headers.empty() && !PlayingOut()) CloseWave();
+    }
+    // While the queue plays out, the idle mixer looks again every 20 ms.
+    DWORD IdleWaitMs() override { return wave && !headers.empty() ? 20 : INFINITE; }
     DWORD LatencyFrames() override {
         DWORD queued = 0;
         for (auto& h : headers)
@@ -414,7 +463,7 @@ static DWORD WINAPI MixerThread(void*) {
         auto playing = PlayingChannels();
         if (playing.empty() && g_sink->SkipsIdle()) {
             g_sink->Idle();
-            WaitForSingleObject(g_wake, period > 0 ? period : 1);   // or until a channel starts
+            WaitForSingleObject(g_wake, g_sink->IdleWaitMs());   // or until a channel starts, or the output stops
             continue;
         }
         mix.assign(frames * 2, 0.0f);
@@ -454,6 +503,7 @@ bool StartOutput(int device) {
 void StopOutput() {
     if (!g_running) return;
     g_stop = true;
+    SetEvent(g_wake);
     WaitForSingleObject(g_mixer, INFINITE);
     CloseHandle(g_mixer);
     g_mixer = nullptr;

@@ -12,6 +12,8 @@
 
 namespace {
 const size_t kChunkFrames = 2048;
+const double kCrossfadeSeconds = 0.005;
+const double kAlignSeconds = 0.02;   // how much of SoundTouch's first output the join may skip
 }
 
 bool TempoEngine::Supports(unsigned sampleRate, unsigned channels) {
@@ -61,17 +63,36 @@ void TempoEngine::Rescale(double oldSpeed) {
     if (s > 0 && oldSpeed > 0) outPos_ = outPos_ * oldSpeed / s;
 }
 
+bool TempoEngine::Unchanged() const {
+    return tempo_ == 0.0f && pitch_ == 0.0f && rateFreq_ == (float)rate_;
+}
+
+// SoundTouch takes over from the next frame of the source, faded in over it when
+// frames have already passed; back at the unchanged settings it goes on until the next
+// seek (it holds music the source has passed).
+void TempoEngine::LeavePassThrough() {
+    if (!passing_ || Unchanged()) return;
+    passing_ = false;
+    st_->clear();
+    crossRaw_.clear();
+    held_.clear();
+    heldAt_ = 0;
+    crossFrames_ = passed_ ? (size_t)(rate_ * kCrossfadeSeconds) : 0;
+}
+
 void TempoEngine::SetTempo(float percent) {
     double old = Speed();
     tempo_ = std::min(900.0f, std::max(-90.0f, percent));
     st_->setTempo(1.0 + tempo_ / 100.0);
     Rescale(old);
+    LeavePassThrough();
 }
 
 void TempoEngine::SetPitch(float semitones) {
     pitch_ = std::min(48.0f, std::max(-48.0f, semitones));
     st_->setPitchSemiTones((double)pitch_);
     ApplyAntiAliasFilter();
+    LeavePassThrough();
 }
 
 void TempoEngine::SetRateFreq(float hz) {
@@ -81,6 +102,7 @@ void TempoEngine::SetRateFreq(float hz) {
     st_->setRate(rateFreq_ / rate_);
     ApplyAntiAliasFilter();
     Rescale(old);
+    LeavePassThrough();
 }
 
 int64_t TempoEngine::Length() const {
@@ -96,6 +118,11 @@ bool TempoEngine::Seek(int64_t outFrame) {
     if (sourceFrames_ >= 0 && (int64_t)src > sourceFrames_) src = (uint64_t)sourceFrames_;
     if (!source_.seek(source_.ctx, src)) return false;
     st_->clear();
+    passing_ = Unchanged();
+    passed_ = false;
+    crossFrames_ = 0;
+    held_.clear();
+    heldAt_ = 0;
     outPos_ = (double)outFrame;
     sourceEnded_ = false;
     flushed_ = false;
@@ -106,10 +133,62 @@ bool TempoEngine::Seek(int64_t outFrame) {
     return true;
 }
 
+// The source's frames as they are.
+size_t TempoEngine::PassThrough(float* out, size_t frames) {
+    size_t done = 0;
+    while (done < frames) {
+        bool ended = false;
+        size_t n = source_.pull(source_.ctx, out + done * channels_, frames - done, &ended);
+        if (n == 0) {
+            if (ended) sourceEnded_ = flushed_ = atEnd_ = true;
+            break;   // or nothing ready yet: the caller comes back later
+        }
+        done += n;
+    }
+    outPos_ += done;
+    if (done > 0) passed_ = true;
+    return done;
+}
+
+// The join after the pass-through: SoundTouch's first output starts a little later in
+// the music and at another phase, which would click. Of its first frames the ones
+// that match the source's own next frames best are faded in over those (as SoundTouch
+// joins its own pieces); what comes before them is skipped. The result waits in held_.
+void TempoEngine::Join() {
+    size_t align = (size_t)(rate_ * kAlignSeconds);
+    size_t n = std::min(crossFrames_, crossRaw_.size() / channels_);   // less when the source ended at once
+    std::vector<float> first((align + crossFrames_) * channels_);
+    size_t got = st_->receiveSamples(first.data(), (unsigned)(align + crossFrames_));
+    size_t best = 0;
+    double bestScore = -1e30;
+    for (size_t d = 0; d + n <= got; d++) {
+        double sum = 0, energy = 1e-9;
+        for (size_t i = 0; i < n * channels_; i++) {
+            float v = first[d * channels_ + i];
+            sum += v * crossRaw_[i];
+            energy += v * v;
+        }
+        double score = sum / std::sqrt(energy);
+        if (score > bestScore) { bestScore = score; best = d; }
+    }
+    held_.assign(first.begin() + best * channels_, first.begin() + got * channels_);
+    heldAt_ = 0;
+    for (size_t i = 0; i < n && i < got - best; i++) {
+        float g = (float)i / n;
+        for (unsigned c = 0; c < channels_; c++) {
+            float& v = held_[i * channels_ + c];
+            v = v * g + crossRaw_[i * channels_ + c] * (1.0f - g);
+        }
+    }
+    crossFrames_ = 0;
+    crossRaw_.clear();
+}
+
 size_t TempoEngine::Read(float* out, size_t frames) {
     size_t done = 0;
+    if (passing_) done = PassThrough(out, frames);
     int64_t len = Length();
-    while (done < frames) {
+    while (!passing_ && done < frames) {
         // Stop at the end of the timeline: SoundTouch's flush pads with silence.
         size_t want = frames - done;
         if (sourceEnded_ && len >= 0) {
@@ -117,7 +196,20 @@ size_t TempoEngine::Read(float* out, size_t frames) {
             if (left < 1.0) { atEnd_ = true; break; }
             want = std::min(want, (size_t)left);
         }
-        unsigned got = st_->receiveSamples(out + done * channels_, (unsigned)want);
+        if (heldAt_ < held_.size()) {
+            size_t n = std::min(want, (held_.size() - heldAt_) / channels_);
+            std::copy(held_.begin() + heldAt_, held_.begin() + heldAt_ + n * channels_, out + done * channels_);
+            heldAt_ += n * channels_;
+            done += n;
+            outPos_ += n;
+            continue;
+        }
+        if (crossFrames_ > 0 && (flushed_ || (st_->numSamples() >= crossFrames_ + (size_t)(rate_ * kAlignSeconds) &&
+                                              crossRaw_.size() >= crossFrames_ * channels_))) {
+            Join();
+            continue;
+        }
+        unsigned got = crossFrames_ > 0 ? 0 : st_->receiveSamples(out + done * channels_, (unsigned)want);
         if (got > 0) {
             done += got;
             outPos_ += got;
@@ -133,6 +225,9 @@ size_t TempoEngine::Read(float* out, size_t frames) {
             st_->flush();
             continue;
         }
+        if (crossFrames_ > 0 && crossRaw_.size() < crossFrames_ * channels_)
+            crossRaw_.insert(crossRaw_.end(), chunk_.begin(),
+                             chunk_.begin() + std::min(n, crossFrames_ - crossRaw_.size() / channels_) * channels_);
         st_->putSamples(chunk_.data(), (unsigned)n);
     }
     if (fadeLeft_ > 0) {

@@ -1,6 +1,8 @@
 // Tempo, pitch and rate change of a float frame source over SoundTouch, keeping a
 // timeline in output frames: its length is the source's divided by the speed, a seek
-// maps back to the source, and a speed change rescales the position.
+// maps back to the source, and a speed change rescales the position. Unchanged (tempo
+// 0, pitch 0, its own rate) from the start or a seek, the samples pass through as they
+// are; the first change crossfades into SoundTouch's output.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,10 @@ public:
     double Speed() const;   // source frames per output frame
 
 private:
+    bool Unchanged() const;
+    void LeavePassThrough();
+    size_t PassThrough(float* out, size_t frames);
+    void Join();
     void Rescale(double oldSpeed);
     void ApplyAntiAliasFilter();
     unsigned rate_, channels_;
@@ -71,4 +77,13 @@ private:
     bool filterOn_ = true;     // SoundTouch's own default
     unsigned fadeLeft_ = 0;    // frames of fade-in still to apply after a seek
     unsigned fadeLength_ = 0;
+    bool passing_ = true;      // samples pass unchanged (nothing changed since the start or a seek)
+    bool passed_ = false;      // and some have
+    // Leaving the pass-through (see Join): the source's own frames after that point,
+    // the length of the crossfade still to make (0 when none), and the joined frames
+    // waiting to be handed out.
+    std::vector<float> crossRaw_;
+    size_t crossFrames_ = 0;
+    std::vector<float> held_;
+    size_t heldAt_ = 0;
 };
