@@ -393,6 +393,7 @@ struct UrlSource : Source {
             return false;
         }
         if (keepAll) io->seekable = AVIO_SEEKABLE_NORMAL;
+        if (keepAll) decoder.CheckMp3Vbr();
         if (keepAll) tags.AddFormatMetadata(decoder.format, decoder.stream);
         return true;
     }
