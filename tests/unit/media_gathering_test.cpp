@@ -346,15 +346,15 @@ TEST_F(Gathering, OpenDialogSelections)
     OpenFilesDialog();
     EXPECT_EQ(Sorted(g_player.playlist), Sorted({one, two}));
 
-    // A video with LoadFolder on brings the folder's audio.
+    // A video with LoadFolder on brings the folder's audio, and stays in the list.
     g_pickedFiles = Selection({film});
     OpenFilesDialog();
-    EXPECT_EQ(Sorted(g_player.playlist), Sorted({one, two}));
+    EXPECT_EQ(Sorted(g_player.playlist), Sorted({film, one, two}));
 
     // Cancel keeps the playlist.
     g_pickedFiles.clear();
     OpenFilesDialog();
-    EXPECT_EQ(g_player.playlist.size(), 2u);
+    EXPECT_EQ(g_player.playlist.size(), 3u);
 }
 
 TEST(SplitOpenFileSelection, OneOrSeveral)

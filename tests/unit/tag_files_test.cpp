@@ -230,7 +230,8 @@ TEST_F(TagFiles, EachTagFormatGivesTheTextsOfTheTagWindow)
                              "--add-comment", "GENRE=Folk", "--add-comment", "DESCRIPTION=About it", ToUnixPath(ogg),
                              "synth", "0.5", "sine", "440"}),
                   0);
-        cases[7].path = ogg;
+        for (Case& c : cases)
+            if (c.name == "Vorbis comments") c.path = ogg;
     }
     for (const Case& c : cases) {
         ASSERT_TRUE(Open(c.path)) << c.name << " " << BASS_ErrorGetCode();
