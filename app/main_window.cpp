@@ -38,11 +38,10 @@ const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
 
 static HWND g_mainWindow;
 // The start-up window's clock: files handed over within 300 ms of it join the playlist
-// the program started with. Set at creation, again when the window starts taking
-// messages, and by each file that joined, so that the files of one multi-file open,
-// which arrive together, all join. A playlist restored from the last run is never
-// joined: a file handed over while it is being restored (its item connecting, or its
-// failure box open) plays.
+// the program started with. Set when creation has started that playlist, and by each
+// file that joined, so that the files of one multi-file open, which arrive together,
+// all join. A playlist restored from the last run is never joined: a file handed over
+// while it is being restored plays.
 static DWORD g_startupHandoffTick;
 static bool g_startedWithFiles;  // the command line gave the playlist creation plays
 static bool g_windowMade;       // WM_CREATE went through to the end
@@ -65,11 +64,7 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
     }
 }
 
-void StartTakingHandoffs()
-{
-    g_startupHandoffTick = GetTickCount();
-    g_takingHandoffs = true;
-}
+void StartTakingHandoffs() { g_takingHandoffs = true; }
 
 // TRUE when the record was taken or ignored (kHandoffTakenWhileStarting before the
 // message loop runs); FALSE once the window has begun closing, which tells the start
@@ -83,8 +78,8 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     // The window can be found, and a file sent to it, before its creation is through,
     // and before its message loop runs: wine delivers sent messages while creating and
     // showing the window wait on other processes.
-    HandoffMoment moment{g_windowMade, g_takingHandoffs, !g_startedWithFiles || g_player.playlist.empty(),
-                         g_settings.disableBatchDelay, GetTickCount() - g_startupHandoffTick};
+    HandoffMoment moment{g_windowMade, !g_startedWithFiles || g_player.playlist.empty(), g_settings.disableBatchDelay,
+                         GetTickCount() - g_startupHandoffTick};
     if (HandoffJoinsStart(moment)) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
@@ -192,6 +187,9 @@ static LRESULT OnCreate(HWND window)
             start = LoadSiblingFiles(WString(g_player.playlist.front()), g_player.playlist);
         PlayPlaylistItem(start, true);
         AnnounceGatherLimit();
+        // The window is timed from here: files sent while the first item opened joined
+        // already, and the rest of a multi-file open is on its way.
+        g_startupHandoffTick = GetTickCount();
     }
     UpdateStatusBar();
     g_windowMade = true;

@@ -248,9 +248,12 @@ TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
     SendMessageW(episodes, LB_SETSEL, TRUE, 1);
     size_t before = s.Now();
     Enter(dialog, kEpisodes);
-    std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
-    ASSERT_EQ(box.size(), 1u);
-    EXPECT_NE(box[0].find("Cannot play URL"), std::string::npos) << box[0];
+    HWND box = WaitForDialog(s.app->pid, "Quorvelline");
+    ASSERT_TRUE(box);
+    std::string text = ControlText(box, 0xFFFF);
+    EXPECT_EQ(text.find("Cannot play URL:"), 0u) << text;
+    PressOk(box);
+    ASSERT_TRUE(WaitGone(box));
     EXPECT_TRUE(Spoke(s, "Playing 2 episodes"));
     EXPECT_TRUE(HeardTone(s, before));
     PressEscape(dialog);

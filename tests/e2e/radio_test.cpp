@@ -10,8 +10,6 @@
 #include <sqlite3.h>
 #include <commctrl.h>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 using namespace e2e;
 
@@ -310,14 +308,12 @@ TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
                          "-ac", "2", "-c:a", "aac", "-b:a", "128k", "-f", "hls", "-hls_time", "3", "-hls_list_size", "0",
                          "-hls_segment_filename", root + "/seg%d.ts", root + "/tone.m3u8"}),
               0);
-    std::ifstream in(root + "/tone.m3u8");
-    std::string playlist, line;
+    std::string source = ReadAll(root + "/tone.m3u8"), playlist;
     int segments = 0;
-    while (std::getline(in, line)) {
+    for (size_t start = 0, end; (end = source.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = source.substr(start, end - start);
         if (!line.empty() && line[0] != '#') {
-            std::ifstream segment(root + "/" + line, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(segment)), std::istreambuf_iterator<char>());
-            server.Route("/" + line, bytes, 200, R"({"Content-Type":"video/mp2t"})");
+            server.Route("/" + line, ReadAll(root + "/" + line), 200, R"({"Content-Type":"video/mp2t"})");
             line = server.Url("/" + line);
             ++segments;
         }
