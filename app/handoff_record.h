@@ -36,8 +36,7 @@ WString ReadHandoffRecord(const COPYDATASTRUCT* record);
 // What the receiving window knows when a file arrives.
 struct HandoffMoment {
     bool windowMade;         // its creation went through to the end
-    bool takingHandoffs;     // its message loop runs
-    bool playlistEmpty;
+    bool playlistEmpty;      // no playlist from the command line to join
     bool disableBatchDelay;  // [Advanced] DisableBatchDelay
     DWORD sinceStartMs;      // since the start-up clock was last set
 };
@@ -45,6 +44,7 @@ struct HandoffMoment {
 // True when the file joins the playlist the program started with; false when it goes
 // to the hand-off batch, which replaces the playlist 300 ms after its last file.
 // Only a started playlist is joined, and never with the batch delay off. Creation
-// plays the files that joined during it; until the message loop runs, a file joins
-// however long starting took; after that, one within 300 ms of the clock does.
+// plays the files that joined during it; after creation, one within 300 ms of the
+// clock joins, whether or not the message loop runs yet (the restore of the last
+// run's playlist may hold it up for as long as its item takes to connect).
 bool HandoffJoinsStart(const HandoffMoment& moment);

@@ -39,10 +39,12 @@ const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
 
 static HWND g_mainWindow;
 // The start-up window's clock: files handed over within 300 ms of it join the playlist
-// the program started with. Set at creation, again when the window starts taking
-// messages, and by each file that joined, so that the files of one multi-file open,
-// which arrive together, all join.
+// the program started with. Set when creation has started that playlist, and by each
+// file that joined, so that the files of one multi-file open, which arrive together,
+// all join. A playlist restored from the last run is never joined: a file handed over
+// while it is being restored plays.
 static DWORD g_startupHandoffTick;
+static bool g_startedWithFiles;  // the command line gave the playlist creation plays
 static bool g_windowMade;       // WM_CREATE went through to the end
 static bool g_takingHandoffs;   // the message loop runs
 static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
@@ -63,11 +65,7 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
     }
 }
 
-void StartTakingHandoffs()
-{
-    g_startupHandoffTick = GetTickCount();
-    g_takingHandoffs = true;
-}
+void StartTakingHandoffs() { g_takingHandoffs = true; }
 
 // TRUE when the record was taken or ignored (kHandoffTakenWhileStarting before the
 // message loop runs); FALSE once the window has begun closing, which tells the start
@@ -81,7 +79,7 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     // The window can be found, and a file sent to it, before its creation is through,
     // and before its message loop runs: wine delivers sent messages while creating and
     // showing the window wait on other processes.
-    HandoffMoment moment{g_windowMade, g_takingHandoffs, g_player.playlist.empty(), g_settings.disableBatchDelay,
+    HandoffMoment moment{g_windowMade, !g_startedWithFiles || g_player.playlist.empty(), g_settings.disableBatchDelay,
                          GetTickCount() - g_startupHandoffTick};
     if (HandoffJoinsStart(moment)) {
         AppendExpanded(path, g_player.playlist);
@@ -159,6 +157,7 @@ static void PlayHandoffBatch(HWND window)
 static LRESULT OnCreate(HWND window)
 {
     g_mainWindow = window;
+    g_startedWithFiles = !g_player.playlist.empty();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     CreateStatusBar(window);
@@ -180,12 +179,15 @@ static LRESULT OnCreate(HWND window)
     SetTimer(window, TIMER_STATUS_REFRESH, 250, nullptr);
     SetTimer(window, TIMER_SCHEDULER, 60000, nullptr);
     g_startupHandoffTick = GetTickCount();
-    if (!g_player.playlist.empty()) {
+    if (g_startedWithFiles) {
         int start = 0;
         if (g_settings.loadFolder && g_player.playlist.size() == 1)
             start = LoadSiblingFiles(WString(g_player.playlist.front()), g_player.playlist);
         PlayPlaylistItem(start, true);
         AnnounceGatherLimit();
+        // The window is timed from here: files sent while the first item opened joined
+        // already, and the rest of a multi-file open is on its way.
+        g_startupHandoffTick = GetTickCount();
     }
     UpdateStatusBar();
     g_windowMade = true;

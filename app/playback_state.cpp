@@ -86,8 +86,18 @@ void RestorePlaybackState()
     if (!g_settings.rememberState) return;
     double position = 0;
     if (!LoadSavedPlaylist(position)) return;
-    if (!OpenAndPlayFile(g_player.playlist[static_cast<size_t>(g_player.currentIndex)]) || g_player.isLive) return;
-    if (position > 0) SeekTo(position);
+    const std::vector<WString> restored = g_player.playlist;
+    const int index = g_player.currentIndex;
+    if (OpenAndPlayFile(restored[static_cast<size_t>(index)])) {
+        if (!g_player.isLive && position > 0) SeekTo(position);
+        return;
+    }
+    // A file handed over while a failure box was open may have replaced the list.
+    if (g_player.playlist != restored || g_player.currentIndex != index || g_player.outputStream) return;
+    // The item is gone or broken: say why (a box did, unless the list has more items),
+    // and go on with the items after it as a failed item of a playlist does.
+    if (!UnsaidOpenFailure().empty()) SpeakWide(UnsaidOpenFailure(), true);
+    if (index + 1 < static_cast<int>(restored.size())) PlayPlaylistItem(index + 1, true);
 }
 
 namespace {

@@ -11,6 +11,8 @@ WString Utf8ToWide(const char* utf8);
 WString Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const WCHAR* wide);
 std::string WideToUtf8(const WString& wide);
+// Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF.
+bool IsValidUtf8(const char* bytes, size_t length);
 
 // "m:ss" below one hour, "h:mm:ss" from one hour on; negative counts as 0.
 WString FormatClockTime(double seconds);

@@ -18,7 +18,7 @@
     X(avformat, av_seek_frame) X(avformat, avformat_alloc_context) X(avformat, avformat_close_input) \
     X(avformat, avformat_find_stream_info) X(avformat, avformat_network_init) X(avformat, avformat_open_input) \
     X(avformat, avio_alloc_context) X(avformat, avio_closep) X(avformat, avio_context_free) \
-    X(avformat, avio_open2) X(avformat, avio_read_partial) X(avformat, avio_rl32) X(avformat, avio_rl64) \
+    X(avformat, avio_open2) X(avformat, avio_read) X(avformat, avio_read_partial) X(avformat, avio_rl32) X(avformat, avio_rl64) \
     X(avformat, avio_seek) X(avformat, avio_size) \
     X(avcodec, av_packet_alloc) X(avcodec, av_packet_free) X(avcodec, av_packet_unref) \
     X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_descriptor_get) X(avcodec, avcodec_find_decoder) \
@@ -28,7 +28,7 @@
     X(swresample, swr_init) X(swresample, swr_close) X(swresample, swr_get_out_samples) \
     X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) X(avutil, av_channel_layout_uninit) \
     X(avutil, av_dict_free) \
-    X(avutil, av_dict_get) X(avutil, av_dict_set) X(avutil, av_frame_alloc) X(avutil, av_frame_free) \
+    X(avutil, av_dict_get) X(avutil, av_dict_set) X(avutil, av_dict_set_int) X(avutil, av_frame_alloc) X(avutil, av_frame_free) \
     X(avutil, av_frame_unref) X(avutil, av_free) X(avutil, av_freep) X(avutil, av_log_set_level) \
     X(avutil, av_malloc) X(avutil, av_max_alloc) X(avutil, av_opt_get) X(avutil, av_rescale_q) \
     X(fluidsynth, delete_fluid_settings) X(fluidsynth, delete_fluid_synth) X(fluidsynth, fluid_set_log_function) \

@@ -124,6 +124,21 @@ void FreeSource()
     EndFailedOpen();
 }
 
+// Why the last open failed, when no box said so (a local file inside a playlist).
+WString g_unsaidOpenFailure;
+
+// A chapter list handed over for the item being opened (a podcast episode's) belongs to
+// that open: one that fails, or opens what reads no chapters (a live stream, a video),
+// drops it, so that the next item does not play with it.
+struct ExternalChaptersOfThisOpen {
+    ~ExternalChaptersOfThisOpen()
+    {
+        if (!g_player.externalChaptersSet) return;
+        g_player.externalChaptersSet = false;
+        g_player.chapters.clear();
+    }
+};
+
 // The played stream is in place: audio mode, the video host hidden.
 void EnterAudioMode()
 {
@@ -212,9 +227,13 @@ bool ReopenFileAt(const WString& path, double position, bool paused)
     return true;
 }
 
+const WString& UnsaidOpenFailure() { return g_unsaidOpenFailure; }
+
 static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 {
     PlayerState& p = g_player;
+    ExternalChaptersOfThisOpen chaptersOfThisOpen;
+    g_unsaidOpenFailure.clear();
     if (IsVideoFile(path)) return PlayVideoFile(path);
     if (HasVideoExtension(path)) {
         WString text = T("Cannot play video file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") +
@@ -245,6 +264,9 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
         if (p.playlist.size() <= 1)
             ShowBox(T("Cannot play file:") + TEXT("\n") + FileNameFromPath(path) + TEXT("\n\n") + T(FileErrorText(code)),
                     MB_ICONERROR);
+        else
+            g_unsaidOpenFailure = T("Cannot play file:") + TEXT(" ") + FileNameFromPath(path) + TEXT(" ") +
+                                  T(FileErrorText(code));
         return false;
     }
     TakeSource(source);
@@ -254,6 +276,7 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
     if (!output) {
         FreeSource();
         if (p.playlist.size() <= 1) ShowBox(T("Failed to create tempo stream."), MB_ICONERROR);
+        else g_unsaidOpenFailure = T("Failed to create tempo stream.");
         return false;
     }
     TempoProcessor* processor = GetTempoProcessor();
@@ -282,6 +305,8 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 bool OpenAndPlayUrl(const WString& url, bool quiet)
 {
     PlayerState& p = g_player;
+    ExternalChaptersOfThisOpen chaptersOfThisOpen;
+    g_unsaidOpenFailure.clear();
     if (!StartsWithAsciiNoCase(url, "http://") && !StartsWithAsciiNoCase(url, "https://")) {
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;

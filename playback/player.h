@@ -48,6 +48,9 @@ extern PlayerState g_player;
 bool IsNetworkUrl(const WCHAR* text);
 // Opens and starts any playlist item: a local file, a MIDI file, a video file or a URL.
 bool OpenAndPlayFile(const WString& path);
+// Why the last open failed, as one line, when no box said it (a local file that fails
+// inside a playlist goes on to the next item without one); empty otherwise.
+const WString& UnsaidOpenFailure();
 // Opens the item again at `position` seconds, playing or paused (a device switch): a
 // local file starts there, without first sounding its beginning.
 bool ReopenFileAt(const WString& path, double position, bool paused);

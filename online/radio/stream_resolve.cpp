@@ -188,12 +188,17 @@ std::vector<StationStream> ParsePlaylistEntries(const std::string& body)
     return entries;
 }
 
+// An HLS playlist (its lines tagged #EXT-X-) lists the segments of one stream, which the
+// audio engine fetches in turn: it is the stream itself, not a list of stations.
+static bool IsHlsPlaylist(const WString& body) { return body.find(TEXT("#EXT-X-")) != WString::npos; }
+
 WString ResolvePlaylistUrl(const WString& url)
 {
     WString current = url;
     for (int fetch = 0; fetch < kMaxPlaylistFetches; ++fetch) {
         WString body = HttpGetText(current);
         if (body.empty()) return WString();
+        if (IsHlsPlaylist(body)) return current;
         WString first = ExtractFirstStreamUrl(WideToUtf8(body));
         // An entry such as file:// or a local path is never followed or played.
         if (first.empty() || !IsHttpUrl(first)) return WString();
@@ -207,6 +212,7 @@ std::vector<StationStream> FetchPlaylistEntries(const WString& url)
 {
     WString body = HttpGetText(url);
     if (body.empty()) return {};
+    if (IsHlsPlaylist(body)) return {StationStream{url, TEXT("Stream")}};
     std::vector<StationStream> entries = ParsePlaylistEntries(WideToUtf8(body));
     if (entries.size() == 1 && IsPlaylistUrl(entries[0].url)) {
         WString inner = HttpGetText(entries[0].url);

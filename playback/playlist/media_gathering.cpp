@@ -233,20 +233,22 @@ int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
         out.push_back(path);
         return 0;
     }
+    // The chosen file is taken whatever its extension (one the player plays but the
+    // folder's files are not gathered by, such as .mp4 or .aif): choosing it plays it.
     std::vector<WString> list;
+    int index = -1;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (!SupportedName(found.cFileName)) continue;
+        bool chosen = index < 0 && lstrcmpiW(found.cFileName, name.c_str()) == 0;
+        if (!chosen && !SupportedName(found.cFileName)) continue;
         if (GatherFull(list)) break;
+        if (chosen) index = static_cast<int>(list.size());
         list.push_back(folder + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    int index = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (lstrcmpiW(FileNameFromPath(list[i]).c_str(), name.c_str()) == 0) {
-            index = static_cast<int>(i);
-            break;
-        }
+    if (index < 0) {   // not listed (past the gathering limit, or gone meanwhile): it leads the list
+        list.insert(list.begin(), path);
+        index = 0;
     }
     out.swap(list);
     return index;

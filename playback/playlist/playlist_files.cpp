@@ -85,35 +85,6 @@ void ReadM3uLine(const char* line, size_t size, const WString& base, WString& te
 
 }  // namespace
 
-bool IsValidUtf8(const char* bytes, size_t length)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
-    size_t i = 0;
-    while (i < length) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        unsigned int value;
-        if (c >= 0xC2 && c <= 0xDF) extra = 1, value = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) extra = 2, value = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) extra = 3, value = c & 0x07;
-        else return false;
-        if (length - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            value = (value << 6) | (p[i + k] & 0x3F);
-        }
-        if ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-            (extra == 3 && (value < 0x10000 || value > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 bool IsPlaylistFile(const WString& path)
 {
     WString ext = ExtensionOf(path);

@@ -16,6 +16,3 @@ std::vector<WString> ReadPls(const WString& path);
 // Writes the byte-order mark, "#EXTM3U" and one entry per line (UTF-8, CR LF).
 // False when the file cannot be written; an existing file is then left as it was.
 bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries);
-
-// Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF.
-bool IsValidUtf8(const char* bytes, size_t length);

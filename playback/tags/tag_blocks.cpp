@@ -22,13 +22,27 @@ const char* const g_id3v1BasicGenreNames[20] = {
 
 namespace {
 
-// A field of the ID3v1 block: up to the first zero byte, trailing blanks removed.
+// A field of the ID3v1 block: up to the first zero byte, trailing blanks removed, as
+// UTF-8. ID3v1 text is Latin-1; a field that is valid UTF-8 already (written so by some
+// taggers) is kept as it is.
 std::string Id3v1Field(const char* block, size_t offset, size_t length)
 {
     size_t n = 0;
     while (n < length && block[offset + n]) ++n;
     while (n > 0 && block[offset + n - 1] == ' ') --n;
-    return std::string(block + offset, n);
+    const char* text = block + offset;
+    if (IsValidUtf8(text, n)) return std::string(text, n);
+    std::string utf8;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
 }
 
 }  // namespace

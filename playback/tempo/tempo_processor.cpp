@@ -1,5 +1,6 @@
 // The current tempo processor, the factory and the fall-back to SoundTouch.
 #include "playback/tempo/tempo_processor.h"
+#include "app/log.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "playback/tempo/soundtouch_processor.h"
 #include "playback/tempo/speedy_processor.h"
@@ -53,6 +54,8 @@ DWORD CreateTempoOutput(int algorithm, DWORD source, float sampleRate, float tem
     SetTempoAlgorithm(algorithm);
     DWORD output = CreateWithCurrentKind(source, sampleRate, tempo, pitch);
     if (output || g_tempoProcessorType == TempoProcessorSoundTouch) return output;
+    // The user is not told (the item plays all the same), the log is.
+    LogFormat("Tempo", "processor %d could not start; SoundTouch plays", algorithm);
     SetTempoAlgorithm(TempoProcessorSoundTouch);
     return CreateWithCurrentKind(source, sampleRate, tempo, pitch);
 }

@@ -127,6 +127,32 @@ TEST(PlaybackState, PlaylistItemAndPositionComeBackAtTheNextStart)
     EXPECT_EQ(HeardSoon(p.s, p.s.Now() + heard::kSettle).item, 2);
 }
 
+// The last run's current item has gone since: the start says why, as opening it would,
+// and goes on to the item after it, which is announced, heard and kept as the current one.
+TEST(PlaybackState, ARestoredItemThatIsGoneIsSpokenAndTheNextOnePlays)
+{
+    PlaybackSession s("state-gone");
+    WString gone = s.copy.Path("gone.wav"), next = s.copy.Path("next.wav");
+    ASSERT_TRUE(wav::WriteTone(next, 30, 440.0, 0.3));
+    s.copy.WriteIni("Playback", "RememberState", "1");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.copy.WriteIni("State", "TrackCount", "2");
+    s.copy.WriteIni("State", "CurrentTrack", "0");
+    s.copy.WriteIni("State", "LastPosition", "5");
+    s.copy.WriteIni("Playlist", "Track0", U8(gone));
+    s.copy.WriteIni("Playlist", "Track1", U8(next));
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    Texts said = s.SaidUntil(2, "next.wav");
+    EXPECT_EQ(said, (Texts{"Cannot play file: gone.wav Could not open the file.", "next.wav"}));
+    EXPECT_TRUE(HeardTone(s, 0));
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    s.app.reset();
+    EXPECT_EQ(s.copy.ReadIni("State", "CurrentTrack"), "1");
+}
+
 TEST(PlaybackState, RememberedPositionsKeptBeforeAHandOffAndResumedFromRecentFiles)
 {
     StateProgram p("positions");

@@ -222,6 +222,51 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     EXPECT_TRUE(WaitGone(dialog));
 }
 
+// The first of two selected episodes has a chapters file but its audio cannot be had:
+// after its failure box the second one plays, without the first one's chapters (the
+// chapter step is not offered, and Right does not move to "Chapter 2: Middle").
+TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
+{
+    server.Route("/failing.xml", "<rss><channel><title>Failing Cast</title>" +
+                                     Item("Ep Gone", server.Url("/gone.mp3"),
+                                          "<podcast:chapters url=\"" + server.Url("/chapters.json") + "\"/>") +
+                                     Item("Ep Here", server.Url("/one.mp3")) + "</channel></rss>");
+    PlaybackSession s("podcasts-first-fails");
+    s.copy.WriteIni("Speech", "TrackChange", "0");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/failing.xml")));
+    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    Enter(dialog, kSubscriptions);
+    EXPECT_TRUE(Spoke(s, "2 episodes"));
+    HWND episodes = GetDlgItem(dialog, kEpisodes);
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 0);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 1);
+    size_t before = s.Now();
+    Enter(dialog, kEpisodes);
+    HWND box = WaitForDialog(s.app->pid, "Quorvelline");
+    ASSERT_TRUE(box);
+    std::string text = ControlText(box, 0xFFFF);
+    EXPECT_EQ(text.find("Cannot play URL:"), 0u) << text;
+    PressOk(box);
+    ASSERT_TRUE(WaitGone(box));
+    EXPECT_TRUE(Spoke(s, "Playing 2 episodes"));
+    EXPECT_TRUE(HeardTone(s, before));
+    PressEscape(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    Texts step = s.Press({VK_OEM_PERIOD, false, false, 221}, 1);
+    ASSERT_FALSE(step.empty());
+    EXPECT_NE(step.back(), "1 chapter");
+    s.Key({VK_RIGHT, false, false, 206});
+    s.Elapsed();   // every key before it has been carried out
+    Texts all = SpokenTexts(s.speech);
+    for (const std::string& text : all) EXPECT_EQ(text.find("Chapter"), std::string::npos) << text;
+}
+
 TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)
 {
     PlaybackSession s("podcasts-fail");

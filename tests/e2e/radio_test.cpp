@@ -298,6 +298,54 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
     }
 }
 
+// A station whose URL is an HLS playlist (its segments named by full URLs, as the
+// directories' HLS streams are): Enter plays every segment, not only the first, and Add
+// to Favorites stores the playlist.
+TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
+{
+    std::string root = server.Root();
+    ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=12",
+                         "-ac", "2", "-c:a", "aac", "-b:a", "128k", "-f", "hls", "-hls_time", "3", "-hls_list_size", "0",
+                         "-hls_segment_filename", root + "/seg%d.ts", root + "/tone.m3u8"}),
+              0);
+    std::string source = ReadAll(root + "/tone.m3u8"), playlist;
+    int segments = 0;
+    for (size_t start = 0, end; (end = source.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = source.substr(start, end - start);
+        if (!line.empty() && line[0] != '#') {
+            server.Route("/" + line, ReadAll(root + "/" + line), 200, R"({"Content-Type":"video/mp2t"})");
+            line = server.Url("/" + line);
+            ++segments;
+        }
+        playlist += line + "\n";
+    }
+    ASSERT_GE(segments, 4);
+    server.Route("/hls.m3u8", playlist, 200, R"({"Content-Type":"application/vnd.apple.mpegurl"})");
+    server.Route("/json/stations/search",
+                 R"([{"name":"HLS Radio","url":"x","url_resolved":")" + server.Url("/hls.m3u8") + R"("}])");
+
+    PlaybackSession s("radio-hls");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    SetControlText(dialog, kQuery, "hls");
+    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "Found 1 stations"));
+    size_t before = s.Now();
+    Key(GetDlgItem(dialog, kResults), VK_RETURN);
+    EXPECT_TRUE(HeardTone(s, before));
+    // Twelve seconds in four segments: far more than the first one is heard.
+    EXPECT_TRUE(s.HeardMoreThan(9.0, 30000));
+    PostMessageW(dialog, WM_COMMAND, kAddResult, 0);
+    EXPECT_TRUE(Spoke(s, "Added to favorites"));
+    EXPECT_EQ(StoredFavorites(s.copy.Path("Quorvelline.db")),
+              (std::vector<std::string>{"HLS Radio | " + server.Url("/hls.m3u8")}));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
 {
     SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", u"http://127.0.0.1:1");

@@ -83,6 +83,7 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
 {
     for (const char* algorithm : {"1", "2"}) {
         PlaybackSession s(std::string("tempo") + algorithm);
+        DeleteLog();
         s.copy.WriteIni("Advanced", "TempoAlgorithm", algorithm);
         s.copy.WriteIni("Effects", "Tempo", "1");
         s.copy.WriteIni("Playback", "Tempo", "100");
@@ -102,7 +103,12 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
         EXPECT_NEAR((span.second - span.first) / double(kRate), 1.5, 0.1) << "TempoAlgorithm " << algorithm;
         size_t mid = (span.first + span.second) / 2;
         EXPECT_NEAR(heard::Frequency(a, mid - 4410, 8820), 440, 6) << "TempoAlgorithm " << algorithm;
-        EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), algorithm) << "the processor started: no fall-back";
+        // The processor asked for is the one heard: a fall-back to SoundTouch (which
+        // would sound the same here) leaves the setting as it was and says so in the log.
+        std::vector<std::string> log = ReadLines(LogPath());
+        EXPECT_FALSE(log.empty());
+        for (const std::string& line : log)
+            EXPECT_EQ(line.find("[Tempo]"), std::string::npos) << "TempoAlgorithm " << algorithm << ": " << line;
     }
 }
 

@@ -407,6 +407,40 @@ TEST(HandoffBatch, ABatchArrivingWhileAFailureBoxIsOpenPlaysOnceTheBoxCloses)
     EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
 }
 
+// A start without files restores the last run's playlist; its item cannot be played and
+// its failure box holds the restore up. A file opened from a second start meanwhile
+// (a real start, which ends at once) is not taken into the restored playlist: it plays,
+// while the box is still open, and the restored list is gone.
+TEST(HandoffBatch, AFileOpenedWhileTheLastRunsPlaylistIsRestoredPlays)
+{
+    PortableCopy copy("restorebusy");
+    copy.WriteIni("Playback", "RememberState", "1");
+    copy.WriteIni("Speech", "TrackChange", "1");
+    WString bad = copy.MakeFile("bad.wav", std::string(4096, 'x'));   // no audio in it: refused with a box
+    WString good = Tone(copy, "good.wav");
+    copy.WriteIni("State", "TrackCount", "1");
+    copy.WriteIni("State", "CurrentTrack", "0");
+    copy.WriteIni("Playlist", "Track0", U8(bad));
+    WString speech = copy.Path("speech.txt");
+    StartOptions opt;
+    SpeechEnv(opt, speech);
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    ASSERT_NE(WaitForDialog(app.pid, "Quorvelline"), nullptr);   // the restored item's failure
+    StartOptions second;
+    second.args = {good};
+    second.waitForWindow = false;
+    App other = Start(copy, second);
+    EXPECT_EQ(WaitForExit(other), 0);
+    EXPECT_TRUE(WaitForSpeech(speech, "good.wav", 5000)) << ::testing::PrintToString(SpokenTexts(speech));
+    EXPECT_FALSE(WaitAndDismissDialog(app.pid, 5000).empty());
+    Sleep(500);
+    EXPECT_TRUE(DismissDialogs(app.pid).empty());
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+    EXPECT_EQ(SavedPlaylist(copy), std::vector<std::string>{U8(good)});
+}
+
 // A file handed over while the window is still being made (held there by the box about
 // the broken file it was started with) joins the playlist it started with, behind that
 // file, and the start goes on to it; with the batch delay off the file is a batch of its

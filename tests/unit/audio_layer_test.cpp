@@ -680,6 +680,49 @@ TEST_F(AudioLayer, TagBlocksHaveTheirLayouts) {
     BASS_StreamFree(wav);
 }
 
+// An MP3 is VBR when its first frame carries a Xing or VBRI header (LAME's -V, the
+// Fraunhofer encoder's VBRI), also behind an ID3v2 tag; LAME's "Info" header of a
+// constant-rate file, and no header at all, leave it CBR.
+TEST_F(AudioLayer, Mp3sWithAVbrHeaderAreVbr) {
+    std::string wav = TempDir() + "/vbr_source.wav";
+    ASSERT_EQ(RunNative({"sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "2", "sine", "440", "gain", "-6"}), 0);
+    auto Lame = [&](const std::string& name, std::vector<std::string> options) {
+        std::string out = TempDir() + "/" + name;
+        std::vector<std::string> args = {"lame", "--quiet"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(wav);
+        args.push_back(out);
+        EXPECT_EQ(RunNative(args), 0) << name;
+        return out;
+    };
+    std::string plain = Lame("notag.mp3", {"-b", "128", "-t"});
+    // A VBRI frame (the header of the file's own frames, 32 bytes of side information,
+    // then the tag) in front of the file's frames.
+    std::string frames = ReadAll(plain);
+    ASSERT_GT(frames.size(), 4u);
+    std::string vbri = frames.substr(0, 4) + std::string(32, '\0') + "VBRI" + std::string("\0\1\0\0\0\x32", 6);
+    vbri.resize(417, '\0');
+    std::string vbriPath = TempDir() + "/vbri.mp3";
+    WriteText(vbriPath, vbri + frames);
+    struct Case { std::string path; bool vbr; };
+    const Case cases[] = {
+        {Lame("xing.mp3", {"-V", "2"}), true},
+        {Lame("xing_id3.mp3", {"-V", "4", "--id3v2-only", "--tt", "Title"}), true},
+        {Lame("abr.mp3", {"--abr", "96"}), true},
+        {vbriPath, true},
+        {Lame("info.mp3", {"-b", "128"}), false},
+        {plain, false},
+    };
+    for (const Case& c : cases) {
+        HSTREAM h = BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        ASSERT_NE(h, 0u) << c.path << " " << BASS_ErrorGetCode();
+        float v = -1;
+        EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_VBR, &v)) << c.path;
+        EXPECT_EQ(v, c.vbr ? 1.0f : 0.0f) << c.path;
+        BASS_StreamFree(h);
+    }
+}
+
 TEST_F(AudioLayer, ConfigAndAttributes) {
     EXPECT_TRUE(BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 1234));
     EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT), 1234u);

@@ -43,18 +43,19 @@ TEST(HandoffJoinsStart, FollowsTheWindowsStartAndTheBatchDelay)
         HandoffMoment moment;
         bool joins;
     };
+    // The clock runs from the window's creation: a start held up after it (the last
+    // run's playlist being restored, its item connecting or its failure box open) does
+    // not keep the start window open, so a file sent then goes to the batch and plays.
     const Case cases[] = {
-        {"during creation, long after the clock", {false, false, false, false, 5000}, true},
-        {"during creation, nothing started to join", {false, false, true, false, 10}, false},
-        {"during creation, batch delay off", {false, false, false, true, 10}, false},
-        {"created, not yet taking messages, long after the clock", {true, false, false, false, 2000}, true},
-        {"created, not yet taking messages, nothing started", {true, false, true, false, 10}, false},
-        {"created, not yet taking messages, batch delay off", {true, false, false, true, 10}, false},
-        {"taking messages, within the start window", {true, true, false, false, 299}, true},
-        {"taking messages, at the end of the start window", {true, true, false, false, 300}, false},
-        {"taking messages, long after", {true, true, false, false, 60000}, false},
-        {"taking messages, empty playlist", {true, true, true, false, 10}, false},
-        {"taking messages, batch delay off", {true, true, false, true, 10}, false},
+        {"during creation, long after the clock", {false, false, false, 5000}, true},
+        {"during creation, nothing started to join", {false, true, false, 10}, false},
+        {"during creation, batch delay off", {false, false, true, 10}, false},
+        {"created, within the start window", {true, false, false, 299}, true},
+        {"created, at the end of the start window", {true, false, false, 300}, false},
+        {"created, held up long after the clock", {true, false, false, 2000}, false},
+        {"created, long after", {true, false, false, 60000}, false},
+        {"created, nothing started to join", {true, true, false, 10}, false},
+        {"created, batch delay off", {true, false, true, 10}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(HandoffJoinsStart(c.moment), c.joins) << c.what;
 }

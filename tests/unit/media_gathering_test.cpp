@@ -269,13 +269,20 @@ TEST_F(Gathering, SiblingsOfOneFile)
     ASSERT_LT(static_cast<size_t>(index), out.size());
     EXPECT_EQ(out[static_cast<size_t>(index)], song);
 
-    // Forward slashes split like backslashes; an unsupported file starts at 0.
+    // Forward slashes split like backslashes.
     WString slashed = tree.Root() + TEXT("/album/intro.ogg");
     index = LoadSiblingFiles(slashed, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(FileNameFromPath(out[static_cast<size_t>(index)]), WString(u"intro.ogg"));
-    EXPECT_EQ(LoadSiblingFiles(clip, out), 0);
-    EXPECT_EQ(out.size(), 2u);
+    // A chosen file of a type the folder's files are not gathered by (a video, an
+    // .mp4, an .aif) is kept among them, and it is the one that starts.
+    WString film = tree.File("album/film.mp4"), aif = tree.File("album/take.aif");
+    for (const WString& chosen : {clip, film, aif}) {
+        index = LoadSiblingFiles(chosen, out);
+        EXPECT_EQ(Sorted(out), Sorted({tree.Path("album/intro.ogg"), song, chosen})) << WideToUtf8(chosen);
+        ASSERT_LT(static_cast<size_t>(index), out.size());
+        EXPECT_EQ(out[static_cast<size_t>(index)], chosen);
+    }
 
     // No separator, or a folder that cannot be listed: the path alone.
     EXPECT_EQ(LoadSiblingFiles(u"bare.mp3", out), 0);
@@ -283,10 +290,10 @@ TEST_F(Gathering, SiblingsOfOneFile)
     WString missing = tree.Path("nowhere/x.mp3");
     EXPECT_EQ(LoadSiblingFiles(missing, out), 0);
     EXPECT_EQ(out, std::vector<WString>{missing});
-    // A folder without audio gives an empty list.
+    // A folder without audio: the chosen file alone.
     WString lone = tree.File("videos/film.mkv");
     EXPECT_EQ(LoadSiblingFiles(lone, out), 0);
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out, std::vector<WString>{lone});
 }
 
 TEST_F(Gathering, ClipboardFilesAndText)
@@ -342,15 +349,15 @@ TEST_F(Gathering, OpenDialogSelections)
     OpenFilesDialog();
     EXPECT_EQ(Sorted(g_player.playlist), Sorted({one, two}));
 
-    // A video with LoadFolder on brings the folder's audio.
+    // A video with LoadFolder on brings the folder's audio, and stays in the list.
     g_pickedFiles = Selection({film});
     OpenFilesDialog();
-    EXPECT_EQ(Sorted(g_player.playlist), Sorted({one, two}));
+    EXPECT_EQ(Sorted(g_player.playlist), Sorted({film, one, two}));
 
     // Cancel keeps the playlist.
     g_pickedFiles.clear();
     OpenFilesDialog();
-    EXPECT_EQ(g_player.playlist.size(), 2u);
+    EXPECT_EQ(g_player.playlist.size(), 3u);
 }
 
 TEST(SplitOpenFileSelection, OneOrSeveral)

@@ -184,6 +184,34 @@ TEST_F(Radio, PlsAndM3uStationsResolveWithinTheHopLimit)
     EXPECT_TRUE(ResolveStationUrl(bad).empty());
 }
 
+// An HLS playlist (tagged #EXT-X-) is the stream itself, whose segments the engine
+// fetches in turn: a station naming one, directly or through a PLS, resolves to the
+// playlist, never to its first segment, and a TuneIn answer that is one is its stream.
+TEST_F(Radio, AnHlsPlaylistIsTheStreamAndNotItsFirstSegment)
+{
+    std::string hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:4.0,\n" +
+                      server.Url("/seg0.ts") + "\n#EXTINF:4.0,\n" + server.Url("/seg1.ts") + "\n";
+    server.Route("/live.m3u8", hls);
+    server.Route("/station.pls", "[playlist]\nFile1=" + server.Url("/live.m3u8") + "\n");
+    server.Route("/tune", hls);
+    RadioSearchResult direct;
+    direct.streamUrl = W(server.Url("/live.m3u8"));
+    EXPECT_EQ(U(ResolveStationUrl(direct)), server.Url("/live.m3u8"));
+    RadioSearchResult throughPls;
+    throughPls.streamUrl = W(server.Url("/station.pls"));
+    EXPECT_EQ(U(ResolveStationUrl(throughPls)), server.Url("/live.m3u8"));
+    EXPECT_EQ(U(ResolvePlaylistUrl(W(server.Url("/live.m3u8")))), server.Url("/live.m3u8"));
+    RadioSearchResult tune;
+    tune.source = TuneIn;
+    tune.streamUrl = W(server.Url("/tune"));
+    std::vector<StationStream> streams = GetStationStreams(tune);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(U(streams[0].url), server.Url("/tune"));
+    // A plain M3U of stream URLs is still a list to take the first stream from.
+    server.Route("/plain.m3u8", "#EXTM3U\n#EXTINF:-1,One\n" + server.Url("/stream.mp3") + "\n");
+    EXPECT_EQ(U(ResolvePlaylistUrl(W(server.Url("/plain.m3u8")))), server.Url("/stream.mp3"));
+}
+
 TEST_F(Radio, TuneInStreamsAreDeduplicatedAndPlaylistsFollowedOnce)
 {
     server.Route("/Tune.ashx", server.Url("/s1") + "\n" + server.Url("/s2") + "\n" + server.Url("/s1") + "\n");

@@ -178,6 +178,12 @@ TEST_F(TagFiles, EachTagFormatGivesTheTextsOfTheTagWindow)
          {"T", "No artist", "No album", "No year", "No track", "100", longComment.c_str()}},
         {"id3v1, genre 255", Write("v1ff.mp3", body + Id3v1("", "Solo", "", "", "", 0, 255)),
          {"Solo", "Solo", "No album", "No year", "No track", "No genre", "No comment"}},
+        {"id3v1 in Latin-1",
+         Write("latin1.mp3", body + Id3v1("Caf\xe9", "Bj\xf6rk", "\xc9t\xe9", "", "Tr\xe8s bien", 0, 17)),
+         {"Bj\xc3\xb6rk - Caf\xc3\xa9", "Bj\xc3\xb6rk", "\xc3\x89t\xc3\xa9", "No year", "No track", "Rock",
+          "Tr\xc3\xa8s bien"}},
+        {"id3v1 written in UTF-8", Write("utf8v1.mp3", body + Id3v1("Caf\xc3\xa9", "", "", "", "", 0, 255)),
+         {"Caf\xc3\xa9", "No artist", "No album", "No year", "No track", "No genre", "No comment"}},
         {"v2.3 by FFmpeg", Ffmpeg("ff23.mp3", {"-id3v2_version", "3", "-metadata", "title=Caf\xc3\xa9", "-metadata",
                                               "artist=Band", "-metadata", "album=Disc", "-metadata", "date=1999",
                                               "-metadata", "track=7", "-metadata", "genre=Rock", "-metadata",
@@ -225,7 +231,8 @@ TEST_F(TagFiles, EachTagFormatGivesTheTextsOfTheTagWindow)
                              "--add-comment", "GENRE=Folk", "--add-comment", "DESCRIPTION=About it", ToUnixPath(ogg),
                              "synth", "0.5", "sine", "440"}),
                   0);
-        cases[7].path = ogg;
+        for (Case& c : cases)
+            if (c.name == "Vorbis comments") c.path = ogg;
     }
     for (const Case& c : cases) {
         ASSERT_TRUE(Open(c.path)) << c.name << " " << BASS_ErrorGetCode();

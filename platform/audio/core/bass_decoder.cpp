@@ -4,6 +4,7 @@
 #include "platform/audio/core/bass_tags.h"
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -74,6 +75,46 @@ int64_t DsfFrames(AVIOContext* pb) {
     }
     avio_seek(pb, here, SEEK_SET);
     return frames;
+}
+
+// Whether the first MPEG audio frame in `p` carries a Xing or VBRI header, which
+// encoders write into variable-bit-rate files. "Info", the same header as Xing in a
+// constant-rate file, does not count.
+bool FirstFrameSaysVbr(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        if (p[i] != 0xFF || (p[i + 1] & 0xE0) != 0xE0) continue;
+        int version = (p[i + 1] >> 3) & 3;   // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5, 1: reserved
+        int layer = (p[i + 1] >> 1) & 3;     // 1: Layer III
+        int bitrate = p[i + 2] >> 4, rate = (p[i + 2] >> 2) & 3;
+        if (version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 || rate == 3) continue;
+        bool mono = (p[i + 3] >> 6) == 3;
+        size_t side = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        auto tagAt = [&](size_t at, const char* tag) { return i + at + 4 <= n && memcmp(p + i + at, tag, 4) == 0; };
+        return tagAt(4 + side, "Xing") || tagAt(4 + 32, "VBRI");
+    }
+    return false;
+}
+
+// The same for a seekable input, read from its start past an ID3v2 tag; the position
+// is left where it was.
+bool Mp3SaysVbr(AVIOContext* pb) {
+    if (!pb || !(pb->seekable & AVIO_SEEKABLE_NORMAL)) return false;
+    int64_t here = avio_tell(pb);
+    bool vbr = false;
+    unsigned char head[10];
+    if (avio_seek(pb, 0, SEEK_SET) == 0 && avio_read(pb, head, 10) == 10) {
+        int64_t start = 0;
+        if (memcmp(head, "ID3", 3) == 0)
+            start = 10 + ((int64_t)(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 |
+                          (head[9] & 0x7F)) + ((head[5] & 0x10) ? 10 : 0);
+        std::vector<unsigned char> block(16384);
+        if (avio_seek(pb, start, SEEK_SET) == start) {
+            int got = avio_read(pb, block.data(), (int)block.size());
+            if (got > 0) vbr = FirstFrameSaysVbr(block.data(), (size_t)got);
+        }
+    }
+    avio_seek(pb, here, SEEK_SET);
+    return vbr;
 }
 
 int64_t MemSeek(void* opaque, int64_t offset, int whence) {
@@ -152,6 +193,9 @@ bool Decoder::OpenStreams() {
     case AV_CODEC_ID_WAVPACK: case AV_CODEC_ID_APE:
         vbr = true;
         break;
+    case AV_CODEC_ID_MP3:
+        CheckMp3Vbr();
+        break;
     default: break;
     }
     // The first block must decode, so that a broken file fails here and not later.
@@ -187,6 +231,11 @@ bool Decoder::OpenMemory(const void* data, QWORD offset, QWORD length) {
         return false;
     }
     return OpenStreams();
+}
+
+void Decoder::CheckMp3Vbr() {
+    if (format && stream >= 0 && format->streams[stream]->codecpar->codec_id == AV_CODEC_ID_MP3)
+        vbr = Mp3SaysVbr(format->pb);
 }
 
 bool Decoder::OpenWithInput(AVFormatContext* opened) {

@@ -70,6 +70,9 @@ struct Decoder {
     // The BITRATE and VBR attributes of what is being decoded; false for any other
     // attribute, and for BITRATE while the bit rate is not known.
     bool GetAttribute(DWORD attrib, float* value) const;
+    // An MP3 is VBR when its first frame says so (a Xing or VBRI header); read once
+    // its input can seek (a network stream's only after opening).
+    void CheckMp3Vbr();
 
 private:
     bool OpenStreams();

@@ -97,6 +97,10 @@ struct UrlSource : Source {
     int64_t base = 0, readPos = 0, total = -1;
     bool downloaded = false, keepAll = false;
     size_t windowCap = 1 << 20;
+    // The end of the file, fetched ahead of the download by a range request (an Ogg
+    // file states its length only in its last page); tailStart -1 when none.
+    std::vector<uint8_t> tail;
+    int64_t tailStart = -1;
     AVIOContext* io = nullptr;   // the demuxer's input over the stored bytes
 
     // The decoded side (decode thread, Read, Seek).
@@ -208,13 +212,27 @@ struct UrlSource : Source {
         return 0;
     }
 
-    // The demuxer's reads wait for the download.
+    bool InTail(int64_t pos) const {
+        return tailStart >= 0 && pos >= tailStart && pos < tailStart + (int64_t)tail.size();
+    }
+
+    // The demuxer's reads wait for the download, unless the fetched end of the file
+    // holds them, or they are past the end.
     static int StoreRead(void* opaque, uint8_t* buf, int size) {
         UrlSource* s = static_cast<UrlSource*>(opaque);
         std::unique_lock<std::mutex> hold(s->storeLock);
-        s->storeWake.wait(hold, [&] { return s->cancel || s->readPos < s->base + (int64_t)s->bytes.size() || s->downloaded; });
+        s->storeWake.wait(hold, [&] {
+            return s->cancel || s->readPos < s->base + (int64_t)s->bytes.size() || s->downloaded ||
+                   s->InTail(s->readPos) || (s->total >= 0 && s->readPos >= s->total);
+        });
         if (s->cancel) return AVERROR_EXIT;
         int64_t avail = s->base + (int64_t)s->bytes.size() - s->readPos;
+        if (avail <= 0 && s->InTail(s->readPos)) {
+            int n = (int)std::min<int64_t>(s->tailStart + (int64_t)s->tail.size() - s->readPos, size);
+            memcpy(buf, s->tail.data() + (s->readPos - s->tailStart), (size_t)n);
+            s->readPos += n;
+            return n;
+        }
         if (avail <= 0) return AVERROR_EOF;
         int n = (int)std::min<int64_t>(avail, size);
         memcpy(buf, s->bytes.data() + (s->readPos - s->base), (size_t)n);
@@ -362,6 +380,61 @@ struct UrlSource : Source {
         return ok;
     }
 
+    // Whether the stored file begins as an Ogg file does (waiting for its first bytes).
+    bool StartsAsOgg() {
+        std::unique_lock<std::mutex> hold(storeLock);
+        storeWake.wait(hold, [&] { return cancel || bytes.size() >= 4 || downloaded; });
+        return bytes.size() >= 4 && memcmp(bytes.data(), "OggS", 4) == 0;
+    }
+
+    struct TailGuard {
+        std::atomic<bool>* cancel;
+        int64_t deadline;
+    };
+    static int TailInterrupt(void* opaque) {
+        TailGuard* g = static_cast<TailGuard*>(opaque);
+        return g->cancel->load() || NowMs() > g->deadline ? 1 : 0;
+    }
+
+    // The last `size` bytes of the file, by a second request for the range at its end;
+    // false when that fails or the server does not serve ranges (FFmpeg refuses an
+    // answer that starts anywhere else).
+    bool FetchTail(const std::string& url, int64_t size) {
+        int64_t start = std::max<int64_t>(0, total - size);
+        TailGuard guard{&cancel, NowMs() + timeoutMs};
+        AVIOInterruptCB callback = {TailInterrupt, &guard};
+        AVDictionary* options = NetOptions();
+        av_dict_set(&options, "icy", "0", 0);
+        av_dict_set_int(&options, "offset", start, 0);
+        AVIOContext* h = nullptr;
+        int rc = avio_open2(&h, url.c_str(), AVIO_FLAG_READ, &callback, &options);
+        av_dict_free(&options);
+        if (rc < 0) return false;
+        std::vector<uint8_t> got((size_t)(total - start));
+        int n = avio_read(h, got.data(), (int)got.size());
+        avio_closep(&h);
+        if (n != (int)got.size()) return false;
+        std::lock_guard<std::mutex> hold(storeLock);
+        tail.swap(got);
+        tailStart = start;
+        return true;
+    }
+
+    // Whether the demuxer may seek while it opens the file. An Ogg file's length is in
+    // its last page, which the demuxer reads at the end: with a known size that end is
+    // fetched at once, so the open does not wait for the download (a small file is
+    // waited for when the server serves no ranges). Other formats open without seeking,
+    // so that the demuxer does not wait for the end of the file to look for tags there.
+    bool SeekWhileOpening(const std::string& url) {
+        const int64_t kTail = 256 << 10, kWaitForWhole = 8 << 20;
+        if (!keepAll || !StartsAsOgg()) return false;
+        {
+            std::lock_guard<std::mutex> hold(storeLock);
+            if (downloaded) return true;
+        }
+        return FetchTail(url, kTail) || total <= kWaitForWhole;
+    }
+
     // The demuxer reads the stored bytes while the download thread fills them.
     bool OpenStored(const std::string& url, DWORD flags, const std::string& mime) {
         int64_t size = avio_size(net);
@@ -375,9 +448,7 @@ struct UrlSource : Source {
         if (!buffer) { BassSetError(BASS_ERROR_MEM); return false; }
         io = avio_alloc_context(buffer, ioSize, 0, this, StoreRead, nullptr, StoreSeek);
         if (!io) { av_free(buffer); BassSetError(BASS_ERROR_MEM); return false; }
-        // Not seekable while opening, so that the demuxer does not wait for the end of
-        // the file to look for tags there.
-        io->seekable = 0;
+        io->seekable = SeekWhileOpening(url) ? AVIO_SEEKABLE_NORMAL : 0;
         AVFormatContext* format = avformat_alloc_context();
         if (!format) { BassSetError(BASS_ERROR_MEM); return false; }
         format->pb = io;
@@ -393,6 +464,7 @@ struct UrlSource : Source {
             return false;
         }
         if (keepAll) io->seekable = AVIO_SEEKABLE_NORMAL;
+        if (keepAll) decoder.CheckMp3Vbr();
         if (keepAll) tags.AddFormatMetadata(decoder.format, decoder.stream);
         return true;
     }

@@ -11,13 +11,15 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
   /slow   ?head=BYTES are sent at once, then ?rate=BYTES per second for ?for=SECONDS,
           then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
-  /dir/NAME  the file NAME from AUDIOFILE's folder (HLS playlists and segments)
+  /dir/NAME  the file NAME from AUDIOFILE's folder (HLS playlists and segments, Ogg files),
+             with a range request answered by its range, unless ?norange=1
 The chosen port is written to PORTFILE (whole, by renaming). With the environment
 variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
 in that folder. The server stops when it is killed, when the process that started it
 ends, or after ten minutes."""
 import http.server
 import os
+import re
 import socketserver
 import sys
 import threading
@@ -54,7 +56,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif url.path == '/hang':
                 time.sleep(60)
             elif url.path.startswith('/dir/'):
-                self.folder_file(url.path[5:])
+                self.folder_file(url.path[5:], query.get('norange') == '1')
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):
@@ -95,17 +97,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
 
-    def folder_file(self, name):
+    def folder_file(self, name, norange):
         folder = os.path.dirname(os.path.abspath(sys.argv[1]))
         path = os.path.abspath(os.path.join(folder, name))
         if not path.startswith(folder + os.sep) or not os.path.isfile(path):
             self.send_error(404)
             return
         body = open(path, 'rb').read()
-        types = {'.m3u8': 'application/vnd.apple.mpegurl', '.ts': 'video/mp2t'}
-        self.send_response(200)
+        types = {'.m3u8': 'application/vnd.apple.mpegurl', '.ts': 'video/mp2t', '.ogg': 'audio/ogg',
+                 '.oga': 'audio/ogg', '.opus': 'audio/ogg'}
+        ranges = re.match(r'bytes=(\d+)-(\d*)$', self.headers.get('Range', '')) if not norange else None
+        if ranges and int(ranges.group(1)) < len(body):
+            first = int(ranges.group(1))
+            last = min(int(ranges.group(2)), len(body) - 1) if ranges.group(2) else len(body) - 1
+            self.send_response(206)
+            self.send_header('Content-Range', 'bytes %d-%d/%d' % (first, last, len(body)))
+            body = body[first:last + 1]
+        else:
+            self.send_response(200)
         self.send_header('Content-Type', types.get(os.path.splitext(path)[1], 'application/octet-stream'))
         self.send_header('Content-Length', str(len(body)))
+        if not norange:
+            self.send_header('Accept-Ranges', 'bytes')
         self.end_headers()
         self.wfile.write(body)
 
