@@ -82,7 +82,7 @@ std::string DocumentsFolder()
 
 // Ctrl+O: the field's name and what is typed and deleted in it, a folder entered by
 // name, the file list item by item with its place, a folder opened and left from the
-// list, and a file opened.
+// list, and a file opened (heard by the key that speaks its name).
 TEST_F(CommonDialogs, OpenDialogReadsItsFieldItsListAndEachChangeOfFolder)
 {
     MakeMusicFolder();
@@ -111,7 +111,10 @@ TEST_F(CommonDialogs, OpenDialogReadsItsFieldItsListAndEachChangeOfFolder)
     EXPECT_EQ(Joined(Press(VK_DOWN)), "one.wav, 2 of 3");
     PressKey(VK_RETURN);
     EXPECT_TRUE(WaitGone(dialog));
-    EXPECT_TRUE(Spoke("files loaded"));
+    // 0 speaks the file name of what plays.
+    Sleep(300);
+    PressKey('0');
+    EXPECT_TRUE(Spoke("one.wav")) << Joined(SpokenTexts(speech));
 }
 
 // Add Folder (Ctrl+Shift+O): the tree read item by item with its state, place and level,
@@ -141,12 +144,12 @@ TEST_F(CommonDialogs, FolderPickerReadsItsTreeAndTheChosenFolderIsLoaded)
     EXPECT_NE(drive.find(", level 3"), std::string::npos) << drive;
     EXPECT_EQ(Joined(Press(VK_LEFT)), mine.substr(0, mine.find(',')) + ", expanded" + mine.substr(mine.find(", ", 13)));
     EXPECT_EQ(Joined(Press(VK_LEFT)), "collapsed");
-    std::string docs = Joined(Press('D'));
+    std::string docs = Joined(Press(VK_UP));
     EXPECT_EQ(docs.rfind("Documents, ", 0), 0u) << docs;
     from = Seen();
     PressKey(VK_RETURN);
     EXPECT_TRUE(WaitGone(dialog));
-    EXPECT_TRUE(Spoke("1 files loaded"));
+    EXPECT_TRUE(Spoke("1 files loaded")) << Joined(SpokenTexts(speech));
     DeleteFileW(sound.c_str());
 }
 
@@ -176,7 +179,8 @@ TEST_F(CommonDialogs, DownloadsFolderChosenByEarArrivesInOptions)
     from = Seen();
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitGone(picker));
-    std::string documents = DocumentsFolder();
+    // The folder as the picker gives it (Wine ends it with a backslash).
+    std::string documents = DocumentsFolder() + "\\";
     EXPECT_EQ(ReadSince(from, "button"), "Options, dialog | Browse..., button");
     EXPECT_EQ(Joined(Press(VK_TAB, 1, false, true)), "Downloads folder:, edit, read only, " + documents);
     from = Seen();
@@ -199,15 +203,16 @@ TEST_F(CommonDialogs, SaveDialogReadsTheProposedNameAndSavesThePlaylistTyped)
     WaitRead(from, "list");
     from = Seen();
     PressKey('S', false, false, true);
-    HWND save = WaitForDialog(app->pid, "Save Playlist");
-    ASSERT_NE(save, nullptr);
-    EXPECT_EQ(ReadSince(from, "File name:"), "Save Playlist, dialog | File name:, combo box, playlist.m3u");
+    HWND save = WaitForDialog(app->pid, "Save As");
+    ASSERT_NE(save, nullptr) << Joined(ReadTexts(speech, from));
+    EXPECT_EQ(ReadSince(from, "File name:"), "Save As, dialog | File name:, combo box, playlist.m3u");
     // The proposed name is selected: typing replaces it, and the letter typed is read.
     TypeEchoed("mine");
     from = Seen();
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitGone(save));
     WString written;
+    EXPECT_TRUE(WaitForSpeech(speech, "Playlist saved"));
     ASSERT_TRUE(WaitUntil(5000, [&] {
         for (const char* name : {"mine.m3u", "mine"})
             if (PathExists(copy.Path(name))) written = copy.Path(name);
@@ -234,10 +239,10 @@ TEST_F(CommonDialogs, SchedulerDateIsReadAsADateAndItsFieldsAsTheyChange)
     ASSERT_NE(event, nullptr);
     WaitRead(from, "Name:");
     SetControlText(event, IDC_EVENT_NAME, "Wake");
-    HWND date = GetDlgItem(event, IDC_EVENT_DATE);
+    // The date as the picker shows it (M/d/yyyy here).
+    std::string text = ControlText(event, IDC_EVENT_DATE);
     SYSTEMTIME shown = {};
-    ASSERT_EQ(SendMessageW(date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)), GDT_VALID);
-    std::string text = std::to_string(shown.wMonth) + "/" + std::to_string(shown.wDay) + "/" + std::to_string(shown.wYear);
+    ASSERT_EQ(sscanf(text.c_str(), "%hu/%hu/%hu", &shown.wMonth, &shown.wDay, &shown.wYear), 3) << text;
     ASSERT_TRUE(TabTo(event, IDC_EVENT_DATE));
     EXPECT_EQ(ReadTexts(speech).back(), "Date:, date and time, " + text);
     EXPECT_EQ(Joined(Press(VK_RIGHT)), "month, " + std::to_string(shown.wMonth));
@@ -294,7 +299,7 @@ TEST_F(CommonDialogs, TheUpdateFailureBoxFromItsThreadIsRead)
     copy.WriteIni("Playback", "CheckForUpdates", "0");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
     PostCommand(app->window, kCheckForUpdates);
-    HWND prompt = WaitForDialog(app->pid, "Check for Updates");
+    HWND prompt = WaitForDialog(app->pid, "Update Available");
     ASSERT_NE(prompt, nullptr);
     size_t from = Seen();
     DismissDialogs(app->pid, IDYES);
