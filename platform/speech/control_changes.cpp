@@ -74,8 +74,9 @@ bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
            a.wMinute == b.wMinute && a.wSecond == b.wSecond;
 }
 
-// A date picker: Left and Right read the field they reach ("day, 16"), Up and Down its
-// new value; any other change the whole value.
+// A date picker: Left and Right read the field they reach ("day, 16"), Up and Down (and
+// Home, End and the page keys, which take it to an end) its new value; any other change
+// the whole value. The picker selects no field as it takes the focus.
 std::vector<WString> DatePickerChange(const ControlSnapshot& before, ControlSnapshot& after, ReaderKey key)
 {
     std::vector<WString> out;
@@ -95,8 +96,9 @@ std::vector<WString> DatePickerChange(const ControlSnapshot& before, ControlSnap
     }
     if (after.text == before.text && SameTime(before.time, after.time)) return out;
     int changed = ChangedDateField(fields, before.time, after.time, before.field);
-    bool upOrDown = key.virtualKey == VK_UP || key.virtualKey == VK_DOWN;
-    if (upOrDown && changed >= 0) {
+    bool fieldKey = key.virtualKey == VK_UP || key.virtualKey == VK_DOWN || key.virtualKey == VK_HOME ||
+                    key.virtualKey == VK_END || key.virtualKey == VK_PRIOR || key.virtualKey == VK_NEXT;
+    if (fieldKey && changed >= 0) {
         after.field = changed;
         out.push_back(DateFieldText(fields[changed], after.time));
     } else if (!after.text.empty()) {
