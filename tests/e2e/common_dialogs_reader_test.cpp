@@ -20,7 +20,8 @@ using namespace e2e;
 
 namespace {
 
-const int kOptions = 103, kPlaylistManager = 111, kScheduler = 108, kJumpToTime = 217, kCheckForUpdates = 112;
+const int kOptions = 103, kPlaylistManager = 111, kScheduler = 108, kJumpToTime = 217, kCheckForUpdates = 112,
+          kOpenUrl = 104;
 const int kSchedulerAdd = 872, kTabs = 501;
 
 class CommonDialogs : public ReaderSession {
@@ -268,23 +269,39 @@ TEST_F(CommonDialogs, SchedulerDateIsReadAsADateAndItsFieldsAsTheyChange)
     EXPECT_EQ(parts.tm_mday, shown.wDay);
 }
 
-// Jump to Time opens with its time selected: the digit typed over it is what is read.
+// Jump to Time opens with its time selected, Open URL with the address from the
+// clipboard: the character typed over it, the text's own first one, is what is read.
 TEST_F(CommonDialogs, TypingOverASelectionReadsTheCharacterTyped)
 {
+    ASSERT_TRUE(PutClipboardText("http://127.0.0.1:1/stream"));
     StartApp();
-    size_t from = Seen();
-    PostCommand(app->window, kJumpToTime);
-    HWND jump = WaitForDialog(app->pid, "Jump to Time");
-    ASSERT_NE(jump, nullptr);
-    ASSERT_TRUE(BringToFront(jump));
-    std::string opened = ReadSince(from, "edit");
-    HWND edit = FocusOf(jump);
-    DWORD start = 0, end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    ASSERT_GT(end, start + 1) << opened;
-    EXPECT_EQ(Joined(Press('1')), "1");
-    EXPECT_EQ(Joined(Press('2')), "2");
-    EXPECT_EQ(Joined(Press(VK_BACK)), "2");
+    struct Field {
+        int command;
+        const char* caption;
+    } fields[] = {{kJumpToTime, "Jump to Time"}, {kOpenUrl, "Open URL"}};
+    for (const Field& f : fields) {
+        size_t from = Seen();
+        PostCommand(app->window, f.command);
+        HWND dialog = WaitForDialog(app->pid, f.caption);
+        ASSERT_NE(dialog, nullptr) << f.caption;
+        ASSERT_TRUE(BringToFront(dialog));
+        std::string opened = ReadSince(from, "edit");
+        HWND edit = FocusOf(dialog);
+        std::string text = ControlText(dialog, GetDlgCtrlID(edit));
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        ASSERT_FALSE(text.empty()) << f.caption << ": " << opened;
+        ASSERT_EQ(start, 0u) << f.caption;
+        ASSERT_EQ(end, text.size()) << f.caption;
+        char first = text[0];
+        WORD key = static_cast<WORD>(first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first);
+        EXPECT_EQ(Joined(Press(key)), std::string(1, first)) << f.caption << ": " << text;
+        EXPECT_EQ(Joined(Press('2')), "2") << f.caption;
+        EXPECT_EQ(Joined(Press(VK_BACK)), "2") << f.caption;
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitGone(dialog)) << f.caption;
+        ASSERT_TRUE(BringToFront(app->window));
+    }
 }
 
 // An update whose download fails: the box its download thread shows is read whole.
