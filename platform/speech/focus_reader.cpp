@@ -155,7 +155,11 @@ void CALLBACK OnForeignTimer(HWND, UINT, UINT_PTR, DWORD)
         KillTimer(nullptr, g_reader.foreignTimer);
         g_reader.foreignTimer = 0;
     }
-    if (g_reader.reading) return;
+    // Another thread's window is read whole and as it changes; this thread's only as the
+    // focus moves (its changes come with its own keys).
+    HWND focus = CurrentFocus();
+    if (g_reader.reading || !focus) return;
+    if (OnOurThread(focus) && ReportedControl(focus) == g_reader.last.control) return;
     g_reader.reading = true;
     Check();
     g_reader.reading = false;
