@@ -1,5 +1,6 @@
 // From a real key press (SendInput) to its line in the speech transcript, median of 200:
-// Tab in the Options dialog to the focus reader's READ line, against the program's own
+// Tab in the Options dialog, and Down and Up in the Open dialog's file list, to the focus
+// reader's READ line, against the program's own
 // SPEAK line for a transport key (Ctrl+Up/Ctrl+Down, the volume), taken with the reader
 // on and again in a second run of the program with the reader off. The reader's cost is
 // the Tab's median less the transport key's with the reader off; the transport key with
@@ -21,7 +22,7 @@ using bench::FileSize;
 using bench::Now;
 const int kRuns = 200;
 
-void Key(WORD key, bool ctrl)
+void Key(WORD key, bool ctrl, bool shift = false)
 {
     INPUT in[4] = {};
     int n = 0;
@@ -33,8 +34,10 @@ void Key(WORD key, bool ctrl)
     };
     DWORD extended = (key == VK_UP || key == VK_DOWN) ? KEYEVENTF_EXTENDEDKEY : 0;
     if (ctrl) add(VK_CONTROL, 0);
+    if (shift) add(VK_SHIFT, 0);
     add(key, extended);
     add(key, extended | KEYEVENTF_KEYUP);
+    if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
     if (ctrl) add(VK_CONTROL, KEYEVENTF_KEYUP);
     SendInput(static_cast<UINT>(n), in, sizeof(INPUT));
 }
@@ -71,6 +74,30 @@ bool TimeVolume(const WString& transcript, std::vector<double>* out)
     return true;
 }
 
+// The Open dialog (opened on the program's folder, which holds a few sound files): its
+// file list reached with Shift+Tab, then Down and Up in turns, each to another file.
+bool TimeFileList(HWND window, DWORD pid, const WString& transcript, std::vector<double>* out)
+{
+    PostMessageW(window, WM_COMMAND, 101, 0);   // Open
+    HWND dialog = bench::WaitWindow(pid, u"#32770");
+    if (!dialog) return false;
+    SetForegroundWindow(dialog);
+    Sleep(800);
+    Key(VK_TAB, false, true);
+    Sleep(300);
+    Key(VK_DOWN, false);
+    Sleep(300);
+    bool ok = true;
+    for (int i = 0; i < kRuns && ok; ++i) {
+        double ms = TimeKey(i % 2 ? VK_UP : VK_DOWN, false, transcript);
+        ok = ms >= 0;
+        out->push_back(ms);
+    }
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    Sleep(300);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,7 +109,11 @@ int main(int argc, char** argv)
     bench::PlayerCopy copy;
     if (!bench::MakePlayerCopy(argv[1], argv[2], &copy)) return 1;
     const WString& transcript = copy.transcript;
-    std::vector<double> tab, volumeOn, volumeOff;
+    for (const WCHAR* name : {u"\\one.wav", u"\\two.wav", u"\\three.wav"}) {
+        HANDLE file = CreateFileW((copy.folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    std::vector<double> tab, fileList, volumeOn, volumeOff;
     bench::Player on;
     if (!StartProgram(copy, true, &on)) {
         fprintf(stderr, "cannot start the program\n");
@@ -100,6 +131,8 @@ int main(int argc, char** argv)
             tab.push_back(ms);
         }
         PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
+        Sleep(300);
+        if (ok) ok = TimeFileList(on.window, on.pi.dwProcessId, transcript, &fileList);
     }
     bench::StopPlayer(on);
     if (!ok || !options) {
@@ -117,11 +150,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "a key gave no transcript line within 5 s\n");
         return 1;
     }
-    double t = UpperMedian(tab), von = UpperMedian(volumeOn), voff = UpperMedian(volumeOff);
+    double t = UpperMedian(tab), list = UpperMedian(fileList), von = UpperMedian(volumeOn),
+           voff = UpperMedian(volumeOff);
     printf("key to transcript line, median of %d:\n", kRuns);
     printf("  Tab in Options to READ (reader on):       %.3f ms\n", t);
+    printf("  Down/Up in the Open dialog's list to READ: %.3f ms\n", list);
     printf("  Ctrl+Up/Down to SPEAK (reader on):        %.3f ms\n", von);
     printf("  Ctrl+Up/Down to SPEAK (reader off):       %.3f ms\n", voff);
     printf("  reading added over the reference:         %.3f ms (goal: under 30 ms)\n", t - voff);
+    printf("  file list move added over the reference:  %.3f ms (goal: under 30 ms)\n", list - voff);
     return 0;
 }

@@ -2,6 +2,8 @@
 // change, and a change is read the way a screen reader reads it.
 #include "platform/speech/control_changes.h"
 #include "platform/speech/control_reading.h"
+#include "platform/speech/date_fields.h"
+#include "platform/speech/item_views.h"
 #include "platform/speech/reader_words.h"
 #include <commctrl.h>
 
@@ -60,6 +62,51 @@ WString PieceUtterance(const WString& piece)
 
 WString LineUtterance(const WString& line) { return OnlyBlanks(line) ? ReaderText(ReaderWord::Blank) : line; }
 
+void TakeEditState(HWND edit, ControlSnapshot& s)
+{
+    s.text = WindowText(edit);
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s.selStart), reinterpret_cast<LPARAM>(&s.selEnd));
+}
+
+bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
+// A date picker: Left and Right read the field they reach ("day, 16"), Up and Down (and
+// Home, End and the page keys, which take it to an end) its new value; any other change
+// the whole value. The picker selects no field as it takes the focus.
+std::vector<WString> DatePickerChange(const ControlSnapshot& before, ControlSnapshot& after, ReaderKey key)
+{
+    std::vector<WString> out;
+    HWND picker = after.control;
+    std::vector<DateField> fields = DateFieldsOf(DatePickerFormat(picker));
+    int count = static_cast<int>(fields.size());
+    after.field = before.field;
+    after.fieldPress = before.fieldPress;
+    bool sideways = key.virtualKey == VK_LEFT || key.virtualKey == VK_RIGHT;
+    if (sideways && key.press != before.fieldPress && SameTime(before.time, after.time)) {
+        after.fieldPress = key.press;
+        after.field = NextDateField(before.field, count, key.virtualKey == VK_RIGHT);
+        if (after.field < 0) out.push_back(after.text);
+        else out.push_back(WString(ReaderText(fields[after.field].word)) + TEXT(", ") +
+                           DateFieldText(fields[after.field], after.time));
+        return out;
+    }
+    if (after.text == before.text && SameTime(before.time, after.time)) return out;
+    int changed = ChangedDateField(fields, before.time, after.time, before.field);
+    bool fieldKey = key.virtualKey == VK_UP || key.virtualKey == VK_DOWN || key.virtualKey == VK_HOME ||
+                    key.virtualKey == VK_END || key.virtualKey == VK_PRIOR || key.virtualKey == VK_NEXT;
+    if (fieldKey && changed >= 0) {
+        after.field = changed;
+        out.push_back(DateFieldText(fields[changed], after.time));
+    } else if (!after.text.empty()) {
+        out.push_back(after.text);
+    }
+    return out;
+}
+
 }  // namespace
 
 ControlSnapshot TakeSnapshot(HWND control)
@@ -68,8 +115,7 @@ ControlSnapshot TakeSnapshot(HWND control)
     s.control = control;
     if (!control) return s;
     if (IsClass(control, TEXT("Edit"))) {
-        s.text = WindowText(control);
-        SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&s.selStart), reinterpret_cast<LPARAM>(&s.selEnd));
+        TakeEditState(control, s);
     } else if (IsClass(control, TEXT("ListBox"))) {
         s.count = Send(control, LB_GETCOUNT);
         bool multiple = GetWindowLongW(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
@@ -79,17 +125,32 @@ ControlSnapshot TakeSnapshot(HWND control)
     } else if (IsClass(control, TEXT("ComboBox"))) {
         s.count = Send(control, CB_GETCOUNT);
         s.item = Send(control, CB_GETCURSEL);
-        s.text = WindowText(control);
+        if (HWND edit = ComboEdit(control)) TakeEditState(edit, s);
+        else s.text = WindowText(control);
+    } else if (IsClass(control, TEXT("SysListView32"))) {
+        s.count = Send(control, LVM_GETITEMCOUNT);
+        s.item = ListViewCaret(control);
+        s.text = ListViewValue(control);
+    } else if (IsClass(control, TEXT("SysTreeView32"))) {
+        HTREEITEM caret = TreeCaret(control);
+        s.treeItem = reinterpret_cast<LPARAM>(caret);
+        s.expansion = TreeExpansion(control, caret);
+        s.text = TreeItemUtterance(control, caret);
+    } else if (IsClass(control, TEXT("SysDateTimePick32"))) {
+        s.text = ControlValue(control);
+        SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&s.time));
     } else if (IsClass(control, TEXT("SysTabControl32"))) {
         s.count = Send(control, TCM_GETITEMCOUNT);
         s.item = Send(control, TCM_GETCURSEL);
     } else if (IsClass(control, TEXT("msctls_trackbar32"))) {
         s.item = Send(control, TBM_GETPOS);
-    } else if (IsClass(control, TEXT("msctls_hotkey32")) || IsClass(control, TEXT("SysDateTimePick32"))) {
+    } else if (IsClass(control, TEXT("msctls_hotkey32"))) {
         s.text = ControlValue(control);
     } else if (IsButtonWithState(control)) {
         s.check = SendMessageW(control, BM_GETCHECK, 0, 0);
     }
+    if (IsClass(control, TEXT("SysListView32")) || IsClass(control, TEXT("ComboBox")) || IsClass(control, TEXT("Edit")))
+        s.name = FileDialogFolder(control);
     return s;
 }
 
@@ -98,6 +159,16 @@ std::vector<WString> EditChange(const WString& oldText, DWORD oldStart, DWORD ol
 {
     std::vector<WString> out;
     if (oldText != newText) {
+        // Typing over a selection replaces it: what stands where it stood is what was typed.
+        if (oldEnd > oldStart && oldEnd <= oldText.size()) {
+            size_t kept = oldText.size() - (oldEnd - oldStart);
+            if (newText.size() > kept && newText.compare(0, oldStart, oldText, 0, oldStart) == 0 &&
+                newText.compare(newText.size() - (oldText.size() - oldEnd), WString::npos, oldText, oldEnd,
+                                WString::npos) == 0) {
+                out.push_back(PieceUtterance(newText.substr(oldStart, newText.size() - kept)));
+                return out;
+            }
+        }
         size_t prefix = 0;
         while (prefix < oldText.size() && prefix < newText.size() && oldText[prefix] == newText[prefix]) ++prefix;
         size_t suffix = 0;
@@ -146,11 +217,18 @@ std::vector<WString> EditChange(const WString& oldText, DWORD oldStart, DWORD ol
     return out;
 }
 
-std::vector<WString> ChangeUtterances(const ControlSnapshot& before, const ControlSnapshot& after, ReaderKey key)
+std::vector<WString> ChangeUtterances(const ControlSnapshot& before, ControlSnapshot& after, ReaderKey key)
 {
     std::vector<WString> out;
     HWND control = after.control;
     if (!control || before.control != control) return out;
+    // A file dialog that has gone to another folder (Enter on a folder's name): the folder
+    // is said, or the file list read anew.
+    if (after.name != before.name && !after.name.empty()) {
+        HWND lookIn = FileDialogFolderBox(control);
+        out.push_back(FocusUtterance(IsClass(control, TEXT("SysListView32")) || !lookIn ? control : lookIn));
+        return out;
+    }
     if (IsClass(control, TEXT("Edit"))) {
         bool multiLine = GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE;
         return EditChange(before.text, before.selStart, before.selEnd, after.text, after.selStart, after.selEnd, key,
@@ -167,12 +245,29 @@ std::vector<WString> ChangeUtterances(const ControlSnapshot& before, const Contr
         return out;
     }
     if (IsClass(control, TEXT("ComboBox"))) {
+        // Typing in a combo box's edit reads as in any edit; a choice from its list whole.
+        if (after.item == before.item && ComboEdit(control))
+            return EditChange(before.text, before.selStart, before.selEnd, after.text, after.selStart, after.selEnd,
+                              key, false);
         if (after.item != before.item || after.text != before.text) {
             WString value = ControlValue(control);
             if (!value.empty()) out.push_back(value);
         }
         return out;
     }
+    if (IsClass(control, TEXT("SysListView32"))) {
+        if (after.text != before.text && !after.text.empty()) out.push_back(after.text);
+        return out;
+    }
+    if (IsClass(control, TEXT("SysTreeView32"))) {
+        // Another item whole; the same one opened or closed by its new state.
+        if (after.treeItem == before.treeItem && after.expansion != before.expansion && after.expansion >= 0)
+            out.push_back(ReaderText(after.expansion ? ReaderWord::Expanded : ReaderWord::Collapsed));
+        else if ((after.treeItem != before.treeItem || after.text != before.text) && !after.text.empty())
+            out.push_back(after.text);
+        return out;
+    }
+    if (IsClass(control, TEXT("SysDateTimePick32"))) return DatePickerChange(before, after, key);
     if (IsClass(control, TEXT("SysTabControl32"))) {
         if (after.item != before.item && after.item >= 0)
             out.push_back(ControlName(control) + TEXT(", ") + ReaderPosition(after.item + 1, after.count));

@@ -1,6 +1,8 @@
 // Reading a control as a screen reader does, from its class, style, texts and the
 // messages every common control answers.
 #include "platform/speech/control_reading.h"
+#include "platform/speech/date_fields.h"
+#include "platform/speech/item_views.h"
 #include "platform/speech/reader_words.h"
 #include <commctrl.h>
 
@@ -90,7 +92,7 @@ WString ListValue(HWND list)
     if (count <= 0) return WString();
     bool multiple = StyleOf(list) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
     int at = static_cast<int>(SendMessageW(list, multiple ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
-    if (at < 0 || at >= count) return WString();
+    if (at < 0 || at >= count) return ReaderItemCount(count);
     WString value = ListItem(list, at) + TEXT(", ");
     // In a list of several choices, an item the caret reaches unselected says so.
     if (multiple && SendMessageW(list, LB_GETSEL, at, 0) <= 0)
@@ -120,17 +122,19 @@ WString HotKeyValue(HWND control)
     return text;
 }
 
+// The picker's own text, as it shows it; else its time in its format.
 WString DateTimeValue(HWND control)
 {
+    WString shown = WindowText(control);
+    if (!shown.empty()) return shown;
     SYSTEMTIME time = {};
     if (SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID)
         return ReaderText(ReaderWord::None);
-    WCHAR text[128] = {0};
-    if (StyleOf(control) & DTS_TIMEFORMAT)
-        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &time, nullptr, text, 128);
-    else
-        GetDateFormatW(LOCALE_USER_DEFAULT, (StyleOf(control) & DTS_LONGDATEFORMAT) ? DATE_LONGDATE : DATE_SHORTDATE,
-                       &time, nullptr, text, 128);
+    WString text;
+    for (const DateField& field : DateFieldsOf(DatePickerFormat(control))) {
+        if (!text.empty()) text += TEXT(" ");
+        text += DateFieldText(field, time);
+    }
     return text;
 }
 
@@ -180,6 +184,8 @@ WString CharacterUtterance(const WString& text, size_t at)
     return text.substr(at, 1);
 }
 
+HWND ComboEdit(HWND combo) { return FindWindowExW(combo, nullptr, TEXT("Edit"), nullptr); }
+
 HWND ReportedControl(HWND focus)
 {
     HWND parent = GetParent(focus);
@@ -198,6 +204,13 @@ WString ControlName(HWND control)
         if (current >= 0) return TabItem(control, current);
     }
     if (IsClass(control, TEXT("Static"))) return WithoutMnemonics(WindowText(control));
+    if (IsClass(control, TEXT("SysListView32"))) {
+        WString folder = FileDialogFolder(control);
+        if (!folder.empty()) return folder;
+    }
+    // A combo box inside a ComboBoxEx32 is labelled as the outer box.
+    HWND parent = GetParent(control);
+    if (parent && IsClass(parent, TEXT("ComboBoxEx32"))) control = parent;
     // The label: the nearest window before it that is shown, when that is a static text.
     // Shown by its own style: a dialog sets its first focus before it is itself shown.
     for (HWND before = GetWindow(control, GW_HWNDPREV); before; before = GetWindow(before, GW_HWNDPREV)) {
@@ -248,10 +261,13 @@ WString ControlValue(HWND control)
         return (StyleOf(control) & ES_PASSWORD) ? WString() : WindowText(control);
     if (IsClass(control, TEXT("ListBox"))) return ListValue(control);
     if (IsClass(control, TEXT("ComboBox"))) {
+        if (HWND edit = ComboEdit(control)) return WindowText(edit);
         int current = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
         if (current >= 0) return ComboItem(control, current);
         return WindowText(control);
     }
+    if (IsClass(control, TEXT("SysListView32"))) return ListViewValue(control);
+    if (IsClass(control, TEXT("SysTreeView32"))) return TreeItemUtterance(control, TreeCaret(control));
     if (IsClass(control, TEXT("SysTabControl32"))) {
         int current = static_cast<int>(SendMessageW(control, TCM_GETCURSEL, 0, 0));
         int count = static_cast<int>(SendMessageW(control, TCM_GETITEMCOUNT, 0, 0));

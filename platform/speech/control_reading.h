@@ -8,17 +8,21 @@
 // The control a screen reader reports for a focused window: the combo box for the
 // edit inside it, else the window itself.
 HWND ReportedControl(HWND focus);
+// The edit of a combo box that has one (its own, or the one a ComboBoxEx32 puts in it).
+HWND ComboEdit(HWND combo);
 
 // The name by the accessibility rule: a button, check box or radio button by its own
 // text; a tab strip by its current page; anything else by the nearest visible window
-// before it in tab order when that is a static text (its label). '&' marks removed.
+// before it in tab order when that is a static text (its label; a ComboBoxEx32's for the
+// combo box inside it); a file dialog's file list by its folder. '&' marks removed.
 WString ControlName(HWND control);
 // The kind word ("edit", "list", "check box"...); empty for a window of no known kind.
 WString ControlKind(HWND control);
 // State words, in order: checked or not, unavailable, read only, multi line, protected.
 std::vector<WString> ControlStates(HWND control);
-// The value: an edit's text, a list's current item with "N of M", a combo box's
-// choice, a tab's position, a slider's position, a hot key, a date or time.
+// The value: an edit's text, a list's current item with "N of M" (its size, "N items",
+// with none), a combo box's choice or its edit's text, a tree's item, a tab's position,
+// a slider's position, a hot key, a date or time.
 WString ControlValue(HWND control);
 
 // Name, kind, states and value joined by ", ", the empty parts left out.

@@ -40,6 +40,14 @@ struct Reader {
     bool keepNext = false;    // the next reading follows the last one instead of cutting it
     WString menuItem;         // the menu item last read
     HWINEVENTHOOK events = nullptr;
+    // Top-level windows of the process's other threads (a box shown from a download's
+    // thread), whose keys this thread never sees: a timer follows their focus.
+    struct Foreign {
+        HWND window;
+        DWORD made;
+    };
+    std::vector<Foreign> foreign;
+    UINT_PTR foreignTimer = 0;
     std::unordered_map<HWND, LONG_PTR> procedures;  // each window's own procedure, behind the reader's
 };
 
@@ -94,10 +102,28 @@ void ReadChange(HWND control)
     Say(lines);
 }
 
+// The focus the reader follows: this thread's, or, while the foreground window is one
+// of another thread of the process, that thread's.
+HWND CurrentFocus()
+{
+    if (!g_reader.foreign.empty()) {
+        HWND front = GetForegroundWindow();
+        DWORD process = 0;
+        DWORD thread = front ? GetWindowThreadProcessId(front, &process) : 0;
+        if (front && process == GetCurrentProcessId() && thread != g_reader.thread) {
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof info;
+            if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
+            return front;
+        }
+    }
+    return GetFocus();
+}
+
 // After a key: a new focus is read whole, the same one by what changed.
 void Check()
 {
-    HWND focus = GetFocus();
+    HWND focus = CurrentFocus();
     if (!focus) return;
     HWND control = ReportedControl(focus);
     if (control != g_reader.last.control) ReadFocus(focus);
@@ -111,6 +137,42 @@ void PostCheck()
 }
 
 bool OnOurThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == g_reader.thread; }
+
+const UINT kForeignPollMs = 100;
+const DWORD kForeignShowMs = 3000;   // how long a window made hidden is waited for
+
+void CALLBACK OnForeignTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    DWORD now = GetTickCount();
+    std::vector<Reader::Foreign>& windows = g_reader.foreign;
+    for (size_t i = 0; i < windows.size();) {
+        HWND w = windows[i].window;
+        bool waited = !IsWindowVisible(w) && now - windows[i].made > kForeignShowMs;
+        if (!IsWindow(w) || waited) windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+    }
+    if (windows.empty()) {
+        KillTimer(nullptr, g_reader.foreignTimer);
+        g_reader.foreignTimer = 0;
+    }
+    // Another thread's window is read whole and as it changes; this thread's only as the
+    // focus moves (its changes come with its own keys).
+    HWND focus = CurrentFocus();
+    if (g_reader.reading || !focus) return;
+    if (OnOurThread(focus) && ReportedControl(focus) == g_reader.last.control) return;
+    g_reader.reading = true;
+    Check();
+    g_reader.reading = false;
+}
+
+// A top-level window made on another thread of the process is followed while it lasts.
+void FollowForeign(HWND window)
+{
+    for (const Reader::Foreign& f : g_reader.foreign)
+        if (f.window == window) return;
+    g_reader.foreign.push_back({window, GetTickCount()});
+    if (!g_reader.foreignTimer) g_reader.foreignTimer = SetTimer(nullptr, 0, kForeignPollMs, OnForeignTimer);
+}
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
@@ -127,7 +189,9 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, L
     case EVENT_OBJECT_CREATE:
         // A dialog or box that takes the focus while its thread is not the active one
         // raises no focus event: its creation has the focus checked.
-        if (object == OBJID_WINDOW && OnOurThread(window) && GetAncestor(window, GA_ROOT) == window) PostCheck();
+        if (object != OBJID_WINDOW || GetAncestor(window, GA_ROOT) != window) break;
+        if (OnOurThread(window)) PostCheck();
+        else if (GetAncestor(window, GA_PARENT) == GetDesktopWindow()) FollowForeign(window);
         break;
     case EVENT_OBJECT_SELECTION:
     case EVENT_OBJECT_SELECTIONADD:
@@ -166,6 +230,7 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM removed, LPARAM param)
         } else if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) {
             g_reader.key.virtualKey = static_cast<WORD>(message->wParam);
             g_reader.key.ctrl = GetKeyState(VK_CONTROL) < 0;
+            ++g_reader.key.press;
             PostCheck();
         } else if (message->message == WM_CHAR || message->message == WM_KEYUP || message->message == WM_LBUTTONUP) {
             PostCheck();
@@ -196,8 +261,13 @@ void OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_EXITMENULOOP:
+        // The control that has the focus is read again once the menu has gone (after the
+        // command the menu chose, which may open a dialog of its own).
         g_reader.menuItem.clear();
         Say({ReaderText(ReaderWord::LeavingMenu)});
+        g_reader.keepNext = true;
+        g_reader.last = ControlSnapshot();
+        PostCheck();
         break;
     default:
         break;

@@ -44,6 +44,16 @@ const WordRow kWords[] = {
     {ReaderWord::Blank, TEXT("blank"), TEXT("vide")},
     {ReaderWord::Space, TEXT("space"), TEXT("espace")},
     {ReaderWord::None, TEXT("none"), TEXT("aucun")},
+    {ReaderWord::Expanded, TEXT("expanded"), TEXT("développé")},
+    {ReaderWord::Collapsed, TEXT("collapsed"), TEXT("réduit")},
+    {ReaderWord::Year, TEXT("year"), TEXT("année")},
+    {ReaderWord::Month, TEXT("month"), TEXT("mois")},
+    {ReaderWord::Day, TEXT("day"), TEXT("jour")},
+    {ReaderWord::Weekday, TEXT("day of the week"), TEXT("jour de la semaine")},
+    {ReaderWord::Hour, TEXT("hour"), TEXT("heure")},
+    {ReaderWord::Minute, TEXT("minute"), TEXT("minute")},
+    {ReaderWord::Second, TEXT("second"), TEXT("seconde")},
+    {ReaderWord::AmPm, TEXT("AM/PM"), TEXT("AM/PM")},
 };
 static_assert(sizeof kWords / sizeof kWords[0] == static_cast<size_t>(ReaderWord::Count), "one row per word");
 
@@ -62,6 +72,14 @@ WString ReaderPosition(int position, int count)
 {
     return WStrPrintf(g_french.load() ? "%d sur %d" : "%d of %d", position, count);
 }
+
+WString ReaderItemCount(int count)
+{
+    if (count == 1) return g_french.load() ? WString(TEXT("1 élément")) : WString(TEXT("1 item"));
+    return WStrPrintf(g_french.load() ? "%d éléments" : "%d items", count);
+}
+
+WString ReaderLevel(int level) { return WStrPrintf(g_french.load() ? "niveau %d" : "level %d", level); }
 
 void SetReaderFrench(bool french) { g_french = french; }
 

@@ -7,6 +7,7 @@ enum class ReaderWord {
     Dialog, Window, Edit, List, ComboBox, CheckBox, RadioButton, Button, Tab, Slider, HotKey, DateTime,
     SpinButton, ProgressBar, Text, Grouping, TreeView, Checked, NotChecked, HalfChecked, Unavailable, ReadOnly,
     MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, LeavingMenu, Blank, Space, None,
+    Expanded, Collapsed, Year, Month, Day, Weekday, Hour, Minute, Second, AmPm,
     Count
 };
 
@@ -14,6 +15,10 @@ enum class ReaderWord {
 const WCHAR* ReaderText(ReaderWord word);
 // "N of M" (1-based position) in the reader's language.
 WString ReaderPosition(int position, int count);
+// "N items" ("1 item"): the size of a list that has no current item.
+WString ReaderItemCount(int count);
+// "level N" (1 for a tree's top items).
+WString ReaderLevel(int level);
 // Switches the reader's language: true for French. Tests call it; start-up sets it.
 void SetReaderFrench(bool french);
 bool ReaderIsFrench();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include "e2e/support/dialog_openings.h"
+#include "e2e/support/reader_session.h"
 #include <commctrl.h>
 #include "resources/options_ids.h"
 #include "resources/resource.h"
@@ -110,59 +111,8 @@ const std::set<std::pair<std::string, int>> kUnnamed = {
     {"Podcasts", IDC_PODCAST_RESULTS},          // the search results, after the Search button
 };
 
-class FocusReader : public ::testing::Test {
+class FocusReader : public ReaderSession {
 protected:
-    void StartApp(const std::map<std::string, std::string>& env = {}, const std::vector<WString>& args = {})
-    {
-        StartOptions options;
-        options.args = args;
-        options.env["QUORVELLINE_ENDPOINT_RADIOBROWSER"] = "http://127.0.0.1:1";
-        options.env["QUORVELLINE_ENDPOINT_ITUNES"] = "http://127.0.0.1:1";
-        options.env["QUORVELLINE_ENDPOINT_GITHUB_API"] = "http://127.0.0.1:1";
-        for (const auto& e : env) options.env[e.first] = e.second;
-        SpeechEnv(options, speech);
-        app.reset(new App(Start(copy, options)));
-        ASSERT_NE(app->window, nullptr);
-        ASSERT_TRUE(BringToFront(app->window));
-        // The main window's first reading, before any key.
-        WaitUntil(5000, [&] { return !ReadTexts(speech).empty(); });
-        Sleep(200);
-    }
-    void TearDown() override
-    {
-        if (!app || !app->window) return;
-        DismissDialogs(app->pid, IDCANCEL);
-        Close(app->window);
-        EXPECT_EQ(WaitForExit(*app), 0);
-    }
-    size_t Seen() { return ReadTexts(speech).size(); }
-    // The readings from `from` on, once one of them has `text` in it (up to 5 s).
-    std::vector<std::string> WaitRead(size_t from, const std::string& text, DWORD timeoutMs = 5000)
-    {
-        std::vector<std::string> lines;
-        WaitUntil(timeoutMs, [&] {
-            lines = ReadTexts(speech, from);
-            for (const std::string& line : lines)
-                if (line.find(text) != std::string::npos) return true;
-            return false;
-        });
-        return lines;
-    }
-    // A key pressed, and the readings it gave once `count` came (up to 5 s).
-    std::vector<std::string> Press(WORD key, size_t count = 1, bool ctrl = false, bool shift = false, bool alt = false)
-    {
-        size_t from = Seen();
-        PressKey(key, ctrl, shift, alt);
-        std::vector<std::string> lines;
-        WaitUntil(5000, [&] { return (lines = ReadTexts(speech, from)).size() >= count; });
-        return lines;
-    }
-    std::string Joined(const std::vector<std::string>& lines)
-    {
-        std::string all;
-        for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
-        return all;
-    }
     // A reading of a control of a dialog: a name and a kind, the name the control's own
     // text for a button, else a label drawn beside it (none for the controls listed).
     void ExpectReadByItsLabel(const std::string& dialogName, HWND dialog, HWND control, const std::string& reading)
@@ -215,41 +165,6 @@ protected:
         for (size_t i = 0; i + 1 < forward.size(); ++i)
             EXPECT_EQ(backward[i], forward[forward.size() - 2 - i]) << where << " stop " << i;
     }
-    // The dialog a command opens, in front, once control `id` has the focus (null if not).
-    HWND OpenWithFocusOn(int command, const char* caption, int id)
-    {
-        PostCommand(app->window, command);
-        HWND dialog = WaitForDialog(app->pid, caption);
-        if (!dialog || !BringToFront(dialog)) return nullptr;
-        HWND control = GetDlgItem(dialog, id);
-        return WaitUntil(5000, [&] { return FocusOf(dialog) == control; }) ? dialog : nullptr;
-    }
-    // Keys pressed one after the other, each with what it reads ("" for nothing).
-    struct Step {
-        WORD key;
-        bool ctrl;
-        std::string reads;
-    };
-    void ExpectSteps(const std::vector<Step>& steps)
-    {
-        for (const Step& step : steps) {
-            size_t from = Seen();
-            PressKey(step.key, step.ctrl);
-            std::vector<std::string> lines;
-            if (step.reads.empty()) {
-                Sleep(700);
-                lines = ReadTexts(speech, from);
-            } else {
-                WaitUntil(5000, [&] { return !(lines = ReadTexts(speech, from)).empty(); });
-                Sleep(50);
-                lines = ReadTexts(speech, from);
-            }
-            EXPECT_EQ(Joined(lines), step.reads) << "key " << step.key << (step.ctrl ? " with Ctrl" : "");
-        }
-    }
-    PortableCopy copy{"reader"};
-    WString speech = copy.Path("speech.txt");
-    std::unique_ptr<App> app;
 };
 
 }  // namespace
@@ -455,8 +370,9 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Add..., button");
     std::vector<std::string> rows = ListRows(dialog, IDC_RADIO_FAVORITES);
     ASSERT_EQ(rows.size(), 3u);
+    // A list with items and none selected says how many it has.
     lines = Press(VK_TAB, 1, false, true);
-    EXPECT_EQ(Joined(lines), "list");
+    EXPECT_EQ(Joined(lines), "list, 3 items");
     // Nothing is selected after the reload: the first key selects the first station.
     ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"},
                  {VK_END, false, rows[2] + ", 3 of 3"},
@@ -490,7 +406,7 @@ TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
     ASSERT_NE(dialog, nullptr);
     // Opened with the focus in the subscriptions, where nothing is selected yet.
     std::vector<std::string> lines = WaitRead(from, "list");
-    EXPECT_EQ(Joined(lines), "Podcasts, dialog | Subscriptions:, list");
+    EXPECT_EQ(Joined(lines), "Podcasts, dialog | Subscriptions:, list, 2 items");
     ExpectSteps({{VK_DOWN, false, "Three Cast, 1 of 2"}});
     // Enter loads the feed from the server and puts the focus in the episodes, which the
     // program tells of (NotifyWinEvent) for the keys of its own.
@@ -519,9 +435,11 @@ TEST_F(FocusReader, PodcastEpisodesReadEachWithItsPositionAsFeedsLoad)
     ExpectSteps({{VK_DOWN, false, ""}, {VK_UP, false, ""}});
 }
 
+// Each menu's items as the arrows reach them; when a menu closes, the focus is read again.
 TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
 {
     StartApp();
+    std::string focused = ReadTexts(speech).back();
     // Alt enters the menu bar on its first entry; Down opens it on its first item.
     size_t from = 0;
     std::vector<std::string> lines = Press(VK_MENU, 2);
@@ -537,9 +455,10 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     // Escape closes the submenu, a second leaves the menu bar.
     Press(VK_ESCAPE);
     Sleep(300);
-    lines = Press(VK_ESCAPE);
-    WaitUntil(3000, [&] { return ReadTexts(speech).back() == "leaving menu"; });
-    EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
+    from = Seen();
+    PressKey(VK_ESCAPE);
+    lines = WaitRead(from, focused);
+    EXPECT_EQ(Joined(lines), "leaving menu | " + focused);
 
     // The preset menu, a popup menu, reads its items too.
     from = Seen();
@@ -550,8 +469,10 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     lines = Press(VK_DOWN);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back(), "");
-    Press(VK_ESCAPE);
-    EXPECT_EQ(ReadTexts(speech).back(), "leaving menu");
+    from = Seen();
+    PressKey(VK_ESCAPE);
+    lines = WaitRead(from, focused);
+    EXPECT_EQ(Joined(lines), "leaving menu | " + focused);
 }
 
 // The Loaded Plugins box, and the error box of an update check whose server is not there.

@@ -69,6 +69,10 @@ const EditCase kEditCases[] = {
     {"a doubled letter deleted", "aab", 2, 2, "ab", 1, 1, VK_BACK, false, false, "a"},
     {"a paste", "ab", 2, 2, "ab hello", 8, 8, 'V', true, false, " hello"},
     {"a selection typed over", "abc", 0, 3, "x", 1, 1, 'X', false, false, "x"},
+    {"a selected time typed over with its first digit", "1:18", 0, 4, "1", 1, 1, '1', false, false, "1"},
+    {"a selected address typed over with its first letter", "http://a/b", 0, 10, "h", 1, 1, 'H', false, false, "h"},
+    {"the end of a text typed over with its own start", "abcabc", 3, 6, "abca", 4, 4, 'A', false, false, "a"},
+    {"a selection deleted", "abcdef", 1, 3, "adef", 1, 1, VK_BACK, false, false, "bc"},
     {"left", "abc", 2, 2, "abc", 1, 1, VK_LEFT, false, false, "b"},
     {"right to the end", "abc", 2, 2, "abc", 3, 3, VK_RIGHT, false, false, "blank"},
     {"right onto a blank", "a b", 0, 0, "a b", 1, 1, VK_RIGHT, false, false, "space"},
@@ -199,6 +203,137 @@ TEST_F(ReaderWindows, AControlOfADialogNotYetShownIsNamedByItsLabel)
     EXPECT_EQ(U8(FocusUtterance(list)), "list");
 }
 
+// The system's controls that its common dialogs are made of: a file list (a list view,
+// named by the folder its dialog shows), a folder tree, the file-name box (a ComboBoxEx32
+// around a combo box around an edit), a date picker in each of its formats, and lists
+// with items of which none is current.
+TEST_F(ReaderWindows, CommonDialogControlsReadTheirItemsStatesAndValues)
+{
+    Add(TEXT("Static"), TEXT("Playlists:"), SS_LEFT);
+    HWND list = Add(TEXT("ListBox"), TEXT(""), WS_TABSTOP | LBS_NOTIFY);
+    for (const WCHAR* item : {TEXT("Rock"), TEXT("Jazz"), TEXT("Folk")})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+
+    HWND lookIn = Add(TEXT("ComboBox"), TEXT(""), CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0x471);
+    SendMessageW(lookIn, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TEXT("Music")));
+    SendMessageW(lookIn, CB_SETCURSEL, 0, 0);
+    // The shell view's own window around its list.
+    WNDCLASSW viewClass = {};
+    viewClass.lpfnWndProc = DefWindowProcW;
+    viewClass.hInstance = GetModuleHandleW(nullptr);
+    viewClass.lpszClassName = TEXT("SHELLDLL_DefView");
+    RegisterClassW(&viewClass);
+    HWND view = Add(TEXT("SHELLDLL_DefView"), TEXT(""), 0, 0x461);
+    ASSERT_NE(view, nullptr);
+    HWND files = CreateWindowExW(0, WC_LISTVIEWW, TEXT(""), WS_CHILD | WS_VISIBLE | LVS_LIST | LVS_SINGLESEL, 0, 0, 200,
+                                 100, view, nullptr, nullptr, nullptr);
+    const WCHAR* names[] = {TEXT("Alpha"), TEXT("one.wav"), TEXT("two.wav")};
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = const_cast<WCHAR*>(names[i]);
+        SendMessageW(files, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+
+    HWND tree = Add(WC_TREEVIEWW, TEXT(""), TVS_HASBUTTONS | TVS_HASLINES | WS_TABSTOP);
+    auto insert = [&](HTREEITEM under, const WCHAR* text) {
+        TVINSERTSTRUCTW in = {};
+        in.hParent = under;
+        in.hInsertAfter = TVI_LAST;
+        in.item.mask = TVIF_TEXT;
+        in.item.pszText = const_cast<WCHAR*>(text);
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    };
+    HTREEITEM desktop = insert(TVI_ROOT, TEXT("Desktop"));
+    HTREEITEM music = insert(desktop, TEXT("Music"));
+    HTREEITEM video = insert(desktop, TEXT("Video"));
+    insert(music, TEXT("Rock"));
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(desktop));
+
+    Add(TEXT("Static"), TEXT("File &name:"), SS_LEFT);
+    HWND outer = Add(WC_COMBOBOXEXW, TEXT(""), CBS_DROPDOWN | WS_TABSTOP);
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(outer, CBEM_GETCOMBOCONTROL, 0, 0));
+    HWND nameEdit = reinterpret_cast<HWND>(SendMessageW(outer, CBEM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(nameEdit, nullptr);
+    SetWindowTextW(nameEdit, TEXT("one.wav"));
+
+    SYSTEMTIME when = {};
+    when.wYear = 2026;
+    when.wMonth = 12;
+    when.wDay = 16;
+    when.wHour = 23;
+    when.wMinute = 11;
+    Add(TEXT("Static"), TEXT("Date:"), SS_LEFT);
+    HWND date = Add(DATETIMEPICK_CLASSW, TEXT(""), DTS_SHORTDATECENTURYFORMAT | WS_TABSTOP);
+    Add(TEXT("Static"), TEXT("Time:"), SS_LEFT);
+    HWND time = Add(DATETIMEPICK_CLASSW, TEXT(""), DTS_TIMEFORMAT | WS_TABSTOP);
+    for (HWND picker : {date, time}) SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&when));
+
+    EXPECT_EQ(U8(FocusUtterance(list)), "Playlists:, list, 3 items");
+    EXPECT_EQ(U8(FocusUtterance(files)), "Music, list, 3 items");
+    EXPECT_EQ(U8(FocusUtterance(tree)), "tree view");
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(desktop));
+    EXPECT_EQ(U8(FocusUtterance(tree)), "tree view, Desktop, expanded, 1 of 1, level 1");
+    EXPECT_EQ(ReportedControl(nameEdit), inner);
+    EXPECT_EQ(U8(FocusUtterance(ReportedControl(nameEdit))), "File name:, combo box, one.wav");
+    EXPECT_EQ(U8(FocusUtterance(date)), "Date:, date and time, 12/16/2026");
+    EXPECT_EQ(U8(FocusUtterance(time)), "Time:, date and time, 11:11:00 PM");
+
+    struct Step {
+        HWND control;
+        std::function<void()> change;
+        ReaderKey key;
+        const char* said;
+    } steps[] = {
+        {files, [&] { ListView_SetItemState(files, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED); },
+         ReaderKey{VK_DOWN, false, 1}, "one.wav, 2 of 3"},
+        {files, [&] { SendMessageW(lookIn, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(TEXT("Rock")));
+                      SendMessageW(lookIn, CB_SETCURSEL, 0, 0); },
+         ReaderKey{VK_RETURN, false, 2}, "Rock, list, one.wav, 2 of 3"},
+        {tree, [&] { SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(music)); },
+         ReaderKey{VK_DOWN, false, 3}, "Music, collapsed, 1 of 2, level 2"},
+        {tree, [&] { SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(music)); },
+         ReaderKey{VK_RIGHT, false, 4}, "expanded"},
+        {tree, [&] { SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(music)); },
+         ReaderKey{VK_LEFT, false, 5}, "collapsed"},
+        {tree, [&] { SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(video)); },
+         ReaderKey{'V', false, 6}, "Video, 2 of 2, level 2"},
+        {inner, [&] { SendMessageW(nameEdit, EM_SETSEL, 7, 7); }, ReaderKey{VK_END, false, 7}, "one.wav"},
+        {inner, [&] { SendMessageW(nameEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(TEXT("x"))); },
+         ReaderKey{'X', false, 8}, "x"},
+        {inner, [&] { SendMessageW(nameEdit, EM_SETSEL, 7, 8); SendMessageW(nameEdit, WM_CLEAR, 0, 0); },
+         ReaderKey{VK_BACK, false, 9}, "x"},
+        // Right reaches the first field, once for one press; Up changes it.
+        {date, [] {}, ReaderKey{VK_RIGHT, false, 10}, "month, 12"},
+        {date, [] {}, ReaderKey{VK_RIGHT, false, 10}, ""},
+        {date, [] {}, ReaderKey{VK_RIGHT, false, 11}, "day, 16"},
+        {date, [&] { SYSTEMTIME t = when; t.wDay = 17;
+                     SendMessageW(date, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t)); },
+         ReaderKey{VK_UP, false, 12}, "17"},
+        {date, [] {}, ReaderKey{VK_RIGHT, false, 13}, "year, 2026"},
+        {date, [] {}, ReaderKey{VK_RIGHT, false, 14}, "month, 12"},
+        {date, [] {}, ReaderKey{VK_LEFT, false, 15}, "12/17/2026"},
+        {time, [] {}, ReaderKey{VK_RIGHT, false, 16}, "hour, 11"},
+        {time, [&] { SYSTEMTIME t = when; t.wHour = 0;
+                     SendMessageW(time, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&t)); },
+         ReaderKey{VK_UP, false, 17}, "12"},
+    };
+    ControlSnapshot last;
+    for (const Step& step : steps) {
+        ControlSnapshot before = last.control == step.control ? last : TakeSnapshot(step.control);
+        step.change();
+        ControlSnapshot after = TakeSnapshot(step.control);
+        EXPECT_EQ(Joined(ChangeUtterances(before, after, step.key)), step.said) << step.said;
+        last = after;
+    }
+    SetReaderFrench(true);
+    EXPECT_EQ(U8(FocusUtterance(list)), "Playlists:, liste, 3 éléments");
+    EXPECT_EQ(U8(FocusUtterance(tree)), "arborescence, Video, 2 sur 2, niveau 2");
+    DestroyWindow(view);
+    UnregisterClassW(TEXT("SHELLDLL_DefView"), GetModuleHandleW(nullptr));
+}
+
 TEST_F(ReaderWindows, ChangesOfAControlAreReadOnce)
 {
     HWND list = Add(TEXT("ListBox"), TEXT(""), LBS_NOTIFY);
@@ -233,7 +368,8 @@ TEST_F(ReaderWindows, ChangesOfAControlAreReadOnce)
     for (const Step& step : steps) {
         ControlSnapshot before = TakeSnapshot(step.control);
         step.change();
-        EXPECT_EQ(Joined(ChangeUtterances(before, TakeSnapshot(step.control), ReaderKey{})), step.said) << step.said;
+        ControlSnapshot after = TakeSnapshot(step.control);
+        EXPECT_EQ(Joined(ChangeUtterances(before, after, ReaderKey{})), step.said) << step.said;
     }
 }
 
@@ -365,7 +501,12 @@ TEST_F(ReaderWindows, PopupMenusAreReadWhateverWindowOwnsThem)
         PostMessageW(o.window, WM_KEYDOWN, VK_ESCAPE, 0);
         TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, o.window, nullptr);
         Pump();
+        // The menu's items, then the focus read again once the menu has gone.
         std::vector<std::string> expected = {"menu", "Play", "leaving menu"};
+        HWND focus = GetFocus();
+        if (focus)
+            expected.push_back(U8(focus == GetAncestor(focus, GA_ROOT) ? CaptionUtterance(focus)
+                                                                       : FocusUtterance(ReportedControl(focus))));
         EXPECT_EQ(Reads(transcript, from), expected) << o.owner;
     }
     EXPECT_GT(g_menuSelectsSeen, 0);
