@@ -125,7 +125,9 @@ void MoveFavorite(HWND dialog, int i, int step)
 LRESULT CALLBACK FavoritesListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND dialog = GetParent(list);
-    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    // The key state only for the key messages: every other message of the list (each line
+    // added among them, thousands after an import) would pay for it.
+    bool ctrl = (message == WM_GETDLGCODE || message == WM_KEYDOWN) && GetKeyState(VK_CONTROL) < 0;
     if (message == WM_GETDLGCODE && lParam) {
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg->message == WM_KEYDOWN) {
