@@ -2,6 +2,7 @@
 // diagnostics say how far the request got and the report spells them out.
 #include "online/podcasts/podcast_http.h"
 #include "online/http_client.h"
+#include "online/http_error_words.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ WString FormatInternetError(uint32_t code)
     if (code == 0) return WString();
     // The HTTP errors (12xxx) are worded in the message tables of the HTTP libraries,
     // which FormatMessage reads only from a loaded module: the client's own WinHTTP,
-    // then WinINet's, whose table words the codes the two share, loaded for it once.
+    // then WinINet's, whose table words the codes the two share, loaded for it once;
+    // then the system's (Win32 codes), then the client's own table.
     static HMODULE winhttp = LoadLibraryW(TEXT("winhttp.dll"));
     static HMODULE wininet = LoadLibraryW(TEXT("wininet.dll"));
     for (HMODULE module : {winhttp, wininet}) {
@@ -83,7 +85,10 @@ WString FormatInternetError(uint32_t code)
         WString text = MessageText(module, code);
         if (!text.empty()) return text;
     }
-    return MessageText(nullptr, code);
+    WString text = MessageText(nullptr, code);
+    // Wine's tables word few of them: the client's codes are worded here then.
+    const char* words = text.empty() ? HttpErrorWords(code) : nullptr;
+    return words ? Utf8ToWide(words) : text;
 }
 
 WString BuildFeedFailureReport(const WString& feedUrl, const FeedFetchDiagnostics& d)

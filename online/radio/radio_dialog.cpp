@@ -420,12 +420,12 @@ std::vector<RadioSearchResult>& RadioResults() { return g_radioResults; }
 
 void RefreshFavoritesList(HWND dialog)
 {
-    HWND list = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
     DatabaseActionWatch watch;
     g_radioFavorites = LoadRadioFavorites();
     watch.SayIfFailed();
-    for (const RadioFavorite& f : g_radioFavorites) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
+    std::vector<WString> names;
+    for (const RadioFavorite& f : g_radioFavorites) names.push_back(f.name);
+    FillListBox(GetDlgItem(dialog, IDC_RADIO_FAVORITES), names);
 }
 
 void PlayStationUrl(const WString& url)

@@ -8,6 +8,7 @@
 #include "app/speech_queue.h"
 #include <commdlg.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -27,18 +28,49 @@ void SayCount(const char* format, int count)
 // The stations read from a file, in its order: (name, URL).
 using Stations = std::vector<std::pair<WString, WString>>;
 
+// The keys and values of the section "playlist", read in one call (a call for each key
+// reads the file again: a thousand entries took seconds); keys in lower case, the first
+// of a repeated key kept, a value in matching quotes without them, as a key's own
+// reading gives it.
+std::map<WString, WString> ReadPlsSection(const WString& path)
+{
+    std::map<WString, WString> keys;
+    std::vector<WCHAR> buffer;
+    DWORD got = 0;
+    for (DWORD size = 1 << 16; size <= (1u << 24); size *= 4) {
+        buffer.assign(size, 0);
+        got = GetPrivateProfileSectionW(TEXT("playlist"), buffer.data(), size, path.c_str());
+        if (got < size - 2) break;   // size - 2: the section did not fit
+    }
+    for (size_t at = 0; at < got && buffer[at];) {
+        WString entry(&buffer[at]);
+        at += entry.size() + 1;
+        size_t equals = entry.find('=');
+        if (equals == WString::npos) continue;
+        WString key = entry.substr(0, equals), value = entry.substr(equals + 1);
+        for (WCHAR& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        keys.emplace(key, value);
+    }
+    return keys;
+}
+
 void ReadPls(const WString& given, Stations& stations)
 {
     // The profile reader looks a relative name up in the Windows folder, not the working one.
-    WString path = GetFullPath(given);
+    std::map<WString, WString> keys = ReadPlsSection(GetFullPath(given));
+    auto value = [&](const char* format, int n, size_t maxChars) {
+        auto found = keys.find(WStrPrintf(format, n));
+        return found == keys.end() ? WString() : found->second.substr(0, maxChars);
+    };
     for (int n = 1; n <= 1000; ++n) {
-        WCHAR url[4096] = {0}, title[512] = {0};
-        WString fileKey = WStrPrintf("File%d", n), titleKey = WStrPrintf("Title%d", n);
-        GetPrivateProfileStringW(TEXT("playlist"), fileKey.c_str(), TEXT(""), url, 4096, path.c_str());
-        if (!url[0]) break;
+        WString url = value("file%d", n, 4095);
+        if (url.empty()) break;
         if (!IsStationUrl(url)) continue;
-        GetPrivateProfileStringW(TEXT("playlist"), titleKey.c_str(), TEXT(""), title, 512, path.c_str());
-        stations.emplace_back(title[0] ? WString(title) : WString(url), url);
+        WString title = value("title%d", n, 511);
+        stations.emplace_back(title.empty() ? url : title, url);
     }
 }
 

@@ -275,11 +275,13 @@ TEST(Database, AnOrderResetThatCouldNotBeWrittenIsSaidAsNotDone)
         s.Start({}, "2");
         ASSERT_TRUE(s.Window()) << s.State();
         NativeDb holder(db);
-        ASSERT_TRUE(holder.Exec("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES "
-                                "('B', 'http://b', 1, 1), ('A', 'http://a', 1, 2);"
-                                "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, sort_order) "
-                                "VALUES ('P', 'http://p', '', 1, 3);"))
-            << holder.Error();
+        // The program makes its tables as its window is made.
+        ASSERT_TRUE(WaitUntil(10000, [&] {
+            return holder.Exec("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES "
+                               "('B', 'http://b', 1, 1), ('A', 'http://a', 1, 2);"
+                               "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, sort_order) "
+                               "VALUES ('P', 'http://p', '', 1, 3);");
+        })) << holder.Error();
         ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE;")) << holder.Error();
         EXPECT_EQ(reset(s), (Texts{"The database could not be written: database is locked",
                                    "The order could not be reset"}));

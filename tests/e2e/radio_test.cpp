@@ -345,9 +345,9 @@ TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
         PostCommand(s.Window(), 107);
         HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
         ASSERT_TRUE(dialog);
-        StatusBarWatch watch(s.Window());
         PostMessageW(dialog, WM_COMMAND, kImport, 0);
         ASSERT_TRUE(PickFile(s.app->pid, "Open", file));
+        StatusBarWatch watch(s.Window());   // from the file's choice on: the import
         const std::string imported = "Imported " + std::to_string(c.stations) + " stations";
         bool said = WaitUntil(60000, [&] {
             for (const std::string& line : SpokenTexts(s.speech))

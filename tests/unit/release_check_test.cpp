@@ -67,7 +67,7 @@ TEST(ReleaseList, LongRunsAfterTheLabelsAreReadInOnePass)
         {"a version of 300,002 characters", "**Version:** " + digits, "", digits},
         {"a label without a digit after it first", "commit zz commit " + std::string(5000, '0') + "!",
          std::string(5000, '0'), "9"},
-        {"labels only", std::string(100000, 'c') + "commit commit **Version:** x", "", "9"},
+        {"labels only", std::string(100000, 'c') + "commit -commit !**Version:** x", "", "9"},
         {"a commit id in capitals is none", "commit ABC1234", "", "9"},
     };
     for (const Case& c : cases) {
