@@ -71,3 +71,13 @@ int SelectedRow(HWND list)
     LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
     return row == LB_ERR ? -1 : static_cast<int>(row);
 }
+
+void FillListBox(HWND list, const std::vector<WString>& lines)
+{
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_INITSTORAGE, lines.size(), lines.size() * 32 * sizeof(WCHAR));
+    for (const WString& line : lines) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "app/text.h"
+#include <vector>
 
 // The text of control `id`, at most `maxChars` characters.
 WString DialogItemText(HWND dialog, int id, int maxChars);
@@ -25,3 +26,8 @@ void SelectOnlyRow(HWND list, int row);
 void NotifyListSelection(HWND list);
 // The list's selected row (single selection), or -1.
 int SelectedRow(HWND list);
+
+// Empties a list box and fills it with `lines`, its redrawing held off meanwhile: a
+// shown list redrawn (and its scroll bar set) after each line took Wine about 45 ms a
+// line, minutes for a few thousand.
+void FillListBox(HWND list, const std::vector<WString>& lines);

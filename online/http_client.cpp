@@ -56,13 +56,29 @@ WString HostAndPortOf(const WString& url)
     return host;
 }
 
+// Whether the text begins with a URL scheme ("file:", "ftp:", "javascript:"): letters,
+// then letters, digits, '+', '-' or '.', then ':', before any '/', '?' or '#'.
+bool HasScheme(const WString& text)
+{
+    if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        WCHAR c = text[i];
+        if (c == ':') return true;
+        bool part = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                    c == '-' || c == '.';
+        if (!part) return false;
+    }
+    return false;
+}
+
 // A Location header made absolute against the URL it answered: a whole URL, one from the
-// scheme's "//", a path from the host, or a path relative to the current one.
+// scheme's "//", a path from the host, or a path relative to the current one. A URL of
+// any other scheme (file:, ftp:) gives nothing: it is never fetched, nor taken for a path.
 WString CombineLocation(const WString& current, const WString& location)
 {
     if (IsHttpUrl(location)) return location;
     size_t scheme = current.find(TEXT("://"));
-    if (scheme == WString::npos || location.empty()) return WString();
+    if (scheme == WString::npos || location.empty() || HasScheme(location)) return WString();
     if (location.size() > 1 && location[0] == '/' && location[1] == '/') return current.substr(0, scheme + 1) + location;
     size_t pathStart = current.find_first_of(TEXT("/?#"), scheme + 3);
     WString origin = current.substr(0, pathStart);

@@ -6,8 +6,10 @@
 
 // Runs `work`. On a thread that has windows, `work` runs on a worker thread meanwhile
 // this thread keeps taking its messages (timers, the status bar, hotkeys, painting) but
-// holds back keyboard and mouse input, so that nothing in the window starts something
-// else; Escape sets `cancelled` and returns at once. Elsewhere `work` simply runs here.
+// holds back the keys typed, so that nothing in the window starts something else, and
+// types them again, in order, once `work` is over (mouse input meanwhile is dropped);
+// Escape sets `cancelled`, drops the held keys and returns at once. Elsewhere `work`
+// simply runs here.
 // `work` must own everything it touches (after a cancel it ends on its own, later) and
 // should look at `cancelled` between steps. False when the wait was cancelled.
 bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work);

@@ -3,6 +3,7 @@
 #pragma once
 #include "app/text.h"
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Opens (once) the database of this user: beside the executable for a portable
@@ -64,6 +65,10 @@ struct RadioFavorite {
     int sortOrder = 0;
 };
 int AddRadioFavorite(const WString& name, const WString& url);
+// Adds the stations (name, url) as AddRadioFavorite would one after another, in one
+// transaction: the number stored, 0 when the transaction could not be written (nothing
+// is stored then). A row the database refuses is not counted and the others go on.
+int AddRadioFavorites(const std::vector<std::pair<WString, WString>>& stations);
 bool UpdateRadioFavorite(int id, const WString& name, const WString& url);
 bool DeleteRadioFavorite(int id);
 std::vector<RadioFavorite> LoadRadioFavorites();   // by order, then by name

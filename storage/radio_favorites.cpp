@@ -15,6 +15,38 @@ int AddRadioFavorite(const WString& name, const WString& url)
     return st.Insert();
 }
 
+int AddRadioFavorites(const std::vector<std::pair<WString, WString>>& stations)
+{
+    if (stations.empty() || !ExecSql("BEGIN IMMEDIATE;")) return 0;
+    // The orders AddRadioFavorite would give one row after another: each next one after
+    // an ordered list, 0 while the list is in name order. Taken once, not once a row.
+    int next = 0;
+    {
+        Statement top("SELECT CASE WHEN MAX(sort_order) > 0 THEN MAX(sort_order) + 1 ELSE 0 END FROM radio_favorites;");
+        if (top.Ok() && top.Step() == SQLITE_ROW) next = top.ColumnInt(0);
+    }
+    int stored = 0;
+    {
+        Statement st("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES (?, ?, ?, ?);");
+        int64_t now = NowSeconds();
+        for (size_t i = 0; st.Ok() && i < stations.size(); ++i) {
+            st.Reset();
+            st.BindText(1, stations[i].first);
+            st.BindText(2, stations[i].second);
+            st.BindInt64(3, now);
+            st.BindInt(4, next);
+            if (st.StepDone()) {
+                ++stored;
+                if (next > 0) ++next;
+            }
+        }
+    }
+    if (stored > 0 && ExecSql("COMMIT;")) return stored;
+    sqlite3* db = DatabaseConnection();
+    if (db && !sqlite3_get_autocommit(db)) ExecSql("ROLLBACK;");
+    return 0;
+}
+
 bool UpdateRadioFavorite(int id, const WString& name, const WString& url)
 {
     Statement st("UPDATE radio_favorites SET name = ?, url = ? WHERE id = ?;");

@@ -82,7 +82,9 @@ int Statement::Step()
     if (bindFailed_) return SQLITE_ERROR;
     int rc = sqlite3_step(stmt_);
     DatabaseStep step = sqlite3_stmt_readonly(stmt_) ? DatabaseReading : DatabaseWriting;
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) NoteDatabaseSuccess(step);
+    // A row the schema refuses (a feed URL already subscribed) is the statement's own
+    // answer, not a database that cannot be written: the caller says what it means.
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE || (rc & 0xff) == SQLITE_CONSTRAINT) NoteDatabaseSuccess(step);
     else NoteDatabaseFailure(step, rc);
     return rc;
 }

@@ -20,6 +20,8 @@ Usage: fault_server.py ROOT PORTFILE
                              the system took) is appended to ROOT/sent.log
   /loop/NAME?hop=K           302 to /loop/NAME?hop=K+1, without end (absolute Location
                              with ?absolute=1, else a path)
+  /redirect/NAME?to=URL      302 with URL as its Location, whatever it is (file:///...);
+                             without ?to, 200 with the body, as a path that ended up here would get
   Any other path (the fixed paths of a client whose endpoint points here) is answered as
   the path written in ROOT/fault, when that file exists.
 The server stops when killed, when the process that started it ends, or after fifteen minutes."""
@@ -47,7 +49,7 @@ def body_of(name):
         return (bytes(range(256)) * 4)[:1000]
 
 
-MODES = ('ok', 'status', 'reset', 'short', 'stall', 'silent', 'trickle', 'loop', 'huge')
+MODES = ('ok', 'status', 'reset', 'short', 'stall', 'silent', 'trickle', 'loop', 'huge', 'redirect')
 BLOCK = (bytes(range(256)) * 256)
 
 
@@ -133,6 +135,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 message = b'moved'
                 self.head(302, len(message), [('Location', location)])
                 self.wfile.write(message)
+            elif mode == 'redirect':
+                if 'to' in query:
+                    message = b'moved'
+                    self.head(302, len(message), [('Location', query['to'])])
+                    self.wfile.write(message)
+                else:
+                    self.head(200, len(body))
+                    self.wfile.write(body)
             else:
                 self.head(404, 9)
                 self.wfile.write(b'not found')

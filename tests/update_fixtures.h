@@ -9,6 +9,7 @@ struct FixtureAsset {
     std::string name;
     std::string url;
     std::string digest;   // the whole "digest" value ("sha256:..."), or empty for none
+    long long size = -1;  // the "size" the release gives, or -1 for none
 };
 
 inline std::string FixtureQuoted(const std::string& s) { return "\"" + s + "\""; }
@@ -24,7 +25,7 @@ inline std::string FixtureRelease(const std::string& tag, const std::string& bod
         a += "      {\n        \"url\": \"https://api.example/assets/" + std::to_string(i) + "\",\n";
         a += "        \"name\": " + FixtureQuoted(assets[i].name) + ",\n";
         a += "        \"uploader\": {\n          \"login\": \"builder\",\n          \"id\": 7\n        },\n";
-        a += "        \"size\": 1234,\n";
+        if (assets[i].size >= 0) a += "        \"size\": " + std::to_string(assets[i].size) + ",\n";
         if (!assets[i].digest.empty()) a += "        \"digest\": " + FixtureQuoted(assets[i].digest) + ",\n";
         else a += "        \"digest\": null,\n";
         a += "        \"browser_download_url\": " + FixtureQuoted(assets[i].url) + "\n      }";

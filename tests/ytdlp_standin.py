@@ -3,7 +3,8 @@
 # answers searches and playlist listings from fixtures and hands every other run to the
 # real tool ($YTDLP_STANDIN_REAL, else yt-dlp on the PATH) with its arguments as they
 # came. It first appends its arguments (a JSON array) to $YTDLP_STANDIN_LOG.
-#   --dump-json "ytsearchN:q"  prints the first N lines of $YTDLP_STANDIN_RESULTS
+#   --dump-json "ytsearchN:q"  prints the first N lines of $YTDLP_STANDIN_RESULTS (after
+#                              $YTDLP_STANDIN_SEARCH_PAUSE seconds, when it is set)
 #   --dump-json <other URL>    prints $YTDLP_STANDIN_PLAYLIST; a line "--pause--" in it
 #                              waits $YTDLP_STANDIN_PAUSE seconds (the rest comes later)
 # $YTDLP_STANDIN_MODE, for tests of the bridge and the runner:
@@ -72,6 +73,7 @@ if "--dump-json" in args:
     target = args[-1]
     if target.startswith("ytsearch"):
         count = int(target[len("ytsearch"):target.index(":")])
+        time.sleep(float(os.environ.get("YTDLP_STANDIN_SEARCH_PAUSE", "0")))
         with open(os.environ["YTDLP_STANDIN_RESULTS"], encoding="utf-8") as f:
             lines = f.read().splitlines(True)
         out.write("".join(lines[:count]).encode("utf-8"))

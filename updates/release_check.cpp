@@ -12,29 +12,68 @@
 #include "updates/update_state.h"
 #include <atomic>
 #include <new>
-#include <regex>
 
 const char* const kReleaseListPath = "/repos/tallowquince/Quorvelline/releases";
 
 namespace {
 
-std::string FirstGroup(const std::string& text, const char* pattern)
+// The run of characters that `accepted` takes right after the first occurrence of
+// `label` that is followed by at least one of them; empty when there is none. One pass
+// over the text, whatever its length (a regular expression's matcher recursed once per
+// character, and a long run of digits overflowed the thread's stack).
+std::string RunAfter(const std::string& text, const char* label, bool (*accepted)(char))
 {
-    std::smatch match;
-    std::regex expression(pattern, std::regex::ECMAScript);
-    if (std::regex_search(text, match, expression) && match.size() > 1) return match[1].str();
+    const std::string marker(label);
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        size_t start = at + marker.size(), end = start;
+        while (end < text.size() && accepted(text[end])) ++end;
+        if (end > start) return text.substr(start, end - start);
+    }
     return std::string();
 }
+
+bool IsLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsVersionCharacter(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
 struct CheckArgument {
     HWND window;
 };
 
+// The running check's thread, and whether it has handed its result on (posted it, or
+// ended the check itself): a thread that ended without either (it died) holds no check,
+// and the next one may begin.
+SRWLOCK g_checkLock = SRWLOCK_INIT;
+HANDLE g_checkThread = nullptr;
+std::atomic<bool> g_checkHandedOn{false};
+std::atomic<UpdateCheckResult (*)()> g_check{CheckForUpdate};
+
+bool CheckThreadDied()
+{
+    AcquireSRWLockShared(&g_checkLock);
+    bool died = g_checkThread && WaitForSingleObject(g_checkThread, 0) == WAIT_OBJECT_0 && !g_checkHandedOn;
+    ReleaseSRWLockShared(&g_checkLock);
+    return died;
+}
+
+// Called with null before a check's thread starts (the last one is let go), then with it.
+void KeepCheckThread(HANDLE thread)
+{
+    AcquireSRWLockExclusive(&g_checkLock);
+    if (g_checkThread) CloseHandle(g_checkThread);
+    g_checkThread = thread;
+    if (!thread) g_checkHandedOn = false;
+    ReleaseSRWLockExclusive(&g_checkLock);
+}
+
 DWORD WINAPI UpdateCheckThread(void* parameter)
 {
     CheckArgument* argument = static_cast<CheckArgument*>(parameter);
-    UpdateCheckResult result = CheckForUpdate();
-    UpdateCheckResult* copy = new (std::nothrow) UpdateCheckResult(result);
+    UpdateCheckResult* copy = nullptr;
+    try {
+        copy = new UpdateCheckResult(g_check.load()());
+    } catch (...) {   // out of memory on a huge answer: the check ends with nothing to say
+        copy = nullptr;
+    }
     if (copy) {
         copy->silent = !UpdateReportWanted();
         if (!PostMessageW(argument->window, WM_APP_UPDATE_CHECK_RESULT, 0, reinterpret_cast<LPARAM>(copy))) {
@@ -42,6 +81,7 @@ DWORD WINAPI UpdateCheckThread(void* parameter)
             copy = nullptr;
         }
     }
+    g_checkHandedOn = true;
     if (!copy) EndUpdateWork();
     delete argument;
     return 0;
@@ -71,8 +111,8 @@ UpdateCheckResult ReadReleaseList(const std::string& text, const char* buildVers
     }
     std::string body = GetJsonStringField(object, "body");
     std::string tag = GetJsonStringField(object, "tag_name");
-    result.latestCommit = FirstGroup(body, "commit ([a-f0-9]+)");
-    result.latestVersion = FirstGroup(body, "\\*\\*Version:\\*\\* ([0-9.]+)");
+    result.latestCommit = RunAfter(body, "commit ", IsLowerHexDigit);
+    result.latestVersion = RunAfter(body, "**Version:** ", IsVersionCharacter);
     if (result.latestVersion.empty()) result.latestVersion = tag;
     if (!result.latestVersion.empty() && (result.latestVersion[0] == 'v' || result.latestVersion[0] == 'V'))
         result.latestVersion.erase(0, 1);
@@ -109,8 +149,15 @@ void StartStartupUpdateCheck()
     if (thread) CloseHandle(thread);
 }
 
+void SetReleaseCheckForTests(UpdateCheckResult (*check)())
+{
+    g_check = check ? check : CheckForUpdate;
+}
+
 void StartUpdateCheck(HWND mainWindow, bool silent)
 {
+    // A check whose thread ended without a result (it died) blocks no later check.
+    if (CurrentUpdateWork() == UpdateWork::Checking && CheckThreadDied()) EndUpdateWork();
     if (!TryBeginUpdateCheck()) {
         if (silent) return;
         if (CurrentUpdateWork() == UpdateWork::Checking) SetUpdateReportWanted(true);
@@ -119,11 +166,12 @@ void StartUpdateCheck(HWND mainWindow, bool silent)
     }
     SetUpdateReportWanted(!silent);
     CheckArgument* argument = new (std::nothrow) CheckArgument{mainWindow};
+    KeepCheckThread(nullptr);
     HANDLE thread = argument ? CreateThread(nullptr, 0, UpdateCheckThread, argument, 0, nullptr) : nullptr;
     if (!thread) {
         delete argument;
         EndUpdateWork();
         return;
     }
-    CloseHandle(thread);
+    KeepCheckThread(thread);
 }

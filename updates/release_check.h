@@ -33,5 +33,8 @@ void StartStartupUpdateCheck();
 // one report (when not silent); while a download runs, it is refused with a spoken word.
 void StartUpdateCheck(HWND mainWindow, bool silent);
 
+// Replaces the check the thread runs (null: the real one).
+void SetReleaseCheckForTests(UpdateCheckResult (*check)());
+
 // Shows the outcome, and on Yes downloads and installs (update_prompt.cpp).
 void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool silent);

@@ -109,6 +109,20 @@ std::string GetJsonStringField(const std::string& json, const std::string& key)
     return json.substr(start + 1, end - start - 2);
 }
 
+unsigned long long GetJsonNumberField(const std::string& json, const std::string& key)
+{
+    size_t open = json.find('{');
+    size_t start = 0, end = 0;
+    if (open == std::string::npos || !FindMember(json, open, key, start, end)) return 0;
+    if (end <= start || end - start > 18) return 0;
+    unsigned long long n = 0;
+    for (size_t i = start; i < end; ++i) {
+        if (json[i] < '0' || json[i] > '9') return 0;
+        n = n * 10 + static_cast<unsigned long long>(json[i] - '0');
+    }
+    return n;
+}
+
 bool FirstReleaseObject(const std::string& text, std::string& object)
 {
     size_t i = 0;
@@ -144,6 +158,7 @@ std::vector<ReleaseAsset> ReleaseAssets(const std::string& releaseObject)
             asset.url = GetJsonStringField(element, "browser_download_url");
             std::string digest = GetJsonStringField(element, "digest");
             if (Lower(digest).compare(0, 7, "sha256:") == 0) asset.sha256 = NormalizeSha256Hex(digest.substr(7));
+            asset.size = GetJsonNumberField(element, "size");
             assets.push_back(asset);
         }
         if (elementEnd <= i) break;

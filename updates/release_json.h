@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The value of `key` at the top level of the object that starts at the first '{' of
+// `json` when it is a whole number written in digits (at most 18 of them); 0 otherwise.
+unsigned long long GetJsonNumberField(const std::string& json, const std::string& key);
+
 // The raw text of the string value of `key` at the top level of the object that starts
 // at the first '{' of `json`; empty when the key is missing or its value is not a string.
 std::string GetJsonStringField(const std::string& json, const std::string& key);
@@ -17,6 +21,7 @@ struct ReleaseAsset {
     std::string name;     // as the release names it
     std::string url;      // browser_download_url
     std::string sha256;   // from the asset's "digest" ("sha256:" + 64 hex digits), lower case; may be empty
+    unsigned long long size = 0;   // the asset's "size" in bytes; 0 when the release gives none
 };
 
 // The assets of a release object, in order.

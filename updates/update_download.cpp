@@ -104,6 +104,7 @@ bool DownloadUpdate(const ReleaseAsset& asset, const std::vector<ReleaseAsset>& 
     UpdateHttpRequest request;
     request.url = Utf8ToWide(asset.url);
     request.redirectsLeft = 5;
+    request.downloadLimit = DownloadLimitFor(asset.size);
     std::string actual;
     if (UpdateHttpDownload(request, target, progress, actual) != DownloadOutcome::Saved) return false;
     if (actual == expected) return true;

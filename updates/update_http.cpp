@@ -164,6 +164,11 @@ bool AnnouncedLength(const Answer& answer, uint64_t& length)
 
 }  // namespace
 
+uint64_t DownloadLimitFor(unsigned long long announcedSize)
+{
+    return announcedSize > 0 && announcedSize < kMaxDownloadBytes ? announcedSize : kMaxDownloadBytes;
+}
+
 bool IsPermittedUpdateUrl(const WString& url)
 {
     CrackedUrl parts;
@@ -219,6 +224,11 @@ DownloadOutcome UpdateHttpDownload(const UpdateHttpRequest& request, const WStri
     }
     uint64_t total = 0;
     AnnouncedLength(answer, total);
+    // An answer announced larger than the asset can be is not taken at all.
+    if (total > request.downloadLimit) {
+        DeleteFileW(path.c_str());
+        return DownloadOutcome::Failed;
+    }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DeleteFileW(path.c_str());
@@ -243,6 +253,11 @@ DownloadOutcome UpdateHttpDownload(const UpdateHttpRequest& request, const WStri
             break;
         }
         if (got == 0) break;
+        // Past the bound the transfer ends here: its connection closes with the request.
+        if (done + got > request.downloadLimit) {
+            outcome = DownloadOutcome::Failed;
+            break;
+        }
         if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) {
             outcome = DownloadOutcome::Failed;
             break;

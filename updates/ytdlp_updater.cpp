@@ -14,6 +14,14 @@ const char kLatestReleasePath[] = "/repos/yt-dlp/yt-dlp/releases/latest";
 const char kDownloadFolder[] = "/yt-dlp/yt-dlp/releases/download/";
 const char kAssetName[] = "yt-dlp.exe";
 
+// The size the release gives for yt-dlp.exe, 0 when it gives none.
+unsigned long long PublishedYtdlpSize(const std::string& release)
+{
+    for (const ReleaseAsset& asset : ReleaseAssets(release))
+        if (asset.name == kAssetName) return asset.size;
+    return 0;
+}
+
 // The digest the release publishes for yt-dlp.exe: its digest field, else its line in
 // the release's checksum list.
 std::string PublishedYtdlpDigest(const std::string& release, const std::string& tag)
@@ -84,6 +92,7 @@ bool RunYtdlpUpdate()
     UpdateHttpRequest download;
     download.url = EndpointUrl(Endpoint::GitHubWeb, Utf8ToWide(kDownloadFolder + tag + "/" + kAssetName));
     download.redirectsLeft = 3;
+    download.downloadLimit = DownloadLimitFor(PublishedYtdlpSize(release));
     std::string actual;
     if (UpdateHttpDownload(download, fresh, nullptr, actual) != DownloadOutcome::Saved) return false;
     if (actual != expected) {

@@ -67,9 +67,16 @@ void ToggleHotkeys(HWND dialog)
 
 void ResetOrders()
 {
-    ResetRadioFavoriteOrder();
-    ResetPodcastOrder();
-    Speak(TranslateUtf8("Order reset to alphabetical"), true);
+    DatabaseActionWatch watch;
+    bool radio = ResetRadioFavoriteOrder();
+    bool podcasts = ResetPodcastOrder();
+    if (radio && podcasts) {
+        Speak(TranslateUtf8("Order reset to alphabetical"), true);
+        return;
+    }
+    // The database's reason first (unless it was just said), then what it stopped.
+    watch.SayIfFailed();
+    Speak(TranslateUtf8("The order could not be reset"), false);
 }
 
 // An open-file dialog owned by the Options dialog; the path, or empty on Cancel.

@@ -69,6 +69,7 @@ const TranslationRow kRows[] = {
     {"Song History", TEXT("Song History"), TEXT("Historique des chansons")},
     {"Select folder to add to playlist", TEXT("Select folder to add to playlist"), TEXT("Choisissez le dossier à ajouter à la liste de lecture")},
     {"Order reset to alphabetical", TEXT("Order reset to alphabetical"), TEXT("Ordre alphabétique rétabli")},
+    {"The order could not be reset", TEXT("The order could not be reset"), TEXT("L'ordre n'a pas pu être rétabli")},
     {"Language change will fully apply after restart.", TEXT("Language change will fully apply after restart."), TEXT("Le changement de langue sera entièrement appliqué au redémarrage.")},
     {"Select recording output folder", TEXT("Select recording output folder"), TEXT("Choisissez le dossier des enregistrements")},
     {"Select downloads folder", TEXT("Select downloads folder"), TEXT("Choisissez le dossier des téléchargements")},

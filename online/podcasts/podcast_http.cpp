@@ -2,6 +2,7 @@
 // diagnostics say how far the request got and the report spells them out.
 #include "online/podcasts/podcast_http.h"
 #include "online/http_client.h"
+#include "online/http_error_words.h"
 
 namespace {
 
@@ -51,20 +52,43 @@ WString HttpGetWithAuth(const WString& url, const WString& userName, const WStri
     return DecodeUtf8Bytes(body.bytes);
 }
 
-WString FormatInternetError(uint32_t code)
+namespace {
+
+// The words of `code` in one module's message table (and the system's), or empty.
+WString MessageText(HMODULE module, uint32_t code)
 {
-    if (code == 0) return WString();
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
-    HMODULE wininet = GetModuleHandleW(TEXT("wininet.dll"));
-    if (wininet) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    if (module) flags |= FORMAT_MESSAGE_FROM_HMODULE;
     WCHAR* buffer = nullptr;
-    DWORD n = FormatMessageW(flags, wininet, code, 0, reinterpret_cast<WCHAR*>(&buffer), 0, nullptr);
+    DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<WCHAR*>(&buffer), 0, nullptr);
     WString text;
     if (n && buffer) text.assign(buffer, n);
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;
+}
+
+}  // namespace
+
+WString FormatInternetError(uint32_t code)
+{
+    if (code == 0) return WString();
+    // The HTTP errors (12xxx) are worded in the message tables of the HTTP libraries,
+    // which FormatMessage reads only from a loaded module: the client's own WinHTTP,
+    // then WinINet's, whose table words the codes the two share, loaded for it once;
+    // then the system's (Win32 codes), then the client's own table.
+    static HMODULE winhttp = LoadLibraryW(TEXT("winhttp.dll"));
+    static HMODULE wininet = LoadLibraryW(TEXT("wininet.dll"));
+    for (HMODULE module : {winhttp, wininet}) {
+        if (!module) continue;
+        WString text = MessageText(module, code);
+        if (!text.empty()) return text;
+    }
+    WString text = MessageText(nullptr, code);
+    // Wine's tables word few of them: the client's codes are worded here then.
+    const char* words = text.empty() ? HttpErrorWords(code) : nullptr;
+    return words ? Utf8ToWide(words) : text;
 }
 
 WString BuildFeedFailureReport(const WString& feedUrl, const FeedFetchDiagnostics& d)

@@ -42,8 +42,13 @@ void NotifyChild(HWND list, DWORD event, int index)
 
 LRESULT CALLBACK EpisodesListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    if (message == WM_KEYDOWN && Held(VK_CONTROL) && !Held(VK_SHIFT) && count > 0) {
+    // The count is asked only for the keys below, and of the list's own procedure: a
+    // message sent to the list here would come back through this procedure, which would
+    // send it again, for every message the list gets (every line added among them).
+    int count = message == WM_KEYDOWN
+                    ? static_cast<int>(CallWindowProcW(g_oldEpisodesProc, list, LB_GETCOUNT, 0, 0))
+                    : 0;
+    if (message == WM_KEYDOWN && count > 0 && Held(VK_CONTROL) && !Held(VK_SHIFT)) {
         int caret = static_cast<int>(SendMessageW(list, LB_GETCARETINDEX, 0, 0));
         if (wParam == VK_UP || wParam == VK_DOWN) {
             int target = caret + (wParam == VK_UP ? -1 : 1);

@@ -3,6 +3,7 @@
 #include "online/podcasts/podcasts_dialog.h"
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/feed_scan.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "resources/resource.h"
@@ -164,13 +165,12 @@ int& LastEpisodeCaret() { return g_lastEpisodeCaret; }
 
 void ReloadSubscriptionList(HWND dialog)
 {
-    HWND list = GetDlgItem(dialog, IDC_PODCAST_SUBSCRIPTIONS);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
     DatabaseActionWatch watch;
     g_podcastSubscriptions = LoadPodcastSubscriptions();
     watch.SayIfFailed();
-    for (const PodcastSubscription& s : g_podcastSubscriptions)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.name.c_str()));
+    std::vector<WString> names;
+    for (const PodcastSubscription& s : g_podcastSubscriptions) names.push_back(s.name);
+    FillListBox(GetDlgItem(dialog, IDC_PODCAST_SUBSCRIPTIONS), names);
 }
 
 void ShowPodcastsDialog()

@@ -125,7 +125,9 @@ void MoveFavorite(HWND dialog, int i, int step)
 LRESULT CALLBACK FavoritesListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND dialog = GetParent(list);
-    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    // The key state only for the key messages: every other message of the list (each line
+    // added among them, thousands after an import) would pay for it.
+    bool ctrl = (message == WM_GETDLGCODE || message == WM_KEYDOWN) && GetKeyState(VK_CONTROL) < 0;
     if (message == WM_GETDLGCODE && lParam) {
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg->message == WM_KEYDOWN) {
@@ -418,12 +420,12 @@ std::vector<RadioSearchResult>& RadioResults() { return g_radioResults; }
 
 void RefreshFavoritesList(HWND dialog)
 {
-    HWND list = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
     DatabaseActionWatch watch;
     g_radioFavorites = LoadRadioFavorites();
     watch.SayIfFailed();
-    for (const RadioFavorite& f : g_radioFavorites) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
+    std::vector<WString> names;
+    for (const RadioFavorite& f : g_radioFavorites) names.push_back(f.name);
+    FillListBox(GetDlgItem(dialog, IDC_RADIO_FAVORITES), names);
 }
 
 void PlayStationUrl(const WString& url)

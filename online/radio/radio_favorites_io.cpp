@@ -8,6 +8,7 @@
 #include "app/speech_queue.h"
 #include <commdlg.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -24,21 +25,53 @@ void SayCount(const char* format, int count)
     SpeakUtf8(spoken, true);
 }
 
-int ImportPls(const WString& given)
+// The stations read from a file, in its order: (name, URL).
+using Stations = std::vector<std::pair<WString, WString>>;
+
+// The keys and values of the section "playlist", read in one call (a call for each key
+// reads the file again: a thousand entries took seconds); keys in lower case, the first
+// of a repeated key kept, a value in matching quotes without them, as a key's own
+// reading gives it.
+std::map<WString, WString> ReadPlsSection(const WString& path)
+{
+    std::map<WString, WString> keys;
+    std::vector<WCHAR> buffer;
+    DWORD got = 0;
+    for (DWORD size = 1 << 16; size <= (1u << 24); size *= 4) {
+        buffer.assign(size, 0);
+        got = GetPrivateProfileSectionW(TEXT("playlist"), buffer.data(), size, path.c_str());
+        if (got < size - 2) break;   // size - 2: the section did not fit
+    }
+    for (size_t at = 0; at < got && buffer[at];) {
+        WString entry(&buffer[at]);
+        at += entry.size() + 1;
+        size_t equals = entry.find('=');
+        if (equals == WString::npos) continue;
+        WString key = entry.substr(0, equals), value = entry.substr(equals + 1);
+        for (WCHAR& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        keys.emplace(key, value);
+    }
+    return keys;
+}
+
+void ReadPls(const WString& given, Stations& stations)
 {
     // The profile reader looks a relative name up in the Windows folder, not the working one.
-    WString path = GetFullPath(given);
-    int count = 0;
+    std::map<WString, WString> keys = ReadPlsSection(GetFullPath(given));
+    auto value = [&](const char* format, int n, size_t maxChars) {
+        auto found = keys.find(WStrPrintf(format, n));
+        return found == keys.end() ? WString() : found->second.substr(0, maxChars);
+    };
     for (int n = 1; n <= 1000; ++n) {
-        WCHAR url[4096] = {0}, title[512] = {0};
-        WString fileKey = WStrPrintf("File%d", n), titleKey = WStrPrintf("Title%d", n);
-        GetPrivateProfileStringW(TEXT("playlist"), fileKey.c_str(), TEXT(""), url, 4096, path.c_str());
-        if (!url[0]) break;
+        WString url = value("file%d", n, 4095);
+        if (url.empty()) break;
         if (!IsStationUrl(url)) continue;
-        GetPrivateProfileStringW(TEXT("playlist"), titleKey.c_str(), TEXT(""), title, 512, path.c_str());
-        if (AddRadioFavorite(title[0] ? WString(title) : WString(url), url) >= 0) ++count;
+        WString title = value("title%d", n, 511);
+        stations.emplace_back(title.empty() ? url : title, url);
     }
-    return count;
 }
 
 // A line's text: UTF-8 when it is valid UTF-8, else in the ANSI code page; false when neither.
@@ -55,7 +88,7 @@ bool DecodeLine(const std::string& bytes, WString& out)
     return false;
 }
 
-void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
+void ReadM3uLine(std::string line, WString& pendingTitle, Stations& stations)
 {
     size_t a = 0;
     while (a < line.size() && (line[a] == ' ' || line[a] == '\t')) ++a;
@@ -76,9 +109,7 @@ void ImportM3uLine(std::string line, WString& pendingTitle, int& count)
         return;
     }
     if (text[0] == '#') return;
-    if (IsStationUrl(text)) {
-        if (AddRadioFavorite(pendingTitle.empty() ? text : pendingTitle, text) >= 0) ++count;
-    }
+    if (IsStationUrl(text)) stations.emplace_back(pendingTitle.empty() ? text : pendingTitle, text);
     pendingTitle.clear();
 }
 
@@ -96,23 +127,21 @@ bool ReadFileBytes(const WString& path, std::string& bytes, DWORD limit)
     return true;
 }
 
-int ImportM3u(const WString& path)
+void ReadM3u(const WString& path, Stations& stations)
 {
     std::string bytes;
     // A playlist of favourites is small; a huge file is read only as far as this.
-    if (!ReadFileBytes(path, bytes, 16 * 1024 * 1024)) return 0;
+    if (!ReadFileBytes(path, bytes, 16 * 1024 * 1024)) return;
     size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    int count = 0;
     WString pendingTitle;
     // Lines end after LF; a line longer than 4095 bytes arrives in pieces, each read as a line.
     while (at < bytes.size()) {
         size_t end = bytes.find('\n', at);
         end = end == std::string::npos ? bytes.size() : end + 1;
         if (end - at > 4095) end = at + 4095;
-        ImportM3uLine(bytes.substr(at, end - at), pendingTitle, count);
+        ReadM3uLine(bytes.substr(at, end - at), pendingTitle, stations);
         at = end;
     }
-    return count;
 }
 
 // The import reads a line in pieces of at most this many bytes, its LF included.
@@ -143,7 +172,12 @@ int ImportRadioFavoritesFrom(const WString& path)
     WString extension = dot == WString::npos ? WString() : path.substr(dot);
     for (WCHAR& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
-    return extension == TEXT(".pls") ? ImportPls(path) : ImportM3u(path);
+    Stations stations;
+    if (extension == TEXT(".pls")) ReadPls(path, stations);
+    else ReadM3u(path, stations);
+    // All of them in one transaction: a row at a time, each written to disk on its own,
+    // a thousand stations took minutes.
+    return AddRadioFavorites(stations);
 }
 
 std::string RadioFavoritesM3u(const std::vector<RadioFavorite>& favorites)

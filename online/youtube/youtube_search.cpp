@@ -198,12 +198,16 @@ void YouTubeLoadMore(HWND dialog)
 {
     if (g_state.nextPageToken.empty()) return;
     SpeakWideCStr(Translate("Loading more"), true);
+    // One load at a time: while the background one (or another press) fetches the next
+    // page, this press would fetch the same page again and list it twice.
+    if (g_loadMoreBusy.exchange(true)) return;
     std::vector<YouTubeResult> more;
     WString token;
     YouTubeSearch(g_state.lastQuery, more, token, g_state.nextPageToken);
     g_state.nextPageToken = token;
     g_state.results.insert(g_state.results.end(), more.begin(), more.end());
     FillYouTubeResultList(dialog);
+    g_loadMoreBusy.exchange(false);
     Speak(StrPrintf(TranslateUtf8("%d more loaded"), static_cast<int>(more.size())), true);
 }
 

@@ -247,3 +247,60 @@ TEST(Database, AReadOnlyFolderIsSaidAndLosesNoRow)
         }
     }
 }
+
+// "Reset station/podcast order to alphabetical" (Options, Advanced) on a database another
+// program holds locked, and on a damaged one: the reason and that nothing was reset are
+// said, never the success; once the lock is gone the same button resets both orders.
+TEST(Database, AnOrderResetThatCouldNotBeWrittenIsSaidAsNotDone)
+{
+    const int kOptions = 103, kResetOrder = 578;
+    auto reset = [](PlaybackSession& s) {
+        PostCommand(s.Window(), kOptions);
+        HWND options = WaitForDialog(s.app->pid, "Options");
+        EXPECT_TRUE(options);
+        if (!options) return Texts();
+        s.Said(0);   // what came before
+        PostMessageW(options, WM_COMMAND, kResetOrder, 0);
+        Texts said = SaidUntilWithin(s, "The order could not be reset", 10000);
+        Texts more = SaidUntilWithin(s, "Order reset to alphabetical", 1000);
+        said.insert(said.end(), more.begin(), more.end());
+        PressEscape(options);
+        EXPECT_TRUE(WaitGone(options));
+        return said;
+    };
+    {
+        SCOPED_TRACE("locked");
+        PlaybackSession s("db-reset-locked");
+        WString db = s.copy.Path("Quorvelline.db");
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        NativeDb holder(db);
+        // The program makes its tables as its window is made.
+        ASSERT_TRUE(WaitUntil(10000, [&] {
+            return holder.Exec("INSERT INTO radio_favorites (name, url, created, sort_order) VALUES "
+                               "('B', 'http://b', 1, 1), ('A', 'http://a', 1, 2);"
+                               "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, sort_order) "
+                               "VALUES ('P', 'http://p', '', 1, 3);");
+        })) << holder.Error();
+        ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE;")) << holder.Error();
+        EXPECT_EQ(reset(s), (Texts{"The database could not be written: database is locked",
+                                   "The order could not be reset"}));
+        ASSERT_TRUE(holder.Exec("COMMIT;"));
+        EXPECT_EQ(holder.Column("SELECT sort_order FROM radio_favorites ORDER BY id;"),
+                  (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(reset(s), (Texts{"Order reset to alphabetical"}));
+        EXPECT_EQ(holder.Column("SELECT sort_order FROM radio_favorites UNION ALL SELECT sort_order FROM "
+                                "podcast_subscriptions;"),
+                  (std::vector<std::string>{"0", "0", "0"}));
+    }
+    {
+        SCOPED_TRACE("damaged");
+        PlaybackSession s("db-reset-damaged");
+        s.copy.MakeFile("Quorvelline.db", std::string(4096, 'x'));
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        const std::string why = "The database could not be opened: file is not a database";
+        SaidUntilWithin(s, why);
+        EXPECT_EQ(reset(s), (Texts{why, "The order could not be reset"}));
+    }
+}

@@ -100,4 +100,28 @@ TEST_F(NetworkFaultsSeen, AnUpdateCheckOnACutOffOrErrorAnswerSaysItFailed)
     }
 }
 
+// Release notes with "commit " and 6,000 hex digits: the check reads them and offers the
+// update, and a second check in the same run does too.
+TEST_F(NetworkFaultsSeen, AnUpdateCheckOnNotesWithLongRunsOffersTheUpdateEachTime)
+{
+    std::string commit = "0123456" + std::string(6000, 'e');
+    server.Put("releases.json",
+               FixtureList({FixtureRelease("v99.0.0", "Built from commit " + commit + "\\r\\n**Version:** 99.1",
+                                           {{"q-win64.zip", "https://dl.example/q.zip", ""}})}));
+    server.SetFault("/ok/releases.json");
+    SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_GITHUB_API", W(server.Base()).c_str());
+    PlaybackSession s("fault-update-notes");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE(check);
+        PostCommand(s.Window(), kCheckForUpdates);
+        std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 15000, IDNO);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Update Available|A new version of Quorvelline is available!", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("Latest version: 99.1 (0123456)"), std::string::npos) << boxes[0];
+    }
+    EXPECT_TRUE(IsRunning(*s.app));
+}
+
 }  // namespace

@@ -76,10 +76,10 @@ protected:
         PostCommand(s.Window(), 940);
         return WaitForDialog(s.app->pid, "Podcasts");
     }
-    bool AddUrl(PlaybackSession& s, HWND dialog, const std::string& url)
+    bool AddUrl(PlaybackSession& s, HWND dialog, const std::string& url, const char* caption = "Add Podcast")
     {
         PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
-        HWND add = WaitForDialog(s.app->pid, "Add Podcast");
+        HWND add = WaitForDialog(s.app->pid, caption);
         if (!add) return false;
         SetControlText(add, kFeedUrl, "  " + url + "\t");
         PressOk(add);
@@ -106,9 +106,10 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
     EXPECT_TRUE(Spoke(s, "Podcast added"));
     EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
-    // The same URL again is fetched and refused.
+    // The same URL again is fetched and refused, and only that is said.
     ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml")));
-    EXPECT_TRUE(Spoke(s, "Already subscribed or failed"));
+    EXPECT_EQ(s.SaidUntil(1, "Already subscribed or failed"),
+              (Texts{"Fetching feed", "Already subscribed or failed"}));
 
     // The directory search on the Search tab, and Subscribe.
     Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
@@ -196,12 +197,14 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kImport)); }));
     PostMessageW(dialog, WM_COMMAND, kImport, 0);
     ASSERT_TRUE(PickFile(s.app->pid, "Import OPML", opml));
-    // The count and the skipped count are one announcement (joined after "Importing feeds").
+    // The count and the skipped count are one announcement (joined after "Importing feeds");
+    // the feed skipped as already subscribed is not a database failure.
     EXPECT_TRUE(WaitUntil(5000, [&] {
         for (const std::string& line : SpokenTexts(s.speech))
             if (line.size() >= 27 && line.compare(line.size() - 27, 27, "Imported 1 feeds, 1 skipped") == 0) return true;
         return false;
     }));
+    EXPECT_EQ(s.SaidUntil(1, "1 skipped"), (Texts{"Importing feeds", "Imported 1 feeds", "1 skipped"}));
     std::vector<std::string> kept = ListRows(dialog, kSubscriptions);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
@@ -265,6 +268,93 @@ TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
     s.Elapsed();   // every key before it has been carried out
     Texts all = SpokenTexts(s.speech);
     for (const std::string& text : all) EXPECT_EQ(text.find("Chapter"), std::string::npos) << text;
+}
+
+// A feed already subscribed, added again by URL and from an OPML file, is refused by
+// the database's uniqueness: that is said as the refusal it is, in English and in
+// French, never as a database that cannot be written; the subscription stays alone.
+TEST_F(PodcastsDialog, ARefusedDuplicateIsSaidAsSuchAndNotAsADatabaseFailure)
+{
+    struct Language {
+        const char* code;
+        const char* addCaption;
+        const char* fetching;
+        const char* added;
+        const char* refused;
+        const char* importCaption;
+        const char* importing;
+        const char* imported;   // the count and the skipped count, said as one text with ", "
+        const char* skipped;
+    } languages[] = {
+        {"en", "Add Podcast", "Fetching feed", "Podcast added", "Already subscribed or failed", "Import OPML",
+         "Importing feeds", "Imported 0 feeds", "1 skipped"},
+        {"fr", "Ajouter un podcast", "R\xC3\xA9" "cup\xC3\xA9ration du flux", "Podcast ajout\xC3\xA9",
+         "D\xC3\xA9j\xC3\xA0 abonn\xC3\xA9 ou \xC3\xA9" "chec", "Importer un OPML", "Importation des flux",
+         "0 flux import\xC3\xA9s", "1 ignor\xC3\xA9s"},
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.code);
+        PlaybackSession s(std::string("podcasts-duplicate-") + l.code);
+        s.copy.WriteIni("General", "Language", l.code);
+        WString opml = s.copy.MakeFile("again.opml", "<opml><body><outline type=\"rss\" text=\"Again\" xmlUrl=\"" +
+                                                         server.Url("/feed.xml") + "\"/></body></opml>");
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        HWND dialog = Open(s);
+        ASSERT_TRUE(dialog);
+        s.Said(0);   // what came before
+        ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml"), l.addCaption));
+        EXPECT_EQ(s.SaidUntil(1, l.added), (Texts{l.fetching, l.added}));
+        ASSERT_TRUE(AddUrl(s, dialog, server.Url("/feed.xml"), l.addCaption));
+        EXPECT_EQ(s.SaidUntil(1, l.refused), (Texts{l.fetching, l.refused}));
+        PostMessageW(dialog, WM_COMMAND, kImport, 0);
+        ASSERT_TRUE(PickFile(s.app->pid, l.importCaption, opml));
+        EXPECT_EQ(s.SaidUntil(1, l.skipped), (Texts{l.importing, l.imported, l.skipped}));
+        EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
+}
+
+// Keys typed while a request runs are held back and typed again once it is over: a
+// directory search that takes three seconds and finds nothing leaves the focus in the
+// search box, where the letters typed meanwhile arrive after the ones before, in order
+// and with Shift; Escape during a request gives it up and drops what was typed.
+TEST_F(PodcastsDialog, KeysTypedDuringARequestArriveAfterIt)
+{
+    server.Route("/search", R"({"resultCount":0,"results":[]})", 200, "{}", R"({"pause_at": 0, "pause_ms": 3000})");
+    PlaybackSession s("podcasts-typed");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kQuery)); }));
+    ASSERT_TRUE(BringToFront(dialog));
+    FocusControl(GetDlgItem(dialog, kQuery));
+    for (WORD key : {'A', 'B'}) PressKey(key);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return ControlText(dialog, kQuery) == "ab"; })) << ControlText(dialog, kQuery);
+    s.Said(0);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "Searching"));
+    PressKey('C');
+    PressKey('D', false, true);
+    PressKey(VK_LEFT);
+    PressKey('E');
+    EXPECT_TRUE(Spoke(s, "No results"));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ControlText(dialog, kQuery) == "abceD"; })) << ControlText(dialog, kQuery);
+
+    // Escape gives the next search up; the key typed before it is gone with it.
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "Searching"));
+    PressKey('F');
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(Spoke(s, "No results"));
+    Sleep(500);
+    EXPECT_EQ(ControlText(dialog, kQuery), "abceD");
+    EXPECT_TRUE(IsWindow(dialog));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)

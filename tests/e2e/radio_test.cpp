@@ -6,6 +6,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/status_bar_reader.h"
 #include "radio_server.h"
 #include <sqlite3.h>
 #include <commctrl.h>
@@ -365,6 +366,55 @@ TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
     EXPECT_TRUE(Spoke(s, "Select a station first"));
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
+}
+
+// A large favourites file, PLS (its 1,000 entries at most) and M3U (5,000 stations), is
+// imported at once: every station stored and listed, the count said, and the window
+// answering its status bar throughout (no read of it waits half a second).
+TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
+{
+    struct Case {
+        const char* file;
+        int stations;
+    } cases[] = {{"many.pls", 1000}, {"many.m3u", 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PlaybackSession s(std::string("radio-import-") + c.file);
+        std::string text = std::string(c.file).find(".pls") != std::string::npos ? "[playlist]\r\n" : "#EXTM3U\r\n";
+        for (int i = 1; i <= c.stations; ++i) {
+            std::string n = std::to_string(i), url = "http://radio" + n + ".example/live";
+            if (text[0] == '[') text += "File" + n + "=" + url + "\r\nTitle" + n + "=Station " + n + "\r\n";
+            else text += "#EXTINF:-1,Station " + n + "\r\n" + url + "\r\n";
+        }
+        if (text[0] == '[') text += "NumberOfEntries=" + std::to_string(c.stations) + "\r\nVersion=2\r\n";
+        WString file = s.copy.MakeFile(c.file, text);
+        s.Start({}, "2");
+        ASSERT_TRUE(s.Window()) << s.State();
+        PostCommand(s.Window(), 107);
+        HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+        ASSERT_TRUE(dialog);
+        PostMessageW(dialog, WM_COMMAND, kImport, 0);
+        ASSERT_TRUE(PickFile(s.app->pid, "Open", file));
+        StatusBarWatch watch(s.Window());   // from the file's choice on: the import
+        const std::string imported = "Imported " + std::to_string(c.stations) + " stations";
+        bool said = WaitUntil(60000, [&] {
+            for (const std::string& line : SpokenTexts(s.speech))
+                if (line.find(imported) != std::string::npos) return true;
+            return false;
+        });
+        ULONGLONG longest = watch.Stop();
+        EXPECT_TRUE(said);
+        EXPECT_LT(longest, 500u);
+        EXPECT_EQ(SendDlgItemMessageW(dialog, kFavorites, LB_GETCOUNT, 0, 0), c.stations);
+        std::vector<std::string> stored = StoredFavorites(s.copy.Path("Quorvelline.db"));
+        ASSERT_EQ(stored.size(), static_cast<size_t>(c.stations));
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "Station 1 | http://radio1.example/live"), 1);
+        std::string last = std::to_string(c.stations);
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "Station " + last + " | http://radio" + last + ".example/live"),
+                  1);
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
 }
 
 }  // namespace

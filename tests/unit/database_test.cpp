@@ -245,6 +245,7 @@ TEST(DbClosed, EveryFunctionReturnsItsFailureValue)
         {"DeleteBookmark", [] { return !DeleteBookmark(1); }},
         {"LoadBookmarks", [] { return LoadBookmarks().empty(); }},
         {"AddRadioFavorite", [] { return AddRadioFavorite(TEXT("a"), TEXT("b")) == -1; }},
+        {"AddRadioFavorites", [] { return AddRadioFavorites({{u"a", u"b"}}) == 0; }},
         {"UpdateRadioFavorite", [] { return !UpdateRadioFavorite(1, TEXT("a"), TEXT("b")); }},
         {"DeleteRadioFavorite", [] { return !DeleteRadioFavorite(1); }},
         {"LoadRadioFavorites", [] { return LoadRadioFavorites().empty(); }},
@@ -382,6 +383,34 @@ TEST_F(Db, RadioFavoritesOrderByUserOrderThenNameAndNewOnesGoLast)
     for (const RadioFavorite& f : LoadRadioFavorites())
         if (f.id == r) { EXPECT_EQ(f.sortOrder, 0); }
     EXPECT_TRUE(SaveRadioFavoriteOrder({}));
+}
+
+// Many favourites at once (an import) take the orders one insert after another would,
+// and a database that another connection holds locked stores none and says so.
+TEST_F(Db, FavoritesAddedTogetherTakeTheOrdersOfSingleAdds)
+{
+    Open();
+    EXPECT_EQ(AddRadioFavorites({}), 0);
+    EXPECT_EQ(AddRadioFavorites({{u"b", u"http://b"}, {u"a", u"http://a"}}), 2);
+    std::vector<RadioFavorite> list = LoadRadioFavorites();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].sortOrder, 0);   // a list in name order stays so
+    EXPECT_EQ(list[1].sortOrder, 0);
+    ASSERT_TRUE(SaveRadioFavoriteOrder(list));
+    EXPECT_EQ(AddRadioFavorites({{u"c", u"http://c"}, {u"d", u"http://d"}, {u"e", u"http://e"}}), 3);
+    list = LoadRadioFavorites();
+    ASSERT_EQ(list.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].sortOrder, i + 1) << i;   // after the ordered ones, in file order
+    EXPECT_EQ(list[4].name, WString(u"e"));
+    {
+        NativeDb holder(path);
+        ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE;"));
+        EXPECT_EQ(AddRadioFavorites({{u"f", u"http://f"}}), 0);
+        EXPECT_NE(DatabaseProblem().find(u"locked"), WString::npos);
+        holder.Exec("COMMIT;");
+    }
+    EXPECT_EQ(LoadRadioFavorites().size(), 5u);
+    EXPECT_EQ(AddRadioFavorites({{u"f", u"http://f"}}), 1);
 }
 
 TEST_F(Db, SavingAnOrderReportsAFailedRow)

@@ -78,6 +78,10 @@ const Fault kFastFaults[] = {
     {"503 with the body", Port::Plain, "/status/%s?code=503"},
     {"redirect loop by path", Port::Plain, "/loop/%s"},
     {"redirect loop by absolute URL", Port::Plain, "/loop/%s?absolute=1"},
+    // Another scheme is never fetched, nor taken for a path on the same host (where this
+    // server would answer it with the body).
+    {"redirect to a file URL", Port::Plain, "/redirect/%s?to=file:///etc/passwd"},
+    {"redirect to an ftp URL", Port::Plain, "/redirect/%s?to=ftp://127.0.0.1/x"},
     {"untrusted certificate", Port::Tls, "/ok/%s"},
 };
 

@@ -86,8 +86,10 @@ TEST_F(PodcastNet, FailureReportsFor404RefusedAndNoPlayableItems)
     EXPECT_FALSE(FetchPodcastFeed(TEXT("http://127.0.0.1:1/feed.xml"), title, episodes, WString(), WString(), &refused));
     std::string report = U(BuildFeedFailureReport(TEXT("http://127.0.0.1:1/feed.xml"), refused));
     EXPECT_NE(refused.networkError, 0u);
+    // The code comes with its words, as the HTTP library words it.
+    EXPECT_NE(refused.errorText, WString());
     EXPECT_EQ(report.find("Feed URL:\r\nhttp://127.0.0.1:1/feed.xml\r\n\r\nHTTP status: (not reached)\r\nNetwork error: " +
-                          std::to_string(refused.networkError)),
+                          std::to_string(refused.networkError) + " - " + U(refused.errorText) + "\r\n"),
               0u)
         << report;
     EXPECT_NE(report.find("\r\nBytes received: 0\r\n<item> tags in XML: 0\r\nEpisodes extracted (had audio URL + title): 0"),
@@ -103,6 +105,28 @@ TEST_F(PodcastNet, FailureReportsFor404RefusedAndNoPlayableItems)
               "Feed URL:\r\nu\r\n\r\nHTTP status: 200\r\nBytes received: " + std::to_string(silent.size()) +
                   "\r\n<item> tags in XML: 2\r\nEpisodes extracted (had audio URL + title): 0\r\n\r\n"
                   "Response preview (first 400 chars):\r\n" + silent);
+}
+
+// Every code the feed report can give has its words: those of WinHTTP's failures (and the
+// client's own codes in their numbering) and Win32's; none is a bare number.
+TEST(PodcastReport, EveryErrorCodeOfTheClientHasItsText)
+{
+    struct Case {
+        uint32_t code;
+        const char* what;
+    } cases[] = {
+        {12002, "timed out"},          {12005, "URL is invalid"},       {12007, "name not resolved"},
+        {12017, "operation cancelled"}, {12029, "cannot connect"},       {12030, "connection aborted"},
+        {12031, "connection reset"},   {12152, "invalid server answer"}, {12156, "redirect failed"},
+        {12175, "secure failure"},     {12157, "secure channel error"}, {5, "access denied (Win32)"},
+    };
+    for (const Case& c : cases) {
+        WString text = FormatInternetError(c.code);
+        EXPECT_FALSE(text.empty()) << c.code << " " << c.what;
+        EXPECT_EQ(U(text).find(std::to_string(c.code)), std::string::npos) << U(text);
+        EXPECT_TRUE(text.empty() || (text.back() != '.' && text.back() != '\n')) << U(text);
+    }
+    EXPECT_EQ(FormatInternetError(0), WString());
 }
 
 TEST_F(PodcastNet, FeedsChaptersAndSearchesThroughTheServer)

@@ -340,6 +340,35 @@ TEST(Opml, NestedFilesGiveFeedOutlinesWithReferencesDecoded)
     EXPECT_TRUE(ParseOpmlFile(tree.Path("missing.opml")).empty());
 }
 
+// Other programs pad or wrap the feed URL: the blanks, tabs and line breaks around it
+// (written or as references) are not part of it, those inside stay, and an outline whose
+// URL is only blanks has none.
+TEST(Opml, BlanksAroundAFeedUrlAreNotPartOfIt)
+{
+    struct Case {
+        const char* attribute;
+        const char* url;   // null: no feed
+    } cases[] = {
+        {"  http://h/a.xml  ", "http://h/a.xml"},
+        {"\thttp://h/b.xml\r\n", "http://h/b.xml"},
+        {"&#32;https://h/c.xml&#10;&#9;", "https://h/c.xml"},
+        {" http://h/d e.xml ", "http://h/d e.xml"},
+        {" \t ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        std::vector<OpmlFeed> feeds =
+            ParseOpmlText(W(std::string("<outline text=\"T\" xmlUrl=\"") + c.attribute + "\"/>"));
+        if (!c.url) {
+            EXPECT_TRUE(feeds.empty());
+            continue;
+        }
+        ASSERT_EQ(feeds.size(), 1u);
+        EXPECT_EQ(U(feeds[0].second), c.url);
+        EXPECT_EQ(U(feeds[0].first), "T");
+    }
+}
+
 TEST(Opml, TenMebibytesAreReadAndOneByteMoreIsNot)
 {
     TempTree tree;

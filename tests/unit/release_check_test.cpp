@@ -7,6 +7,7 @@
 #include "updates/release_check.h"
 #include "updates/update_prompt.h"
 #include "updates/update_state.h"
+#include "win_thread.h"
 
 namespace {
 
@@ -49,6 +50,34 @@ TEST(ReleaseList, VersionCommitAndTheComparisonWithTheBuild)
             EXPECT_EQ(r.latestCommit, c.commit);
             EXPECT_EQ(r.zipUrl, "https://dl.example/q-win64.zip");
         }
+    }
+}
+
+// The commit and version labels are found in one pass, however long the runs after them:
+// notes with a commit id of hundreds of thousands of digits, read on a thread with the
+// check thread's stack, give the whole run (and the labels' first real use wins).
+TEST(ReleaseList, LongRunsAfterTheLabelsAreReadInOnePass)
+{
+    const std::string hex = "abc1234" + std::string(300000, 'f'), digits = "1." + std::string(300000, '9');
+    struct Case {
+        const char* what;
+        std::string body, commit, version;
+    } cases[] = {
+        {"a commit id of 300,007 digits", "Build commit " + hex + " done", hex, "9"},
+        {"a version of 300,002 characters", "**Version:** " + digits, "", digits},
+        {"a label without a digit after it first", "commit zz commit " + std::string(5000, '0') + "!",
+         std::string(5000, '0'), "9"},
+        {"labels only", std::string(100000, 'c') + "commit -commit !**Version:** x", "", "9"},
+        {"a commit id in capitals is none", "commit ABC1234", "", "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateCheckResult r;
+        WinThread reader([&] { r = ReadReleaseList(FixtureList({FixtureRelease("v9", c.body, kWinZip)}), kVersion, kCommit); });
+        reader.Join();
+        EXPECT_EQ(r.errorMessage, "");
+        EXPECT_EQ(r.latestCommit, c.commit);
+        EXPECT_EQ(r.latestVersion, c.version);
     }
 }
 
@@ -278,6 +307,36 @@ TEST_F(ReleaseServer, OneCheckAtATimeAndAFailedPostEndsTheCheck)
     EXPECT_EQ(CurrentUpdateWork(), UpdateWork::Checking);
     for (int i = 0; i < 400 && CurrentUpdateWork() != UpdateWork::Idle; ++i) Sleep(25);
     EXPECT_EQ(CurrentUpdateWork(), UpdateWork::Idle);
+}
+
+// A check whose thread ends without a result (here it ends itself mid-check, as one that
+// died would) does not leave the checks blocked: the next one runs and reports.
+UpdateCheckResult DiesMidCheck()
+{
+    ExitThread(3);
+}
+
+UpdateCheckResult ReportsAnError()
+{
+    UpdateCheckResult r;
+    r.errorMessage = "reported";
+    return r;
+}
+
+TEST_F(ReleaseServer, ACheckThatDiedBlocksNoLaterCheck)
+{
+    ResultWindow collector;
+    SetReleaseCheckForTests(DiesMidCheck);
+    StartUpdateCheck(collector.window, false);
+    collector.Collect(0, 1000);
+    EXPECT_TRUE(collector.results.empty());
+    SetReleaseCheckForTests(ReportsAnError);
+    StartUpdateCheck(collector.window, false);
+    collector.Collect(1, 500);
+    SetReleaseCheckForTests(nullptr);
+    ASSERT_EQ(collector.results.size(), 1u);
+    EXPECT_EQ(collector.results[0]->errorMessage, "reported");
+    EXPECT_FALSE(collector.results[0]->silent);
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ namespace {
 
 WString W(const std::string& s) { return Utf8ToWide(s); }
 
+std::string Pattern(size_t size)
+{
+    std::string out(size, 0);
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7) & 0xff);
+    return out;
+}
+
 class Download : public ::testing::Test {
 protected:
     void SetUp() override
@@ -183,6 +190,40 @@ TEST_F(Download, CancellingDeletesThePartialFile)
     EXPECT_EQ(digest, "");
 }
 
+// A download is bounded: an answer that announces more than the bound is not taken, one
+// that brings more (without announcing its length) is ended at the bound, and neither
+// leaves a file; the bound is the size the release gives for the asset, never above
+// the sane maximum.
+TEST_F(Download, AnAnswerPastTheBoundIsRefusedAndLeavesNoFile)
+{
+    std::string body = Pattern(5000);
+    server.Route("/dl/announced.bin", body);
+    server.Route("/dl/unannounced.bin", body, 200, "{}", "{\"nolength\": true}");
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        DownloadOutcome outcome;
+    } cases[] = {
+        {"/dl/announced.bin", 4999, DownloadOutcome::Failed},
+        {"/dl/unannounced.bin", 4999, DownloadOutcome::Failed},
+        {"/dl/announced.bin", 5000, DownloadOutcome::Saved},
+        {"/dl/unannounced.bin", 5000, DownloadOutcome::Saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " within " + std::to_string(c.limit));
+        UpdateHttpRequest request = Get(c.path);
+        request.downloadLimit = c.limit;
+        std::string digest;
+        EXPECT_EQ(UpdateHttpDownload(request, target, nullptr, digest), c.outcome);
+        EXPECT_EQ(PathExists(target), c.outcome == DownloadOutcome::Saved);
+        DeleteFileW(target.c_str());
+    }
+    EXPECT_EQ(DownloadLimitFor(0), kMaxDownloadBytes);
+    EXPECT_EQ(DownloadLimitFor(1234), 1234u);
+    EXPECT_EQ(DownloadLimitFor(kMaxDownloadBytes * 2), kMaxDownloadBytes);
+    EXPECT_EQ(UpdateHttpRequest().downloadLimit, kMaxDownloadBytes);
+}
+
 class ReleaseDownload : public Download {
 protected:
     void TearDown() override
@@ -224,6 +265,27 @@ TEST_F(ReleaseDownload, TheFileIsKeptOnlyWhenItsDigestMatchesThePublishedOne)
     EXPECT_TRUE(LastUpdateWasInstaller());
     EXPECT_EQ(TempTree::ReadBytes(GetInstallerTempPath()), "MZ installer");
     EXPECT_EQ(FileNameFromPath(GetInstallerTempPath()).compare(0, 18, TEXT("Quorvelline-Setup-")), 0);
+}
+
+// The update is bounded by the size its release gives: a larger answer, even one whose
+// digest matches, is not kept.
+TEST_F(ReleaseDownload, TheUpdateIsBoundedByTheSizeTheReleaseGives)
+{
+    std::string archive = Pattern(3000);
+    server.Route("/dl/q-win64.zip", archive);
+    ReleaseAsset asset = Asset("q-win64.zip", Sha256Of(archive));
+    asset.size = 2999;
+    EXPECT_FALSE(DownloadUpdate(asset, {}, nullptr));
+    EXPECT_FALSE(PathExists(GetUpdateZipTempPath()));
+    asset.size = 3000;
+    EXPECT_TRUE(DownloadUpdate(asset, {}, nullptr));
+    EXPECT_EQ(TempTree::ReadBytes(GetUpdateZipTempPath()), archive);
+    // The size is read from the release's asset.
+    std::vector<ReleaseAsset> assets =
+        ReleaseAssets(Minified(FixtureRelease("v9", "", {{"a.zip", "https://h/a.zip", "", 123456789012}, {"b.zip", "u", ""}})));
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0].size, 123456789012u);
+    EXPECT_EQ(assets[1].size, 0u);
 }
 
 TEST_F(ReleaseDownload, ADigestFromAChecksumFileAmongTheAssets)

@@ -16,6 +16,8 @@
 #include "online/youtube/youtube_download.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
+#include "app/messages.h"
+#include <set>
 
 namespace {
 
@@ -166,7 +168,7 @@ protected:
     void TearDown() override
     {
         for (const char* v : {"YTDLP_STANDIN_LOG", "YTDLP_STANDIN_RESULTS", "YTDLP_STANDIN_MODE", "YTDLP_STANDIN_PLAYLIST",
-                              "YTDLP_STANDIN_PAUSE", "YTDLP_STANDIN_VERSION_DELAY", "QUORVELLINE_YTDLP",
+                              "YTDLP_STANDIN_PAUSE", "YTDLP_STANDIN_SEARCH_PAUSE", "YTDLP_STANDIN_VERSION_DELAY", "QUORVELLINE_YTDLP",
                               "QUORVELLINE_ENDPOINT_YOUTUBE_API", "QUORVELLINE_ENDPOINT_YOUTUBE_WEB"})
             SetEnv(v, "");
         ClearYouTubeCache();
@@ -241,6 +243,56 @@ TEST_F(StandinRuns, YtdlpPagingOffersMoreOnlyForFullPagesAndKeepsNewIds)
     ASSERT_TRUE(YouTubeSearch(TEXT("q"), more, token, TEXT("ytdlp")));
     EXPECT_TRUE(more.empty());
     EXPECT_EQ(U8(token), "");
+}
+
+// A window that hands the background page to the dialog's handler, as the dialog does.
+LRESULT CALLBACK LoadMoreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP_YOUTUBE_MORE) {
+        DeliverLoadMore(window, reinterpret_cast<LoadMoreJob*>(lParam));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 1);
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The background load-more (the caret on the last line) and the Load More button at the
+// same time fetch the next page once: it is listed once, and no second search runs.
+TEST_F(StandinRuns, OneLoadMoreAtATime)
+{
+    Results(150);
+    YouTubeSearchState& state = YouTubeState();
+    state.lastQuery = TEXT("q");
+    ASSERT_TRUE(YouTubeSearch(TEXT("q"), state.results, state.nextPageToken, WString()));
+    ASSERT_EQ(state.results.size(), 50u);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = LoadMoreWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = TEXT("QuorvellineLoadMoreTest");
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, TEXT(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                                  nullptr);
+    ASSERT_TRUE(window);
+    SetEnv("YTDLP_STANDIN_SEARCH_PAUSE", "2");
+    StartLoadMoreThread(window, 49);
+    YouTubeLoadMore(window);   // pressed while the background page is coming
+    ULONGLONG until = GetTickCount64() + 30000;
+    while (!GetWindowLongPtrW(window, GWLP_USERDATA) && GetTickCount64() < until) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(20);
+    }
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWLP_USERDATA));
+    EXPECT_FALSE(YouTubeLoadMoreBusy().load());
+    DestroyWindow(window);
+    std::set<std::string> ids;
+    for (const YouTubeResult& r : state.results) ids.insert(U8(r.videoId));
+    EXPECT_EQ(state.results.size(), 100u);
+    EXPECT_EQ(ids.size(), state.results.size());
+    int pages = 0;
+    for (const std::string& run : Runs())
+        if (run.find("ytsearch100:q") != std::string::npos) ++pages;
+    EXPECT_EQ(pages, 1);
 }
 
 TEST_F(StandinRuns, DataApiSearchAndItsFallBack)

@@ -39,11 +39,12 @@ protected:
             SetEnvironmentVariableW(W(row).c_str(), nullptr);
     }
     // The latest-release answer naming the tag and the tool's digest (or a sums file).
-    void Publish(const std::string& tool, const std::string& digest, bool sumsFile = false, bool minified = false)
+    void Publish(const std::string& tool, const std::string& digest, bool sumsFile = false, bool minified = false,
+                 long long size = -1)
     {
-        std::vector<FixtureAsset> assets = {{"yt-dlp", server.Url("/other"), "sha256:" + Sha256Of("linux build")}};
+        std::vector<FixtureAsset> assets = {{"yt-dlp", server.Url("/other"), "sha256:" + Sha256Of("linux build"), 5}};
         if (sumsFile) assets.push_back({"SHA2-256SUMS", server.Url("/sums"), ""});
-        assets.push_back({"yt-dlp.exe", server.Url(kExePath), digest.empty() ? "" : "sha256:" + digest});
+        assets.push_back({"yt-dlp.exe", server.Url(kExePath), digest.empty() ? "" : "sha256:" + digest, size});
         std::string release = FixtureRelease(kTag, "notes", assets);
         server.Route("/repos/yt-dlp/yt-dlp/releases/latest", minified ? Minified(release) : release);
         server.Route(kExePath, tool);
@@ -78,6 +79,21 @@ TEST_F(Ytdlp, AFirstStartFetchesTheToolByTagAndRecordsIt)
         EXPECT_EQ(lines[0], "GET /repos/yt-dlp/yt-dlp/releases/latest HTTP/1.1");
         EXPECT_EQ(lines[1], "GET " + kExePath + " HTTP/1.1");   // by the tag, never "latest"
     }
+}
+
+// The tool's download is bounded by the size the release gives for yt-dlp.exe (not by
+// another asset's): a larger answer, even with the right digest, replaces nothing.
+TEST_F(Ytdlp, TheDownloadIsBoundedByTheSizeTheReleaseGives)
+{
+    const std::string tool = "MZ a tool of 25 bytes....";
+    Publish(tool, Sha256Of(tool), false, false, static_cast<long long>(tool.size()) - 1);
+    EXPECT_FALSE(RunYtdlpUpdate());
+    EXPECT_FALSE(PathExists(target));
+    EXPECT_FALSE(PathExists(target + TEXT(".new")));
+    EXPECT_EQ(InstalledTag(), "");
+    Publish(tool, Sha256Of(tool), false, true, static_cast<long long>(tool.size()));
+    EXPECT_TRUE(RunYtdlpUpdate());
+    EXPECT_EQ(TempTree::ReadBytes(target), tool);
 }
 
 TEST_F(Ytdlp, TheSameTagFetchesOnlyWhenTheCopyIsMissing)
