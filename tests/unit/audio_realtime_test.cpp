@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 #include "native_process.h"
-#include "run_folder.h"
+#include "unit/support/run_folder.h"
 
 namespace {
 
