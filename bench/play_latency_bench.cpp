@@ -4,7 +4,9 @@
 // ALSA's file plugin over its null device, so that what Wine hands ALSA lands in a file.
 // Right after the play call this thread reads the growing file and notes when the first
 // sample that is not silence lands (silence is exact zeros, and both files start with
-// the tone). Each play comes after a pause in which nothing plays: the system output
+// the tone; the plugin starts its file again when the system output, closed while
+// idle, opens the device again).
+// Each play comes after a pause in which nothing plays: the system output
 // starts again from idle.
 // Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
@@ -52,6 +54,32 @@ void SendAlsaToFile(const std::string& raw)
     setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
 }
 
+// The time the first byte that is not silence appears past byte `from` of the plugin's
+// file, or from its start once it has been started again; 0 after 5 s.
+double WaitForSystemSound(HANDLE raw, LONGLONG from)
+{
+    double deadline = Now() + 5;
+    std::vector<char> block(65536);
+    while (Now() < deadline) {
+        LONGLONG size = FileSize(raw);
+        if (size < from) from = 0;
+        if (size <= from) {
+            Sleep(0);
+            continue;
+        }
+        LARGE_INTEGER pos;
+        pos.QuadPart = from;
+        SetFilePointerEx(raw, pos, nullptr, FILE_BEGIN);
+        DWORD got = 0;
+        if (!ReadFile(raw, block.data(), static_cast<DWORD>(std::min<LONGLONG>(size - from, block.size())), &got, nullptr))
+            continue;
+        for (DWORD i = 0; i < got; ++i)
+            if (block[i] != 0) return Now();
+        from += got;
+    }
+    return 0;
+}
+
 void PlayLatency(benchmark::State& state, const std::string& file, bool system)
 {
     std::string device = g_dir + (system ? "/system.raw" : "/device.wav");
@@ -87,7 +115,7 @@ void PlayLatency(benchmark::State& state, const std::string& file, bool system)
             LONGLONG from = FileSize(wav);
             double start = Now();
             BASS_ChannelPlay(stream, FALSE);
-            double heard = WaitForSound(wav, from);
+            double heard = system ? WaitForSystemSound(wav, from) : WaitForSound(wav, from);
             BASS_StreamFree(stream);
             if (heard == 0) {
                 state.SkipWithError("no sound at the device");

@@ -61,8 +61,9 @@ Written ReadWritten() {
     return w;
 }
 
-// Plays a tone of `frames` on a new stream to its end; the milliseconds it took.
-DWORD PlayTone(long frames) {
+// Plays a tone of `frames` (over half a second) on a new stream to its end; the
+// milliseconds it took. `heard`: bytes of sound at the output half a second in.
+DWORD PlayTone(long frames, size_t* heard) {
     Tone tone;
     tone.framesLeft = frames;
     HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, ToneProc, &tone);
@@ -71,6 +72,8 @@ DWORD PlayTone(long frames) {
     EXPECT_NE(BASS_ChannelSetSync(h, BASS_SYNC_END, 0, Ended, done), 0u);
     DWORD started = GetTickCount();
     EXPECT_TRUE(BASS_ChannelPlay(h, FALSE));
+    Sleep(500);
+    *heard = ReadWritten().sound;
     EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
     DWORD took = GetTickCount() - started;
     BASS_StreamFree(h);
@@ -93,13 +96,14 @@ TEST_F(AudioRealTime, TheSystemOutputTakesNothingWhileNothingPlays) {
     Sleep(1000);
     EXPECT_EQ(ReadWritten().bytes, before.bytes) << "written while nothing played";
     for (int play = 0; play < 2; ++play) {
-        DWORD took = PlayTone(44100);   // one second
+        size_t heard = 0;
+        DWORD took = PlayTone(44100, &heard);   // one second
+        EXPECT_GT(heard, 0u) << "play " << play << ": the tone reached the output";
         EXPECT_GE(took, 900u) << "play " << play;
         EXPECT_LE(took, 3000u) << "play " << play;
         Sleep(1500);   // what was queued plays out
     }
     Written after = ReadWritten();
-    EXPECT_GT(after.sound, 44100u) << "the tones reached the output";
     Sleep(1000);
     EXPECT_EQ(ReadWritten().bytes, after.bytes) << "written after the plays had ended";
 }

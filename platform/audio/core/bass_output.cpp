@@ -252,9 +252,10 @@ struct WavSink : Sink {
 // of real time where the device takes samples faster than it plays them (a null
 // device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
 // than ours still sets the pace itself and never runs dry. While no channel plays it
-// is given nothing, and once its queue has played out it is closed: the system plays
-// silence on a device left open after it was started (stopped or reset, too), which
-// keeps the system's audio path awake. The next block opens it again.
+// is given nothing, and once its queue has played out it is closed and opened again:
+// the system plays silence on a device left open after it was started (stopped or
+// reset, too), which keeps the system's audio path awake, but not on one opened and
+// not yet written to, which the next block starts at once.
 struct WaveOutSink : Sink {
     int id;
     Pacer pacer;
@@ -266,6 +267,7 @@ struct WaveOutSink : Sink {
     size_t next = 0;
     DWORD blockFrames = 0;
     bool resume = false;
+    bool started = false;   // written to since it was opened
     explicit WaveOutSink(int i) : id(i) {}
     ~WaveOutSink() override {
         CloseWave();
@@ -334,6 +336,7 @@ struct WaveOutSink : Sink {
         h.dwBufferLength = (DWORD)b.size();
         waveOutPrepareHeader(wave, &h, sizeof h);
         waveOutWrite(wave, &h, sizeof h);
+        started = true;
         next = (next + 1) % headers.size();
         pacer.Advance(frames);
     }
@@ -344,10 +347,13 @@ struct WaveOutSink : Sink {
     }
     void Idle() override {
         resume = true;
-        if (wave && !headers.empty() && !PlayingOut()) CloseWave();
+        if (!wave || !started || PlayingOut()) return;
+        CloseWave();
+        OpenWave();
+        started = false;
     }
     // While the queue plays out, the idle mixer looks again every 20 ms.
-    DWORD IdleWaitMs() override { return wave && !headers.empty() ? 20 : INFINITE; }
+    DWORD IdleWaitMs() override { return wave && started ? 20 : INFINITE; }
     DWORD LatencyFrames() override {
         DWORD queued = 0;
         for (auto& h : headers)
