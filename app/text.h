@@ -18,6 +18,10 @@ WString FormatClockTime(double seconds);
 // The text after the last '\' or '/', or the whole input when there is neither.
 WString FileNameFromPath(const WString& path);
 
+// `text` as a menu item shows it: each '&' doubled, so that none is taken for the
+// item's mnemonic (for labels made from names: files, presets, devices).
+WString MenuItemText(const WString& text);
+
 // True when `text` starts with `prefix` (lower-case ASCII), ASCII letters compared
 // without case, as URL schemes are.
 bool StartsWithAsciiNoCase(const WString& text, const char* prefix);

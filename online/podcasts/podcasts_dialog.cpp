@@ -3,6 +3,7 @@
 #include "online/podcasts/podcasts_dialog.h"
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/feed_scan.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "resources/resource.h"
@@ -26,8 +27,8 @@ const int kSearchTab[] = {IDC_PODCAST_QUERY, IDC_PODCAST_SEARCH, IDC_PODCAST_RES
 
 void ShowPodcastTab(HWND dialog, int index)
 {
-    for (int id : kSubscriptionsTab) ShowWindow(GetDlgItem(dialog, id), index == 0 ? SW_SHOW : SW_HIDE);
-    for (int id : kSearchTab) ShowWindow(GetDlgItem(dialog, id), index == 1 ? SW_SHOW : SW_HIDE);
+    for (int id : kSubscriptionsTab) ShowDialogItem(dialog, id, index == 0, IDC_PODCAST_TABS);
+    for (int id : kSearchTab) ShowDialogItem(dialog, id, index == 1, IDC_PODCAST_TABS);
 }
 
 void Place(HWND dialog, int id, int x, int y, int w, int h)

@@ -135,6 +135,41 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     EXPECT_EQ(h.item, 2);
 }
 
+// Alt+Down and Alt+Up pressed on the keyboard (Alt goes down first and up last): the
+// rows move, and letting Alt go leaves the keys with the list. The system menu is not
+// entered, so the Delete that follows removes the moved row.
+TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
+{
+    PlaybackSession s("playlist-alt");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start({files[0], files[1], files[2]}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    HWND dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, kList);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    const std::vector<std::string> moved = {"1. two.wav", "2. one.wav", "3. three.wav"};
+    size_t read = ReadTexts(s.speech).size();
+    PressKey(VK_DOWN, false, false, true);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved; }));
+    // Alt+Up at the top moves nothing; Alt+Down again moves the row back down.
+    PressKey(VK_UP, false, false, true);
+    PressKey(VK_UP, false, false, true);
+    PressKey(VK_DOWN, false, false, true);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1}; }))
+        << ListSelection(dialog, kList).size();
+    Settle(dialog);
+    PressKey(VK_DELETE);
+    EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
+    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. two.wav", "2. three.wav"}));
+    EXPECT_EQ(FocusOf(dialog), list);
+    for (const std::string& line : ReadTexts(s.speech, read))
+        EXPECT_EQ(line.find("menu"), std::string::npos) << line;
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // A playlist longer than the list shows: a move of rows that are not next to each other
 // and removals in the middle and at the top renumber exactly the rows that change and
 // keep every other row; the selection lands where the edit says, and the view stays put.
