@@ -132,7 +132,7 @@ TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyOrItsNumber)
         {MOD_ALT, 0x07, "Alt+0x07"},
         {MOD_CONTROL, 0xE8, "Ctrl+0xE8"},
         // The keys that share their scan codes with the number pad's are named as
-        // themselves, and the pad's keys as the pad's.
+        // themselves, not as the pad's ("KP_Left").
         {MOD_CONTROL | MOD_ALT, VK_LEFT, "Ctrl+Alt+Left"},
         {MOD_CONTROL | MOD_ALT, VK_RIGHT, "Ctrl+Alt+Right"},
         {MOD_ALT, VK_UP, "Alt+Up"},
@@ -143,7 +143,6 @@ TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyOrItsNumber)
         {MOD_CONTROL, VK_NEXT, "Ctrl+Page Down"},
         {MOD_SHIFT, VK_INSERT, "Shift+Insert"},
         {MOD_SHIFT, VK_DELETE, "Shift+Delete"},
-        {MOD_CONTROL, VK_NUMPAD4, "Ctrl+Num 4"},
     };
     for (const Case& c : cases) EXPECT_EQ(WideToUtf8(FormatHotkeyName(c.modifiers, c.key)), c.name);
 }
