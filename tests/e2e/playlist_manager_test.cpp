@@ -6,6 +6,7 @@
 #include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "native_process.h"
 
 using namespace e2e;
 using heard::Heard;
@@ -135,9 +136,9 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     EXPECT_EQ(h.item, 2);
 }
 
-// Alt+Down and Alt+Up pressed on the keyboard (Alt goes down first and up last): the
-// rows move, and letting Alt go leaves the keys with the list. The system menu is not
-// entered, so the Delete that follows removes the moved row.
+// Alt+Down and Alt+Up pressed on the keyboard (X key events through xdotool: Alt goes
+// down first and up last): the rows move, and letting Alt go leaves the keys with the
+// list. The system menu is not entered, so the Delete that follows removes the moved row.
 TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
 {
     PlaybackSession s("playlist-alt");
@@ -151,12 +152,10 @@ TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
     ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
     const std::vector<std::string> moved = {"1. two.wav", "2. one.wav", "3. three.wav"};
     size_t read = ReadTexts(s.speech).size();
-    PressKey(VK_DOWN, false, false, true);
+    ASSERT_EQ(RunNative({"xdotool", "key", "alt+Down"}), 0);
     EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved; }));
     // Alt+Up at the top moves nothing; Alt+Down again moves the row back down.
-    PressKey(VK_UP, false, false, true);
-    PressKey(VK_UP, false, false, true);
-    PressKey(VK_DOWN, false, false, true);
+    ASSERT_EQ(RunNative({"xdotool", "key", "alt+Up", "alt+Up", "alt+Down"}), 0);
     EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1}; }))
         << ListSelection(dialog, kList).size();
     Settle(dialog);
