@@ -156,8 +156,9 @@ TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
     EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved; }));
     // Alt+Up at the top moves nothing; Alt+Down again moves the row back down.
     ASSERT_EQ(RunNative({"xdotool", "key", "alt+Up", "alt+Up", "alt+Down"}), 0);
-    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1}; }))
-        << ListSelection(dialog, kList).size();
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1};
+    })) << ListSelection(dialog, kList).size();
     Settle(dialog);
     PressKey(VK_DELETE);
     EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
