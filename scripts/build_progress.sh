@@ -7,7 +7,7 @@ awk '
     tenth = int(done * 10 / total)
     if (tenth > last) {
       last = tenth
-      printf "Built %d of %d steps, %d percent.\n", done, total, tenth * 10
+      printf "Built %d of %d steps, %d percent.\n", done, total, int(done * 100 / total)
       fflush()
     }
   }
