@@ -1,5 +1,5 @@
-// Helpers the dialogs share: control texts, subclassing, dialog-unit layout and list
-// selection that a screen reader follows.
+// Helpers the dialogs share: control texts, subclassing, dialog-unit layout, list
+// selection that a screen reader follows, and the focus moved off a control going away.
 #include "app/dialog_helpers.h"
 #include <vector>
 
@@ -80,4 +80,37 @@ void FillListBox(HWND list, const std::vector<WString>& lines)
     for (const WString& line : lines) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+}
+
+namespace {
+
+bool CanTakeFocus(HWND window)
+{
+    return window && IsWindowVisible(window) && IsWindowEnabled(window);
+}
+
+}  // namespace
+
+void MoveFocusOff(HWND dialog, HWND control, HWND to)
+{
+    HWND focus = GetFocus();
+    if (!control || !focus || (focus != control && !IsChild(control, focus))) return;
+    HWND target = CanTakeFocus(to) && to != control ? to : GetNextDlgTabItem(dialog, control, FALSE);
+    if (!CanTakeFocus(target) || target == control) return;
+    // As Tab moves it: the default button and an edit's selection follow.
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+}
+
+void EnableDialogItem(HWND dialog, int id, bool enable, int focusTo)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (!enable) MoveFocusOff(dialog, control, focusTo ? GetDlgItem(dialog, focusTo) : nullptr);
+    EnableWindow(control, enable ? TRUE : FALSE);
+}
+
+void ShowDialogItem(HWND dialog, int id, bool show, int focusTo)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (!show) MoveFocusOff(dialog, control, focusTo ? GetDlgItem(dialog, focusTo) : nullptr);
+    ShowWindow(control, show ? SW_SHOW : SW_HIDE);
 }

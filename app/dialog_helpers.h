@@ -1,6 +1,7 @@
 // Helpers the dialogs share: a control's text, putting a procedure in front of a
-// control's, placing controls in dialog units on a resize, and moving a list's
-// selection so that a screen reader hears the new row.
+// control's, placing controls in dialog units on a resize, moving a list's selection
+// so that a screen reader hears the new row, and disabling or hiding a control without
+// stranding the keyboard focus on it.
 #pragma once
 #include <windows.h>
 #include "app/text.h"
@@ -31,3 +32,12 @@ int SelectedRow(HWND list);
 // shown list redrawn (and its scroll bar set) after each line took Wine about 45 ms a
 // line, minutes for a few thousand.
 void FillListBox(HWND list, const std::vector<WString>& lines);
+// Before a dialog's control is disabled or hidden: when it (or a child of it) holds the
+// keyboard focus, the focus moves to `to` when that can take it, else to the next tab
+// stop. A disabled or hidden control keeps the focus but answers no key, Tab and
+// Escape included, and the user is left with nothing to press.
+void MoveFocusOff(HWND dialog, HWND control, HWND to = nullptr);
+// EnableWindow / ShowWindow for control `id`, moving the focus off it first (to control
+// `focusTo` when given) when it is disabled or hidden.
+void EnableDialogItem(HWND dialog, int id, bool enable, int focusTo = 0);
+void ShowDialogItem(HWND dialog, int id, bool show, int focusTo = 0);

@@ -178,7 +178,8 @@ void RebuildRecentFilesMenu(HMENU menuBar)
         return;
     }
     for (size_t i = 0; i < g_recentFiles.size() && i < kMaxRecentFiles; ++i) {
-        WString label = WStrPrintf("&%d ", static_cast<int>((i + 1) % 10)) + FileNameFromPath(g_recentFiles[i]);
+        WString label = WStrPrintf("&%d ", static_cast<int>((i + 1) % 10)) +
+                        MenuItemText(FileNameFromPath(g_recentFiles[i]));
         const size_t kLabelChars = 269;   // a 270-character buffer with its terminator
         if (label.size() > kLabelChars) label.resize(kLabelChars);
         AppendMenuW(recent, MF_STRING, IDM_RECENT_FIRST + static_cast<UINT>(i), label.c_str());

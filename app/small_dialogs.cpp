@@ -188,10 +188,12 @@ void ShowEffectPresetMenu(HWND mainWindow)
     if (names.empty()) {
         AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Translate("(No presets saved)"));
     } else {
-        for (int i = 0; i < shown; ++i) AppendMenuW(menu, MF_STRING, IDM_PRESET_LOAD_FIRST + i, names[i].c_str());
+        for (int i = 0; i < shown; ++i)
+            AppendMenuW(menu, MF_STRING, IDM_PRESET_LOAD_FIRST + i, MenuItemText(names[i]).c_str());
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         HMENU remove = CreatePopupMenu();
-        for (int i = 0; i < shown; ++i) AppendMenuW(remove, MF_STRING, IDM_PRESET_DELETE_FIRST + i, names[i].c_str());
+        for (int i = 0; i < shown; ++i)
+            AppendMenuW(remove, MF_STRING, IDM_PRESET_DELETE_FIRST + i, MenuItemText(names[i]).c_str());
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(remove), Translate("&Delete preset"));
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

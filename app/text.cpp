@@ -54,6 +54,17 @@ WString FileNameFromPath(const WString& path)
     return cut == WString::npos ? path : path.substr(cut + 1);
 }
 
+WString MenuItemText(const WString& text)
+{
+    WString out;
+    out.reserve(text.size());
+    for (WCHAR c : text) {
+        if (c == TEXT('&')) out += c;
+        out += c;
+    }
+    return out;
+}
+
 static std::string VStrPrintf(const char* format, va_list args)
 {
     va_list copy;

@@ -24,6 +24,10 @@ WString FileNameFromPath(const WString& path);
 // included, lower-cased as the system lower-cases; empty when the name has no '.'.
 WString ExtensionOf(const WString& path);
 
+// `text` as a menu item shows it: each '&' doubled, so that none is taken for the
+// item's mnemonic (for labels made from names: files, presets, devices).
+WString MenuItemText(const WString& text);
+
 // True when `text` starts with the ASCII `prefix`, ASCII letters compared without case
 // (as URL schemes and tag names are); other characters must be equal.
 bool StartsWithAsciiNoCase(const WString& text, const char* prefix);

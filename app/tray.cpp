@@ -1,5 +1,6 @@
 // The notification-area icon: added on the first hide, kept until the window is
-// destroyed, added again when the shell restarts; its double click and its menu.
+// destroyed, added again when the shell restarts; its double click and its menu, which
+// takes the keyboard as well as the mouse.
 #include "app/tray.h"
 #include "app/messages.h"
 #include "app/seams.h"
@@ -68,10 +69,24 @@ void ShowTrayMenu(HWND window)
     POINT cursor;
     GetCursorPos(&cursor);
     HMENU menu = BuildTrayMenu();
-    SetForegroundWindow(window);
-    TrackPopupMenuChoice(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, window);
-    PostMessageW(window, WM_NULL, 0, 0);
+    // The menu hears the keys only while a window of ours is the foreground one, and a
+    // hidden window cannot become it (the keyboard stays with the notification area):
+    // while the main window is hidden, a small visible window of ours, under the
+    // pointer, owns the menu.
+    HWND owner = window;
+    HWND standIn = nullptr;
+    if (!IsWindowVisible(window)) {
+        standIn = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, TEXT("Static"), TEXT("Quorvelline"),
+                                  WS_POPUP | WS_VISIBLE, cursor.x, cursor.y, 1, 1, window, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (standIn) owner = standIn;
+    }
+    SetForegroundWindow(owner);
+    UINT command = TrackPopupMenuChoice(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x, cursor.y, owner);
+    PostMessageW(owner, WM_NULL, 0, 0);
     DestroyMenu(menu);
+    if (standIn) DestroyWindow(standIn);
+    if (command) PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 void RemoveTrayIcon()

@@ -239,7 +239,8 @@ void ShowOutputDeviceMenu(HWND owner)
     HMENU menu = CreatePopupMenu();
     std::vector<OutputDeviceMenuItem> items = BuildOutputDeviceMenuItems();
     for (const OutputDeviceMenuItem& item : items)
-        AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : 0), (UINT_PTR)item.id, item.name.c_str());
+        AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : 0), (UINT_PTR)item.id,
+                    MenuItemText(item.name).c_str());
     if (items.empty()) {
         DestroyMenu(menu);
         Speak(TranslateUtf8("No audio devices found"), true);

@@ -4,6 +4,7 @@
 #include "app/options/controls.h"
 #include "app/options/options_internal.h"
 #include "app/options/pages.h"
+#include "app/dialog_helpers.h"
 #include "app/hotkeys.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
@@ -149,18 +150,22 @@ int PageOf(int id)
 // not so already: looking up 137 controls by id one by one costs more than the switch.
 void ShowOptionsPage(HWND dialog, int page)
 {
+    HWND focus = GetFocus();
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int on = PageOf(GetDlgCtrlID(child));
         if (on < 0) continue;
         bool shown = (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0;
-        if (shown != (on == page)) ShowWindow(child, on == page ? SW_SHOW : SW_HIDE);
+        if (shown == (on == page)) continue;
+        if (on != page && focus && (child == focus || IsChild(child, focus)))
+            MoveFocusOff(dialog, child, GetDlgItem(dialog, IDC_OPT_TABS));
+        ShowWindow(child, on == page ? SW_SHOW : SW_HIDE);
     }
 }
 
 void EnableBitrateForFormat(HWND dialog)
 {
     int format = static_cast<int>(SelectedListData(dialog, IDC_OPT_REC_FORMAT, 0));
-    EnableWindow(GetDlgItem(dialog, IDC_OPT_REC_BITRATE), format == 1 || format == 2);
+    EnableDialogItem(dialog, IDC_OPT_REC_BITRATE, format == 1 || format == 2, IDC_OPT_REC_FORMAT);
 }
 
 INT_PTR CALLBACK OptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -27,8 +27,8 @@ const int kSearchTab[] = {IDC_PODCAST_QUERY, IDC_PODCAST_SEARCH, IDC_PODCAST_RES
 
 void ShowPodcastTab(HWND dialog, int index)
 {
-    for (int id : kSubscriptionsTab) ShowWindow(GetDlgItem(dialog, id), index == 0 ? SW_SHOW : SW_HIDE);
-    for (int id : kSearchTab) ShowWindow(GetDlgItem(dialog, id), index == 1 ? SW_SHOW : SW_HIDE);
+    for (int id : kSubscriptionsTab) ShowDialogItem(dialog, id, index == 0, IDC_PODCAST_TABS);
+    for (int id : kSearchTab) ShowDialogItem(dialog, id, index == 1, IDC_PODCAST_TABS);
 }
 
 void Place(HWND dialog, int id, int x, int y, int w, int h)

@@ -42,13 +42,13 @@ void FillCountryCombo(HWND dialog)
 void ShowRadioTabControls(HWND dialog, int tab)
 {
     for (int id : {IDC_RADIO_FAVORITES, IDC_RADIO_ADD, IDC_RADIO_IMPORT, IDC_RADIO_EXPORT})
-        ShowWindow(GetDlgItem(dialog, id), tab == 0 ? SW_SHOW : SW_HIDE);
+        ShowDialogItem(dialog, id, tab == 0, IDC_RADIO_TABS);
     for (int id : {IDC_RADIO_SOURCE, IDC_RADIO_QUERY, IDC_RADIO_SEARCH, IDC_RADIO_STATIONS_LABEL, IDC_RADIO_RESULTS,
                    IDC_RADIO_ADD_RESULT})
-        ShowWindow(GetDlgItem(dialog, id), tab == 1 ? SW_SHOW : SW_HIDE);
+        ShowDialogItem(dialog, id, tab == 1, IDC_RADIO_TABS);
     bool country = tab == 1 && SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_GETCURSEL, 0, 0) == RadioBrowser;
     for (int id : {IDC_RADIO_COUNTRY, IDC_RADIO_COUNTRY_LABEL})
-        ShowWindow(GetDlgItem(dialog, id), country ? SW_SHOW : SW_HIDE);
+        ShowDialogItem(dialog, id, country, tab == 1 ? IDC_RADIO_SOURCE : IDC_RADIO_TABS);
 }
 
 int CurrentTab(HWND dialog) { return static_cast<int>(SendDlgItemMessageW(dialog, IDC_RADIO_TABS, TCM_GETCURSEL, 0, 0)); }

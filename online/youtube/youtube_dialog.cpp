@@ -6,6 +6,7 @@
 #include "online/youtube/youtube_download.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
+#include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
@@ -27,7 +28,7 @@ INT_PTR CALLBACK YouTubeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         s.results.clear();
         g_youTubeDialog = dialog;
         s.nextPageToken.clear();
-        EnableWindow(GetDlgItem(dialog, IDC_YT_LOAD_MORE), FALSE);
+        EnableDialogItem(dialog, IDC_YT_LOAD_MORE, false);
         SetFocus(GetDlgItem(dialog, IDC_YT_QUERY));
         return FALSE;
     case WM_SIZE: {
@@ -110,7 +111,9 @@ void FillYouTubeResultList(HWND dialog)
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (const YouTubeResult& r : s.results)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(YouTubeResultLine(r).c_str()));
-    EnableWindow(GetDlgItem(dialog, IDC_YT_LOAD_MORE), !s.nextPageToken.empty());
+    // The last page reached with the button leaves it disabled: the results list takes
+    // the focus from it.
+    EnableDialogItem(dialog, IDC_YT_LOAD_MORE, !s.nextPageToken.empty(), IDC_YT_RESULTS);
 }
 
 void YouTubeSearchOrOpen(HWND dialog)

@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
+#include "resources/resource.h"
 #include <set>
 
 namespace {
@@ -253,7 +254,7 @@ void DeliverLoadMore(HWND dialog, LoadMoreJob* job)
             g_state.ytdlpFetchedCount = job->page.fetchedCount;
             g_state.results.insert(g_state.results.end(), job->page.results.begin(), job->page.results.end());
             FillYouTubeResultList(dialog);
-            SendDlgItemMessageW(dialog, 752, LB_SETCURSEL, job->selectedIndex, 0);
+            SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_SETCURSEL, job->selectedIndex, 0);
             if (!job->page.results.empty())
                 Speak(StrPrintf(TranslateUtf8("%d more loaded"), static_cast<int>(job->page.results.size())), true);
         }

@@ -23,6 +23,9 @@ namespace {
 HWND g_dialog = nullptr;   // null while closed
 HWND g_list = nullptr;
 WNDPROC g_listProc = nullptr;
+// An Alt+Up or Alt+Down moved rows since Alt went down: the Alt let go after it is the
+// end of that key, not a lone Alt asking for the system menu.
+bool g_altTaken = false;
 
 void FillPlaylistListBox(HWND list, int selectIndex)
 {
@@ -165,7 +168,20 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
         break;
     }
     case WM_SYSKEYDOWN:
-        if ((wParam == VK_UP || wParam == VK_DOWN) && MoveSelection(list, wParam == VK_UP ? -1 : 1)) return 0;
+        if (wParam == VK_MENU && !(HIWORD(lParam) & KF_REPEAT)) g_altTaken = false;
+        if ((wParam == VK_UP || wParam == VK_DOWN) && MoveSelection(list, wParam == VK_UP ? -1 : 1)) {
+            g_altTaken = true;
+            return 0;
+        }
+        break;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+        // The default procedure enters the system menu on an Alt released with no other
+        // key it saw in between, and the moves above never reach it.
+        if (wParam == VK_MENU && g_altTaken) {
+            g_altTaken = false;
+            return 0;
+        }
         break;
     case WM_GETDLGCODE: {
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);

@@ -43,9 +43,9 @@ void SelectCombo(HWND dialog, int id, int index)
 void UpdateScheduleSourceControls(HWND dialog)
 {
     bool file = ComboSelection(dialog, IDC_EVENT_SOURCE) == SCHEDULE_SOURCE_FILE;
-    ShowWindow(GetDlgItem(dialog, IDC_EVENT_FILE), file ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, IDC_EVENT_BROWSE), file ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, IDC_EVENT_RADIO), file ? SW_HIDE : SW_SHOW);
+    ShowDialogItem(dialog, IDC_EVENT_FILE, file, IDC_EVENT_SOURCE);
+    ShowDialogItem(dialog, IDC_EVENT_BROWSE, file, IDC_EVENT_SOURCE);
+    ShowDialogItem(dialog, IDC_EVENT_RADIO, !file, IDC_EVENT_SOURCE);
 }
 
 void SetPickers(HWND dialog, int64_t t)

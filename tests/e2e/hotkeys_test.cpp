@@ -5,6 +5,7 @@
 // in the unit test, in one process.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -73,4 +74,48 @@ TEST(GlobalHotkeys, SwitchedOffTheMediaKeysStillWorkAndTheUsersAreNotHeld)
     EXPECT_TRUE(Ran(s, 202));
     std::vector<int> ids = s.Commands();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 0);
+}
+
+// The Options dialog's list of hotkeys, reached with real keys, names a hotkey on an
+// arrow or on a key above the arrows by that key, as the user pressed it (the system
+// names them as the number pad's keys unless told they are the others).
+TEST(GlobalHotkeys, TheOptionsListNamesEachKeyAsItIsPressed)
+{
+    PlaybackSession s("hotkey-names");
+    s.copy.WriteIni("Hotkeys", "Enabled", "1");
+    s.copy.WriteIni("Hotkeys", "Count", "3");
+    s.copy.WriteIni("Hotkeys", "Hotkey0", "3,37,16");   // Ctrl+Alt+Left
+    s.copy.WriteIni("Hotkeys", "Hotkey1", "2,36,16");   // Ctrl+Home
+    s.copy.WriteIni("Hotkeys", "Hotkey2", "2,34,16");   // Ctrl+Page Down
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    PostCommand(s.Window(), 103);
+    HWND options = WaitForDialog(s.app->pid, "Options");
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(BringToFront(options));
+    HWND list = GetDlgItem(options, 540);
+    // The tab strip has the focus: Right to the sixth page, Global Hotkeys, then Tab to
+    // its list.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(PressKeys(options, {VK_RIGHT}));
+    for (int i = 0; i < 8 && FocusOf(options) != list; ++i) {
+        ASSERT_TRUE(PressKeys(options, {VK_TAB}));
+        WaitUntil(1000, [&] { return FocusOf(options) == list; });
+    }
+    ASSERT_EQ(FocusOf(options), list);
+    std::vector<std::string> rows;
+    // Nothing is selected yet: the first Down selects the first row.
+    for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN}) {
+        size_t from = ReadTexts(s.speech).size();
+        ASSERT_TRUE(PressKeys(options, {key}));
+        std::vector<std::string> lines;
+        WaitUntil(5000, [&] {
+            lines = ReadTexts(s.speech, from);
+            return !lines.empty() && lines.back().find(" - ") != std::string::npos;
+        });
+        ASSERT_FALSE(lines.empty()) << "nothing read after key " << key;
+        rows.push_back(lines.back().substr(0, lines.back().find(" - ")));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Ctrl+Alt+Left", "Ctrl+Home", "Ctrl+Page Down"}));
+    PressKeys(options, {VK_ESCAPE});
+    EXPECT_TRUE(WaitGone(options));
 }

@@ -193,6 +193,51 @@ TEST(PlaybackState, RememberedPositionsKeptBeforeAHandOffAndResumedFromRecentFil
     EXPECT_NEAR(again.seconds, StoredPosition(p.s.copy, "one.wav"), 2);
 }
 
+// The Recent Files menu as it is heard, reached with real keys: a name with "&" in it
+// is read as it is named, not with the "&" taken for the underlined letter.
+TEST(PlaybackState, ARecentFileWithAnAmpersandIsReadByItsName)
+{
+    PlaybackSession s("recent-ampersand");
+    WString song = s.copy.MakeFile("Rock & Roll.wav");
+    s.copy.WriteIni("RecentFiles", "File0", U8(song));
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_TRUE(BringToFront(s.Window()));
+    WaitUntil(5000, [&] { return !ReadTexts(s.speech).empty(); });
+    // The readings from `from` on, once one of them holds `part`.
+    auto readUntil = [&](size_t from, const std::string& part) {
+        std::vector<std::string> lines;
+        WaitUntil(3000, [&] {
+            lines = ReadTexts(s.speech, from);
+            for (const std::string& line : lines)
+                if (line.find(part) != std::string::npos) return true;
+            return false;
+        });
+        return lines;
+    };
+    size_t from = ReadTexts(s.speech).size();
+    PressKey('F', false, false, true);
+    ASSERT_FALSE(readUntil(from, "Open...").empty());
+    // Up from the first item: Exit, Options..., Hide to Tray, then Recent Files.
+    bool reached = false;
+    for (int i = 0; i < 6 && !reached; ++i) {
+        from = ReadTexts(s.speech).size();
+        PressKey(VK_UP);
+        std::vector<std::string> lines = readUntil(from, "Recent Files");
+        reached = !lines.empty() && lines.back().find("Recent Files") != std::string::npos;
+    }
+    ASSERT_TRUE(reached);
+    from = ReadTexts(s.speech).size();
+    PressKey(VK_RIGHT);
+    std::vector<std::string> lines = readUntil(from, "Roll.wav");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "1 Rock & Roll.wav");
+    for (int i = 0; i < 3; ++i) {
+        PressKey(VK_ESCAPE);
+        Sleep(200);
+    }
+}
+
 // A playlist and a file named relative to the working folder (the copy's folder) on
 // the command line: the PLS, read by the profile reader, gives its entries under its
 // own folder, and every item is kept by its full name, as the saved playlist shows.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "native_process.h"
 
 using namespace e2e;
 using heard::Heard;
@@ -133,6 +134,40 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     // The removed item keeps playing.
     h = s.After(s.Now());
     EXPECT_EQ(h.item, 2);
+}
+
+// Alt+Down and Alt+Up pressed on the keyboard (X key events through xdotool: Alt goes
+// down first and up last): the rows move, and letting Alt go leaves the keys with the
+// list. The system menu is not entered, so the Delete that follows removes the moved row.
+TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
+{
+    PlaybackSession s("playlist-alt");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start({files[0], files[1], files[2]}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    HWND dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, kList);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    const std::vector<std::string> moved = {"1. two.wav", "2. one.wav", "3. three.wav"};
+    size_t read = ReadTexts(s.speech).size();
+    ASSERT_EQ(RunNative({"xdotool", "key", "alt+Down"}), 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved; }));
+    // Alt+Up at the top moves nothing; Alt+Down again moves the row back down.
+    ASSERT_EQ(RunNative({"xdotool", "key", "alt+Up", "alt+Up", "alt+Down"}), 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1};
+    })) << ListSelection(dialog, kList).size();
+    Settle(dialog);
+    PressKey(VK_DELETE);
+    EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
+    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. two.wav", "2. three.wav"}));
+    EXPECT_EQ(FocusOf(dialog), list);
+    for (const std::string& line : ReadTexts(s.speech, read))
+        EXPECT_EQ(line.find("menu"), std::string::npos) << line;
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 // A playlist longer than the list shows: a move of rows that are not next to each other

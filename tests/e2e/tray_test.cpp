@@ -4,6 +4,8 @@
 // restarts, and Exit from its menu runs the whole shutdown.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/dialog_controls.h"
+#include "native_process.h"
 #include <shellapi.h>
 
 using namespace e2e;
@@ -95,6 +97,42 @@ TEST(Tray, HideRestoreAndToggleWithOneIcon)
     EXPECT_FALSE(IconShown(w));
     EXPECT_NE(s.copy.ReadIni("Playback", "Volume"), "");
     s.app.reset();
+}
+
+// The tray menu opened on the icon while the window is hidden takes the keyboard: the
+// keys (real X key events, through xdotool) go to the window in front, which was the
+// notification area's when the icon was clicked; the menu is read item by item and
+// Enter on Restore brings the window back.
+TEST(Tray, ItsMenuAnswersTheKeysWhileTheWindowIsHidden)
+{
+    PlaybackSession s("tray-keys");
+    s.Start({}, "4");
+    HWND w = s.Window();
+    ASSERT_NE(w, nullptr) << s.State();
+    s.Key({'H', true, false, 106});
+    ASSERT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    // A window of the test's own stands for the notification area, which has the
+    // keyboard when its icon is clicked.
+    HWND area = CreateWindowExW(0, u"Static", u"Notification area", WS_POPUP | WS_VISIBLE, 0, 0, 200, 30, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(BringToFront(area));
+    size_t from = ReadTexts(s.speech).size();
+    PostMessageW(w, kTrayNotify, 1, WM_RBUTTONUP);
+    HWND popup = WaitForPopupMenu();
+    ASSERT_NE(popup, nullptr);
+    Sleep(300);
+    EXPECT_EQ(RunNative({"xdotool", "key", "Down"}), 0);
+    bool heard = WaitUntil(5000, [&] {
+        for (const std::string& line : ReadTexts(s.speech, from))
+            if (line == "Restore") return true;
+        return false;
+    });
+    EXPECT_TRUE(heard) << ReadTexts(s.speech, from).size() << " readings";
+    EXPECT_EQ(RunNative({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w); }));
+    if (HWND still = FindWindowW(u"#32768", nullptr); still && IsWindowVisible(still)) MenuKeys(still, {VK_ESCAPE});
+    DestroyWindow(area);
 }
 
 }  // namespace

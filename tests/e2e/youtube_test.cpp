@@ -25,6 +25,13 @@ const int kQuery = 751, kResults = 752, kLoadMore = 753, kDownload = 754;
 
 void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
 
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += (out.empty() ? "" : " | ") + line;
+    return out;
+}
+
 // For what follows a yt-dlp run, which under load takes seconds: whether `text` was
 // ever spoken (waiting up to 30 s); announcements queued together come joined by ", ".
 bool SpokeAfterRun(PlaybackSession& s, const std::string& text)
@@ -261,6 +268,66 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_NE(report.find("Removed 2 cached files."), std::string::npos) << report;
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.m4a"));
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
+}
+
+// The last page, reached with the Load More button by real keys: the search brings
+// exactly 50 results, so the button is offered; the next page brings nothing new, so it
+// is disabled while it holds the focus. The results list takes the focus from it, is
+// read, and Tab and Escape go on working.
+TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
+{
+    std::string lines;
+    for (int i = 0; i < 50; ++i) {
+        char line[64];
+        snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
+        lines += line;
+    }
+    server.Put("results.jsonl", lines);
+    PlaybackSession s("youtube-last-page");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    HWND more = GetDlgItem(dialog, kLoadMore);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    SetControlText(dialog, kQuery, "clips");
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "50 results"));
+    ASSERT_TRUE(IsWindowEnabled(more));
+
+    // Tab, Tab: the list, then Load More, which Space presses.
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == more; }));
+    size_t read = ReadTexts(s.speech).size();
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(SpokeAfterRun(s, "0 more loaded"));
+    EXPECT_EQ(Runs(log(), "ytsearch100:clips").size(), 1u);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return !IsWindowEnabled(more); }));
+    EXPECT_EQ(ListRows(dialog, kResults).size(), 50u);
+    // The focus is on the results list, and the reader says so.
+    EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; })) << "focus on " << FocusOf(dialog);
+    auto readSince = [&](const std::string& part) {
+        return WaitUntil(5000, [&] {
+            for (const std::string& line : ReadTexts(s.speech, read))
+                if (line.find(part) != std::string::npos) return true;
+            return false;
+        });
+    };
+    EXPECT_TRUE(readSince("list")) << Joined(ReadTexts(s.speech, read));
+
+    // Tab moves on past the disabled button to Download, and is read.
+    read = ReadTexts(s.speech).size();
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kDownload); }));
+    EXPECT_TRUE(readSince("Download")) << Joined(ReadTexts(s.speech, read));
+    // Escape closes the dialog.
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)

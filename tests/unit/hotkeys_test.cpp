@@ -130,6 +130,18 @@ TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyOrItsNumber)
         {MOD_WIN | MOD_SHIFT | MOD_ALT | MOD_CONTROL, 'B', "Ctrl+Alt+Shift+Win+B"},
         {MOD_ALT, 0x07, "Alt+0x07"},
         {MOD_CONTROL, 0xE8, "Ctrl+0xE8"},
+        // The keys that share their scan codes with the number pad's are named as
+        // themselves, not as the pad's ("KP_Left").
+        {MOD_CONTROL | MOD_ALT, VK_LEFT, "Ctrl+Alt+Left"},
+        {MOD_CONTROL | MOD_ALT, VK_RIGHT, "Ctrl+Alt+Right"},
+        {MOD_ALT, VK_UP, "Alt+Up"},
+        {MOD_ALT, VK_DOWN, "Alt+Down"},
+        {MOD_CONTROL, VK_HOME, "Ctrl+Home"},
+        {MOD_CONTROL, VK_END, "Ctrl+End"},
+        {MOD_CONTROL, VK_PRIOR, "Ctrl+Page Up"},
+        {MOD_CONTROL, VK_NEXT, "Ctrl+Page Down"},
+        {MOD_SHIFT, VK_INSERT, "Shift+Insert"},
+        {MOD_SHIFT, VK_DELETE, "Shift+Delete"},
     };
     for (const Case& c : cases) EXPECT_EQ(WideToUtf8(FormatHotkeyName(c.modifiers, c.key)), c.name);
 }

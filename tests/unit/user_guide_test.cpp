@@ -103,7 +103,8 @@ struct Section {
     std::vector<std::string> lines;
 };
 
-// Headings are the lines underlined with - or =.
+// Headings are lines of their own after two blank lines (a screen reader would read a
+// row of - or = under them aloud); the guide's title is its first line.
 std::vector<Section> Sections(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -118,15 +119,9 @@ std::vector<Section> Sections(const std::string& text)
     }
     std::vector<Section> sections(1);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& next = i + 1 < lines.size() ? lines[i + 1] : std::string();
-        bool underline = next.size() >= 3 && (next.find_first_not_of('-') == std::string::npos ||
-                                               next.find_first_not_of('=') == std::string::npos);
-        if (underline && !lines[i].empty()) {
-            sections.push_back(Section{lines[i], {}});
-            ++i;
-        } else {
-            sections.back().lines.push_back(lines[i]);
-        }
+        bool heading = !lines[i].empty() && i >= 2 && lines[i - 1].empty() && lines[i - 2].empty();
+        if (heading) sections.push_back(Section{lines[i], {}});
+        else sections.back().lines.push_back(lines[i]);
     }
     return sections;
 }
@@ -235,9 +230,9 @@ KeySet DialogMnemonics(int id)
 const KeySet kCommonKeys = {"Tab",  "Shift+Tab", "Enter",   "Escape",    "Space",    "Up",       "Down", "Left",
                             "Right", "Home",     "End",     "Page Up",   "Page Down", "Alt+Down", "Shift+Up",
                             "Shift+Down"};
-// What the main window handles itself, beyond its accelerators: Alt+F4 closes it and
-// Escape leaves full screen.
-const KeySet kWindowKeys = {"Alt+F4", "Escape"};
+// What the main window handles itself, beyond its accelerators: Alt+F4 closes it,
+// Escape leaves full screen and Alt enters the menu bar.
+const KeySet kWindowKeys = {"Alt+F4", "Escape", "Alt"};
 
 // The guide's sections on dialogs, by the start of their heading, with the dialogs they
 // describe and the keys those dialogs' own code handles (their subclassed lists and edits).
@@ -248,6 +243,8 @@ struct DialogSection {
 };
 const DialogSection kDialogSections[] = {
     {"Moving around menus and dialogs", {}, {"Alt"}},
+    // The system's file dialogs and folder picker.
+    {"The Open and Save dialogs and the folder picker", {}, {"Backspace"}},
     {"The text viewer", {IDD_TEXT_VIEWER}, {"Enter", "Escape"}},
     {"Playlist Manager", {IDD_PLAYLIST}, {"Enter", "Delete", "Escape", "Alt+Up", "Alt+Down", "Ctrl+A", "Ctrl+V"}},
     {"Internet Radio",
@@ -407,6 +404,27 @@ TEST_F(UserGuide, NamesEveryAcceleratorAndEveryDialogKey)
             if (!named.count(key)) missing.insert(key);
         EXPECT_TRUE(missing.empty()) << d.heading << " does not name " << Join(missing);
     }
+}
+
+// The guide reads well aloud: no row of - or = (read out as "dash dash dash"), and
+// it opens with the ten keys a newcomer needs first, each a key of the main window.
+TEST_F(UserGuide, ReadsAloudAndOpensWithTheFirstTenKeys)
+{
+    for (const Section& s : sections)
+        for (const std::string& line : s.lines)
+            EXPECT_FALSE(line.size() >= 3 && (line.find_first_not_of('-') == std::string::npos ||
+                                              line.find_first_not_of('=') == std::string::npos))
+                << "a row of " << line[0] << " in \"" << s.heading << "\"";
+    ASSERT_GE(sections.size(), 2u);
+    EXPECT_EQ(sections[1].heading, "The first ten keys");
+    size_t keyLines = 0;
+    for (const std::string& line : sections[1].lines) {
+        if (line.empty() || line[0] == ' ' || line.find("  ") == std::string::npos) continue;
+        ++keyLines;
+        KeySet keys = KeysOnLine(line);
+        for (const std::string& key : keys) EXPECT_TRUE(mainKeys.count(key)) << line;
+    }
+    EXPECT_EQ(keyLines, 10u);
 }
 
 // The parts of a line that count as keys, and those that do not.
