@@ -173,7 +173,9 @@ TEST(Settings, Utf8FileWithoutMarkKeepsItsTextThroughARun)
 }
 
 // Ten thousand saved playlist items: restored at start, kept through a shuffle (a
-// save) and the exit, which finishes in its usual time, whole and in order.
+// save) and the exit, which finishes in its usual time, whole and in order. None of
+// them exists: the restored item fails and the next ten are tried, as for any item
+// that fails, so the last one tried is current.
 TEST(Settings, LongSavedPlaylistSurvivesARunWithASaveAndTheExit)
 {
     PortableCopy copy("long-playlist");
@@ -201,7 +203,7 @@ TEST(Settings, LongSavedPlaylistSurvivesARunWithASaveAndTheExit)
     ASSERT_EQ(lines.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(U8(lines[i]), "Track" + std::to_string(i) + "=" + paths[i]);
     EXPECT_EQ(copy.ReadIni("State", "TrackCount"), "10000");
-    EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "4321");
-    EXPECT_EQ(copy.ReadIni("State", "LastFile"), paths[4321]);
+    EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "4331");
+    EXPECT_EQ(copy.ReadIni("State", "LastFile"), paths[4331]);
     EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
 }

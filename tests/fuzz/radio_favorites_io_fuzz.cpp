@@ -26,6 +26,11 @@ int AddRadioFavorite(const WString& name, const WString& url)
     g_stored.push_back(f);
     return f.id;
 }
+int AddRadioFavorites(const std::vector<std::pair<WString, WString>>& stations)
+{
+    for (const auto& station : stations) AddRadioFavorite(station.first, station.second);
+    return static_cast<int>(stations.size());
+}
 std::vector<RadioFavorite>& RadioFavorites() { return g_stored; }
 void RefreshFavoritesList(HWND) {}
 WString GetFullPath(const WString& path) { return path; }   // every path here is whole

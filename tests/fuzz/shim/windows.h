@@ -146,6 +146,7 @@ void Sleep(DWORD milliseconds);
 DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
                                DWORD bufferChars, const WCHAR* path);
 UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* path);
+DWORD GetPrivateProfileSectionW(const WCHAR* section, WCHAR* buffer, DWORD bufferChars, const WCHAR* path);
 BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path);
 BOOL WritePrivateProfileSectionW(const WCHAR* section, const WCHAR* lines, const WCHAR* path);
 
