@@ -220,7 +220,7 @@ TEST_F(SignalsmithHeard, TheEndPlaysAtTheTempoAsked)
     ASSERT_TRUE(capture::WriteSegments(file, {{4.0, 440, 0.5}}));
     for (float tempo : {-50.0f, 100.0f, -25.0f}) {
         Device device("signalsmith_end", 0);
-        if (!device.ok()) GTEST_SKIP() << "the audio library cannot start here";
+        if (!device.ok()) FAIL() << "the audio library did not start";
         DWORD source = capture::OpenDecoder(file);
         DWORD output = CreateTempoOutput(TempoProcessorSignalsmith, source, 44100, tempo, 0);
         ASSERT_EQ(GetTempoProcessor()->GetType(), TempoProcessorSignalsmith);
