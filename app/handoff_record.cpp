@@ -2,6 +2,8 @@
 // and the choice between joining the start's playlist and the batch.
 #include "app/handoff_record.h"
 
+const WCHAR kHandoffStartEndedProperty[] = TEXT("QuorvellineStartEnded");
+
 WString ReadHandoffRecord(const COPYDATASTRUCT* record)
 {
     if (!record || (record->dwData != HANDOFF_FIRST_FILE && record->dwData != HANDOFF_MORE_FILE)) return WString();
@@ -17,6 +19,6 @@ WString ReadHandoffRecord(const COPYDATASTRUCT* record)
 bool HandoffJoinsStart(const HandoffMoment& moment)
 {
     if (moment.playlistEmpty || moment.disableBatchDelay) return false;
-    if (!moment.windowMade) return true;
+    if (moment.starting || moment.followsJoined) return true;
     return moment.sinceStartMs < 300;
 }

@@ -18,6 +18,14 @@ const DWORD kMaxHandoffBytes = 32768 * sizeof(WCHAR);
 // multi-file open, ends as soon as its files are sent.
 const LRESULT kHandoffTakenWhileStarting = 2;
 
+// The player sets this property of its window to the tick count at which its start
+// ended (its message loop about to run). A start made before then is one of the
+// starts of the open that made the player (a multi-file open starts one a file, all
+// at once): it sends every file as HANDOFF_MORE_FILE, a further file of that open,
+// which joins the player's first playlist however late a busy machine lets it arrive.
+// A window without the property is a player still starting.
+extern const WCHAR kHandoffStartEndedProperty[];
+
 inline WString HandoffSeenEventName(DWORD startProcessId)
 {
     WString name = TEXT("QuorvellineHandoffSeen.");
@@ -35,16 +43,19 @@ WString ReadHandoffRecord(const COPYDATASTRUCT* record);
 
 // What the receiving window knows when a file arrives.
 struct HandoffMoment {
-    bool windowMade;         // its creation went through to the end
+    bool starting;           // its message loop does not run yet
     bool playlistEmpty;      // no playlist from the command line to join
     bool disableBatchDelay;  // [Advanced] DisableBatchDelay
     DWORD sinceStartMs;      // since the start-up clock was last set
+    bool followsJoined;      // a further file (HANDOFF_MORE_FILE) after one that joined
 };
 
 // True when the file joins the playlist the program started with; false when it goes
 // to the hand-off batch, which replaces the playlist 300 ms after its last file.
-// Only a started playlist is joined, and never with the batch delay off. Creation
-// plays the files that joined during it; after creation, one within 300 ms of the
-// clock joins, whether or not the message loop runs yet (the restore of the last
-// run's playlist may hold it up for as long as its item takes to connect).
+// Only a started playlist is joined, and never with the batch delay off. A file sent
+// while the player is still starting joins, however long the start takes (a burst of
+// starts, one a file of a multi-file open, on a busy machine); once the message loop
+// runs, one within 300 ms of the clock joins, and a further file follows the file
+// before it (so that a command line is never split between the two, and the starts
+// made while the player started, which send only further files, all join).
 bool HandoffJoinsStart(const HandoffMoment& moment);

@@ -21,7 +21,6 @@
 
 namespace {
 
-const DWORD kHandoffTimeoutMs = 5000;
 // How long one file waits to be taken. A player still starting among many others (a
 // multi-file open starts one process per file) can be busy for seconds; only one
 // that takes nothing for this long is given up, and this start plays the files itself.
@@ -39,14 +38,6 @@ std::vector<WString> CommandLineArguments()
     for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
     LocalFree(argv);
     return args;
-}
-
-// A window still being created reads no message until its start is over, and a timed
-// send to it would give up at once (its thread counts as hung): this waits until its
-// process waits for input.
-void WaitUntilTakingMessages(HANDLE running)
-{
-    if (running) WaitForInputIdle(running, kHandoffTimeoutMs);
 }
 
 // After its files were taken: true once the player has read the check posted behind
@@ -82,17 +73,33 @@ bool PlayerReadsOnPastFiles(HWND target, HANDLE running)
     return read;
 }
 
+ULONGLONG FileTimeValue(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// True when this start was made before the player's start ended, or the player is still
+// starting: it is one of the starts of the open that made the player.
+bool MadeWhileThePlayerStarted(HWND target)
+{
+    HANDLE ended = GetPropW(target, kHandoffStartEndedProperty);
+    if (!ended) return true;
+    FILETIME made, gone, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &made, &gone, &kernel, &user)) return false;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG ageMs = (FileTimeValue(now) - FileTimeValue(made)) / 10000;
+    DWORD sinceEndedMs = GetTickCount() - static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(ended));
+    return ageMs > sinceEndedMs;
+}
+
 // Sends each existing argument to the running instance; a relative path is sent
-// in full, since the receiver resolves it against its own folder. False when a file
+// in full, since the receiver resolves it against its own folder. A start made while
+// the player started sends only further files: they join the player's first playlist. False when a file
 // was not taken, or was taken by a player that then closed without reading on: the
 // window went away, or its player has begun closing (it answers 0).
 bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args)
 {
-    ULONG_PTR kind = HANDOFF_FIRST_FILE;
+    ULONG_PTR kind = MadeWhileThePlayerStarted(target) ? HANDOFF_MORE_FILE : HANDOFF_FIRST_FILE;
     bool check = false;   // a file was taken by a player whose message loop runs
     for (const WString& arg : args) {
         if (!PathExists(arg)) continue;
-        if (kind == HANDOFF_FIRST_FILE) WaitUntilTakingMessages(running);
         WString full = GetFullPath(arg);
         COPYDATASTRUCT record;
         record.dwData = kind;
@@ -249,6 +256,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     LoadHotkeys();
     ResetYouTubeState();
     AddFilesToPlaylist(args);
+    SetStartedWithFiles(!g_player.playlist.empty());
 
     if (!RegisterMainWindowClass(instance)) {
         FinishEarlyAudioStart();

@@ -41,14 +41,16 @@ static HWND g_mainWindow;
 // The start-up window's clock: files handed over within 300 ms of it join the playlist
 // the program started with. Set when creation has started that playlist, and by each
 // file that joined, so that the files of one multi-file open, which arrive together,
-// all join. A playlist restored from the last run is never joined: a file handed over
-// while it is being restored plays.
+// all join; so do the files sent while the player was still starting, however long
+// its start took. A playlist restored from the last run is never joined: a file
+// handed over while it is being restored plays.
 static DWORD g_startupHandoffTick;
 static bool g_startedWithFiles;  // the command line gave the playlist creation plays
 static bool g_windowMade;       // WM_CREATE went through to the end
 static bool g_takingHandoffs;   // the message loop runs
 static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
 static std::vector<WString> g_handoffBatch;
+static bool g_lastHandoffJoined = true;   // the first playlist counts as the last file joined
 static std::vector<DWORD> g_pendingChecks;   // starts whose check waits for the keys before it
 
 HWND GetMainWindow() { return g_mainWindow; }
@@ -65,7 +67,18 @@ static void AppendExpanded(const WString& path, std::vector<WString>& list)
     }
 }
 
-void StartTakingHandoffs() { g_takingHandoffs = true; }
+void SetStartedWithFiles(bool given) { g_startedWithFiles = given; }
+
+void StartTakingHandoffs()
+{
+    // The starts of a multi-file open send their files as soon as they find the window;
+    // those already waiting are read now, as files that came while the player started.
+    DWORD now = GetTickCount();
+    SetPropW(g_mainWindow, kHandoffStartEndedProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(now ? now : 1)));
+    MSG sent;
+    PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    g_takingHandoffs = true;
+}
 
 // TRUE when the record was taken or ignored (kHandoffTakenWhileStarting before the
 // message loop runs); FALSE once the window has begun closing, which tells the start
@@ -79,9 +92,11 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
     // The window can be found, and a file sent to it, before its creation is through,
     // and before its message loop runs: wine delivers sent messages while creating and
     // showing the window wait on other processes.
-    HandoffMoment moment{g_windowMade, !g_startedWithFiles || g_player.playlist.empty(), g_settings.disableBatchDelay,
-                         GetTickCount() - g_startupHandoffTick};
-    if (HandoffJoinsStart(moment)) {
+    HandoffMoment moment{!g_takingHandoffs, !g_startedWithFiles || g_player.playlist.empty(),
+                         g_settings.disableBatchDelay, GetTickCount() - g_startupHandoffTick,
+                         record->dwData == HANDOFF_MORE_FILE && g_lastHandoffJoined};
+    g_lastHandoffJoined = HandoffJoinsStart(moment);
+    if (g_lastHandoffJoined) {
         AppendExpanded(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
         return taken;
@@ -157,7 +172,6 @@ static void PlayHandoffBatch(HWND window)
 static LRESULT OnCreate(HWND window)
 {
     g_mainWindow = window;
-    g_startedWithFiles = !g_player.playlist.empty();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     CreateStatusBar(window);
@@ -206,6 +220,7 @@ static void OnDestroy(HWND window)
     // The steps below wait on other windows and threads, and a start that finds this
     // window meanwhile may hand it files: they are refused from here on.
     g_closing = true;
+    RemovePropW(window, kHandoffStartEndedProperty);
     // A window whose creation failed (Windows destroys it after WM_CREATE returns -1)
     // has loaded only part of the settings and state: saving them would overwrite
     // what the user kept with defaults.

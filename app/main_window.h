@@ -13,7 +13,11 @@ void SetMainWindow(HWND window);
 // The release check and the yt-dlp updater, started once the made window is shown:
 // both only start a thread whose first step waits, nothing the showing needs.
 void StartBackgroundChecks();
-// Called when the window is shown and about to take messages: files handed over
-// from here on (and those already waiting) count as arriving at the start.
+// Told before the window is made whether the command line gave it a playlist, the
+// only one a file handed over may join (never one restored from the last run).
+void SetStartedWithFiles(bool given);
+// Called when the window is shown and about to take messages: the files already sent
+// are read first, as part of the start; files handed over from here on join only
+// within 300 ms of the start-up clock.
 void StartTakingHandoffs();
 

@@ -95,7 +95,8 @@ void ReopenCurrentItem()
 {
     int index = g_player.currentIndex;
     if (ValidIndex(index)) {
-        const WString& item = g_player.playlist[static_cast<size_t>(index)];
+        // A copy: the playlist may grow while the item opens (a file handed over).
+        const WString item = g_player.playlist[static_cast<size_t>(index)];
         if (IsNetworkUrl(item.c_str())) OpenAndPlayUrl(item, false);
         else OpenAndPlayFile(item);
         if (g_player.outputStream) {
@@ -142,7 +143,9 @@ bool PlayPlaylistItem(int index, bool play)
     bool opened = false;
     for (int tries = 0; tries < kMaxOpenTries; ++tries) {
         p.currentIndex = index;
-        if (OpenAndPlayFile(p.playlist[static_cast<size_t>(index)])) {
+        // A copy: files handed over while it opens (its failure box open) join the list.
+        const WString item = p.playlist[static_cast<size_t>(index)];
+        if (OpenAndPlayFile(item)) {
             opened = true;
             break;
         }

@@ -228,6 +228,58 @@ TEST(Startup, AHundredStartsAtOnceMakeOnePlayerHoldingEveryFileOnce)
     ExpectBurstMakesOnePlayerHoldingEveryFile("burst100", 100);
 }
 
+// A multi-file open starts one process a file, all at once; on a busy machine some of
+// them reach the player long after its start is over (here the other starts are made
+// first and held until the player's message loop has run for a second). Their files
+// join the one it started with, behind it. A start made once the player's start is over
+// is a later open, whose file replaces the playlist, however close behind it comes.
+TEST(Startup, StartsMadeWhileThePlayerStartedJoinItsPlaylistHoweverLateTheyArrive)
+{
+    for (bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "starts made before the player's start ended" : "a start made after it");
+        PortableCopy copy(madeBefore ? "latestarts" : "laterstart");
+        copy.WriteIni("Playback", "RememberState", "1");
+        WString first = Tone(copy, "first.wav"), second = Tone(copy, "second.wav"), third = Tone(copy, "third.wav");
+        std::vector<App> held;
+        for (const WString& f : {second, third}) {
+            if (!madeBefore) break;
+            StartOptions more;
+            more.args = {f};
+            more.suspended = true;
+            held.push_back(Start(copy, more));
+            ASSERT_NE(held.back().thread, nullptr);
+        }
+        StartOptions opt;
+        opt.args = {first};
+        App player = Start(copy, opt);
+        ASSERT_NE(player.window, nullptr);
+        ASSERT_TRUE(WaitUntil(15000, [&] { return IsWindowVisible(player.window) != FALSE; }));
+        Sleep(1000);   // its message loop runs, far past the join window
+        if (madeBefore) {
+            for (App& s : held) Resume(s);
+        } else {
+            StartOptions later;
+            later.args = {second};
+            later.waitForWindow = false;
+            held.push_back(Start(copy, later));
+        }
+        for (App& s : held) EXPECT_EQ(WaitForExit(s, 30000), 0);
+        Sleep(800);   // past the batch delay
+        EXPECT_EQ(MainWindows().size(), 1u);
+        Close(player.window);
+        ASSERT_EQ(WaitForExit(player), 0);
+        std::vector<std::string> saved = SavedPlaylist(copy);
+        if (madeBefore) {
+            // Behind the first file, in the order the two starts got there.
+            if (saved.size() == 3 && saved[1] == U8(third)) std::swap(saved[1], saved[2]);
+            EXPECT_EQ(saved, (std::vector<std::string>{U8(first), U8(second), U8(third)}));
+            EXPECT_EQ(copy.ReadIni("State", "LastFile"), U8(first));
+        } else {
+            EXPECT_EQ(saved, std::vector<std::string>{U8(second)});
+        }
+    }
+}
+
 TEST(Startup, StartFindingOnlyTheMutexWaitsForTheWindowAndHandsItsFileOver)
 {
     PortableCopy copy("latewindow");
@@ -508,7 +560,7 @@ TEST(HandoffBatch, RecordsNotOursAreIgnoredAndOneWithoutTerminatorIsReadToItsSiz
     EXPECT_TRUE(DismissDialogs(app.pid).empty());
 
     WString longer = good + u"junk";
-    EXPECT_TRUE(SendRawCopyData(app.window, 2, longer.data(), static_cast<DWORD>(good.size() * 2)));
+    EXPECT_TRUE(SendRawCopyData(app.window, 1, longer.data(), static_cast<DWORD>(good.size() * 2)));
     EXPECT_TRUE(WaitForSpeech(speech, "good.wav", 5000, from)) << ::testing::PrintToString(SpokenTexts(speech, from));
     Close(app.window);
     ASSERT_EQ(WaitForExit(app), 0);

@@ -43,19 +43,25 @@ TEST(HandoffJoinsStart, FollowsTheWindowsStartAndTheBatchDelay)
         HandoffMoment moment;
         bool joins;
     };
-    // The clock runs from the window's creation: a start held up after it (the last
-    // run's playlist being restored, its item connecting or its failure box open) does
-    // not keep the start window open, so a file sent then goes to the batch and plays.
+    // The clock runs from the window's creation; a file sent while the player is still
+    // starting (its message loop not yet running) joins whatever the clock says, since
+    // a burst of starts on a busy machine can take longer than the window, and so does a
+    // further file after one that joined (a start made while the player started sends
+    // only those). A playlist restored from the last run is never joined (the caller
+    // counts it as empty).
     const Case cases[] = {
-        {"during creation, long after the clock", {false, false, false, 5000}, true},
-        {"during creation, nothing started to join", {false, true, false, 10}, false},
-        {"during creation, batch delay off", {false, false, true, 10}, false},
-        {"created, within the start window", {true, false, false, 299}, true},
-        {"created, at the end of the start window", {true, false, false, 300}, false},
-        {"created, held up long after the clock", {true, false, false, 2000}, false},
-        {"created, long after", {true, false, false, 60000}, false},
-        {"created, nothing started to join", {true, true, false, 10}, false},
-        {"created, batch delay off", {true, false, true, 10}, false},
+        {"starting, long after the clock", {true, false, false, 5000, false}, true},
+        {"starting, nothing started to join", {true, true, false, 10, false}, false},
+        {"starting, batch delay off", {true, false, true, 10, false}, false},
+        {"taking messages, within the start window", {false, false, false, 299, false}, true},
+        {"taking messages, at the end of the start window", {false, false, false, 300, false}, false},
+        {"taking messages, long after the clock", {false, false, false, 2000, false}, false},
+        {"taking messages, long after", {false, false, false, 60000, false}, false},
+        {"taking messages, nothing started to join", {false, true, false, 10, false}, false},
+        {"taking messages, batch delay off", {false, false, true, 10, false}, false},
+        {"a further file after one that joined, long after", {false, false, false, 60000, true}, true},
+        {"a further file, nothing started to join", {false, true, false, 60000, true}, false},
+        {"a further file, batch delay off", {false, false, true, 10, true}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(HandoffJoinsStart(c.moment), c.joins) << c.what;
 }

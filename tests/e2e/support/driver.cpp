@@ -565,6 +565,8 @@ DWORD WINAPI FakeInstance::Thread(void* param)
     SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     SetEvent(self->ready_);
     if (self->busyMs_) Sleep(self->busyMs_);
+    // Its start is over, as a player says on its window.
+    SetPropW(self->window_, u"QuorvellineStartEnded", reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetTickCount() | 1)));
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     UnregisterClassW(u"QuorvellineWindow", wc.hInstance);
