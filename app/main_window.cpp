@@ -51,7 +51,14 @@ static bool g_takingHandoffs;   // the message loop runs
 static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
 static std::vector<WString> g_handoffBatch;
 static bool g_lastHandoffJoined = true;   // the first playlist counts as the last file joined
-static std::vector<DWORD> g_pendingChecks;   // starts whose check waits for the keys before it
+static std::vector<DWORD> g_pendingChecks;
+// The status refresh rests while the bar can change only through an action (nothing
+// plays, records or loads): its four wake-ups a second were most of what an idle player
+// cost. Every action reaches this window as a message (a key or command, a hotkey, a
+// title or announcement of what began, a worker's message, a modal dialog's idle
+// message to its owner), and any message but the refresh itself wakes it again.
+static bool g_refreshResting;
+static int g_quietRefreshes;   // starts whose check waits for the keys before it
 
 HWND GetMainWindow() { return g_mainWindow; }
 void SetMainWindow(HWND window) { g_mainWindow = window; }
@@ -273,13 +280,29 @@ static void ShowCursorUntil(bool show)
     }
 }
 
+static void RefreshStatus(HWND window)
+{
+    UpdateStatusBar();
+    SettleSpatialAudioFault();   // a 3D engine fault caught on the audio thread
+    // Two quiet refreshes in a row: what the last played channel left is shown and settled.
+    g_quietRefreshes = StatusBarAtRest() ? g_quietRefreshes + 1 : 0;
+    if (g_quietRefreshes < 2) return;
+    KillTimer(window, TIMER_STATUS_REFRESH);
+    g_refreshResting = true;
+}
+
+static void WakeStatusRefresh(HWND window)
+{
+    if (!g_refreshResting || g_closing) return;
+    g_refreshResting = false;
+    g_quietRefreshes = 0;
+    SetTimer(window, TIMER_STATUS_REFRESH, 250, nullptr);
+}
+
 static void OnTimer(HWND window, UINT_PTR id)
 {
     switch (id) {
-    case TIMER_STATUS_REFRESH:
-        UpdateStatusBar();
-        SettleSpatialAudioFault();   // a 3D engine fault caught on the audio thread
-        break;
+    case TIMER_STATUS_REFRESH: RefreshStatus(window); break;
     case TIMER_HANDOFF_BATCH: PlayHandoffBatch(window); break;
     case TIMER_HANDOFF_CHECK: AnswerPendingChecks(window); break;
     case TIMER_SCHEDULER: RunDueScheduledEvents(); break;
@@ -317,6 +340,7 @@ static void ShowVideoContextMenu(HWND window)
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message != WM_TIMER || wParam != TIMER_STATUS_REFRESH) WakeStatusRefresh(window);
     switch (message) {
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: OnDestroy(window); return 0;

@@ -72,6 +72,15 @@ void UpdateStatusBar()
     }
 }
 
+bool StatusBarAtRest()
+{
+    const PlayerState& p = g_player;
+    if (p.isLoading || p.isSwitchingItem || p.isRecording || p.mode == PlaybackMode::Video) return false;
+    if (!p.outputStream) return true;
+    DWORD state = BASS_ChannelIsActive(p.outputStream);
+    return state != BASS_ACTIVE_PLAYING && state != BASS_ACTIVE_STALLED;
+}
+
 void UpdateWindowTitle()
 {
     const PlayerState& p = g_player;

@@ -5,4 +5,7 @@
 void CreateStatusBar(HWND parent);
 HWND GetStatusBar();
 void UpdateStatusBar();
+// True while nothing the bar shows can change by itself: no channel plays or waits for
+// data, nothing records, loads or plays as video. Only an action changes it then.
+bool StatusBarAtRest();
 void UpdateWindowTitle();

@@ -5,6 +5,7 @@
 // an end that arrives behind Next; the window title after an open that failed.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/status_bar_reader.h"
 #include "e2e/support/stream_server.h"
 #include "midi_fixtures.h"
 #include <set>
@@ -644,4 +645,39 @@ TEST(Transport, AnItemRefusedWhileAnotherPlaysLeavesThatOneCurrent)
     EXPECT_EQ(WaitForExit(*s.app), 0);
     EXPECT_EQ(s.copy.ReadIni("State", "CurrentTrack"), "0");
     EXPECT_EQ(s.copy.ReadIni("State", "LastFile"), U8(one));
+}
+
+// The status bar's refresh rests while nothing plays (it woke the idle player four times
+// a second); what the user does next shows in the bar as it did with the refresh
+// running: the pause, the play that follows and the time going on, the volume.
+TEST(Transport, TheStatusBarFollowsEveryKeyAfterItsRefreshHasRested)
+{
+    PlaybackSession s("statusrest");
+    WString tone = s.copy.Path("tone.wav");
+    wav::WriteTone(tone, 30.0, 440.0, 0.3);
+    s.Start({tone}, "1");
+    HWND w = s.Window();
+    ASSERT_NE(w, nullptr);
+    auto state = [&] {   // "Playing | 1411 kbps": the state before the bit rate
+        std::string part = StatusBarPart(w, 2);
+        return part.substr(0, part.find(" | "));
+    };
+    ASSERT_TRUE(WaitUntil(10000, [&] { return state() == "Playing"; })) << state();
+    ASSERT_TRUE(BringToFront(w));
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return state() == "Paused"; })) << state();
+    std::string pausedAt = StatusBarPart(w, 0);
+    Sleep(1500);   // the refresh rests by now
+    EXPECT_EQ(StatusBarPart(w, 0), pausedAt);
+    std::string volume = StatusBarPart(w, 1);
+    PressKey(VK_DOWN, true);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusBarPart(w, 1) != volume; })) << StatusBarPart(w, 1);
+    Sleep(1500);
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return state() == "Playing"; })) << state();
+    double from = PlaybackSession::ClockSeconds(pausedAt);
+    ASSERT_GE(from, 0) << pausedAt;
+    // The time shown goes on with the sound, second by second.
+    EXPECT_TRUE(WaitUntil(5000, [&] { return PlaybackSession::ClockSeconds(StatusBarPart(w, 0)) >= from + 2; }))
+        << StatusBarPart(w, 0);
 }
