@@ -1,4 +1,4 @@
-// UTF-8/UTF-16 conversion, clock time, file names and number formatting.
+// UTF-8/UTF-16 conversion (over platform/paths), clock time, file names and number formatting.
 #include "app/text.h"
 #include "app/main_window.h"
 #include <cstdarg>
@@ -6,33 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-WString Utf8ToWide(const char* utf8)
-{
-    if (!utf8 || !*utf8) return WString();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    if (n <= 1) return WString();
-    WString out(static_cast<size_t>(n), 0);
-    n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], n);
-    if (n <= 1) return WString();
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
+WString Utf8ToWide(const char* utf8) { return Utf16Of(utf8); }
 
-WString Utf8ToWide(const std::string& utf8) { return Utf8ToWide(utf8.c_str()); }
+WString Utf8ToWide(const std::string& utf8) { return Utf16Of(utf8.c_str()); }
 
-std::string WideToUtf8(const WCHAR* wide)
-{
-    if (!wide || !*wide) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], n, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
+std::string WideToUtf8(const WCHAR* wide) { return Utf8Of(wide); }
 
-std::string WideToUtf8(const WString& wide) { return WideToUtf8(wide.c_str()); }
+std::string WideToUtf8(const WString& wide) { return Utf8Of(wide.c_str()); }
 
 WString FormatClockTime(double seconds)
 {

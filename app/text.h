@@ -1,12 +1,12 @@
 // Text helpers shared by every component: the UTF-16 string type, UTF-8/UTF-16
 // conversion, clock-time and file-name formatting, and the message-box owner.
 #pragma once
+#include "platform/paths.h"   // the UTF-16 string type (WString) and the conversion itself
 #include <windows.h>
 #include <string>
 
-// The program's one UTF-16 string type (WCHAR is char16_t here, wchar_t on Windows).
-using WString = std::basic_string<WCHAR>;
-
+// UTF-8 into UTF-16 and back up to the first NUL (of a std::string too); empty for a
+// null pointer. The conversion is platform/paths.h's Utf16Of and Utf8Of.
 WString Utf8ToWide(const char* utf8);
 WString Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const WCHAR* wide);

@@ -24,7 +24,7 @@
 #include "playback/player.h"
 #include "playback/effects/real_fft.h"
 #include "playback/effects/spatial.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/core/bass_modules.h"
 #include "bench/run_times.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 #include "platform/spatial/phonon.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 
 namespace {
 const int kMaxDelay = 64;   // samples of interaural delay the filter can hold

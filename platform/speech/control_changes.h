@@ -4,7 +4,7 @@
 // an edit (a combo box's too) the typed or deleted text, the character, word or line the
 // caret reaches and what a selection takes in.
 #pragma once
-#include "app/text.h"
+#include "platform/paths.h"
 #include <vector>
 
 // The parts of a control's state that its changes are read from.

@@ -274,11 +274,11 @@ WString ControlValue(HWND control)
         return current >= 0 ? ReaderPosition(current + 1, count) : WString();
     }
     if (IsClass(control, TEXT("msctls_trackbar32")))
-        return WStrPrintf("%d", static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)));
+        return ReaderNumber(static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)));
     if (IsClass(control, TEXT("msctls_hotkey32"))) return HotKeyValue(control);
     if (IsClass(control, TEXT("SysDateTimePick32"))) return DateTimeValue(control);
     if (IsClass(control, TEXT("msctls_progress32")))
-        return WStrPrintf("%d", static_cast<int>(SendMessageW(control, PBM_GETPOS, 0, 0)));
+        return ReaderNumber(static_cast<int>(SendMessageW(control, PBM_GETPOS, 0, 0)));
     return WString();
 }
 

@@ -2,7 +2,7 @@
 // text, or the label static before it), its kind, its state and its value; and the
 // state a later change is measured against.
 #pragma once
-#include "app/text.h"
+#include "platform/paths.h"
 #include <vector>
 
 // The control a screen reader reports for a focused window: the combo box for the

@@ -2,7 +2,7 @@
 // AM/PM) as its format lays them out, for reading the field Left and Right reach and
 // the new value Up and Down give it.
 #pragma once
-#include "app/text.h"
+#include "platform/paths.h"
 #include "platform/speech/reader_words.h"
 #include <vector>
 

@@ -70,7 +70,7 @@ void Say(const std::vector<WString>& lines)
     for (const WString& line : lines) {
         if (line.empty()) continue;
         TranscriptRead(line.c_str());
-        SpeechdReaderSpeak(WideToUtf8(line).c_str(), cut);
+        SpeechdReaderSpeak(Utf8Of(line).c_str(), cut);
         cut = false;
     }
 }

@@ -2,7 +2,7 @@
 // caret with its place (a file dialog's file list), and a tree view's (the folder tree
 // of the folder picker) with its state, place and level.
 #pragma once
-#include "app/text.h"
+#include "platform/paths.h"
 #include <commctrl.h>
 
 // A list view's item under the caret (-1 for none), read as "item, N of M" ("not

@@ -1,6 +1,7 @@
 // The focus reader's words in both languages: one row per word, English then French.
 #include "platform/speech/reader_words.h"
 #include <atomic>
+#include <string>
 
 namespace {
 
@@ -68,18 +69,20 @@ const WCHAR* ReaderText(ReaderWord word)
     return TEXT("");
 }
 
+WString ReaderNumber(int number) { return Utf16Of(std::to_string(number)); }
+
 WString ReaderPosition(int position, int count)
 {
-    return WStrPrintf(g_french.load() ? "%d sur %d" : "%d of %d", position, count);
+    return ReaderNumber(position) + (g_french.load() ? TEXT(" sur ") : TEXT(" of ")) + ReaderNumber(count);
 }
 
 WString ReaderItemCount(int count)
 {
     if (count == 1) return g_french.load() ? WString(TEXT("1 élément")) : WString(TEXT("1 item"));
-    return WStrPrintf(g_french.load() ? "%d éléments" : "%d items", count);
+    return ReaderNumber(count) + (g_french.load() ? TEXT(" éléments") : TEXT(" items"));
 }
 
-WString ReaderLevel(int level) { return WStrPrintf(g_french.load() ? "niveau %d" : "level %d", level); }
+WString ReaderLevel(int level) { return (g_french.load() ? TEXT("niveau ") : TEXT("level ")) + ReaderNumber(level); }
 
 void SetReaderFrench(bool french) { g_french = french; }
 

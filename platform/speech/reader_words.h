@@ -1,7 +1,7 @@
 // The focus reader's own words (kinds of control, states, menu words), in English or
 // in French when the user's interface language is French, as a screen reader speaks them.
 #pragma once
-#include "app/text.h"
+#include "platform/paths.h"
 
 enum class ReaderWord {
     Dialog, Window, Edit, List, ComboBox, CheckBox, RadioButton, Button, Tab, Slider, HotKey, DateTime,
@@ -13,6 +13,8 @@ enum class ReaderWord {
 
 // The word in the reader's language (chosen once, from the user's interface language).
 const WCHAR* ReaderText(ReaderWord word);
+// A number in digits, as the reader says a value (a slider's, a progress bar's) or a count.
+WString ReaderNumber(int number);
 // "N of M" (1-based position) in the reader's language.
 WString ReaderPosition(int position, int count);
 // "N items" ("1 item"): the size of a list that has no current item.

@@ -3,7 +3,7 @@
 // Both may be active at once; with neither, speech is silently dropped. The focus
 // reader starts with this layer, on the thread that loads the program.
 #include "platform/speech/screen_reader.h"
-#include "app/text.h"
+#include "platform/paths.h"
 #include "platform/speech/focus_reader.h"
 #include "platform/speech/speechd_client.h"
 #include "platform/speech/transcript.h"
@@ -17,7 +17,7 @@ const bool g_focusReaderStarted = StartFocusReader();
 bool ScreenReaderSpeak(const WCHAR* text, bool interrupt)
 {
     bool logged = TranscriptSpeak(text, interrupt);
-    bool spoken = SpeechdSpeak(WideToUtf8(text).c_str(), interrupt);
+    bool spoken = SpeechdSpeak(Utf8Of(text).c_str(), interrupt);
     return logged || spoken;
 }
 

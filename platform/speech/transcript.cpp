@@ -2,7 +2,7 @@
 // appends its whole line in one write and closes it, so nothing waits in a buffer
 // and a reader (or a crash) never sees half a line.
 #include "platform/speech/transcript.h"
-#include "app/text.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -69,10 +69,10 @@ WString OneLine(const WCHAR* text)
 
 std::string TranscriptSpeakLine(const WCHAR* text, bool interrupt)
 {
-    return std::string(interrupt ? "SPEAK\t1\t" : "SPEAK\t0\t") + WideToUtf8(OneLine(text)) + "\n";
+    return std::string(interrupt ? "SPEAK\t1\t" : "SPEAK\t0\t") + Utf8Of(OneLine(text)) + "\n";
 }
 
-std::string TranscriptReadLine(const WCHAR* text) { return "READ\t" + WideToUtf8(OneLine(text)) + "\n"; }
+std::string TranscriptReadLine(const WCHAR* text) { return "READ\t" + Utf8Of(OneLine(text)) + "\n"; }
 
 bool TranscriptRead(const WCHAR* text) { return AppendLine(TranscriptReadLine(text)); }
 

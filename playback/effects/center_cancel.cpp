@@ -4,7 +4,7 @@
 #include "playback/effects/center_cancel.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_state.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 #include <algorithm>
 #include <cmath>
 #include <new>

@@ -17,7 +17,7 @@
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_state.h"
 #include "playback/effects/real_fft.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 #include "app/l10n.h"
 #include <algorithm>
 #include <atomic>

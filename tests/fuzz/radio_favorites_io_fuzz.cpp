@@ -1,7 +1,7 @@
 // Fuzzes the favourites import: the first byte picks a PLS or an M3U file, the rest is the
 // file. Every station stored has an http(s) URL; exported as M3U and imported again, the
 // favourites come back the same, one station for each, however long their names.
-// sources: online/radio/radio_favorites_io.cpp app/file_dialogs.cpp app/ini_text.cpp app/text.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: online/radio/radio_favorites_io.cpp app/file_dialogs.cpp app/ini_text.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_favorites_io.h"
 #include "app/file_dialogs.h"

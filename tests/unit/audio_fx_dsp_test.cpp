@@ -8,7 +8,7 @@
 #include "platform/audio/fx/fx_freeverb.h"
 #include "platform/audio/fx/fx_gain_eq.h"
 #include "platform/audio/fx/fx_room_reverbs.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 
 using namespace fxdsp;
 

@@ -16,7 +16,7 @@
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 
 namespace {
 std::vector<float> Stereo(int frames, float leftAmp, float rightAmp, double hz = 1000)

@@ -18,7 +18,7 @@
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"
 #include "playback/player.h"
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 
 namespace {
 // A 32-bit float WAV of interleaved samples.

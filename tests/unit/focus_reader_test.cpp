@@ -128,6 +128,30 @@ TEST(EditReading, EachKeySaysWhatAScreenReaderSays)
     }
 }
 
+// The reader's numbers and the words around them, in both languages.
+TEST(ReaderWords, NumbersInBothLanguages)
+{
+    struct Case { bool french; std::function<WString()> say; const char* said; } cases[] = {
+        {false, [] { return ReaderNumber(40); }, "40"},
+        {false, [] { return ReaderNumber(-5); }, "-5"},
+        {false, [] { return ReaderPosition(2, 7); }, "2 of 7"},
+        {false, [] { return ReaderItemCount(0); }, "0 items"},
+        {false, [] { return ReaderItemCount(1); }, "1 item"},
+        {false, [] { return ReaderItemCount(12); }, "12 items"},
+        {false, [] { return ReaderLevel(3); }, "level 3"},
+        {true, [] { return ReaderNumber(40); }, "40"},
+        {true, [] { return ReaderPosition(2, 7); }, "2 sur 7"},
+        {true, [] { return ReaderItemCount(1); }, "1 élément"},
+        {true, [] { return ReaderItemCount(3); }, "3 éléments"},
+        {true, [] { return ReaderLevel(1); }, "niveau 1"},
+    };
+    for (const Case& c : cases) {
+        SetReaderFrench(c.french);
+        EXPECT_EQ(U8(c.say()), c.said);
+    }
+    SetReaderFrench(false);
+}
+
 TEST_F(ReaderWindows, EachKindOfControlReadsItsNameKindStateAndValue)
 {
     Add(TEXT("Static"), TEXT("&Volume step:"), SS_LEFT);

@@ -64,6 +64,22 @@ TEST(TextConversion, RoundTripsAndEdges)
     EXPECT_EQ(WString(u"\U0001F3B5").size(), 2u);
     EXPECT_EQ(Utf8ToWide(static_cast<const char*>(nullptr)), WString());
     EXPECT_FALSE(Utf8ToWide("\xFF\xFE bad").empty());                  // replaced, not rejected
+    EXPECT_EQ(WideToUtf8(WString(u"ab\0cd", 5)), std::string("ab"));
+    EXPECT_EQ(WideToUtf8(static_cast<const WCHAR*>(nullptr)), std::string());
+}
+
+// The conversion itself (platform/paths.h): the string forms take the whole string,
+// NULs inside it too; the pointer forms stop at the first NUL and take null as empty.
+TEST(TextConversion, PlatformForms)
+{
+    EXPECT_EQ(Utf8Of(WString(u"a\0\u00E9", 3)), std::string("a\0\xC3\xA9", 4));
+    EXPECT_EQ(Utf16Of(std::string("a\0\xC3\xA9", 4)), WString(u"a\0\u00E9", 3));
+    EXPECT_EQ(Utf8Of(u"a\0b"), std::string("a"));
+    EXPECT_EQ(Utf16Of("\xF0\x9F\x8E\xB5\0b"), WString(u"\U0001F3B5"));
+    EXPECT_EQ(Utf8Of(static_cast<const WCHAR*>(nullptr)), std::string());
+    EXPECT_EQ(Utf16Of(static_cast<const char*>(nullptr)), WString());
+    EXPECT_EQ(Utf8Of(WString()), std::string());
+    EXPECT_EQ(Utf16Of(std::string()), WString());
 }
 
 TEST(Paths, JoinAndUnixForm)

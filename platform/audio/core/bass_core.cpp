@@ -39,15 +39,6 @@ std::vector<std::shared_ptr<Channel>> PlayingChannels() {
     return out;
 }
 
-std::string WideToUtf8(const WCHAR* text) {
-    if (!text) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string out(n - 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 // ---- Reading a channel ----
 
 static void RunChain(Channel& channel, float* buffer, DWORD bytes) {

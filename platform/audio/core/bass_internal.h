@@ -148,6 +148,4 @@ std::unique_ptr<Source> OpenUrlSource(const std::string& url, DWORD flags, DOWNL
 bool AddonEnablesFormat(const std::string& formatName);   // FFmpeg demuxer/codec name
 std::vector<BassFileOpener> LoadedAddonOpeners();
 
-std::string WideToUtf8(const WCHAR* text);
-
 }  // namespace bass

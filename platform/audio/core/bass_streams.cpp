@@ -119,7 +119,7 @@ std::string BassFileNameToUnix(const void* file, DWORD flags) {
         std::string unix = ToUnixPath(wide);
         if (!unix.empty()) return unix;
     }
-    std::string out = bass::WideToUtf8(wide);
+    std::string out = Utf8Of(wide);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }

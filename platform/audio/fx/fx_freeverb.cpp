@@ -2,7 +2,7 @@
 #include "platform/audio/fx/fx_freeverb.h"
 #include <algorithm>
 #include <immintrin.h>
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 
 namespace fxdsp {
 

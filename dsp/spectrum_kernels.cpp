@@ -1,5 +1,5 @@
 // Complex sums of products, plain and with AVX2/FMA; the processor is asked once.
-#include "playback/effects/spectrum_kernels.h"
+#include "dsp/spectrum_kernels.h"
 #include <atomic>
 #include <immintrin.h>
 

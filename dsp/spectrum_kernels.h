@@ -1,6 +1,8 @@
 // The spectral effects' inner loops over complex spectra, each in a plain form that
 // runs on any x86-64 and a wide form (AVX2 with fused multiply-adds) that is chosen
-// once, at run time, where the processor has it.
+// once, at run time, where the processor has it. Shared by the program's own DSPs
+// (playback/effects) and the layers' (the reverb of platform/audio/fx, phonon.dll),
+// so that neither side reaches into the other.
 #pragma once
 
 // True when the processor runs AVX2 and FMA instructions.
