@@ -199,11 +199,13 @@ TEST(Player, AMidiFileIsRenderedWithTheSoundFontOfTheSettings)
 
 // Each tempo engine of the settings (and an unknown one, read as SoundTouch) plays a
 // 1 s tone at tempo +100 % in about half a second, without a message; the stretchers
-// window their output, so the edges of what is heard may spread a little.
+// window their output, so the edges of what is heard may spread a little. The engine
+// asked for is the one that plays, not SoundTouch in its place.
 TEST(Player, EachTempoAlgorithmOfTheSettingsPlaysAtItsTempoWithoutAMessage)
 {
     for (const char* algorithm : {"1", "2", "5"}) {
         PlaybackSession player(std::string("algorithm") + algorithm);
+        DeleteLog();
         WString tone = MakeTone(player.copy, "tone.wav", 1.0, 440);
         player.Setting("Advanced", "TempoAlgorithm", algorithm);
         player.Setting("Playback", "Tempo", "100");
@@ -218,6 +220,7 @@ TEST(Player, EachTempoAlgorithmOfTheSettingsPlaysAtItsTempoWithoutAMessage)
         EXPECT_EQ(WaitForExit(*player.app), 0);
         player.app->window = nullptr;
         EXPECT_EQ(player.copy.ReadIni("Advanced", "TempoAlgorithm"), algorithm[0] == '5' ? "0" : algorithm);
+        EXPECT_EQ(TempoFallBack(), "") << algorithm;
     }
 }
 

@@ -105,10 +105,7 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
         EXPECT_NEAR(heard::Frequency(a, mid - 4410, 8820), 440, 6) << "TempoAlgorithm " << algorithm;
         // The processor asked for is the one heard: a fall-back to SoundTouch (which
         // would sound the same here) leaves the setting as it was and says so in the log.
-        std::vector<std::string> log = ReadLines(LogPath());
-        EXPECT_FALSE(log.empty());
-        for (const std::string& line : log)
-            EXPECT_EQ(line.find("[Tempo]"), std::string::npos) << "TempoAlgorithm " << algorithm << ": " << line;
+        EXPECT_EQ(TempoFallBack(), "") << "TempoAlgorithm " << algorithm;
     }
 }
 
@@ -118,6 +115,7 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
 TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowed)
 {
     PlaybackSession s("signalsmith_chord");
+    DeleteLog();
     s.copy.WriteIni("Advanced", "TempoAlgorithm", "2");
     s.copy.WriteIni("Effects", "Tempo", "1");
     s.copy.WriteIni("Playback", "Tempo", "-50");
@@ -146,7 +144,10 @@ TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowe
     EXPECT_LT(t.cents, 2.0);
     EXPECT_LT(t.offDb, -40.0);
     EXPECT_NEAR(measures::LevelDb(chord, a.left, 2.0), 0.0, 0.5);
-    EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), "2") << "the processor started: no fall-back";
+    // SoundTouch in its place misses the measures above by little (its partials' spread
+    // about 2 dB over the bound): the log says which processor played.
+    EXPECT_EQ(TempoFallBack(), "");
+    EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), "2") << "the setting is kept";
 }
 
 // A tone in the left channel only: with 3D on, both ears hear it, in either mode.

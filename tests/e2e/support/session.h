@@ -236,6 +236,19 @@ inline bool Spoke(PlaybackSession& s, const std::string& text)
     return std::find(said.begin(), said.end(), text) != said.end();
 }
 
+// The log's word on the tempo processor asked for: its line when that processor could
+// not start and SoundTouch, which most measures cannot tell from it, played instead;
+// "no log" when the program wrote none (delete the log before the start); empty when
+// the processor asked for is the one that played.
+inline std::string TempoFallBack()
+{
+    std::vector<std::string> lines = ReadLines(LogPath());
+    if (lines.empty()) return "no log";
+    for (const std::string& line : lines)
+        if (line.find("[Tempo]") != std::string::npos) return line;
+    return std::string();
+}
+
 // Whether the device plays a steady tone of `hz` after frame `from` (waiting up to 20 s).
 inline bool HeardTone(PlaybackSession& s, size_t from, double hz = 440.0)
 {
