@@ -4,9 +4,14 @@
 #include "playback/audio_startup.h"
 #include "playback/audio_engine.h"
 #include "platform/audio/core/bass.h"
-#include "platform/audio/core/bass_extend.h"
 
 namespace {
+
+// An option of the audio layer this program is built with on Linux: a thread that owns
+// no window lists and opens the devices itself, rather than on a thread the layer
+// starts each time. The library proper refuses an option it does not know, and nothing
+// else changes.
+const DWORD kConfigDeviceWorkOnThisThread = 0x1F001;
 
 HANDLE g_worker = nullptr;
 HANDLE g_requested = nullptr;   // set once the request below is filled in
@@ -24,7 +29,7 @@ bool Init(int device) { return BASS_Init(device, 44100, 0, nullptr, nullptr) != 
 
 DWORD WINAPI RunWorker(void*)
 {
-    BassDoDeviceWorkOnThisThread();   // this thread owns no window
+    BASS_SetConfig(kConfigDeviceWorkOnThisThread, 1);   // this thread owns no window
     BASS_DEVICEINFO info;
     BASS_GetDeviceInfo(1, &info);   // reads the device list, loading what it needs
     WaitForSingleObject(g_requested, INFINITE);

@@ -38,6 +38,9 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
         if (value < 1 || value > 1000) return Fail(BASS_ERROR_ILLPARAM);
         g_midiVoices = value;
         return Ok();
+    case BASS_CONFIG_DEVICE_WORK_HERE:   // the calling thread's own choice, not kept
+        if (value) BassDoDeviceWorkOnThisThread();
+        return Ok();
     default: return Fail(BASS_ERROR_ILLTYPE);
     }
     g_config[option] = value;

@@ -11,8 +11,10 @@ void BassSetError(int code);
 // Listing and opening the system's devices may pump the calling thread's messages, so the
 // library does that on a thread of its own. A thread that owns no window (a start-up
 // worker) calls this once: from then on that work runs on it directly, which spares the
-// start of a thread for each listing and each BASS_Init.
+// start of a thread for each listing and each BASS_Init. The program, which is built
+// against bass.h alone, asks for it with BASS_SetConfig(BASS_CONFIG_DEVICE_WORK_HERE, 1).
 void BassDoDeviceWorkOnThisThread();
+#define BASS_CONFIG_DEVICE_WORK_HERE 0x1F001
 
 // Runs the opening of a stream so that no exception leaves the library: memory that
 // ran out is BASS_ERROR_MEM, anything else a file that could not be read.
