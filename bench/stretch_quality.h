@@ -234,7 +234,7 @@ inline int Run(const std::string& dir, const std::vector<std::string>& only)
     }
 
     if (wanted("level")) {
-        printf("\nLevel: output against input (dB)\n");
+        printf("\nLevel: output against input (dB; moved up, the input under half the rate over the transposition)\n");
         Mono speech = Speech(dir);
         struct Material { const char* name; Mono x; } materials[] = {
             {"noise", Noise(4.0, 0.1)}, {"speech", speech}, {"vibrato voice", VibratoVoice(4.0)},
@@ -251,7 +251,9 @@ inline int Run(const std::string& dir, const std::vector<std::string>& only)
             for (const Move& m : levels) {
                 double ratio = 100.0 / (100.0 + m.tempo);
                 printf("%-14s tempo %+4.0f pitch %+3.0f", mat.name, m.tempo, m.pitch);
-                for (const Engine& e : kEngines) printf(" | %s %+5.2f", e.name, LevelDb(in, Through(e, wav, m.tempo, m.pitch), ratio));
+                const double transpose = std::pow(2.0, m.pitch / 12.0);
+                for (const Engine& e : kEngines)
+                    printf(" | %s %+5.2f", e.name, LevelDb(in, Through(e, wav, m.tempo, m.pitch), ratio, transpose));
                 printf("\n");
                 fflush(stdout);
             }

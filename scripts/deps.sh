@@ -7,7 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsoundtouch-dev libfluidsynth-dev libmp3lame-dev libvorbis-dev libflac-dev
   libspeechd-dev speech-dispatcher timgm6mb-soundfont
-  imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch python3 openssl ca-certificates ffmpeg
+  imagemagick xdotool x11-utils sox libsox-fmt-mp3 soundstretch espeak-ng python3 openssl ca-certificates ffmpeg
   g++-mingw-w64-x86-64-posix lame
   libsonic-dev libkissfft-dev libfftw3-dev rubberband-cli libmysofa-dev
   libmpv-dev libmpv2 mpv libx11-dev clang libclang-rt-14-dev yt-dlp

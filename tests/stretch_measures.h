@@ -27,14 +27,19 @@ inline Mono Saws(const std::vector<double>& notes, double seconds)
     return x;
 }
 
+// Uniform in [-1, 1) from a linear congruential step (its top 24 bits).
+inline double Uniform(unsigned& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 8388608.0 - 1.0;
+}
+
+// White noise of that RMS, without an offset.
 inline Mono Noise(double seconds, double rms)
 {
     Mono x(size_t(seconds * kRate));
     unsigned seed = 11;
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = float(((seed >> 9) / 8388608.0 - 1.0) * rms * std::sqrt(3.0));
-    }
+    for (float& v : x) v = float(Uniform(seed) * rms * std::sqrt(3.0));
     return x;
 }
 
@@ -52,8 +57,7 @@ inline Mono Hits(bool drum, double seconds, double spacing, std::vector<double>&
             continue;
         }
         for (size_t i = 0; i < size_t(0.25 * kRate) && start + i < x.size(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            double s = double(i) / kRate, noise = (seed >> 9) / 8388608.0 - 1.0;
+            double s = double(i) / kRate, noise = Uniform(seed);
             x[start + i] += float(0.5 * noise * std::exp(-s / 0.02) + 0.5 * std::sin(2 * M_PI * (90 * s - 60 * s * s)) * std::exp(-s / 0.12));
         }
     }
@@ -217,10 +221,26 @@ inline Attack MeasureAttacks(const Mono& y, const std::vector<double>& at, doubl
     return r;
 }
 
-// Output power over the asked duration against the input's power, in dB.
-inline double LevelDb(const Mono& in, const Mono& out, double ratio)
+// The energy of x under `hz` (through its whole transform, zero-padded).
+inline double EnergyUnder(const Mono& x, double hz)
 {
-    double e = Energy(out, 0, long(out.size())), ein = Energy(in, 0, long(in.size()));
+    size_t n = 1;
+    while (n < x.size()) n <<= 1;
+    std::vector<std::complex<double>> bins(n);
+    for (size_t i = 0; i < x.size(); ++i) bins[i] = x[i];
+    Transform(bins);
+    double e = std::norm(bins[0]);
+    for (size_t k = 1; k < n / 2 && double(k) * kRate / n < hz; ++k) e += 2 * std::norm(bins[k]);
+    return e / n;
+}
+
+// Output power over the asked duration against the input's power, in dB. Moved up by
+// `transpose`, only what lies under half the rate over it can come out at all, so only
+// that much of the input is counted.
+inline double LevelDb(const Mono& in, const Mono& out, double ratio, double transpose = 1)
+{
+    double e = Energy(out, 0, long(out.size()));
+    double ein = transpose > 1 ? EnergyUnder(in, 0.5 * kRate / transpose) : Energy(in, 0, long(in.size()));
     return 10 * std::log10((e / (in.size() * ratio)) / (ein / in.size()));
 }
 

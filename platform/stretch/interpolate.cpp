@@ -20,10 +20,12 @@ double BesselI0(double x)
 }
 
 // The kernel at a distance of d input samples (|d| < kSincHalf), cut-off a little
-// under half the rate so that what a fast read folds back stays far down.
+// under half the rate so that what a fast read folds back stays down (70 dB, a Kaiser
+// beta of 7), with a transition narrow enough that the band kept is whole to 19 kHz at
+// 44.1 kHz (0.2 dB down there; 1.5 dB at 20 kHz).
 inline float Kernel(double d)
 {
-    const double cutoff = 0.47, beta = 9.0;
+    const double cutoff = 0.48, beta = 7.0;
     double r = d / kSincHalf;
     if (std::fabs(r) >= 1) return 0.0f;
     double x = 2 * cutoff * d, sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);

@@ -5,9 +5,14 @@
 #pragma once
 #include <kiss_fft.h>
 #include <vector>
+#include "platform/stretch/peak_model.h"
 
+// Phases are taken at the frame's centre (the window's middle sample), where a
+// sinusoid's bins all have one phase: a peak that moves to the next bin stays on its track,
+// and frames of different lengths measure their phase advance between centres.
 struct SpectralTrack {
     std::vector<kiss_fft_cpx> previous;   // the channel's last analysed spectrum
+    int previousLength = 0;               // and the length of its frame
     std::vector<float> phase, nextPhase;  // each output bin's track phase, by frame
 };
 
@@ -15,6 +20,10 @@ struct SpectralScratch {
     std::vector<float> power;             // |X|^2 per bin
     std::vector<int> peaks, bounds;
     std::vector<char> taken;              // output bins a region has written this frame
+    std::vector<kiss_fft_cpx> turns;      // per bin, the turn its region was given
+    std::vector<float> at;                // per peak, its frequency in bins
+    std::vector<kiss_fft_cpx> peakTurns;  // per peak, the turn of its own sinusoid
+    PeakModel model;
 };
 
 // The frequency map: below the limit every frequency moves by the transposition;
@@ -31,6 +40,8 @@ struct SpectralMove {
     // spectrum above the tonality limit (radians per sample, 0 = none) is moved back.
     float transpose, limit;
     bool restart;        // every peak takes its own phase (an attack)
+    int frameLength;     // samples of the frame (from the start of the transform), Hann windowed
+    bool whole;          // none of them was left out
 };
 
 // X (bins = fft/2 + 1); writes the frame's output spectrum to Y.

@@ -27,6 +27,8 @@
 namespace {
 const int kAttackGuard = 64;   // samples an attack's energy may start before its sharpest one
 const int kMostLocked = 32;    // frames one attack may hold unstretched
+const double kLevelFollow = 0.25;  // each frame's share of the level gain's energies
+const double kSteady = 4;          // most (in energy) a frame's input may differ from either neighbour's
 } // namespace
 
 struct SignalsmithStretch::Engine {
@@ -61,7 +63,10 @@ struct SignalsmithStretch::Engine {
     };
     std::deque<Heard> heard;
     double readEnergy = 0;                    // of the frame in work
-    double levelGain = 1, gain = 1;           // in power (frames' mean), and as applied
+    // The energies read and heard over the last steady frames (each frame's weighed by
+    // how recent it is), the gain in power they give, and the gain as applied; the
+    // energy the last frame heard whole had read.
+    double recentRead = 0, recentHeard = 0, levelGain = 1, gain = 1, lastRead = -1;
     int identityRun = 0;                      // frames in a row that give back the input
     SpectralScratch scratch;
     OnsetFinder onsets;
@@ -148,10 +153,13 @@ struct SignalsmithStretch::Engine {
             c.input.assign(held, 0.0f);
             c.overlap.assign(block + interval, 0.0f);
             c.track.previous.assign(bins, kiss_fft_cpx{0, 0});
+            c.track.previousLength = 0;
             c.track.phase.assign(bins, 0.0f);
         }
         cover.assign(block + interval, 0.0f);
         heard.clear();
+        recentRead = recentHeard = 0;
+        lastRead = -1;
         levelGain = gain = 1;
         identityRun = 1 << 20;
         onsets.Reset(channels);
@@ -203,7 +211,8 @@ struct SignalsmithStretch::Engine {
         switch (step / channels) {
         case 0: kiss_fftr(forward, c.frame.data(), c.spectrum.data()); break;
         case 1: {
-            SpectralMove move = {pendingHop, interval, transpose, tonality * 6.28318530718f, pendingRestart};
+            const bool whole = pendingFrom == 0 && pendingTo == frameLength;
+            SpectralMove move = {pendingHop, interval, transpose, tonality * 6.28318530718f, pendingRestart, frameLength, whole};
             ProcessSpectrum(c.spectrum.data(), c.shifted.data(), bins, fftSize, move, c.track, scratch);
             break;
         }
@@ -334,12 +343,19 @@ struct SignalsmithStretch::Engine {
     }
 
     // Copies the finished output out, made up where frames left input out, with the
-    // level gain: over the last frames heard whole, the energy each read against the
-    // energy heard over its span under the same window (one when the frames add up in
-    // phase, more when they do not), at most four times.
+    // level gain: over the last frames heard whole, the energy they read against the
+    // energy heard over their spans under the same window (one when the frames add up
+    // in phase, more when they do not), from one to four. Loud frames count for what
+    // they weigh. Only steady frames count, whose input is within kSteady of the
+    // frames' either side: where a sound starts or stops, what a frame's span holds
+    // is set by where the stretch smears the energy more than by how the frames add
+    // up (the start of a word is short, its end heard on into the silence after), and
+    // as the gain comes a frame or two late, the start's shortfall would raise it for
+    // the word and the end's excess lower it only for the silence. In silence the two
+    // energies fade alike and the gain is kept.
     void Emit(float* const* outputs, int m)
     {
-        const double follow = 1.0 / interval;
+        const double follow = 1.0 / interval, recent = kLevelFollow;
         const bool identity = identityRun > (frameLength + interval - 1) / interval + 1;
         const int f = frameLength;
         for (int i = 0; i < m; ++i) {
@@ -355,7 +371,13 @@ struct SignalsmithStretch::Engine {
                 }
             while (!heard.empty() && heard.front().at + f <= t + 1) {
                 const Heard& h = heard.front();
-                if (h.heard > 1e-9 && h.read > 1e-9) levelGain += 0.25 * (std::min(4.0, std::max(1.0, h.read / h.heard)) - levelGain);
+                double low = h.read, high = h.read;
+                if (lastRead >= 0) low = std::min(low, lastRead), high = std::max(high, lastRead);
+                if (heard.size() > 1) low = std::min(low, heard[1].read), high = std::max(high, heard[1].read);
+                lastRead = h.read;
+                if (high <= kSteady * low)
+                    recentRead += recent * (h.read - recentRead), recentHeard += recent * (h.heard - recentHeard);
+                if (recentRead > 1e-9 && recentHeard > 1e-9) levelGain = std::min(4.0, std::max(1.0, recentRead / recentHeard));
                 heard.pop_front();
             }
             gain += follow * ((identity ? 1.0 : std::sqrt(levelGain)) - gain);
