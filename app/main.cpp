@@ -91,9 +91,9 @@ bool MadeWhileThePlayerStarted(HWND target)
 
 // Sends each existing argument to the running instance; a relative path is sent
 // in full, since the receiver resolves it against its own folder. A start made while
-// the player started sends only further files: they join the player's first playlist. False when a file
-// was not taken, or was taken by a player that then closed without reading on: the
-// window went away, or its player has begun closing (it answers 0).
+// the player started sends only further files: they join the player's first playlist.
+// False when a file was not taken, or was taken by a player that then closed without
+// reading on: the window went away, or its player has begun closing (it answers 0).
 bool HandFilesOver(HWND target, HANDLE running, const std::vector<WString>& args)
 {
     ULONG_PTR kind = MadeWhileThePlayerStarted(target) ? HANDOFF_MORE_FILE : HANDOFF_FIRST_FILE;

@@ -51,14 +51,14 @@ static bool g_takingHandoffs;   // the message loop runs
 static bool g_closing;          // WM_DESTROY has begun: no file handed over now would play
 static std::vector<WString> g_handoffBatch;
 static bool g_lastHandoffJoined = true;   // the first playlist counts as the last file joined
-static std::vector<DWORD> g_pendingChecks;
+static std::vector<DWORD> g_pendingChecks;   // starts whose check waits for the keys before it
 // The status refresh rests while the bar can change only through an action (nothing
 // plays, records or loads): its four wake-ups a second were most of what an idle player
 // cost. Every action reaches this window as a message (a key or command, a hotkey, a
 // title or announcement of what began, a worker's message, a modal dialog's idle
 // message to its owner), and any message but the refresh itself wakes it again.
 static bool g_refreshResting;
-static int g_quietRefreshes;   // starts whose check waits for the keys before it
+static int g_quietRefreshes;   // refreshes in a row that found the bar at rest
 
 HWND GetMainWindow() { return g_mainWindow; }
 void SetMainWindow(HWND window) { g_mainWindow = window; }

@@ -72,6 +72,9 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     ASSERT_NE(app.window, nullptr);
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
+    // Each key's modifiers are held until its command is traced: under load the program
+    // may read a key, and the modifiers with it, long after it was sent.
+    auto traced = [&] { return Trace(trace).size() >= expected.size(); };
 
     // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options, Podcasts and
     // YouTube show their dialogs (YouTube its warning that yt-dlp is missing); Cancel
@@ -80,8 +83,8 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
                               KeyCase{'U', true, false, 104}, KeyCase{'J', false, false, 217},
                               KeyCase{'R', true, false, 107}, KeyCase{VK_OEM_COMMA, true, false, 103},
                               KeyCase{'P', true, true, 940}, KeyCase{'Y', true, false, 105}}) {
-        SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift);
         expected.push_back(dialogKey.command);
+        SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift, traced);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); }));
         EXPECT_EQ(Trace(trace), expected) << dialogKey.command;
@@ -100,8 +103,6 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
         EXPECT_EQ(Trace(trace), expected) << menuKey.command;
     }
 
-    // Each key's modifiers are held until its command is traced.
-    auto traced = [&] { return Trace(trace).size() >= expected.size(); };
     for (const KeyCase& k : kKeys) {
         expected.push_back(k.command);
         SendKey(app.window, k.key, k.ctrl, k.shift, traced);
