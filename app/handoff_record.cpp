@@ -2,8 +2,6 @@
 // and the choice between joining the start's playlist and the batch.
 #include "app/handoff_record.h"
 
-const WCHAR kHandoffStartEndedProperty[] = TEXT("QuorvellineStartEnded");
-
 WString ReadHandoffRecord(const COPYDATASTRUCT* record)
 {
     if (!record || (record->dwData != HANDOFF_FIRST_FILE && record->dwData != HANDOFF_MORE_FILE)) return WString();

@@ -24,7 +24,13 @@ const LRESULT kHandoffTakenWhileStarting = 2;
 // at once): it sends every file as HANDOFF_MORE_FILE, a further file of that open,
 // which joins the player's first playlist however late a busy machine lets it arrive.
 // A window without the property is a player still starting.
-extern const WCHAR kHandoffStartEndedProperty[];
+inline const WCHAR kHandoffStartEndedProperty[] = TEXT("QuorvellineStartEnded");
+
+// Sets the property to now (never 0, which would read as no property).
+inline void MarkHandoffStartEnded(HWND window)
+{
+    SetPropW(window, kHandoffStartEndedProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetTickCount() | 1)));
+}
 
 inline WString HandoffSeenEventName(DWORD startProcessId)
 {

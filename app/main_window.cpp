@@ -80,8 +80,7 @@ void StartTakingHandoffs()
 {
     // The starts of a multi-file open send their files as soon as they find the window;
     // those already waiting are read now, as files that came while the player started.
-    DWORD now = GetTickCount();
-    SetPropW(g_mainWindow, kHandoffStartEndedProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(now ? now : 1)));
+    MarkHandoffStartEnded(g_mainWindow);
     MSG sent;
     PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     g_takingHandoffs = true;

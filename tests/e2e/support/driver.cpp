@@ -566,7 +566,7 @@ DWORD WINAPI FakeInstance::Thread(void* param)
     SetEvent(self->ready_);
     if (self->busyMs_) Sleep(self->busyMs_);
     // Its start is over, as a player says on its window.
-    SetPropW(self->window_, u"QuorvellineStartEnded", reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetTickCount() | 1)));
+    MarkHandoffStartEnded(self->window_);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     UnregisterClassW(u"QuorvellineWindow", wc.hInstance);
