@@ -376,6 +376,7 @@ void* LocalFree(void*) { return nullptr; }
 HWND GetActiveWindow(void) { return nullptr; }
 BOOL IsWindow(HWND) { return FALSE; }
 BOOL PostMessageW(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+BOOL SetPropW(HWND, const WCHAR*, HANDLE) { return FALSE; }
 BOOL SetForegroundWindow(HWND) { return FALSE; }
 BOOL GetCursorPos(POINT* point) { point->x = point->y = 0; return TRUE; }
 HMENU CreatePopupMenu(void) { return nullptr; }

@@ -178,6 +178,7 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT flags);
 HWND GetActiveWindow(void);
 BOOL IsWindow(HWND window);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetPropW(HWND window, const WCHAR* name, HANDLE value);
 BOOL SetForegroundWindow(HWND window);
 BOOL GetCursorPos(POINT* point);
 HMENU CreatePopupMenu(void);
