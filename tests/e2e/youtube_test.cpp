@@ -68,6 +68,17 @@ bool HeardSweep(const WString& wav, size_t from, double* position = nullptr, dou
     });
 }
 
+// The second of the media the device's first sound from `from` on began with (its
+// second tenth of a second, past the tempo processor's onset), heard pitched.
+bool CachedStart(const WString& wav, size_t from, double* position)
+{
+    wav::Audio a = wav::Read(wav);
+    size_t at = heard::FirstSound(a, from) + 4410;
+    if (at + 4410 > a.Frames()) return false;
+    *position = (heard::Frequency(a, at, 4410) / kPitched - kSweepBase) / kSweepSlope;
+    return true;
+}
+
 bool HeardPitchedTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from, nullptr, kPitched); }
 
 // The stand-in's runs (JSON arrays of arguments) with `part` among them.
@@ -203,13 +214,14 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     double streamed = -1, cached = -1;
     EXPECT_TRUE(HeardSweep(stream, 0, &streamed));
     EXPECT_GT(streamed, 4.0);   // the cache download takes 6 s
-    EXPECT_TRUE(HeardSweep(s.wav, before, &cached, kPitched));
-    // libmpv's pcm output keeps no time of its own, so the position libmpv reports may
-    // trail the sound the hook has written by up to a few seconds on a loaded machine;
-    // the device, playing twice as fast as real time, may have gone a second further.
-    // From the beginning it would be near 0.
-    EXPECT_GT(cached, streamed - 3.5) << "streamed to " << streamed << " s, cached file heard at " << cached;
-    EXPECT_LT(cached, streamed + 2.0) << "streamed to " << streamed << " s, cached file heard at " << cached;
+    EXPECT_TRUE(HeardSweep(s.wav, before, nullptr, kPitched));
+    EXPECT_TRUE(CachedStart(s.wav, before, &cached));
+    // Where the cached file began. From the beginning it would be near 0. libmpv's pcm
+    // output keeps no time of its own, so the position libmpv reports trails the sound
+    // the hook has written, by more the busier the machine is (3.9 s was seen with two
+    // test shards, the fuzzers and a build beside it): the stream's end bounds it above.
+    EXPECT_GT(cached, 1.0) << "streamed to " << streamed << " s, cached file began at " << cached;
+    EXPECT_LT(cached, streamed + 0.5) << "streamed to " << streamed << " s, cached file began at " << cached;
     std::vector<std::string> watch = Runs(log(), "\"" + server.Url("/watch?v=tone1") + "\"]");
     ASSERT_EQ(watch.size(), 2u) << StandinLog(log()).size() << " runs";
     // The cache template reached the tool as the Unix path of the cache folder.
