@@ -241,13 +241,14 @@ TEST(Startup, StartsMadeWhileThePlayerStartedJoinItsPlaylistHoweverLateTheyArriv
         copy.WriteIni("Playback", "RememberState", "1");
         WString first = Tone(copy, "first.wav"), second = Tone(copy, "second.wav"), third = Tone(copy, "third.wav");
         std::vector<App> held;
-        for (const WString& f : {second, third}) {
-            if (!madeBefore) break;
-            StartOptions more;
-            more.args = {f};
-            more.suspended = true;
-            held.push_back(Start(copy, more));
-            ASSERT_NE(held.back().thread, nullptr);
+        if (madeBefore) {
+            for (const WString& f : {second, third}) {
+                StartOptions more;
+                more.args = {f};
+                more.suspended = true;
+                held.push_back(Start(copy, more));
+                ASSERT_NE(held.back().thread, nullptr);
+            }
         }
         StartOptions opt;
         opt.args = {first};

@@ -51,6 +51,9 @@ const double kSweepBase = 300, kSweepSlope = 20;
 // cached file is heard this much higher; the video engine's stream is not.
 const double kPitched = 1.3348399;
 
+// The second of the media whose sweep is heard at `hz`.
+double SweepSecond(double hz) { return (hz - kSweepBase) / kSweepSlope; }
+
 // Whether the sweep is heard at the end of `wav` once it has `from` frames and a second
 // more, its frequencies multiplied by `factor`; `position` gets the second of the media
 // heard there.
@@ -63,7 +66,7 @@ bool HeardSweep(const WString& wav, size_t from, double* position = nullptr, dou
         double hz = heard::Frequency(a, at, 4410) / factor;
         if (hz < kSweepBase - 10 || hz > kSweepBase + 30 * kSweepSlope + 10 || heard::Level(a, at, 4410) < 0.05)
             return false;
-        if (position) *position = (hz - kSweepBase) / kSweepSlope;
+        if (position) *position = SweepSecond(hz);
         return true;
     });
 }
@@ -75,7 +78,7 @@ bool CachedStart(const WString& wav, size_t from, double* position)
     wav::Audio a = wav::Read(wav);
     size_t at = heard::FirstSound(a, from) + 4410;
     if (at + 4410 > a.Frames()) return false;
-    *position = (heard::Frequency(a, at, 4410) / kPitched - kSweepBase) / kSweepSlope;
+    *position = SweepSecond(heard::Frequency(a, at, 4410) / kPitched);
     return true;
 }
 
