@@ -37,6 +37,18 @@ bool SaveAs(DWORD pid, const WString& path)
     return WaitGone(picker);
 }
 
+// The list's rows once a move has been carried out. A key posted to the dialog's thread
+// is taken after any message sent to it, so the list is waited for, not read at once.
+::testing::AssertionResult RowsBecome(HWND dialog, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> rows;
+    if (WaitUntil(5000, [&] { return (rows = ListRows(dialog, kList)) == expected; }))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "the rows are";
+    for (const std::string& row : rows) failure << " \"" << row << "\"";
+    return failure;
+}
+
 void Settle(HWND dialog)
 {
     DWORD_PTR ignored = 0;
@@ -65,16 +77,14 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
 
     // Alt+Down moves the playing entry down; it stays selected and current.
     AltKeyInControl(dialog, kList, VK_DOWN);
-    EXPECT_EQ(ListRows(dialog, kList),
-              (std::vector<std::string>{"1. two.wav", "2. one.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
+    EXPECT_TRUE(RowsBecome(dialog, {"1. two.wav", "2. one.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
     // Alt+Up with two rows selected moves both; at the top another Alt+Up moves nothing.
     HWND list = GetDlgItem(dialog, kList);
     SendMessageW(list, LB_SETSEL, TRUE, 2);
     AltKeyInControl(dialog, kList, VK_UP);
     AltKeyInControl(dialog, kList, VK_UP);
-    EXPECT_EQ(ListRows(dialog, kList),
-              (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav", "4. four.mp3", "5. five.mp3"}));
+    EXPECT_TRUE(RowsBecome(dialog, {"1. one.wav", "2. three.wav", "3. two.wav", "4. four.mp3", "5. five.mp3"}));
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
 
     // Delete removes the rows 4 and 5 selected together.
@@ -205,7 +215,7 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
     AltKeyInControl(dialog, kList, VK_DOWN);
     std::swap(names[32], names[33]);
     std::swap(names[30], names[31]);
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_TRUE(RowsBecome(dialog, rows()));
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{31, 33}));
     EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 31);
     EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
@@ -234,12 +244,12 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
     // Alt+Up of the top row moves nothing; Alt+Up of rows 1 and 2 swaps them with row 0.
     SelectListRow(dialog, kList, 0);
     AltKeyInControl(dialog, kList, VK_UP);
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_TRUE(RowsBecome(dialog, rows()));
     SelectListRow(dialog, kList, 1);
     SendMessageW(list, LB_SETSEL, TRUE, 2);
     AltKeyInControl(dialog, kList, VK_UP);
     std::rotate(names.begin(), names.begin() + 1, names.begin() + 3);
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_TRUE(RowsBecome(dialog, rows()));
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
