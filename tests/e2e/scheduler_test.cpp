@@ -186,6 +186,60 @@ TEST(Scheduler, EventsDueAtOneTickRecordOnceAndNeverOverAFile)
     EXPECT_EQ(GetFileAttributesW((folder + u"\\take (3).wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A zone whose summer time ended a day and a half ago (a POSIX rule made for now,
+// applied to the program and to this test while it lives).
+class ZoneWithAChangeBehind {
+public:
+    ZoneWithAChangeBehind()
+    {
+        const char* old = getenv("TZ");
+        if (old) saved = old;
+        hadOne = old != nullptr;
+        time_t change = static_cast<time_t>(Now() - 36 * 3600);
+        change += 3600;   // the rule's end is written in summer time, an hour ahead of the zone's standard
+        struct tm at;
+        gmtime_r(&change, &at);
+        int starts = (at.tm_yday + 180) % 365;
+        std::string rule = "XST0XDT-1," + std::to_string(starts) + "/0," + std::to_string(at.tm_yday) + "/" +
+                           std::to_string(at.tm_hour);
+        setenv("TZ", rule.c_str(), 1);
+        tzset();
+    }
+    ~ZoneWithAChangeBehind()
+    {
+        if (hadOne) setenv("TZ", saved.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved;
+    bool hadOne = false;
+};
+
+TEST(Scheduler, ADailyEventKeepsItsClockTimeAcrossTheEndOfSummerTime)
+{
+    ZoneWithAChangeBehind zone;
+    PlaybackSession s("schedule-zone");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    WaitIdle(s.Window());
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+
+    // Set three days ago in summer time, at what is an hour before now's clock time.
+    const int64_t stored = Now() - 3 * 86400 - 2 * 3600;
+    int64_t id = Insert(db, {"Zone", 0, U8(files[1]), stored, 1, 0, 0});
+    Tick(s, 402);
+    EXPECT_EQ(s.LastSaid("Scheduled event: Zone"), "Scheduled event: Zone");
+    std::vector<std::string> row = EventRow(db, id);
+    ASSERT_EQ(row.size(), 3u);
+    int64_t next = std::stoll(row[0]);
+    EXPECT_EQ(LocalMinute(next).substr(11), LocalMinute(stored).substr(11))
+        << "set for " << LocalMinute(stored) << ", next due " << LocalMinute(next);
+    EXPECT_EQ(next, stored + 4 * 86400 + 3600);
+}
+
 TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 {
     PlaybackSession s("schedule-real");
