@@ -174,6 +174,7 @@ bool ReplacePlaylistAndPlay(std::vector<WString> items, int start)
     SaveCurrentItemPosition();
     p.currentIndex = -1;
     p.playlist = std::move(items);
+    NotifyPlaylistDialog();
     return !p.playlist.empty() && PlayPlaylistItem(start, true);
 }
 
