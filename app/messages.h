@@ -30,6 +30,7 @@ enum MainWindowTimer : UINT_PTR {
     TIMER_STATUS_REFRESH = 400,
     TIMER_HANDOFF_BATCH = 401,
     TIMER_HANDOFF_CHECK = 405,   // answers hand-off checks once the keys before them are read
+    TIMER_SCHEDULER_RETRY = 406,   // due events held back by a switch under way (scheduler.cpp)
     TIMER_SCHEDULER = 402,
     TIMER_SCHEDULE_END = 403,
     TIMER_BOOKMARK_SEEK = 404,   // with its own timer procedure (bookmarks.cpp)

@@ -240,6 +240,41 @@ TEST(Scheduler, ADailyEventKeepsItsClockTimeAcrossTheEndOfSummerTime)
     EXPECT_EQ(next, stored + 4 * 86400 + 3600);
 }
 
+// An event whose file cannot be opened leaves its box open, as an unattended player
+// would: a later event that falls due meanwhile is neither spent nor said, and plays
+// once the box is closed with the keyboard.
+TEST(Scheduler, AnEventDueWhileAnotherOnesBoxIsOpenRunsOnceItCan)
+{
+    PlaybackSession s("schedule-box");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    WaitIdle(s.Window());
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+
+    const int64_t start = Now();
+    Insert(db, {"Missing", 0, U8(s.copy.Path("gone.wav")), start - 1, 0, 0, 0});
+    int64_t later = Insert(db, {"Later event", 0, U8(files[2]), start + 2, 0, 0, 0});
+    Tick(s, 402);
+    HWND box = WaitForDialog(s.app->pid, "Quorvelline");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil(6000, [&] { return Now() >= start + 2; }));
+    Tick(s, 402);   // run by the box's own loop
+    for (const std::string& t : s.Said(0)) EXPECT_EQ(t.find("Later event"), std::string::npos) << t;
+    EXPECT_EQ(EventRow(db, later), (std::vector<std::string>{std::to_string(start + 2), "1", "0"}));
+    EXPECT_TRUE(IsWindow(box));
+
+    ASSERT_TRUE(BringToFront(box));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitGone(box));
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Scheduled event: Later event", 10000));
+    EXPECT_EQ(HeardNow(s, 2).item, 2);
+    std::vector<std::string> row = EventRow(db, later);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[1], "0");
+    EXPECT_GE(std::stoll(row[2]), start + 2);
+}
+
 TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 {
     PlaybackSession s("schedule-real");
