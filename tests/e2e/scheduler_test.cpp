@@ -36,6 +36,15 @@ void Tick(PlaybackSession& s, UINT_PTR timer)
     WaitIdle(s.Window());
 }
 
+// The sweeps beside a player started with nothing loaded (or the first of them), idle.
+std::vector<WString> StartWithSweeps(PlaybackSession& s, bool playFirst = false)
+{
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start(playFirst ? std::vector<WString>{files[0]} : std::vector<WString>{}, "1");
+    if (s.Window()) WaitIdle(s.Window());
+    return files;
+}
+
 struct Event {
     std::string name;
     int action;
@@ -85,10 +94,8 @@ std::string LocalMinute(int64_t t)
 TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
 {
     PlaybackSession s("schedule-ticks");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
 
     const int64_t start = Now();
@@ -221,10 +228,8 @@ TEST(Scheduler, ADailyEventKeepsItsClockTimeAcrossTheEndOfSummerTime)
 {
     ZoneWithAChangeBehind zone;
     PlaybackSession s("schedule-zone");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
 
     // Set three days ago in summer time, at what is an hour before now's clock time.
@@ -246,10 +251,8 @@ TEST(Scheduler, ADailyEventKeepsItsClockTimeAcrossTheEndOfSummerTime)
 TEST(Scheduler, AnEventDueWhileAnotherOnesBoxIsOpenRunsOnceItCan)
 {
     PlaybackSession s("schedule-box");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
 
     const int64_t start = Now();
@@ -278,10 +281,8 @@ TEST(Scheduler, AnEventDueWhileAnotherOnesBoxIsOpenRunsOnceItCan)
 TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 {
     PlaybackSession s("schedule-real");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
     Insert(db, {"Real time", 0, U8(files[2]), Now() + 3, 0, 0, 0});
     // The scheduler's own timer comes a minute after the window was made.
@@ -294,10 +295,8 @@ TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
 {
     PlaybackSession s("schedule-dialog");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({files[0]}, "1");
+    std::vector<WString> files = StartWithSweeps(s, true);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
     int64_t later = Now() + 7200, soonest = Now() + 1800;
     Insert(db, {"Later", 2, U8(files[1]), later, 1, 30, 0});
