@@ -140,10 +140,10 @@ void ShowTagInViewer(HWND, int offset, LPARAM)
 
 void AddBookmarkHere(HWND, int, LPARAM)
 {
-    int index = g_player.currentIndex;
-    if (index < 0 || index >= static_cast<int>(g_player.playlist.size())) return;
+    WString item = PlayingItem();
+    if (item.empty()) return;
     DatabaseActionWatch watch;
-    if (AddBookmark(g_player.playlist[static_cast<size_t>(index)], GetPlaybackPosition()) >= 0)
+    if (AddBookmark(item, GetPlaybackPosition()) >= 0)
         Speak(TranslateUtf8("Bookmark added"), true);
     else
         watch.SayIfFailed();

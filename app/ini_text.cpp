@@ -37,6 +37,12 @@ bool SameName(const WString& a, const WCHAR* b, size_t bLength)
     return true;
 }
 
+}  // namespace
+
+bool SameIniName(const WString& a, const WString& b) { return SameName(a, b.c_str(), b.size()); }
+
+namespace {
+
 // A name as the profile functions look it up: without surrounding blanks.
 void TrimmedName(const WCHAR* name, const WCHAR*& begin, size_t& length)
 {

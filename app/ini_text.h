@@ -87,6 +87,10 @@ public:
 // once they are a minute old: a write that is still running is never that old.
 void RemoveStaleIniWrites(const WString& path);
 
+// True when two section or key names are one to the profile functions: equal but for
+// letter case.
+bool SameIniName(const WString& a, const WString& b);
+
 // prefix + the decimal digits of n ("Track12"), the names of numbered keys.
 WString NumberedKey(const WCHAR* prefix, size_t n);
 

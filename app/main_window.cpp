@@ -387,6 +387,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_APP_STREAM_DOWNLOADED: OnStreamDownloaded(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_STREAM_ENDED: OnStreamEnded(static_cast<DWORD>(wParam)); return 0;
+    case WM_APP_RECORDING_FAILED: OnRecordingFailed(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_VIDEO_FAILED: OnVideoFailed(static_cast<unsigned>(wParam)); return 0;
     case WM_APP_YOUTUBE_CACHE_READY:
         if (lParam) {

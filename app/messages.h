@@ -14,6 +14,7 @@
 // Posted to the player behind a start's last file (wParam: the start's process id);
 // what it asks and how it is answered: app/handoff_record.h.
 #define WM_APP_HANDOFF_CHECK        (WM_USER + 11)
+#define WM_APP_RECORDING_FAILED     (WM_USER + 12)   // wParam: the encoder whose file could not be written
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).
 #define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)
@@ -30,6 +31,7 @@ enum MainWindowTimer : UINT_PTR {
     TIMER_STATUS_REFRESH = 400,
     TIMER_HANDOFF_BATCH = 401,
     TIMER_HANDOFF_CHECK = 405,   // answers hand-off checks once the keys before them are read
+    TIMER_SCHEDULER_RETRY = 406,   // due events held back by a switch under way (scheduler.cpp)
     TIMER_SCHEDULER = 402,
     TIMER_SCHEDULE_END = 403,
     TIMER_BOOKMARK_SEEK = 404,   // with its own timer procedure (bookmarks.cpp)

@@ -47,7 +47,9 @@ void SavePlaybackState()
     ini.Set(kState, TEXT("CurrentTrack"), WStrPrintf("%d", current));
     if (current >= 0 && current < static_cast<int>(list.size())) {
         ini.Set(kState, TEXT("LastFile"), list[static_cast<size_t>(current)]);
-        ini.Set(kState, TEXT("LastPosition"), WStrPrintf("%.2f", GetPlaybackPosition()));
+        // While something outside the playlist plays, the position is not the entry's.
+        ini.Set(kState, TEXT("LastPosition"),
+                g_player.directItem.empty() ? WStrPrintf("%.2f", GetPlaybackPosition()) : WString(TEXT("0")));
     } else {
         ini.Set(kState, TEXT("LastFile"), WString());
         ini.Set(kState, TEXT("LastPosition"), TEXT("0"));
@@ -133,9 +135,8 @@ double GetRememberedPosition(const WString& path)
 
 void SaveCurrentItemPosition()
 {
-    int index = g_player.currentIndex;
-    if (g_player.outputStream && index >= 0 && index < static_cast<int>(g_player.playlist.size()))
-        SaveRememberedPosition(g_player.playlist[static_cast<size_t>(index)]);
+    WString item = PlayingItem();
+    if (g_player.outputStream && !item.empty()) SaveRememberedPosition(item);
 }
 
 static std::vector<WString> g_recentFiles;

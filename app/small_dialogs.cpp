@@ -154,7 +154,7 @@ WString CleanPresetName(const WString& text)
     size_t last = text.find_last_not_of(TEXT(" \t"));
     WString name = text.substr(first, last - first + 1);
     for (WCHAR& c : name)
-        if (c == '\r' || c == '\n' || c == '=' || c == '[' || c == ']') c = '_';
+        if (c == '\r' || c == '\n') c = '_';
     return name;
 }
 
@@ -175,7 +175,8 @@ void SaveEffectPresetCommand()
 {
     g_presetName.clear();
     if (RunDialog(IDD_SAVE_PRESET, SavePresetNameDlgProc) != IDOK || g_presetName.empty()) return;
-    if (SaveEffectPreset(g_presetName)) SpeakWide(WString(Translate("Saved preset")) + TEXT(" ") + g_presetName, true);
+    WString listed;
+    if (SaveEffectPreset(g_presetName, &listed)) SpeakWide(WString(Translate("Saved preset")) + TEXT(" ") + listed, true);
 }
 
 void ShowEffectPresetMenu(HWND mainWindow)

@@ -87,8 +87,8 @@ void UpdateWindowTitle()
     TitleSnapshot s;
     s.showTitle = g_settings.showTitleInWindow;
     s.mode = p.mode;
-    s.validItem = p.currentIndex >= 0 && static_cast<size_t>(p.currentIndex) < p.playlist.size();
-    if (s.validItem) s.item = p.playlist[static_cast<size_t>(p.currentIndex)];
+    s.item = PlayingItem();
+    s.validItem = !s.item.empty();
     s.hasOutput = p.outputStream != 0;
     if (s.showTitle) {
         if (p.mode == PlaybackMode::Video) s.mediaTitle = GetMpvMediaTitle();

@@ -169,8 +169,7 @@ bool ReinitOutputDevice(int device)
     WString path;
     if (g_player.outputStream) {
         position = GetPlaybackPosition();
-        if (g_player.currentIndex >= 0 && g_player.currentIndex < (int)g_player.playlist.size())
-            path = g_player.playlist[g_player.currentIndex];
+        path = PlayingItem();
         RemoveAllEffects();
         // The processor goes too: one left behind would still report the freed
         // output as active when the item cannot be opened again.

@@ -200,6 +200,15 @@ void DropStreams()
     p.sourceBitrate = 0;
 }
 
+WString PlayingItem()
+{
+    const PlayerState& p = g_player;
+    if (!p.directItem.empty()) return p.directItem;
+    if (p.currentIndex >= 0 && p.currentIndex < static_cast<int>(p.playlist.size()))
+        return p.playlist[static_cast<size_t>(p.currentIndex)];
+    return WString();
+}
+
 bool IsNetworkUrl(const WCHAR* text)
 {
     if (!text) return false;

@@ -40,9 +40,17 @@ struct PlayerState {
     float sourceFrequency = 44100.0f;   // sample rate of the source at open
     int currentIndex = -1;
     int deviceIndex = -1;               // output device, -1 = the default device
+    // What plays when it is no playlist entry (a YouTube result, its cached file or its
+    // watch link) and the title it was offered under; empty while an entry plays.
+    WString directItem;
+    WString directTitle;
 };
 
 extern PlayerState g_player;
+
+// The item that plays, or last played: `directItem`, else the current playlist entry;
+// empty when there is none. Positions, bookmarks, titles and the information keys name it.
+WString PlayingItem();
 
 // True when the text starts with "http://", "https://" or "ftp://", letter case ignored.
 bool IsNetworkUrl(const WCHAR* text);

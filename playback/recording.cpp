@@ -3,6 +3,8 @@
 // compressed encoder cannot start.
 #include "playback/recording.h"
 #include "app/l10n.h"
+#include "app/main_window.h"
+#include "app/messages.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
@@ -75,9 +77,11 @@ HENCODE StartCompressed(DWORD stream, int format, const WString& path)
     }
 }
 
-// Why a recording file could not be started in `folder`, found by writing a small file
-// there: the words for the box, or empty when the folder takes a file.
-WString FolderProblem(const WString& folder)
+// The folder of the recording under way.
+WString g_recordingFolder;
+
+// The error of writing a small file in `folder`: 0 when the folder takes it.
+DWORD FolderWriteError(const WString& folder)
 {
     WString probe = RecordingPath(folder, RECORDING_WAV) + TEXT(".probe");
     HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,14 +89,27 @@ WString FolderProblem(const WString& folder)
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
     } else {
+        // A write the disk takes only in part is followed by one that says why.
         static const char block[65536] = {0};
-        DWORD written = 0;
-        if (!WriteFile(file, block, sizeof block, &written, nullptr) || written != sizeof block) error = GetLastError();
+        for (DWORD done = 0, written = 0; done < sizeof block && !error; done += written) {
+            if (!WriteFile(file, block + done, sizeof block - done, &written, nullptr)) error = GetLastError();
+            else if (written == 0) error = ERROR_DISK_FULL;
+        }
         if (!FlushFileBuffers(file) && !error) error = GetLastError();
         CloseHandle(file);
         DeleteFileW(probe.c_str());
     }
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return error;
+}
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+// Why a recording file could not be started in `folder`, found by writing a small file
+// there: the words for the box, or empty when the folder takes a file.
+WString FolderProblem(const WString& folder)
+{
+    DWORD error = FolderWriteError(folder);
+    if (IsDiskFull(error))
         return Translate("Failed to start recording: the disk is full.");
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_PATH_NOT_FOUND)
         return WStrPrintf(TranslateUtf8("Failed to start recording: the folder cannot be written:\n%s"),
@@ -116,6 +133,13 @@ const char* FallbackWarning(int format)
     case RECORDING_OGG: return "OGG encoding failed.\nFalling back to WAV format.";
     default: return "FLAC encoding failed.\nFalling back to WAV format.";
     }
+}
+
+// On the encoder's thread: its file could not be written. The window's thread says so.
+void CALLBACK OnEncoderDied(HENCODE encoder, DWORD status, void*)
+{
+    if (status == BASS_ENCODE_NOTIFY_ENCODER)
+        PostMessageW(GetMainWindow(), WM_APP_RECORDING_FAILED, static_cast<WPARAM>(encoder), 0);
 }
 
 void EndRecording()
@@ -172,8 +196,10 @@ void StartRecording()
     }
     p.encoder = encoder;
     p.isRecording = true;
+    g_recordingFolder = folder;
     Speak(TranslateUtf8("Recording started"), true);
     UpdateStatusBar();
+    BASS_Encode_SetNotify(encoder, OnEncoderDied, nullptr);
 }
 
 }  // namespace
@@ -182,8 +208,22 @@ void ForgetEndedRecording()
 {
     PlayerState& p = g_player;
     if (!p.isRecording || !p.encoder || BASS_Encode_IsActive(p.encoder) != BASS_ACTIVE_STOPPED) return;
+    BASS_Encode_Stop(p.encoder);   // one that died is still there, its file finished
     p.encoder = 0;
     p.isRecording = false;
+}
+
+void OnRecordingFailed(DWORD encoder)
+{
+    PlayerState& p = g_player;
+    if (!p.isRecording || !encoder || p.encoder != encoder) return;
+    BASS_Encode_Stop(encoder);
+    p.encoder = 0;
+    p.isRecording = false;
+    Speak(TranslateUtf8(IsDiskFull(FolderWriteError(g_recordingFolder)) ? "Recording stopped: the disk is full."
+                                                                        : "Recording stopped: the file could not be written."),
+          true);
+    UpdateStatusBar();
 }
 
 void ToggleRecording()

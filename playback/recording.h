@@ -13,6 +13,9 @@ void StopRecording();
 // A recording that ended with its stream (the next item, a stopped live stream, a
 // device switch) is forgotten, so the marker goes and the next toggle starts anew.
 void ForgetEndedRecording();
+// For WM_APP_RECORDING_FAILED: the recording's file could not be written (a full
+// disk); the file ends with its last whole block, the recording stops and says why.
+void OnRecordingFailed(DWORD encoder);
 
 // The English and French tokens of the template replaced by their time codes.
 WString ExpandRecordingTemplate(const WString& tmpl);

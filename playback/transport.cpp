@@ -84,8 +84,8 @@ void AnnounceTrack(DWORD channel)
         Speak(artist + " - " + title, true);
     } else if (!title.empty()) {
         Speak(title, true);
-    } else if (ValidIndex(g_player.currentIndex)) {
-        Speak(AnnouncedFileName(g_player.playlist[static_cast<size_t>(g_player.currentIndex)]), true);
+    } else if (!PlayingItem().empty()) {
+        Speak(AnnouncedFileName(PlayingItem()), true);
     }
 }
 
@@ -134,12 +134,14 @@ bool PlayPlaylistItem(int index, bool play)
     PlayerState& p = g_player;
     if (p.isSwitchingItem || !ValidIndex(index)) return false;
     p.isSwitchingItem = true;
-    if (p.outputStream && ValidIndex(p.currentIndex))
-        SaveRememberedPosition(p.playlist[static_cast<size_t>(p.currentIndex)]);
+    SaveCurrentItemPosition();
     // An item refused before the playing one was let go (a video file without the
     // video engine, an ftp:// address) leaves that one playing: it stays current.
     int previousIndex = p.currentIndex;
     HSTREAM previousOutput = p.outputStream;
+    WString previousDirect, previousDirectTitle;
+    previousDirect.swap(p.directItem);
+    previousDirectTitle.swap(p.directTitle);
     bool opened = false;
     for (int tries = 0; tries < kMaxOpenTries; ++tries) {
         p.currentIndex = index;
@@ -153,7 +155,11 @@ bool PlayPlaylistItem(int index, bool play)
         ++index;
     }
     if (!opened) {
-        if (previousOutput && p.outputStream == previousOutput) p.currentIndex = previousIndex;
+        if (previousOutput && p.outputStream == previousOutput) {
+            p.currentIndex = previousIndex;
+            p.directItem.swap(previousDirect);
+            p.directTitle.swap(previousDirectTitle);
+        }
         p.isSwitchingItem = false;
         return false;
     }
@@ -174,6 +180,7 @@ bool ReplacePlaylistAndPlay(std::vector<WString> items, int start)
     SaveCurrentItemPosition();
     p.currentIndex = -1;
     p.playlist = std::move(items);
+    NotifyPlaylistDialog();
     return !p.playlist.empty() && PlayPlaylistItem(start, true);
 }
 

@@ -102,9 +102,14 @@ void ChooseImpulseResponse(HWND dialog)
                             TEXT("IR Files (*.wav;*.flac;*.ogg;*.mp3)|*.wav;*.flac;*.ogg;*.mp3|WAV Files (*.wav)|*.wav|")
                                 TEXT("FLAC Files (*.flac)|*.flac|All Files (*.*)|*.*|"));
     if (path.empty()) return;
+    // A file the engine refuses is said, and neither replaces the response in use nor
+    // takes its place in the field and the settings.
+    if (!GetConvolutionReverb() || !LoadImpulseResponse(path)) {
+        SpeakWide(ImpulseResponseError(), true);
+        return;
+    }
     g_settings.convolutionIrPath = path;
     SetEditText(dialog, IDC_OPT_IR_FILE, FileNameFromPath(path));
-    if (GetConvolutionReverb()) LoadImpulseResponse(path);
 }
 
 void ChooseSoundFont(HWND dialog)

@@ -105,6 +105,8 @@ const TranslationRow kRows[] = {
     {"FLAC encoding failed.\nFalling back to WAV format.", TEXT("FLAC encoding failed.\nFalling back to WAV format."), TEXT("Échec de l'encodage FLAC.\nRetour au format WAV.")},
     {"Failed to start recording: the disk is full.", TEXT("Failed to start recording: the disk is full."), TEXT("Impossible de démarrer l'enregistrement : le disque est plein.")},
     {"Failed to start recording: the folder cannot be written:\n%s", TEXT("Failed to start recording: the folder cannot be written:\n%s"), TEXT("Impossible de démarrer l'enregistrement : impossible d'écrire dans le dossier :\n%s")},
+    {"Recording stopped: the disk is full.", TEXT("Recording stopped: the disk is full."), TEXT("Enregistrement arrêté : le disque est plein.")},
+    {"Recording stopped: the file could not be written.", TEXT("Recording stopped: the file could not be written."), TEXT("Enregistrement arrêté : impossible d'écrire le fichier.")},
     {"The settings could not be saved: %s", TEXT("The settings could not be saved: %s"), TEXT("Impossible d'enregistrer les réglages : %s")},
     {"The database could not be opened: %s", TEXT("The database could not be opened: %s"), TEXT("Impossible d'ouvrir la base de données : %s")},
     {"The database could not be read: %s", TEXT("The database could not be read: %s"), TEXT("Impossible de lire la base de données : %s")},

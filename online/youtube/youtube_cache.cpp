@@ -7,7 +7,9 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/playback_state.h"
 #include "app/speech_queue.h"
+#include "app/status_bar.h"
 #include "playback/transport.h"
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"
@@ -197,6 +199,34 @@ bool DownloadToCache(const WString& videoId, WString& path, DWORD silenceMs)
     return !path.empty();
 }
 
+namespace {
+
+// The title a result was listed under, for the information keys while it plays.
+WString ListedTitle(const WString& id)
+{
+    for (const YouTubeResult& r : YouTubeState().results)
+        if (r.videoId == id) return r.title;
+    return WString();
+}
+
+// What plays now is the video, not the playlist entry: the entry's position is kept
+// under the entry before it is let go.
+void LeaveEntryFor()
+{
+    SaveCurrentItemPosition();
+    g_player.directItem.clear();
+    g_player.directTitle.clear();
+}
+
+void PlayingDirectly(const WString& item, const WString& id)
+{
+    g_player.directItem = item;
+    g_player.directTitle = ListedTitle(id);
+    UpdateWindowTitle();
+}
+
+}  // namespace
+
 bool PlayYouTubeVideo(const WString& videoId)
 {
     CleanLegacyTempFolder();
@@ -206,8 +236,10 @@ bool PlayYouTubeVideo(const WString& videoId)
         Say("Failed to play this video");
         return false;
     }
+    LeaveEntryFor();
     if (g_videoMode) {
         if (OpenAndPlayUrl(BuildWatchUrl(id), true)) {
+            PlayingDirectly(BuildWatchUrl(id), id);
             Say("Playing video");
             return true;
         }
@@ -218,6 +250,7 @@ bool PlayYouTubeVideo(const WString& videoId)
         ApplyCacheRefresh(id);
         WString path;
         if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
+            PlayingDirectly(path, id);
             Say("Playing from cache");
             if (g_player.chapters.empty()) StartCacheRefresh(id);
             else WriteCacheMarker(id);
@@ -236,6 +269,7 @@ bool PlayYouTubeVideo(const WString& videoId)
                 ResizeMainWindow(500, 150);
                 g_player.videoVisible = false;
             }
+            PlayingDirectly(BuildWatchUrl(id), id);
             Say("Streaming, effects will activate shortly");
             g_streamedVideoId = id;
             g_streamedCachePending.exchange(true);
@@ -247,6 +281,7 @@ bool PlayYouTubeVideo(const WString& videoId)
     Say("Downloading audio");
     WString path;
     if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
+        PlayingDirectly(path, id);
         Say("Playing");
         return true;
     }
@@ -273,7 +308,10 @@ void OnYouTubeCacheReady(const WString& videoId)
     if (g_player.videoHost) ShowWindow(g_player.videoHost, SW_HIDE);
     g_player.videoVisible = false;
     // The cached file starts where the stream was, without first sounding its beginning.
-    if (ReopenFileAt(path, position > 1.0 ? position : -1.0, false)) Say("Effects activated");
+    if (ReopenFileAt(path, position > 1.0 ? position : -1.0, false)) {
+        PlayingDirectly(path, videoId);
+        Say("Effects activated");
+    }
 }
 
 void CleanLegacyTempFolder()

@@ -70,7 +70,7 @@ bool IsUsablePresetName(const WString& name)
 {
     if (name.empty()) return false;
     for (WCHAR c : name)
-        if (c == ']' || c == '\r' || c == '\n' || c == 0) return false;
+        if (c == '\r' || c == '\n' || c == 0) return false;
     return true;
 }
 
@@ -90,9 +90,26 @@ void SavePresetNames(const std::vector<WString>& names)
     WriteSettingsFile(ini);
 }
 
-WString MakePresetSectionName(const WString& name) { return TEXT("Preset_") + name; }
+namespace {
 
-bool SaveEffectPreset(const WString& name)
+bool IsHexDigit(WCHAR c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+WString MakePresetSectionName(const WString& name)
+{
+    // A name without these characters keeps the section it always had.
+    WString section = TEXT("Preset_");
+    for (size_t i = 0; i < name.size(); ++i) {
+        WCHAR c = name[i];
+        bool escapesItself = c == '%' && i + 2 < name.size() && IsHexDigit(name[i + 1]) && IsHexDigit(name[i + 2]);
+        if (c == '[' || c == ']' || c == '=' || escapesItself) section += WStrPrintf("%%%02X", static_cast<unsigned>(c));
+        else section += c;
+    }
+    return section;
+}
+
+bool SaveEffectPreset(const WString& name, WString* listedAs)
 {
     if (!IsUsablePresetName(name)) return false;
     IniFileLock locked;
@@ -113,8 +130,10 @@ bool SaveEffectPreset(const WString& name)
                 WStrPrintf("%.6f", static_cast<double>(GetStoredEffectParamValue(id))));
 
     std::vector<WString> names = PresetNamesIn(ini);
-    bool listed = false;
-    for (const WString& known : names) listed = listed || known == name;
+    const WString* listed = nullptr;
+    for (const WString& known : names)
+        if (!listed && SameIniName(known, name)) listed = &known;
+    if (listedAs) *listedAs = listed ? *listed : name;
     if (!listed) {
         names.push_back(name);
         SetPresetNames(ini, names);
@@ -164,7 +183,7 @@ bool DeleteEffectPreset(const WString& name)
     std::vector<WString> names = PresetNamesIn(ini);
     std::vector<WString> kept;
     for (const WString& known : names)
-        if (known != name) kept.push_back(known);
+        if (!SameIniName(known, name)) kept.push_back(known);
     if (kept.size() == names.size()) {
         WriteSettingsFile(ini);   // the section alone goes
         return false;

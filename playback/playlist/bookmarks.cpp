@@ -91,10 +91,7 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_INITDIALOG: {
         LocalizeDialog(dialog);
-        int index = g_player.currentIndex;
-        g_currentFile.clear();
-        if (index >= 0 && index < static_cast<int>(g_player.playlist.size()))
-            g_currentFile = g_player.playlist[static_cast<size_t>(index)];
+        g_currentFile = PlayingItem();
         DatabaseActionWatch watch;
         g_allBookmarks = LoadBookmarks();
         watch.SayIfFailed();
@@ -193,7 +190,7 @@ void JumpToBookmark(const Bookmark& bookmark)
     int index = FindPlaylistEntry(g_player.playlist, bookmark.path);
     if (index < 0) {
         ReplacePlaylistAndPlay({bookmark.path});
-    } else if (index != g_player.currentIndex) {
+    } else if (index != g_player.currentIndex || !g_player.directItem.empty()) {
         PlayPlaylistItem(index, true);
     }
     SeekTo(bookmark.position);

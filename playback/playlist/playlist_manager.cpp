@@ -26,6 +26,9 @@ WNDPROC g_listProc = nullptr;
 // An Alt+Up or Alt+Down moved rows since Alt went down: the Alt let go after it is the
 // end of that key, not a lone Alt asking for the system menu.
 bool g_altTaken = false;
+// The entries the list's rows show: the playlist may change under the open dialog (a
+// scheduled event, files handed over), and the list then follows it.
+std::vector<WString> g_shownEntries;
 
 void FillPlaylistListBox(HWND list, int selectIndex)
 {
@@ -38,7 +41,17 @@ void FillPlaylistListBox(HWND list, int selectIndex)
                      reinterpret_cast<LPARAM>(PlaylistRowText(static_cast<int>(i), entries[i]).c_str()));
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+    g_shownEntries = entries;
     if (selectIndex >= 0 && selectIndex < static_cast<int>(entries.size())) SelectOnlyRow(list, selectIndex);
+}
+
+// True when the rows show the playlist as it is; otherwise the list is filled again
+// (the current item selected), and a key meant for the old rows does nothing.
+bool ListShowsPlaylist(HWND list)
+{
+    if (g_shownEntries == g_player.playlist) return true;
+    FillPlaylistListBox(list, g_player.currentIndex);
+    return false;
 }
 
 // Rows `first` to `last` take their entries' texts in place; the rows around them do
@@ -53,6 +66,7 @@ void RewriteRows(HWND list, int first, int last)
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+    g_shownEntries = g_player.playlist;
 }
 
 // The rows from `first` on take the entries from `first` on (their numbers change when
@@ -70,6 +84,7 @@ void RewriteRowsFrom(HWND list, int first)
     SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+    g_shownEntries = entries;
 }
 
 std::vector<int> GetListBoxSelection(HWND list)
@@ -141,6 +156,7 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
             EndDialog(dialog, IDCANCEL);
             return 0;
         }
+        if ((wParam == VK_RETURN || wParam == VK_DELETE) && !ListShowsPlaylist(list)) return 0;
         if (wParam == VK_RETURN) {
             int row = CaretRow(list);
             if (row >= 0) {
@@ -169,6 +185,10 @@ LRESULT CALLBACK PlaylistListBoxProc(HWND list, UINT message, WPARAM wParam, LPA
     }
     case WM_SYSKEYDOWN:
         if (wParam == VK_MENU && !(HIWORD(lParam) & KF_REPEAT)) g_altTaken = false;
+        if ((wParam == VK_UP || wParam == VK_DOWN) && !ListShowsPlaylist(list)) {
+            g_altTaken = true;
+            return 0;
+        }
         if ((wParam == VK_UP || wParam == VK_DOWN) && MoveSelection(list, wParam == VK_UP ? -1 : 1)) {
             g_altTaken = true;
             return 0;
@@ -254,6 +274,7 @@ INT_PTR CALLBACK PlaylistManagerDlgProc(HWND dialog, UINT message, WPARAM wParam
         return FALSE;
     case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
     case WM_APP_PLAYLIST_CHANGED: {
+        ListShowsPlaylist(g_list);
         int index = g_player.currentIndex;
         if (g_settings.playlistFollow && index >= 0 && index < SendMessageW(g_list, LB_GETCOUNT, 0, 0))
             SelectOnlyRow(g_list, index);
@@ -264,6 +285,7 @@ INT_PTR CALLBACK PlaylistManagerDlgProc(HWND dialog, UINT message, WPARAM wParam
         g_listProc = nullptr;
         g_list = nullptr;
         g_dialog = nullptr;
+        g_shownEntries.clear();
         return FALSE;
     }
     return FALSE;

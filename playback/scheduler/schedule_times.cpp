@@ -6,7 +6,10 @@
 
 namespace {
 
-const int64_t kDay = 86400, kWeek = 7 * kDay;
+const int64_t kDay = 86400;
+// Beyond about a million years a calendar day count no longer fits the C library's
+// day field: such events step by fixed seconds.
+const uint64_t kMaxLocalDays = 400000000;
 
 // The first t + k * period with k >= 1 that is later than now. Unsigned arithmetic:
 // the difference of any two 64-bit times fits, and the result lies within one
@@ -18,6 +21,40 @@ int64_t FirstStepAfter(int64_t t, int64_t period, int64_t now)
     uint64_t next = static_cast<uint64_t>(t) + steps * static_cast<uint64_t>(period);
     int64_t result = static_cast<int64_t>(next);
     return result < t ? INT64_MAX : result;   // past the end of time: never due again
+}
+
+// `days` calendar days on from `t` at the same local clock time, the library deciding
+// summer or winter time; fixed seconds where the local time cannot be represented.
+int64_t AddLocalDays(int64_t t, uint64_t days)
+{
+    struct tm local;
+    if (days <= kMaxLocalDays && LocalTime(static_cast<time_t>(t), local)) {
+        local.tm_mday += static_cast<int>(days);
+        local.tm_isdst = -1;
+        time_t next = mktime(&local);
+        if (next != static_cast<time_t>(-1) && next > t) return static_cast<int64_t>(next);
+    }
+    uint64_t next = static_cast<uint64_t>(t) + days * static_cast<uint64_t>(kDay);
+    int64_t result = static_cast<int64_t>(next);
+    return result < t ? INT64_MAX : result;
+}
+
+// The first occurrence every `stepDays` days from `t`, at its local clock time, later
+// than now. The fixed-second count finds the step; a change of the clock's offset
+// since `t` (summer time) moves the answer by at most one step either way.
+int64_t FirstLocalStepAfter(int64_t t, uint64_t stepDays, int64_t now)
+{
+    int64_t fixed = FirstStepAfter(t, static_cast<int64_t>(stepDays) * kDay, now);
+    if (fixed == INT64_MAX) return fixed;
+    uint64_t steps = (static_cast<uint64_t>(fixed) - static_cast<uint64_t>(t)) / (stepDays * kDay);
+    if (steps * stepDays > kMaxLocalDays) return fixed;
+    int64_t next = AddLocalDays(t, steps * stepDays);
+    if (next <= now) return AddLocalDays(t, (steps + 1) * stepDays);
+    if (steps > 1) {
+        int64_t earlier = AddLocalDays(t, (steps - 1) * stepDays);
+        if (earlier > now) return earlier;
+    }
+    return next;
 }
 
 bool WeekdayMatches(int64_t t, int repeat)
@@ -80,12 +117,12 @@ int64_t AddOneMonth(int64_t t)
 int64_t NextScheduledTime(int64_t t, int repeat, int64_t now)
 {
     switch (repeat) {
-    case REPEAT_DAILY: return FirstStepAfter(t, kDay, now);
-    case REPEAT_WEEKLY: return FirstStepAfter(t, kWeek, now);
+    case REPEAT_DAILY: return FirstLocalStepAfter(t, 1, now);
+    case REPEAT_WEEKLY: return FirstLocalStepAfter(t, 7, now);
     case REPEAT_WEEKDAYS:
     case REPEAT_WEEKENDS: {
-        int64_t next = FirstStepAfter(t, kDay, now);
-        for (int i = 0; i < 7 && next <= INT64_MAX - kDay && !WeekdayMatches(next, repeat); ++i) next += kDay;
+        int64_t next = FirstLocalStepAfter(t, 1, now);
+        for (int i = 0; i < 7 && next != INT64_MAX && !WeekdayMatches(next, repeat); ++i) next = AddLocalDays(next, 1);
         return next;
     }
     case REPEAT_MONTHLY: return NextMonthly(t, now);

@@ -6,9 +6,10 @@
 
 // The next time of an event stored for `t` with repeat type `repeat`, once it has
 // run at `now`: the first occurrence after `now` (at least one step on from `t`).
-// Daily and Weekly step by fixed seconds, Weekdays and Weekends by whole days to a
-// matching local weekday, Monthly by one calendar month keeping the day of the
-// month (rolling over past the month's end) and the local clock time. Found
+// Daily and Weekly step by one and seven calendar days, Weekdays and Weekends by
+// whole days to a matching local weekday, Monthly by one calendar month keeping the
+// day of the month (rolling over past the month's end); every kind keeps the local
+// clock time across a change to or from summer time. Found
 // without stepping through every period of a long-overdue event. Once and any
 // other value give `t`.
 int64_t NextScheduledTime(int64_t t, int repeat, int64_t now);

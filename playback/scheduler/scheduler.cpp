@@ -53,10 +53,27 @@ void Reschedule(const ScheduledEvent& e, int64_t now)
         SetScheduledEventTime(e.id, NextScheduledTime(e.scheduledTime, e.repeatType, now));
 }
 
+// Set while due events start: a box one of them opens runs the window's timers in its
+// own loop, and a tick there must not start others under it.
+bool g_startingEvents = false;
+
+void CALLBACK RetryDueEvents(HWND window, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(window, timer);
+    RunDueScheduledEvents();
+}
+
 }  // namespace
 
 void RunDueScheduledEvents()
 {
+    // An item switch under way (its failure box open, whose loop runs this tick) would
+    // refuse the event's item: the event stays due, untouched, and runs once it can.
+    if (g_startingEvents || g_player.isSwitchingItem) {
+        SetTimer(GetMainWindow(), TIMER_SCHEDULER_RETRY, 250, RetryDueEvents);
+        return;
+    }
+    g_startingEvents = true;
     int64_t now = Now();
     bool record = false;
     std::vector<WString> names;
@@ -73,6 +90,7 @@ void RunDueScheduledEvents()
         ForgetEndedRecording();
         if (!g_player.isRecording) ToggleRecording();
     }
+    g_startingEvents = false;
     for (const WString& name : names) Speak(WideToUtf8(WString(Translate("Scheduled event:")) + TEXT(" ") + name), true);
 }
 

@@ -32,7 +32,7 @@ WString GetTitleText()
     if (title.empty()) title = id3.title;
     if (artist.empty()) artist = id3.artist;
     if (!artist.empty() && !title.empty()) return Utf8ToWide(artist + " - " + title);
-    return FirstOf({title, artist}, "No title");
+    return FirstOf({title, artist, WideToUtf8(g_player.directTitle)}, "No title");
 }
 
 WString GetArtistText()
@@ -113,9 +113,8 @@ WString GetDurationText()
 
 WString GetFileNameText()
 {
-    const PlayerState& p = g_player;
-    if (p.currentIndex < 0 || p.currentIndex >= static_cast<int>(p.playlist.size())) return NothingPlaying();
-    const WString& item = p.playlist[static_cast<size_t>(p.currentIndex)];
+    const WString item = PlayingItem();
+    if (item.empty()) return NothingPlaying();
     if (IsNetworkUrl(item.c_str())) return item;
     size_t cut = item.rfind('\\');
     if (cut == WString::npos) cut = item.rfind('/');

@@ -37,12 +37,11 @@ void SpeakInfoText(const std::string& utf8) { SpeakWide(Utf8ToWide(utf8), true);
 
 void SpeakFileName()
 {
-    const PlayerState& p = g_player;
-    if (p.currentIndex < 0 || p.currentIndex >= static_cast<int>(p.playlist.size())) {
+    const WString item = PlayingItem();
+    if (item.empty()) {
         SpeakTranslated("Nothing playing");
         return;
     }
-    const WString& item = p.playlist[static_cast<size_t>(p.currentIndex)];
     if (IsNetworkUrl(item.c_str())) SpeakLabelled("URL: ", WideToUtf8(item));
     else SpeakLabelled("Filename: ", WideToUtf8(FileNameFromPath(item)));
 }
@@ -59,6 +58,7 @@ void SpeakNowPlaying()
     if (!artist.empty() && !title.empty()) return SpeakInfoText(LimitUtf8(artist + " - " + title, kMaxSpokenBytes));
     if (!title.empty()) return SpeakInfoText(title);
     if (!artist.empty()) return SpeakInfoText(artist);
+    if (!g_player.directTitle.empty()) return SpeakInfoText(WideToUtf8(g_player.directTitle));
     SpeakTranslated("No title");
 }
 
@@ -160,7 +160,6 @@ void SpeakDuration()
                                    : StrPrintf(TranslateUtf8("Duration: %d seconds"), r);
         return SpeakInfoText(LimitUtf8(text, kMaxSpokenBytes));
     }
-    bool url = p.currentIndex >= 0 && p.currentIndex < static_cast<int>(p.playlist.size()) &&
-               IsNetworkUrl(p.playlist[static_cast<size_t>(p.currentIndex)].c_str());
+    bool url = IsNetworkUrl(PlayingItem().c_str());
     SpeakTranslated(url ? "Live stream" : "Unknown duration");
 }

@@ -168,3 +168,48 @@ TEST(EffectPresets, TheMenuWithoutPresetsSaysSoAndEscapeClosesIt)
     EXPECT_TRUE(WaitGone(dialog));
     EXPECT_EQ(s.Commands(), (std::vector<int>{238, 238, 7200}));
 }
+
+// Names equal but for letter case are one preset: the second save rewrites the first's
+// section under its entry. Names that differ in '=' or '[' are two presets, each with
+// a section of its own; a deleted one leaves neither entry nor section behind.
+TEST(EffectPresets, ANameMapsToOneEntryAndOneSection)
+{
+    PlaybackSession s("presetnames");
+    s.Start({}, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    const std::string rock = "Rock & Roll \xc3\xa9";
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});
+    SavePreset(s, rock.c_str());
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo disabled"});
+    PostCommand(s.Window(), 7200);
+    HWND dialog = WaitForDialog(s.app->pid, "Save Effect Preset");
+    ASSERT_NE(dialog, nullptr);
+    SetControlText(dialog, 916, "rock & roll \xc3\xa9");
+    PressOk(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_EQ(s.Said(1), Texts{"Saved preset " + rock});
+    SavePreset(s, "a=b");
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});
+    SavePreset(s, "a[b");
+    std::string ini = IniText(s.copy);
+    EXPECT_EQ(Section(ini, "Presets"), "[Presets]\r\nCount=3\r\nName0=" + rock + "\r\nName1=a=b\r\nName2=a[b\r\n");
+
+    // The menu: Rock & Roll, a=b, a[b. Each loads its own settings.
+    ChooseFromMenu(s, {VK_DOWN, VK_RETURN});
+    EXPECT_EQ(s.Said(1), Texts{"Loaded preset " + rock});
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});   // the second save's: echo off
+    ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(s.Said(1), Texts{"Loaded preset a=b"});
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});
+    ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(s.Said(1), Texts{"Loaded preset a[b"});
+    EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo disabled"});
+
+    // Delete > Rock & Roll: its one entry and its section go.
+    ChooseFromMenu(s, {VK_UP, VK_UP, VK_RIGHT, VK_RETURN});
+    EXPECT_EQ(s.Said(1), Texts{"Deleted preset " + rock});
+    ini = IniText(s.copy);
+    EXPECT_EQ(Section(ini, "Presets"), "[Presets]\r\nCount=2\r\nName0=a=b\r\nName1=a[b\r\n");
+    EXPECT_EQ(ini.find("Rock & Roll"), std::string::npos);
+    EXPECT_EQ(ini.find("rock & roll"), std::string::npos);
+}

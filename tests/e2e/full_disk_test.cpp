@@ -5,6 +5,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/small_disk.h"
+#include "e2e/support/status_bar_reader.h"
 #include <shlobj.h>
 
 using namespace e2e;
@@ -107,4 +108,68 @@ TEST(FullDisk, ARecordingThatCannotStartSaysTheDiskIsFullAndLeavesNoFile)
     }
     EXPECT_EQ(names, std::vector<std::string>{"filler"});
     disk.Free();
+}
+
+// A disk that fills while recording: the first failed write is said, the recording
+// stops (the marker goes), and the file left holds whole blocks that its header
+// accounts for: a WAV whose sizes match the file, a FLAC whose length is that of its
+// frames, an MP3 that decodes to its end without an error.
+TEST(FullDisk, ARecordingOnADiskThatFillsIsStoppedAndSaidAndItsFileIsWhole)
+{
+    struct Case {
+        int format;
+        const char* extension;
+    } cases[] = {{0, ".wav"}, {3, ".flac"}, {1, ".mp3"}};
+    for (const Case& c : cases) {
+        PlaybackSession s(std::string("full-midway") + c.extension);
+        WString folder = s.copy.MakeFolder("rec");
+        SmallDisk disk(folder, "1m");
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+        s.copy.WriteIni("Recording", "Path", U8(folder));
+        s.copy.WriteIni("Recording", "Format", std::to_string(c.format));
+        s.copy.WriteIni("Recording", "Template", "take");
+        // Noise, which FLAC cannot make much smaller.
+        WString noise = s.copy.Path("noise.wav");
+        ASSERT_EQ(RunNative({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=60:a=0.5:c=white", "-ac",
+                             "2", "-ar", "44100", "-c:a", "pcm_s16le", UnixPath(noise)}),
+                  0);
+        s.Start({noise}, "4");
+        ASSERT_TRUE(s.Window()) << s.State();
+        EXPECT_EQ(s.Press(kRecord, 1), Texts{"Recording started"}) << c.extension;
+        EXPECT_TRUE(WaitForSpeech(s.speech, "Recording stopped: the disk is full.", 60000))
+            << c.extension << ": " << s.LastSaid("Recording") << ", "
+            << ReadFileBytes(folder + u"\\take" + W(c.extension)).size() << " bytes";
+        EXPECT_TRUE(WaitUntil(3000, [&] { return StatusBarPart(s.Window(), 2).find("REC") == std::string::npos; }))
+            << StatusBarPart(s.Window(), 2);
+        EXPECT_TRUE(DismissDialogs(s.app->pid).empty()) << c.extension;
+
+        WString file = folder + u"\\take" + W(c.extension);
+        std::string bytes = ReadFileBytes(file);
+        ASSERT_GT(bytes.size(), 100000u) << c.extension;
+        auto le32 = [&](size_t at) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+                   static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+                   static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+                   static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+        };
+        WString decoded = s.copy.Path("decoded.wav");
+        EXPECT_EQ(RunNative({"ffmpeg", "-v", "error", "-xerror", "-y", "-i", UnixPath(file), "-c:a", "pcm_s16le",
+                             UnixPath(decoded)}),
+                  0)
+            << c.extension << " does not decode to its end";
+        wav::Audio back = wav::Read(decoded);
+        EXPECT_GT(back.Frames(), static_cast<size_t>(heard::kRate)) << c.extension;
+        if (c.format == 0) {
+            EXPECT_EQ(le32(4), bytes.size() - 8);
+            EXPECT_EQ(le32(40), bytes.size() - 44);
+            EXPECT_EQ((bytes.size() - 44) % 4, 0u);
+        }
+        if (c.format == 3) {
+            // The stream information's length (36 bits from its byte 13).
+            uint64_t total = 0;
+            for (size_t i = 21; i < 26; ++i) total = total << 8 | static_cast<unsigned char>(bytes[i]);
+            total &= 0xFFFFFFFFFull;
+            EXPECT_EQ(total, back.Frames()) << "the length the header gives against the frames decoded";
+        }
+    }
 }

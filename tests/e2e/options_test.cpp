@@ -230,3 +230,53 @@ TEST(OptionsDialog, CancelAndEscapeChangeNothingButAHotkeyAddedStays)
     EXPECT_EQ(s.copy.ReadIni("Hotkeys", "Hotkey0").rfind("3,75,", 0), 0u) << s.copy.ReadIni("Hotkeys", "Hotkey0");
     EXPECT_EQ(s.copy.ReadIni("Playback", "AllowAmplify"), "1");
 }
+
+// The impulse-response button: a file the engine refuses (text) is said, and leaves the
+// field, the response in use and the stored path as they were; an audio file is taken.
+TEST(OptionsDialog, ARefusedImpulseResponseIsSaidAndReplacesNothing)
+{
+    PlaybackSession s("options-ir");
+    WString good = s.copy.Path("hall.wav"), other = s.copy.Path("room.wav");
+    ASSERT_TRUE(heard::WriteSweep(good, 0.2, heard::kTracks[0].base, heard::kSlope, 0.2));
+    ASSERT_TRUE(heard::WriteSweep(other, 0.2, heard::kTracks[1].base, heard::kSlope, 0.2));
+    WString text = s.copy.MakeFile("notes.wav", "these are notes, not sound\r\n");
+    s.copy.WriteIni("DSPEffects", "ConvolutionIR", U8(good));
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    HWND dialog = OpenOptions(s);
+    ASSERT_NE(dialog, nullptr);
+    auto field = [&] {
+        WCHAR t[300] = {0};
+        GetDlgItemTextW(dialog, 921, t, 300);
+        return U8(t);
+    };
+    const std::string refused = "The impulse response file cannot be opened as audio.";
+    auto refusals = [&] {
+        Texts all = SpokenTexts(s.speech);
+        return std::count(all.begin(), all.end(), refused);
+    };
+    EXPECT_EQ(field(), "hall.wav");
+
+    auto pick = [&](const WString& path) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(922, BN_CLICKED), 0);
+        HWND picker = WaitForDialog(s.app->pid, "Select Impulse Response file");
+        ASSERT_NE(picker, nullptr);
+        SendMessageW(GetDlgItem(picker, 0x47c), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        PressOk(picker);
+        ASSERT_TRUE(WaitGone(picker));
+    };
+    pick(text);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return refusals() == 1; })) << s.LastSaid("impulse");
+    EXPECT_EQ(field(), "hall.wav");
+    pick(other);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return field() == "room.wav"; })) << field();
+    pick(text);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return refusals() == 2; }));
+    EXPECT_EQ(field(), "room.wav");
+    PressOk(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    Close(s.Window());
+    EXPECT_EQ(WaitForExit(*s.app), 0);
+    s.app.reset();
+    EXPECT_EQ(s.copy.ReadIni("DSPEffects", "ConvolutionIR"), U8(other));
+}

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/native_db.h"
 #include "native_process.h"
+#include <ctime>
 
 using namespace e2e;
 using heard::Heard;
@@ -258,6 +260,46 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
     dialog = OpenManager(s);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ListRows(dialog, kList), rows());
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+// A scheduled event replaces the playlist while the manager is open: its list shows
+// the new playlist, and Delete, pressed on the keyboard, removes what it shows.
+TEST(PlaylistManager, TheListFollowsAPlaylistReplacedUnderneath)
+{
+    PlaybackSession s("playlist_replaced");
+    std::vector<WString> files = MakeSweeps(s.copy);
+    std::vector<WString> items = {files[0], files[1]};
+    for (int i = 3; i <= 8; ++i) items.push_back(s.copy.MakeFile("t" + std::to_string(i) + ".mp3"));
+    s.Start(items, "2");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    s.Played(kRate / 4);
+    HWND dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(ListRows(dialog, kList).size(), 8u);
+
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    ASSERT_TRUE(db.Exec("INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, "
+                        "scheduled_time, repeat_type, enabled, last_run, duration, stop_action) VALUES ('Swap', 0, 0, " +
+                        NativeDb::Quote(U8(files[2])) + ", 0, " + std::to_string(time(nullptr) - 5) +
+                        ", 0, 1, 0, 0, 0);"))
+        << db.Error();
+    PostMessageW(s.Window(), WM_TIMER, 402, 0);   // the scheduler's tick
+    ASSERT_TRUE(WaitForSpeech(s.speech, "Scheduled event: Swap", 10000));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == std::vector<std::string>{"1. three.wav"}; }))
+        << ListRows(dialog, kList).size() << " rows";
+    EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
+
+    ASSERT_TRUE(BringToFront(GetDlgItem(dialog, kList)));
+    PressKey(VK_DELETE);
+    EXPECT_TRUE(WaitForSpeech(s.speech, "1 removed", 5000)) << s.LastSaid("removed");
+    EXPECT_TRUE(ListRows(dialog, kList).empty());
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+    dialog = OpenManager(s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ListRows(dialog, kList).empty());
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }

@@ -36,6 +36,15 @@ void Tick(PlaybackSession& s, UINT_PTR timer)
     WaitIdle(s.Window());
 }
 
+// The sweeps beside a player started with nothing loaded (or the first of them), idle.
+std::vector<WString> StartWithSweeps(PlaybackSession& s, bool playFirst = false)
+{
+    std::vector<WString> files = MakeSweeps(s.copy);
+    s.Start(playFirst ? std::vector<WString>{files[0]} : std::vector<WString>{}, "1");
+    if (s.Window()) WaitIdle(s.Window());
+    return files;
+}
+
 struct Event {
     std::string name;
     int action;
@@ -85,10 +94,8 @@ std::string LocalMinute(int64_t t)
 TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
 {
     PlaybackSession s("schedule-ticks");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
 
     const int64_t start = Now();
@@ -186,13 +193,96 @@ TEST(Scheduler, EventsDueAtOneTickRecordOnceAndNeverOverAFile)
     EXPECT_EQ(GetFileAttributesW((folder + u"\\take (3).wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A zone whose summer time ended a day and a half ago (a POSIX rule made for now,
+// applied to the program and to this test while it lives).
+class ZoneWithAChangeBehind {
+public:
+    ZoneWithAChangeBehind()
+    {
+        const char* old = getenv("TZ");
+        if (old) saved = old;
+        hadOne = old != nullptr;
+        time_t change = static_cast<time_t>(Now() - 36 * 3600);
+        change += 3600;   // the rule's end is written in summer time, an hour ahead of the zone's standard
+        struct tm at;
+        gmtime_r(&change, &at);
+        int starts = (at.tm_yday + 180) % 365;
+        std::string rule = "XST0XDT-1," + std::to_string(starts) + "/0," + std::to_string(at.tm_yday) + "/" +
+                           std::to_string(at.tm_hour);
+        setenv("TZ", rule.c_str(), 1);
+        tzset();
+    }
+    ~ZoneWithAChangeBehind()
+    {
+        if (hadOne) setenv("TZ", saved.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved;
+    bool hadOne = false;
+};
+
+TEST(Scheduler, ADailyEventKeepsItsClockTimeAcrossTheEndOfSummerTime)
+{
+    ZoneWithAChangeBehind zone;
+    PlaybackSession s("schedule-zone");
+    std::vector<WString> files = StartWithSweeps(s);
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+
+    // Set three days ago in summer time, at what is an hour before now's clock time.
+    const int64_t stored = Now() - 3 * 86400 - 2 * 3600;
+    int64_t id = Insert(db, {"Zone", 0, U8(files[1]), stored, 1, 0, 0});
+    Tick(s, 402);
+    EXPECT_EQ(s.LastSaid("Scheduled event: Zone"), "Scheduled event: Zone");
+    std::vector<std::string> row = EventRow(db, id);
+    ASSERT_EQ(row.size(), 3u);
+    int64_t next = std::stoll(row[0]);
+    EXPECT_EQ(LocalMinute(next).substr(11), LocalMinute(stored).substr(11))
+        << "set for " << LocalMinute(stored) << ", next due " << LocalMinute(next);
+    EXPECT_EQ(next, stored + 4 * 86400 + 3600);
+}
+
+// An event whose file cannot be opened leaves its box open, as an unattended player
+// would: a later event that falls due meanwhile is neither spent nor said, and plays
+// once the box is closed with the keyboard.
+TEST(Scheduler, AnEventDueWhileAnotherOnesBoxIsOpenRunsOnceItCan)
+{
+    PlaybackSession s("schedule-box");
+    std::vector<WString> files = StartWithSweeps(s);
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+
+    const int64_t start = Now();
+    Insert(db, {"Missing", 0, U8(s.copy.Path("gone.wav")), start - 1, 0, 0, 0});
+    int64_t later = Insert(db, {"Later event", 0, U8(files[2]), start + 2, 0, 0, 0});
+    Tick(s, 402);
+    HWND box = WaitForDialog(s.app->pid, "Quorvelline");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntil(6000, [&] { return Now() >= start + 2; }));
+    Tick(s, 402);   // run by the box's own loop
+    for (const std::string& t : s.Said(0)) EXPECT_EQ(t.find("Later event"), std::string::npos) << t;
+    EXPECT_EQ(EventRow(db, later), (std::vector<std::string>{std::to_string(start + 2), "1", "0"}));
+    EXPECT_TRUE(IsWindow(box));
+
+    ASSERT_TRUE(BringToFront(box));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitGone(box));
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Scheduled event: Later event", 10000));
+    EXPECT_EQ(HeardNow(s, 2).item, 2);
+    std::vector<std::string> row = EventRow(db, later);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[1], "0");
+    EXPECT_GE(std::stoll(row[2]), start + 2);
+}
+
 TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 {
     PlaybackSession s("schedule-real");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({}, "1");
+    std::vector<WString> files = StartWithSweeps(s);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
     Insert(db, {"Real time", 0, U8(files[2]), Now() + 3, 0, 0, 0});
     // The scheduler's own timer comes a minute after the window was made.
@@ -205,10 +295,8 @@ TEST(Scheduler, AnEventSetAFewSecondsAheadStartsAtTheMinuteTick)
 TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
 {
     PlaybackSession s("schedule-dialog");
-    std::vector<WString> files = MakeSweeps(s.copy);
-    s.Start({files[0]}, "1");
+    std::vector<WString> files = StartWithSweeps(s, true);
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    WaitIdle(s.Window());
     NativeDb db(s.copy.Path("Quorvelline.db"));
     int64_t later = Now() + 7200, soonest = Now() + 1800;
     Insert(db, {"Later", 2, U8(files[1]), later, 1, 30, 0});

@@ -13,6 +13,7 @@
 #include "radio_server.h"
 #include "watch_links.h"
 #include "native_process.h"
+#include "e2e/support/native_db.h"
 #include "ytdlp_standin.h"
 #include <shlobj.h>
 #include <knownfolders.h>
@@ -149,12 +150,14 @@ protected:
         EmptyCache();
     }
     void TearDown() override { EmptyCache(); }
-    void Start(PlaybackSession& s, bool withTool)
+    void Start(PlaybackSession& s, bool withTool, const std::vector<WString>& files = {},
+               const std::string& speed = "2")
     {
         if (withTool) AddBridge(s.copy);
         StartOptions options;
+        options.args = files;
         options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
-        options.env["QUORVELLINE_AUDIO_SPEED"] = "2";
+        options.env["QUORVELLINE_AUDIO_SPEED"] = speed;
         options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
         options.env["QUORVELLINE_YTDLP"] = StandinScript();
         options.env["YTDLP_STANDIN_LOG"] = log();
@@ -283,6 +286,83 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_NE(report.find("Removed 2 cached files."), std::string::npos) << report;
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.m4a"));
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
+}
+
+// A result played from the cache while a playlist entry was playing: the entry keeps
+// the position it was left at, and the video's position, its bookmark and what the
+// information keys say are the video's, until Next goes back to the playlist.
+TEST_F(YouTube, ACachedResultIsWhatPositionsBookmarksAndInformationKeysName)
+{
+    PlaybackSession s("youtube-item");
+    const Keystroke kRight{VK_RIGHT, false, false, 206}, kNext{'B', false, false, 204};
+    const Keystroke kPause{VK_SPACE, false, false, 201};
+    const Keystroke kBookmark{'M', false, false, 800};
+    const Keystroke kFileName{'0', false, false, 260}, kTitle{'1', false, false, 261};
+    std::vector<WString> files = MakeSweeps(s.copy, 120);
+    s.copy.WriteIni("Playback", "RememberPosMinutes", "1");
+    // The cached audio of the first result, long enough to be remembered too.
+    WString cached = CacheFolder() + u"\\yt-tone1.m4a";
+    CreateDirectoryW(CacheFolder().substr(0, CacheFolder().rfind(u'\\')).c_str(), nullptr);
+    CreateDirectoryW(CacheFolder().c_str(), nullptr);
+    ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                         "aevalsrc=0.5*sin(2*PI*(300*t+10*t*t)):s=44100:d=150", "-ac", "2", "-c:a", "aac", "-b:a",
+                         "128k", UnixPath(cached)}),
+              0);
+    HANDLE marker = CreateFileW((CacheFolder() + u"\\yt-tone1.v2").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                0, nullptr);
+    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
+    CloseHandle(marker);
+    Start(s, true, {files[0], files[1]}, "1");
+    ASSERT_TRUE(s.Window()) << s.State();
+
+    // The first entry, moved on to about 10 s and paused there.
+    ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: one.wav"}; }));
+    s.Press(kRight, 1);
+    s.Press(kRight, 1);
+    s.Key(kPause);
+    Texts elapsed = s.Press({'E', true, true, 209}, 1);   // "M:SS"
+    ASSERT_EQ(elapsed.size(), 1u);
+    double entryLeftAt = std::stoi(elapsed[0]) * 60 + std::stoi(elapsed[0].substr(elapsed[0].find(':') + 1));
+    ASSERT_GT(entryLeftAt, 8.0);
+
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    SetControlText(dialog, kQuery, "tone");
+    ASSERT_TRUE(BringToFront(edit));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(Spoke(s, "Playing from cache"));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+
+    // The video, moved on to about 30 s, is what the keys name and what M marks.
+    for (int i = 0; i < 6; ++i) s.Press(kRight, 1);
+    EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
+    EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
+    EXPECT_EQ(s.Press(kBookmark, 1), Texts{"Bookmark added"});
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    std::vector<std::string> mark = db.Row("SELECT path, position FROM bookmarks;");
+    ASSERT_EQ(mark.size(), 2u);
+    EXPECT_EQ(mark[0], U8(cached));
+    EXPECT_GT(std::stod(mark[1]), 25.0);
+
+    // Next plays the entry after the one that was current; each kept its own place.
+    s.Press(kNext, 1);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: two.wav"}; }));
+    std::vector<std::string> entry =
+        db.Row("SELECT position FROM file_positions WHERE path = " + NativeDb::Quote(U8(files[0])) + ";");
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_NEAR(std::stod(entry[0]), entryLeftAt, 1.0);
+    std::vector<std::string> video =
+        db.Row("SELECT position FROM file_positions WHERE path = " + NativeDb::Quote(U8(cached)) + ";");
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_GT(std::stod(video[0]), 25.0);
 }
 
 // The last page, reached with the Load More button by real keys: the search brings

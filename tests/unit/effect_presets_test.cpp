@@ -32,11 +32,11 @@ protected:
     }
 };
 
-// A name with ']' or a line break would write a section that reads back as another
-// one (or none): it is refused as an empty name is, and the file stays untouched.
+// A name with a line break would write a line the settings file cannot read back:
+// it is refused as an empty name is, and the file stays untouched.
 TEST_F(Presets, NamesThatCannotBeSectionNamesAreRefused)
 {
-    const WString names[] = {WString(), TEXT("a]b"), TEXT("]"), TEXT("two\nlines"), TEXT("cr\rhere")};
+    const WString names[] = {WString(), TEXT("two\nlines"), TEXT("cr\rhere"), TEXT("\n")};
     for (const WString& name : names) {
         EXPECT_FALSE(SaveEffectPreset(name)) << WideToUtf8(name);
         EXPECT_FALSE(LoadEffectPreset(name)) << WideToUtf8(name);
@@ -51,6 +51,47 @@ TEST_F(Presets, NamesThatCannotBeSectionNamesAreRefused)
     EXPECT_TRUE(DeleteEffectPreset(TEXT("a]b")));
     EXPECT_EQ(LoadPresetNames(), std::vector<WString>{TEXT("kept")});
     EXPECT_NE(FileText().find("[Preset_a]"), std::string::npos);
+}
+
+// Every name has a section of its own that reads back, brackets, '=' and '%' too;
+// names equal but for letter case are one preset, listed once as first written.
+TEST_F(Presets, EachNameHasOneSectionAndCaseVariantsAreOneName)
+{
+    const WString names[] = {TEXT("a=b"), TEXT("a[b"), TEXT("a]b"), TEXT("a_b"), TEXT("a%3Db"), TEXT("[x]"),
+                             TEXT("50%"), TEXT("Rock & Roll \u00e9")};
+    float echo = 1;
+    for (const WString& name : names) {
+        SetEffectParam(EFFECT_ECHO_MIX, echo++);
+        WString listed;
+        ASSERT_TRUE(SaveEffectPreset(name, &listed)) << WideToUtf8(name);
+        EXPECT_EQ(listed, name);
+    }
+    EXPECT_EQ(LoadPresetNames(), std::vector<WString>(std::begin(names), std::end(names)));
+    echo = 1;
+    for (const WString& name : names) {
+        SetEffectParam(EFFECT_ECHO_MIX, 99);
+        ASSERT_TRUE(LoadEffectPreset(name)) << WideToUtf8(name);
+        EXPECT_EQ(GetStoredEffectParamValue(EFFECT_ECHO_MIX), echo++) << WideToUtf8(name);
+    }
+    // A name without those characters keeps the section it always had.
+    EXPECT_NE(FileText().find("[Preset_50%]"), std::string::npos);
+    EXPECT_NE(FileText().find("[Preset_a_b]"), std::string::npos);
+
+    // The same name in other letters: the first entry's section takes the settings.
+    SetEffectParam(EFFECT_ECHO_MIX, 42);
+    WString listed;
+    ASSERT_TRUE(SaveEffectPreset(TEXT("ROCK & ROLL \u00c9"), &listed));
+    EXPECT_EQ(listed, WString(TEXT("Rock & Roll \u00e9")));
+    EXPECT_EQ(LoadPresetNames().size(), std::size(names));
+    SetEffectParam(EFFECT_ECHO_MIX, 7);
+    ASSERT_TRUE(LoadEffectPreset(TEXT("Rock & Roll \u00e9")));
+    EXPECT_EQ(GetStoredEffectParamValue(EFFECT_ECHO_MIX), 42);
+    // Deleting it by either spelling removes the one entry and its section.
+    EXPECT_TRUE(DeleteEffectPreset(TEXT("rock & roll \u00e9")));
+    EXPECT_EQ(LoadPresetNames().size(), std::size(names) - 1);
+    EXPECT_FALSE(LoadEffectPreset(TEXT("Rock & Roll \u00e9")));
+    ASSERT_TRUE(LoadEffectPreset(TEXT("a=b")));
+    EXPECT_EQ(GetStoredEffectParamValue(EFFECT_ECHO_MIX), 1);
 }
 
 TEST_F(Presets, LoadingClampsFillsGapsFromTheCurrentValuesAndLeavesVolume)

@@ -1,6 +1,6 @@
 // The scheduler's time rules in a fixed time zone (Europe/Paris): the next time of
-// every repeat kind, events overdue by days or decades, month ends, a
-// daylight-saving change, and the end timer's length.
+// every repeat kind, events overdue by days or decades, month ends, the clock time
+// kept across daylight-saving changes, and the end timer's length.
 #include "gtest_win.h"
 #include "playback/scheduler/schedule_times.h"
 #include "storage/database.h"
@@ -64,10 +64,26 @@ TEST_F(ParisTime, EachRepeatKindIsNextDueAtItsFirstOccurrenceAfterTheRun)
          At(2026, 12, 15, 23, 45), At(2026, 12, 16, 23, 30)},
         {"daily, run a minute early in its day", REPEAT_DAILY, At(2026, 12, 12, 23, 30), At(2026, 12, 15, 23, 29),
          At(2026, 12, 15, 23, 30)},
-        {"daily across the spring change moves an hour", REPEAT_DAILY, At(2026, 3, 28, 8, 0), At(2026, 3, 28, 8, 0),
-         At(2026, 3, 29, 9, 0)},
-        {"daily across the autumn change moves back an hour", REPEAT_DAILY, At(2026, 10, 24, 8, 0),
-         At(2026, 10, 24, 8, 0), At(2026, 10, 25, 7, 0)},
+        {"daily across the spring change keeps its clock time", REPEAT_DAILY, At(2026, 3, 28, 8, 0),
+         At(2026, 3, 28, 8, 0), At(2026, 3, 29, 8, 0)},
+        {"daily across the autumn change keeps its clock time", REPEAT_DAILY, At(2026, 10, 24, 8, 0),
+         At(2026, 10, 24, 8, 0), At(2026, 10, 25, 8, 0)},
+        {"daily set in October, overdue into December", REPEAT_DAILY, At(2026, 10, 20, 10, 0),
+         At(2026, 12, 15, 10, 30), At(2026, 12, 16, 10, 0)},
+        {"daily set in December, overdue into summer time, run before its hour", REPEAT_DAILY,
+         At(2026, 12, 15, 10, 0), At(2027, 4, 2, 9, 30), At(2027, 4, 2, 10, 0)},
+        {"daily just after the hour that repeats in autumn", REPEAT_DAILY, At(2026, 10, 20, 2, 30),
+         At(2026, 10, 25, 3, 0), At(2026, 10, 26, 2, 30)},
+        {"weekly across the autumn change", REPEAT_WEEKLY, At(2026, 10, 20, 10, 0), At(2026, 10, 20, 10, 0),
+         At(2026, 10, 27, 10, 0)},
+        {"weekly set in October, overdue into December", REPEAT_WEEKLY, At(2026, 10, 20, 10, 0),
+         At(2026, 12, 15, 10, 30), At(2026, 12, 22, 10, 0)},
+        {"weekdays across the autumn change", REPEAT_WEEKDAYS, At(2026, 10, 23, 10, 0), At(2026, 10, 23, 10, 0),
+         At(2026, 10, 26, 10, 0)},
+        {"weekends across the spring change", REPEAT_WEEKENDS, At(2026, 3, 28, 10, 0), At(2026, 3, 28, 10, 0),
+         At(2026, 3, 29, 10, 0)},
+        {"weekends set in October, overdue into December", REPEAT_WEEKENDS, At(2026, 10, 24, 10, 0),
+         At(2026, 12, 14, 10, 0), At(2026, 12, 19, 10, 0)},
         {"weekly", REPEAT_WEEKLY, At(2026, 12, 1, 20, 0), At(2026, 12, 1, 20, 0), At(2026, 12, 8, 20, 0)},
         {"weekly, five weeks overdue", REPEAT_WEEKLY, At(2026, 11, 10, 20, 0), At(2026, 12, 15, 21, 0),
          At(2026, 12, 22, 20, 0)},
@@ -121,10 +137,20 @@ TEST_F(ParisTime, AnEventFrom1970IsNextDueWithinOnePeriodAfterNowOnItsOwnBeat)
             EXPECT_GT(next, now) << c.repeat << " from " << stored;
             EXPECT_LE(next, now + (c.repeat == REPEAT_WEEKENDS ? 6 : c.repeat == REPEAT_WEEKDAYS ? 3 : 1) * c.period)
                 << c.repeat << " from " << stored;
-            EXPECT_EQ((static_cast<uint64_t>(next) - static_cast<uint64_t>(stored)) % 86400u, 0u) << c.repeat;
             time_t v = static_cast<time_t>(next);
             struct tm local;
             ASSERT_TRUE(localtime_r(&v, &local));
+            // Its beat is the stored clock time (which the local time of an age before
+            // time zones gives with its own offset), or whole days where there is none.
+            time_t from = static_cast<time_t>(stored);
+            struct tm then;
+            if (localtime_r(&from, &then)) {
+                EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec,
+                          then.tm_hour * 3600 + then.tm_min * 60 + then.tm_sec)
+                    << c.repeat << " from " << stored << ": " << Show(next);
+            } else {
+                EXPECT_EQ((static_cast<uint64_t>(next) - static_cast<uint64_t>(stored)) % 86400u, 0u) << c.repeat;
+            }
             if (c.repeat == REPEAT_WEEKDAYS) {
                 EXPECT_TRUE(local.tm_wday >= 1 && local.tm_wday <= 5) << Show(next);
             }

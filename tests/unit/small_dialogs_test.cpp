@@ -38,9 +38,10 @@ TEST(OpenUrl, OnlyHttpAndHttpsTextsInAnyCaseAreTaken)
     EXPECT_FALSE(IsHttpUrlText(TEXT("http:/")));
 }
 
-TEST(PresetName, TrimmedOfBlanksWithSectionCharactersReplaced)
+TEST(PresetName, TrimmedOfBlanksWithLineBreaksReplaced)
 {
-    EXPECT_EQ(CleanPresetName(TEXT("  Bass [boost]=on  ")), WString(TEXT("Bass _boost__on")));
+    // Brackets and '=' stay: the preset's section name writes them in a form of its own.
+    EXPECT_EQ(CleanPresetName(TEXT("  Bass [boost]=on  ")), WString(TEXT("Bass [boost]=on")));
     EXPECT_EQ(CleanPresetName(TEXT("\tA\r\nB\t")), WString(TEXT("A__B")));
     EXPECT_EQ(CleanPresetName(TEXT(" \t  ")), WString());
     EXPECT_EQ(CleanPresetName(TEXT("in  side")), WString(TEXT("in  side")));

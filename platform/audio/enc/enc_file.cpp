@@ -32,11 +32,16 @@ bool EncoderFile::Create(const void* name, bool wide) {
 
 bool EncoderFile::Write(const void* data, size_t bytes) {
     if (!handle_ || failed_) return false;
+    const uint64_t start = pos_;
     const char* p = (const char*)data;
     while (bytes > 0) {
         DWORD chunk = bytes > (1u << 30) ? (1u << 30) : (DWORD)bytes, written = 0;
         if (!WriteFile((HANDLE)handle_, p, chunk, &written, nullptr) || written == 0) {
-            failed_ = true;   // a full disk: later writes are dropped, the file stays as far as it got
+            // A full disk: the part of the block that got in goes again.
+            failed_ = true;
+            DWORD error = GetLastError();
+            if (Seek(start)) SetEndOfFile((HANDLE)handle_);
+            SetLastError(error);
             return false;
         }
         p += written;
@@ -44,6 +49,20 @@ bool EncoderFile::Write(const void* data, size_t bytes) {
         pos_ += written;
     }
     return true;
+}
+
+bool EncoderFile::Overwrite(uint64_t at, const void* data, size_t bytes) {
+    if (!handle_ || at + bytes > pos_) return false;
+    const uint64_t end = pos_;
+    bool ok = Seek(at);
+    const char* p = (const char*)data;
+    while (ok && bytes > 0) {
+        DWORD written = 0;
+        ok = WriteFile((HANDLE)handle_, p, (DWORD)bytes, &written, nullptr) && written > 0;
+        p += written;
+        bytes -= written;
+    }
+    return Seek(end) && ok;
 }
 
 bool EncoderFile::Seek(uint64_t pos) {
@@ -89,7 +108,8 @@ public:
         rate_ = rate;
         chans_ = channels;
         buf_.resize(4096 * channels * 4);
-        return WriteHeader(0);
+        std::vector<unsigned char> h = Header(0);
+        return file_->Write(h.data(), h.size());
     }
     bool Write(const float* f, size_t count) override {
         size_t n = count * chans_;
@@ -114,19 +134,19 @@ public:
                 o += 3;
             }
         }
+        if (!file_->Write(buf_.data(), n * bytesPer)) return false;
         dataBytes_ += n * bytesPer;
-        return file_->Write(buf_.data(), n * bytesPer);
+        return true;
     }
+    // The header gives the length of the blocks the file holds, every one of them
+    // after a failed write too.
     bool Finish() override {
-        uint64_t end = file_->Tell();
-        if (!file_->Seek(0)) return false;
-        bool ok = WriteHeader(dataBytes_);
-        file_->Seek(end);
-        return ok;
+        std::vector<unsigned char> h = Header(dataBytes_);
+        return file_->Overwrite(0, h.data(), h.size());
     }
 
 private:
-    bool WriteHeader(uint64_t data) {
+    std::vector<unsigned char> Header(uint64_t data) {
         uint32_t d = data > 0xFFFFFFFFull - 64 ? 0xFFFFFFFFu - 64 : (uint32_t)data;
         unsigned blockAlign = chans_ * (bits_ / 8);
         std::vector<unsigned char> h;
@@ -142,7 +162,7 @@ private:
         Put16(h, bits_);
         h.insert(h.end(), {'d', 'a', 't', 'a'});
         Put32(h, d);
-        return file_->Write(h.data(), h.size());
+        return h;
     }
     int bits_;
     EncoderFile* file_ = nullptr;

@@ -17,6 +17,7 @@ public:
     bool Begin(EncoderFile* file, unsigned rate, unsigned channels) override {
         file_ = file;
         chans_ = channels;
+        rate_ = rate;
         enc_ = FLAC__stream_encoder_new();
         if (!enc_) return false;
         unsigned level = 5;
@@ -52,15 +53,29 @@ public:
     }
     bool Finish() override {
         bool ok = FLAC__stream_encoder_finish(enc_) != 0;
+        if (file_->Failed()) WriteLengthOfWholeFrames();
         return ok && !file_->Failed();
     }
 
 private:
     static FLAC__StreamEncoderWriteStatus WriteCb(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-                                                  uint32_t, uint32_t, void* client) {
+                                                  uint32_t samples, uint32_t, void* client) {
+        // Each call is one whole frame (or metadata, with no samples).
         FlacWriter* w = (FlacWriter*)client;
-        return w->file_->Write(buffer, bytes) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                              : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        if (!w->file_->Write(buffer, bytes)) return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        w->samplesWritten_ += samples;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    }
+    // A stream cut short by a failed write ends with its last whole frame; the encoder,
+    // stopped by the failure, left the stream information without a length: it gets
+    // the length of the frames written (its checksum stays unset, as for unknown).
+    void WriteLengthOfWholeFrames() {
+        const uint64_t kRateField = 4 + 4 + 10;   // "fLaC", the block header, then 10 bytes of sizes
+        uint64_t v = ((uint64_t)(rate_ & 0xFFFFF) << 44) | ((uint64_t)((chans_ - 1) & 7) << 41) |
+                     ((uint64_t)((bits_ - 1) & 31) << 36) | (samplesWritten_ & 0xFFFFFFFFFull);
+        unsigned char b[8];
+        for (int i = 0; i < 8; i++) b[i] = (unsigned char)(v >> (56 - 8 * i));
+        file_->Overwrite(kRateField, b, sizeof b);
     }
     static FLAC__StreamEncoderSeekStatus SeekCb(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* client) {
         FlacWriter* w = (FlacWriter*)client;
@@ -74,6 +89,8 @@ private:
     int bits_;
     EncoderFile* file_ = nullptr;
     unsigned chans_ = 2;
+    unsigned rate_ = 44100;
+    uint64_t samplesWritten_ = 0;
     FLAC__StreamEncoder* enc_ = nullptr;
     std::vector<FLAC__int32> ints_;
 };

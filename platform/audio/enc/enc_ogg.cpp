@@ -8,6 +8,7 @@
 #pragma pop_macro("_WIN32")
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 #include "platform/audio/enc/enc_writers.h"
 
 namespace {
@@ -76,9 +77,11 @@ public:
     }
 
 private:
+    // A page is one block: its header never stays without its body.
     void WritePage(const ogg_page& p) {
-        file_->Write(p.header, (size_t)p.header_len);
-        file_->Write(p.body, (size_t)p.body_len);
+        page_.assign(p.header, p.header + p.header_len);
+        page_.insert(page_.end(), p.body, p.body + p.body_len);
+        file_->Write(page_.data(), page_.size());
     }
     void Drain() {
         ogg_packet packet;
@@ -96,6 +99,7 @@ private:
     EncoderFile* file_ = nullptr;
     unsigned chans_ = 2;
     bool begun_ = false;
+    std::vector<unsigned char> page_;
     vorbis_info vi_;
     vorbis_comment vc_;
     vorbis_dsp_state vd_;

@@ -13,9 +13,15 @@ public:
     ~EncoderFile();
     // `name` is UTF-16 when `wide`, else 8-bit text in the ANSI code page. False when it cannot be created.
     bool Create(const void* name, bool wide);
+    // Appends one whole block (a WAV block, an encoded frame or page). A block that
+    // cannot be written whole (a full disk) is cut off again, so that the file ends
+    // with the last whole one; every later write is refused.
     bool Write(const void* data, size_t bytes);
     bool Seek(uint64_t pos);
     uint64_t Tell() const { return pos_; }
+    // Rewrites bytes already in the file (a header), after a failed write too; the
+    // position stays where it was.
+    bool Overwrite(uint64_t at, const void* data, size_t bytes);
     void Close();
     bool Failed() const { return failed_; }
 

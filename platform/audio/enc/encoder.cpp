@@ -40,6 +40,12 @@ struct Encoder {
     bool stopping = false;
     HANDLE thread = nullptr;
     std::atomic<bool> active{true};
+    // The file could not be written: the worker has finished it and ended, and the
+    // DSP copies nothing more.
+    std::atomic<bool> died{false};
+    ENCODENOTIFYPROC* notify = nullptr;   // under m, with the two below
+    void* notifyUser = nullptr;
+    bool deathTold = false;   // the worker took the procedure to call, if any
 };
 
 std::mutex g_lock;   // guards g_encoders
@@ -48,6 +54,7 @@ DWORD g_nextHandle = 0x7E000001;
 
 void CALLBACK EncoderDsp(HDSP, DWORD, void* buffer, DWORD length, void* user) {
     Encoder* e = (Encoder*)user;
+    if (e->died.load(std::memory_order_acquire)) return;
     const float* in = (const float*)buffer;
     size_t frames = length / (e->chans * 4);
     while (frames > 0) {
@@ -59,7 +66,7 @@ void CALLBACK EncoderDsp(HDSP, DWORD, void* buffer, DWORD length, void* user) {
             std::unique_lock<std::mutex> hold(e->m);
             e->wake.notify_one();
             e->room.wait_for(hold, std::chrono::milliseconds(50));
-            if (e->stopping) return;
+            if (e->stopping || e->died.load()) return;
             continue;
         }
         size_t n = frames < free ? frames : free;
@@ -93,10 +100,26 @@ DWORD WINAPI EncoderThread(void* param) {
         }
         e->tail.store(tail + n, std::memory_order_release);
         e->room.notify_one();
-        if (!e->file.Failed()) e->writer->Write(work.data(), n);
+        if (!e->writer->Write(work.data(), n) || e->file.Failed()) {
+            // The first failed write ends the encoder; the file ends with its last whole block.
+            e->died.store(true, std::memory_order_release);
+            e->room.notify_all();
+            break;
+        }
     }
     e->writer->Finish();
     e->file.Close();
+    if (e->died.load()) {
+        ENCODENOTIFYPROC* proc;
+        void* user;
+        {
+            std::lock_guard<std::mutex> hold(e->m);
+            proc = e->notify;
+            user = e->notifyUser;
+            e->deathTold = true;
+        }
+        if (proc) proc(e->handle, BASS_ENCODE_NOTIFY_ENCODER, user);
+    }
     return 0;
 }
 
@@ -210,9 +233,33 @@ HENCODE BASS_Encode_FLAC_StartFile(DWORD handle, const char* options, DWORD flag
 DWORD BASS_Encode_IsActive(DWORD handle) {
     std::lock_guard<std::mutex> hold(g_lock);
     auto it = g_encoders.find(handle);
-    bool running = it != g_encoders.end() && it->second->active.load();
+    bool running = it != g_encoders.end() && it->second->active.load() && !it->second->died.load();
     BassSetError(running ? BASS_OK : BASS_ERROR_HANDLE);
     return running ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED;
+}
+
+BOOL BASS_Encode_SetNotify(HENCODE handle, ENCODENOTIFYPROC* proc, void* user) {
+    std::shared_ptr<Encoder> e;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        auto it = g_encoders.find(handle);
+        if (it != g_encoders.end()) e = it->second;
+    }
+    if (!e) {
+        BassSetError(BASS_ERROR_HANDLE);
+        return FALSE;
+    }
+    bool diedAlready;
+    {
+        std::lock_guard<std::mutex> hold(e->m);
+        e->notify = proc;
+        e->notifyUser = user;
+        // A procedure set after the worker told of the death is called here.
+        diedAlready = e->deathTold;
+    }
+    if (diedAlready && proc) proc(handle, BASS_ENCODE_NOTIFY_ENCODER, user);
+    BassSetError(BASS_OK);
+    return TRUE;
 }
 
 BOOL BASS_Encode_Stop(DWORD handle) {
