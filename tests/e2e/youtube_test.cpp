@@ -7,6 +7,7 @@
 // and absent.
 #include "gtest_win.h"
 #include <cmath>
+#include <fstream>
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
@@ -149,14 +150,15 @@ protected:
         EmptyCache();
     }
     void TearDown() override { EmptyCache(); }
-    void Start(PlaybackSession& s, bool withTool)
+    // `tool`: the native tool the bridge runs, when not the stand-in.
+    void Start(PlaybackSession& s, bool withTool, const std::string& tool = "")
     {
         if (withTool) AddBridge(s.copy);
         StartOptions options;
         options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
         options.env["QUORVELLINE_AUDIO_SPEED"] = "2";
         options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
-        options.env["QUORVELLINE_YTDLP"] = StandinScript();
+        options.env["QUORVELLINE_YTDLP"] = tool.empty() ? StandinScript() : tool;
         options.env["YTDLP_STANDIN_LOG"] = log();
         options.env["YTDLP_STANDIN_RESULTS"] = server.Root() + "/results.jsonl";
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
@@ -381,6 +383,38 @@ TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].substr(0, box[0].find('|')), "YouTube");
         EXPECT_NE(box[0].find("yt-dlp is not configured"), std::string::npos) << box[0];
+    }
+}
+
+// A tool that starts and fails is no working tool: the bridge without the native tool
+// (it says so and ends with 127), and a tool that prints "ERROR: ..." and ends with 1,
+// each get the error box, with what the run said.
+TEST_F(YouTube, PlaybackTestBoxCallsARunThatFailsAFailure)
+{
+    std::string failing = server.Root() + "/failing-tool";
+    {
+        std::ofstream script(failing);
+        script << "#!/bin/sh\necho 'ERROR: unable to extract anything'\nexit 1\n";
+    }
+    ASSERT_EQ(RunNative({"chmod", "+x", failing}), 0);
+    const struct {
+        std::string tool, said;
+    } cases[] = {
+        {server.Root() + "/no-such-tool", "cannot run " + server.Root() + "/no-such-tool"},
+        {failing, "ERROR: unable to extract anything"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        PlaybackSession s("youtube-failing-tool");
+        Start(s, true, c.tool);
+        ASSERT_TRUE(s.Window()) << s.State();
+        PostCommand(s.Window(), 118);
+        std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Test YouTube playback");
+        EXPECT_EQ(box[0].find("yt-dlp is working."), std::string::npos) << box[0];
+        EXPECT_NE(box[0].find("yt-dlp is present but failed to run."), std::string::npos) << box[0];
+        EXPECT_NE(box[0].find(c.said), std::string::npos) << box[0];
     }
 }
 
