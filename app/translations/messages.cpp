@@ -160,6 +160,8 @@ const TranslationRow kRows[] = {
     {"No episode selected", TEXT("No episode selected"), TEXT("Aucun épisode sélectionné")},
     {"Please set a downloads folder in Options", TEXT("Please set a downloads folder in Options"), TEXT("Veuillez choisir un dossier de téléchargements dans les Options")},
     {"All selected episodes already downloaded", TEXT("All selected episodes already downloaded"), TEXT("Tous les épisodes sélectionnés sont déjà téléchargés")},
+    {"None of the selected episodes has an audio file that can be downloaded", TEXT("None of the selected episodes has an audio file that can be downloaded"), TEXT("Aucun des épisodes sélectionnés n'a de fichier audio téléchargeable")},
+    {"The selected episodes are already downloaded or have no audio file that can be downloaded", TEXT("The selected episodes are already downloaded or have no audio file that can be downloaded"), TEXT("Les épisodes sélectionnés sont déjà téléchargés ou n'ont pas de fichier audio téléchargeable")},
     {"No episodes to download", TEXT("No episodes to download"), TEXT("Aucun épisode à télécharger")},
     {"Downloading", TEXT("Downloading"), TEXT("Téléchargement en cours")},
     {"Downloading %d episodes", TEXT("Downloading %d episodes"), TEXT("Téléchargement de %d épisodes")},
