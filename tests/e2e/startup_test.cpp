@@ -530,6 +530,60 @@ TEST(HandoffBatch, AFileHandedOverDuringCreationJoinsTheStartUnlessTheBatchDelay
     }
 }
 
+// A folder named on the command line, or handed over by a later start, brings its
+// audio files (a file of another kind in it is left out), and the first of them plays.
+TEST(HandoffBatch, AFolderFromTheCommandLineOrASecondStartBringsItsAudioFiles)
+{
+    for (bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "command line");
+        PortableCopy copy(handedOver ? "folderhandoff" : "folderargument");
+        copy.WriteIni("Playback", "RememberState", "1");
+        copy.WriteIni("Speech", "TrackChange", "1");
+        WString speech = copy.Path("speech.txt");
+        WString folder = copy.MakeFolder("album");
+        std::vector<std::string> tones;
+        for (const char* name : {"album\\one.wav", "album\\two.wav"}) tones.push_back(U8(Tone(copy, name)));
+        copy.MakeFile("album\\notes.txt", "not audio");
+        StartOptions opt;
+        opt.args = {handedOver ? Tone(copy, "first.wav") : folder};
+        SpeechEnv(opt, speech);
+        App app = Start(copy, opt);
+        ASSERT_NE(app.window, nullptr);
+        if (handedOver) {
+            ASSERT_TRUE(WaitForSpeech(speech, "first.wav", 10000)) << ::testing::PrintToString(SpokenTexts(speech));
+            ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; }));
+            // The start's open takes what comes within 300 ms of its end: this start is later.
+            Sleep(500);
+            size_t spoken = SpokenTexts(speech).size();
+            StartOptions second;
+            second.args = {folder};
+            second.waitForWindow = false;
+            App other = Start(copy, second);
+            EXPECT_EQ(WaitForExit(other), 0);
+            EXPECT_TRUE(WaitUntil(10000, [&] {
+                std::vector<std::string> said = SpokenTexts(speech);
+                for (size_t i = spoken; i < said.size(); ++i)
+                    if (said[i].find("one.wav") != std::string::npos || said[i].find("two.wav") != std::string::npos)
+                        return true;
+                return false;
+            })) << ::testing::PrintToString(SpokenTexts(speech));
+        } else {
+            EXPECT_TRUE(WaitUntil(10000, [&] {
+                for (const std::string& said : SpokenTexts(speech))
+                    if (said.find("one.wav") != std::string::npos || said.find("two.wav") != std::string::npos)
+                        return true;
+                return false;
+            })) << ::testing::PrintToString(SpokenTexts(speech));
+        }
+        EXPECT_TRUE(DismissDialogs(app.pid).empty());
+        Close(app.window);
+        ASSERT_EQ(WaitForExit(app), 0);
+        std::vector<std::string> saved = SavedPlaylist(copy);
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, tones);
+    }
+}
+
 // Records that are not a file of ours change nothing: the playing file stays, nothing
 // is announced and no box comes. A record without a terminator inside its stated size
 // is read up to that size.
