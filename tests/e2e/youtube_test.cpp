@@ -287,6 +287,70 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 }
 
+// The program's boxes (dialogs other than `except`) open now.
+int BoxesOpen(DWORD pid, HWND except)
+{
+    int count = 0;
+    for (HWND w : TopLevelWindows(pid, u"#32770")) count += w != except && IsWindowVisible(w);
+    return count;
+}
+
+// A cached file that will not open (random bytes) is no cache: playing the result
+// streams it with no box, the file is fetched again meanwhile and playback moves to it;
+// the next play is from the cache.
+TEST_F(YouTube, ADamagedCachedFileIsFetchedAgainWhileTheStreamPlays)
+{
+    std::string junk(5000, '\0');
+    unsigned seed = 12345;
+    for (char& c : junk) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    WString cached = CacheFolder() + u"\\yt-tone1.m4a";
+    CreateDirectoryW((Folder(CSIDL_LOCAL_APPDATA) + u"\\Quorvelline").c_str(), nullptr);
+    CreateDirectoryW(CacheFolder().c_str(), nullptr);
+    {
+        HANDLE h = CreateFileW(cached.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(h, junk.data(), static_cast<DWORD>(junk.size()), &written, nullptr);
+        CloseHandle(h);
+        ASSERT_EQ(written, junk.size());
+    }
+    PlaybackSession s("youtube-damaged-cache");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    SetControlText(dialog, kQuery, "tone");
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    if (SendMessageW(list, LB_GETCURSEL, 0, 0) != 0) PressKey(VK_HOME);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "Streaming, effects will activate shortly")) << Joined(SpokenTexts(s.speech));
+    EXPECT_EQ(BoxesOpen(s.app->pid, dialog), 0);
+    EXPECT_TRUE(SpokeAfterRun(s, "Effects activated"));
+    EXPECT_TRUE(ReadFileBytes(cached) == media) << "the cached file is not the media";
+    EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
+    size_t before = s.Now();
+    EXPECT_TRUE(HeardPitchedTone(s, before));
+
+    // Again: from the cache.
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    before = s.Now();
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "Playing from cache"));
+    EXPECT_TRUE(HeardPitchedTone(s, before));
+    EXPECT_EQ(BoxesOpen(s.app->pid, dialog), 0);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // The last page, reached with the Load More button by real keys: the search brings
 // exactly 50 results, so the button is offered; the next page brings nothing new, so it
 // is disabled while it holds the focus. The results list takes the focus from it, is
