@@ -199,6 +199,7 @@ static LRESULT OnCreate(HWND window)
         g_startupHandoffTick = GetTickCount();
     }
     UpdateStatusBar();
+    PostMessageW(window, WM_APP_UPDATE_NOT_APPLIED, 0, 0);
     g_windowMade = true;
     return 0;
 }
@@ -395,6 +396,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case WM_APP_UPDATE_READY: ApplyUpdate(); return 0;
+    case WM_APP_UPDATE_NOT_APPLIED: ReportUnappliedUpdate(); return 0;
     default:
         if (message == TaskbarCreatedMessage() && message != 0) {
             OnTaskbarCreated();

@@ -49,6 +49,7 @@ const TranslationRow kRows[] = {
     {"Failed to download update.", TEXT("Failed to download update."), TEXT("Échec du téléchargement de la mise à jour.")},
     {"Update file not found. The download may have failed.", TEXT("Update file not found. The download may have failed."), TEXT("Fichier de mise à jour introuvable. Le téléchargement a peut-être échoué.")},
     {"Failed to launch installer.", TEXT("Failed to launch installer."), TEXT("Impossible de lancer le programme d'installation.")},
+    {"The update could not be installed: its archive could not be unpacked, and Quorvelline is unchanged. The archive was kept at:", TEXT("The update could not be installed: its archive could not be unpacked, and Quorvelline is unchanged. The archive was kept at:"), TEXT("La mise à jour n'a pas pu être installée : son archive n'a pas pu être décompressée, et Quorvelline n'a pas changé. L'archive a été conservée ici :")},
     {"Failed to launch update script.", TEXT("Failed to launch update script."), TEXT("Impossible de lancer le script de mise à jour.")},
     {"Failed to initialize video engine", TEXT("Failed to initialize video engine"), TEXT("Impossible d'initialiser le moteur vidéo")},
     {"Failed to load video", TEXT("Failed to load video"), TEXT("Impossible de charger la vidéo")},

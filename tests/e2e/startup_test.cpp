@@ -392,6 +392,31 @@ TEST(Startup, LogHasStartAndStopLinesOfANormalRun)
     EXPECT_EQ(CountLinesWith(lines, "[EXIT] Quorvelline logger stopped"), 1);
 }
 
+// An archive update the update script could not unpack (wine's powershell.exe unpacks
+// nothing) leaves a marker naming the archive beside the program it starts again: that
+// start says in a box that the update was not installed and where the archive is, once.
+TEST(Startup, AStartAfterAnUpdateThatWasNotInstalledSaysSo)
+{
+    PortableCopy copy("update-not-applied");
+    copy.MakeFile("update_failed", "\"C:\\users\\Temp\\Quorvelline-update-1a2b.zip\"\r\n");
+    App app = Start(copy);
+    ASSERT_NE(app.window, nullptr);
+    std::vector<std::string> boxes = WaitAndDismissDialog(app.pid, 15000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Update Error|The update could not be installed: its archive could not be unpacked, and "
+                        "Quorvelline is unchanged. The archive was kept at:\nC:\\users\\Temp\\Quorvelline-update-1a2b.zip");
+    EXPECT_FALSE(PathExists(copy.Path("update_failed")));
+    Close(app.window);
+    ASSERT_EQ(WaitForExit(app), 0);
+
+    // Said once: the next start shows no box.
+    App again = Start(copy);
+    ASSERT_NE(again.window, nullptr);
+    EXPECT_TRUE(WaitAndDismissDialog(again.pid, 3000).empty());
+    Close(again.window);
+    EXPECT_EQ(WaitForExit(again), 0);
+}
+
 TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
 {
     // The batch is played 300 ms after the last file; under heavy load the sender
