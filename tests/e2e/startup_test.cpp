@@ -5,6 +5,8 @@
 #include "e2e/support/driver.h"
 #include "e2e/support/dialog_controls.h"
 #include "native_process.h"
+#include "radio_server.h"
+#include "update_fixtures.h"
 #include <algorithm>
 
 using namespace e2e;
@@ -392,29 +394,69 @@ TEST(Startup, LogHasStartAndStopLinesOfANormalRun)
     EXPECT_EQ(CountLinesWith(lines, "[EXIT] Quorvelline logger stopped"), 1);
 }
 
-// An archive update the update script could not unpack (wine's powershell.exe unpacks
-// nothing) leaves a marker naming the archive beside the program it starts again: that
-// start says in a box that the update was not installed and where the archive is, once.
-TEST(Startup, AStartAfterAnUpdateThatWasNotInstalledSaysSo)
+// An archive update, from the offer to the script, as this platform runs them: the
+// program downloads the archive, writes and starts update.bat and closes; the script
+// cannot unpack (wine's powershell.exe unpacks nothing), so it changes nothing, keeps
+// the archive and starts the program as it was, which says in a box that the update
+// was not installed and where the archive is, once.
+TEST(Startup, AnArchiveUpdateThatDoesNotUnpackBringsTheProgramBackSayingSo)
 {
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    const std::string archive = "PK\x03\x04 an archive this platform does not unpack";
+    server.Route("/q-win64.zip", archive);
+    // Its digest, as the release publishes it.
+    std::string file = server.Root() + "/q-win64.zip", digest = server.Root() + "/digest";
+    server.Put("q-win64.zip", archive);
+    ASSERT_EQ(RunNative({"sh", "-c", "sha256sum '" + file + "' | cut -c1-64 | tr -d '\\n' > '" + digest + "'"}), 0);
+    server.Route("/repos/tallowquince/Quorvelline/releases",
+                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
+                                                             "sha256:" + ReadAll(digest)}})}));
     PortableCopy copy("update-not-applied");
-    copy.MakeFile("update_failed", "\"C:\\users\\Temp\\Quorvelline-update-1a2b.zip\"\r\n");
-    App app = Start(copy);
+    copy.WriteIni("Playback", "CheckForUpdates", "0");
+    StartOptions opt;
+    opt.env["QUORVELLINE_ENDPOINT_GITHUB_API"] = server.Base();
+    App app = Start(copy, opt);
     ASSERT_NE(app.window, nullptr);
-    std::vector<std::string> boxes = WaitAndDismissDialog(app.pid, 15000);
+    PostCommand(app.window, 112);
+    ASSERT_NE(WaitForDialog(app.pid, "Update Available"), nullptr);
+    DismissDialogs(app.pid, IDYES);
+    // The program closes once the script has started.
+    ASSERT_EQ(WaitForExit(app, 40000), 0);
+
+    // The script starts it again.
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitUntil(40000, [&] {
+        std::vector<HWND> windows = MainWindows();
+        again = windows.empty() ? nullptr : windows[0];
+        return again != nullptr;
+    }));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(again, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    std::vector<std::string> boxes = WaitAndDismissDialog(pid, 20000);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Update Error|The update could not be installed: its archive could not be unpacked, and "
-                        "Quorvelline is unchanged. The archive was kept at:\nC:\\users\\Temp\\Quorvelline-update-1a2b.zip");
+    const std::string said = "Update Error|The update could not be installed: its archive could not be unpacked, and "
+                             "Quorvelline is unchanged. The archive was kept at:\n";
+    ASSERT_EQ(boxes[0].substr(0, said.size()), said) << boxes[0];
+    WString kept = W(boxes[0].substr(said.size()));
+    EXPECT_EQ(ReadFileBytes(kept), archive);
+    DeleteFileW(kept.c_str());
     EXPECT_FALSE(PathExists(copy.Path("update_failed")));
-    Close(app.window);
-    ASSERT_EQ(WaitForExit(app), 0);
+    EXPECT_FALSE(PathExists(copy.Path("update.bat")));
+    EXPECT_FALSE(PathExists(copy.Path("update_temp")));
+    Close(again);
+    if (process) {
+        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+        CloseHandle(process);
+    }
 
     // Said once: the next start shows no box.
-    App again = Start(copy);
-    ASSERT_NE(again.window, nullptr);
-    EXPECT_TRUE(WaitAndDismissDialog(again.pid, 3000).empty());
-    Close(again.window);
-    EXPECT_EQ(WaitForExit(again), 0);
+    App next = Start(copy);
+    ASSERT_NE(next.window, nullptr);
+    EXPECT_TRUE(WaitAndDismissDialog(next.pid, 3000).empty());
+    Close(next.window);
+    EXPECT_EQ(WaitForExit(next), 0);
 }
 
 TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
