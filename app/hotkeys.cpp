@@ -81,9 +81,6 @@ const MediaKey kMediaKeys[] = {
 
 // The ids this program holds now on the main window, media keys included.
 std::vector<int32_t> g_registeredIds;
-// Unticking "Enable global hotkeys" lets the media keys go too, until it is ticked
-// again; a new run holds them from the start.
-bool g_mediaKeysLetGo;
 
 bool Holds(int32_t id)
 {
@@ -157,9 +154,8 @@ std::vector<int32_t> RegisterAllHotkeys()
     HWND window = GetMainWindow();
     if (!window) return refused;
     UnregisterAllHotkeys();
-    if (!g_mediaKeysLetGo)
-        for (const MediaKey& m : kMediaKeys)
-            if (RegisterHotKey(window, m.id, 0, m.virtualKey)) g_registeredIds.push_back(m.id);
+    for (const MediaKey& m : kMediaKeys)
+        if (RegisterHotKey(window, m.id, 0, m.virtualKey)) g_registeredIds.push_back(m.id);
     if (!g_settings.hotkeysEnabled) return refused;
     // Each as it stands, bare keys too; one the system refuses (held by another
     // program, or twice in the list) stays in the list and does nothing.
@@ -173,9 +169,7 @@ std::vector<int32_t> RegisterAllHotkeys()
 void SetHotkeysEnabled(bool on)
 {
     g_settings.hotkeysEnabled = on;
-    g_mediaKeysLetGo = !on;
-    if (on) RegisterAllHotkeys();
-    else UnregisterAllHotkeys();
+    RegisterAllHotkeys();
 }
 
 void UnregisterAllHotkeys()

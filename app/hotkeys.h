@@ -48,7 +48,7 @@ void SaveHotkeys();
 std::vector<int32_t> RegisterAllHotkeys();
 void UnregisterAllHotkeys();
 // "Enable global hotkeys" ticked or unticked: on holds the media keys and the user's
-// hotkeys; off lets them all go, the media keys too, until it is ticked again.
+// hotkeys; off lets the user's hotkeys go and keeps the media keys.
 void SetHotkeysEnabled(bool on);
 // Whether the hotkey of this id is registered on the main window now.
 bool IsHotkeyRegistered(int32_t id);

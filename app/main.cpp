@@ -163,13 +163,7 @@ void AddFilesToPlaylist(const std::vector<WString>& args)
         if (!PathExists(arg)) continue;
         // Kept whole, as a hand-off sends it: a name relative to this start's working
         // folder would name another file once the folder changes.
-        WString full = GetFullPath(arg);
-        if (IsPlaylistFile(full)) {
-            std::vector<WString> entries = ReadPlaylistFile(full);
-            g_player.playlist.insert(g_player.playlist.end(), entries.begin(), entries.end());
-        } else {
-            g_player.playlist.push_back(full);
-        }
+        AppendOpenedPath(GetFullPath(arg), g_player.playlist);
     }
 }
 

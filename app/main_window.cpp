@@ -63,17 +63,6 @@ static int g_quietRefreshes;   // refreshes in a row that found the bar at rest
 HWND GetMainWindow() { return g_mainWindow; }
 void SetMainWindow(HWND window) { g_mainWindow = window; }
 
-// A playlist file stands for its entries; anything else for itself.
-static void AppendExpanded(const WString& path, std::vector<WString>& list)
-{
-    if (IsPlaylistFile(path)) {
-        std::vector<WString> entries = ReadPlaylistFile(path);
-        list.insert(list.end(), entries.begin(), entries.end());
-    } else {
-        list.push_back(path);
-    }
-}
-
 void SetStartedWithFiles(bool given) { g_startedWithFiles = given; }
 
 void StartTakingHandoffs()
@@ -103,11 +92,11 @@ static LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* record)
                          record->dwData == HANDOFF_MORE_FILE && g_lastHandoffJoined};
     g_lastHandoffJoined = HandoffJoinsStart(moment);
     if (g_lastHandoffJoined) {
-        AppendExpanded(path, g_player.playlist);
+        AppendOpenedPath(path, g_player.playlist);
         g_startupHandoffTick = GetTickCount();
         return taken;
     }
-    AppendExpanded(path, g_handoffBatch);
+    AppendOpenedPath(path, g_handoffBatch);
     SetTimer(window, TIMER_HANDOFF_BATCH, g_settings.disableBatchDelay ? 0 : 300, nullptr);
     return taken;
 }
@@ -210,6 +199,7 @@ static LRESULT OnCreate(HWND window)
         g_startupHandoffTick = GetTickCount();
     }
     UpdateStatusBar();
+    PostMessageW(window, WM_APP_UPDATE_NOT_APPLIED, 0, 0);
     g_windowMade = true;
     return 0;
 }
@@ -407,6 +397,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case WM_APP_UPDATE_READY: ApplyUpdate(); return 0;
+    case WM_APP_UPDATE_NOT_APPLIED: ReportUnappliedUpdate(); return 0;
     default:
         if (message == TaskbarCreatedMessage() && message != 0) {
             OnTaskbarCreated();

@@ -22,6 +22,8 @@
 #define WM_APP_UPDATE_DOWNLOAD_FAILED     (WM_USER + 102)
 #define WM_APP_UPDATE_CHECK_RESULT  (WM_USER + 200)
 #define WM_APP_UPDATE_READY         (WM_USER + 201)
+// Posted to itself once the main window exists: say whether the last update was not applied.
+#define WM_APP_UPDATE_NOT_APPLIED   (WM_USER + 205)
 // To the radio dialog: the country list is ready.
 #define WM_APP_COUNTRIES_LOADED     (WM_APP + 11)
 // To the Podcasts dialog: the episodes list's caret moved; wParam is the index.

@@ -1,6 +1,7 @@
 // Starting the downloaded installer with "/SILENT", or writing update.bat beside the
 // program and starting it hidden, then closing the main window.
 #include "updates/update_install.h"
+#include "app/ini_text.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/paths.h"
@@ -52,4 +53,20 @@ void ApplyUpdate()
         return;
     }
     CloseMainWindow();
+}
+
+void ReportUnappliedUpdate()
+{
+    WString marker = UpdateNotAppliedMarkerPath(GetExeDirectory());
+    std::string bytes;
+    if (!ReadIniFileBytes(marker, bytes)) return;
+    DeleteFileW(marker.c_str());
+    WString archive = DecodeIniBytes(bytes);
+    while (!archive.empty() && (archive.back() == '\r' || archive.back() == '\n' || archive.back() == ' '))
+        archive.pop_back();
+    if (archive.size() >= 2 && archive.front() == '"' && archive.back() == '"') archive = archive.substr(1, archive.size() - 2);
+    WString text = Translate("The update could not be installed: its archive could not be unpacked, and "
+                             "Quorvelline is unchanged. The archive was kept at:");
+    ShowMessageBox(GetMessageBoxOwner(), (text + TEXT("\n") + archive).c_str(), Translate("Update Error"),
+                   MB_OK | MB_ICONERROR);
 }

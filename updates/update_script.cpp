@@ -42,6 +42,8 @@ std::string ForPowerShell(const WString& path)
 
 }  // namespace
 
+WString UpdateNotAppliedMarkerPath(const WString& programFolder) { return programFolder + TEXT("\\update_failed"); }
+
 bool BuildUpdateScript(const WString& archive, const WString& unpackFolder, const WString& programFolder,
                        const WString& exeName, std::string& script)
 {
@@ -50,17 +52,29 @@ bool BuildUpdateScript(const WString& archive, const WString& unpackFolder, cons
         if (!Carriable(*path)) return false;
     bool ascii = IsAscii(archive) && IsAscii(unpackFolder) && IsAscii(programFolder) && IsAscii(exeName);
     std::string archiveText = ForCmd(archive), unpackText = ForCmd(unpackFolder), dirText = ForCmd(programFolder);
+    std::string exeText = ForCmd(exeName);
+    std::string restart = "start \"\" \"" + dirText + "\\" + exeText + "\"";
     const std::string lines[] = {
         "@echo off",
         ascii ? std::string() : std::string("chcp 65001 > nul"),
         "echo Updating Quorvelline...",
         "timeout /t 2 /nobreak > nul",
+        // Where there is no timeout (wine's cmd), ping's three answers a second apart wait as long.
+        "if errorlevel 1 ping -n 3 127.0.0.1 > nul",
         "powershell -Command \"Expand-Archive -LiteralPath '" + ForPowerShell(archive) + "' -DestinationPath '" +
             ForPowerShell(unpackFolder) + "' -Force\"",
+        // Nothing is copied unless the unpacking gave the program: else the program
+        // comes back as it was and finds the marker, which makes it say so.
+        "if exist \"" + unpackText + "\\" + exeText + "\" goto install",
+        "if exist \"" + unpackText + "\" rmdir /s /q \"" + unpackText + "\"",
+        "echo \"" + archiveText + "\"> \"" + ForCmd(UpdateNotAppliedMarkerPath(programFolder)) + "\"",
+        restart,
+        "del \"%~f0\" & exit /b 1",
+        ":install",
         "xcopy /s /y /q \"" + unpackText + "\\*\" \"" + dirText + "\\\"",
         "rmdir /s /q \"" + unpackText + "\"",
         "del \"" + archiveText + "\"",
-        "start \"\" \"" + dirText + "\\" + ForCmd(exeName) + "\"",
+        restart,
         "del \"%~f0\"",
     };
     for (const std::string& line : lines) {

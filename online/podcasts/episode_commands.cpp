@@ -149,7 +149,12 @@ void DownloadSelectedEpisodes(HWND dialog)
     }
     DownloadPlan plan = PlanEpisodeDownloads(PodcastEpisodes(), indices, PlanFolder());
     if (plan.jobs.empty()) {
-        SayPodcast(plan.skipped == 0 ? "No episodes to download" : "All selected episodes already downloaded");
+        // Each says why nothing was fetched: files on disk, links that cannot be fetched.
+        int onDisk = plan.skipped - plan.noAudio;
+        if (plan.skipped == 0) SayPodcast("No episodes to download");
+        else if (plan.noAudio == 0) SayPodcast("All selected episodes already downloaded");
+        else if (onDisk == 0) SayPodcast("None of the selected episodes has an audio file that can be downloaded");
+        else SayPodcast("The selected episodes are already downloaded or have no audio file that can be downloaded");
         return;
     }
     EnqueuePlan(plan, true);

@@ -91,6 +91,7 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
         // Only http and https: a feed's file: or ftp: URL is not fetched.
         if (e.enclosureUrl.empty() || !IsHttpUrl(e.enclosureUrl)) {
             ++plan.skipped;
+            ++plan.noAudio;
             continue;
         }
         WString stem = SanitizeFileName(e.title);

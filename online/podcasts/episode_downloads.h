@@ -15,7 +15,8 @@ WString EpisodeFolder(const WString& downloadsPath, bool organizeByFeed, const W
 
 struct DownloadPlan {
     std::vector<EpisodeDownloadJob> jobs;
-    int skipped = 0;
+    int skipped = 0;   // every episode left out, for either reason below
+    int noAudio = 0;   // of those, the ones without an audio link the program fetches
 };
 // The jobs for these episodes (indices outside the list are ignored): episodes without
 // audio or whose file exists are skipped; names repeated in the batch get " (n)".

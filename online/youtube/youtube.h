@@ -9,7 +9,8 @@ bool GetYouTubeVideoMode();
 void ShowYouTubeDialog(HWND mainWindow);
 void TestYouTubePlayback();
 // The playback test's version run: what `path` --version prints, without the line end and
-// blanks after it; *started tells whether the program could be started.
-WString ReadYtdlpVersion(const WString& path, bool* started);
+// blanks after it; *started tells whether the program could be started, *exitCode how it
+// ended (STILL_ACTIVE while it runs on).
+WString ReadYtdlpVersion(const WString& path, bool* started, DWORD* exitCode = nullptr);
 unsigned long long GetYouTubeCacheSize();   // bytes
 int ClearYouTubeCache();                    // files removed

@@ -13,6 +13,7 @@
 #include "playback/transport.h"
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"
+#include "platform/audio/core/bass.h"
 #include <shlobj.h>
 #include <atomic>
 #include <memory>
@@ -114,6 +115,19 @@ DWORD WINAPI CacheRefreshThread(void* param)
     if (IsYtdlpAvailable()) RunYtdlp(YtdlpRefreshArguments(GetYouTubeCacheFolder(), id));
     Release(key);
     return 0;
+}
+
+// Whether the audio engine opens the cached file. One it refuses (cut short, damaged,
+// not audio) is no cache: it goes, with its marker, and the next fetch writes it anew.
+bool KeepIfItOpens(const WString& id, const WString& path)
+{
+    if (DWORD probe = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE)) {
+        BASS_StreamFree(probe);
+        return true;
+    }
+    DeleteFileW(path.c_str());
+    DeleteFileW(CacheMarkerPath(id).c_str());
+    return false;
 }
 
 void StartWorker(LPTHREAD_START_ROUTINE routine, const WString& id)
@@ -249,7 +263,7 @@ bool PlayYouTubeVideo(const WString& videoId)
     if (!FindCachedAudio(id).empty()) {
         ApplyCacheRefresh(id);
         WString path;
-        if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
+        if (DownloadToCache(id, path) && KeepIfItOpens(id, path) && OpenAndPlayFile(path)) {
             PlayingDirectly(path, id);
             Say("Playing from cache");
             if (g_player.chapters.empty()) StartCacheRefresh(id);
@@ -280,10 +294,13 @@ bool PlayYouTubeVideo(const WString& videoId)
     }
     Say("Downloading audio");
     WString path;
-    if (DownloadToCache(id, path) && OpenAndPlayFile(path)) {
-        PlayingDirectly(path, id);
-        Say("Playing");
-        return true;
+    if (DownloadToCache(id, path)) {
+        if (OpenAndPlayFile(path)) {
+            PlayingDirectly(path, id);
+            Say("Playing");
+            return true;
+        }
+        KeepIfItOpens(id, path);   // refused, as said: fetched again next time
     }
     Say("Failed to play this video");
     return false;
@@ -301,6 +318,8 @@ void OnYouTubeCacheReady(const WString& videoId)
     if (!g_streamedCachePending.exchange(false)) return;
     WString path;
     if (!DownloadToCache(videoId, path)) return;
+    // A fetched file the engine refuses is dropped, and the stream plays on.
+    if (!KeepIfItOpens(StripShellChars(videoId), path)) return;
     double position = GetPlaybackPosition();
     StopMpv();
     SetMpvAudioOnly(false);

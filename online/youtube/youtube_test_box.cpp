@@ -9,9 +9,9 @@
 #include "playback/video/video.h"
 #include <shlobj.h>
 
-WString ReadYtdlpVersion(const WString& path, bool* started)
+WString ReadYtdlpVersion(const WString& path, bool* started, DWORD* exitCode)
 {
-    WString version = RunProgram(path, TEXT("--version"), kYtdlpSilenceMs, 10000, started);
+    WString version = RunProgram(path, TEXT("--version"), kYtdlpSilenceMs, 10000, started, exitCode);
     while (!version.empty() && (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
         version.pop_back();
     return version;
@@ -30,8 +30,13 @@ void TestYouTubePlayback()
     }
     WString path = GetYtdlpPath();
     bool started = false;
-    WString version = ReadYtdlpVersion(path, &started);
-    if (started && !version.empty()) {
+    DWORD exitCode = STILL_ACTIVE;
+    WString version = ReadYtdlpVersion(path, &started, &exitCode);
+    // A run that ended with an error (the bridge's 127 without the native tool, or the
+    // tool's own "ERROR: ...") failed, whatever it printed; one still running after
+    // the wait is judged by its output.
+    bool failed = exitCode != 0 && exitCode != STILL_ACTIVE;
+    if (started && !version.empty() && !failed) {
         WCHAR local[MAX_PATH] = {0};
         SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
         WString text = Translate("yt-dlp is working.\n\nPath: ") + path + TEXT("\n") + Translate("Version: ") + version +
@@ -43,5 +48,6 @@ void TestYouTubePlayback()
         return;
     }
     WString text = Translate("yt-dlp is present but failed to run.\n\nPath: ") + path;
+    if (!version.empty()) text += TEXT("\n\n") + version;   // what it said of its failure
     ShowMessageBox(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }

@@ -12,9 +12,10 @@ bool IsYtdlpAvailable()
 }
 
 WString RunProgram(const WString& program, const WString& arguments, DWORD silenceMs, DWORD exitWaitMs,
-                   bool* started)
+                   bool* started, DWORD* exitCode)
 {
     if (started) *started = false;
+    if (exitCode) *exitCode = STILL_ACTIVE;
     WString commandLine = TEXT("\"") + program + TEXT("\" ") + arguments;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -81,6 +82,7 @@ WString RunProgram(const WString& program, const WString& arguments, DWORD silen
         WaitForSingleObject(child.hProcess, exitWaitMs);
     }
     CloseHandle(readEnd);
+    if (exitCode && !GetExitCodeProcess(child.hProcess, exitCode)) *exitCode = STILL_ACTIVE;
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     return Utf8ToWide(bytes);

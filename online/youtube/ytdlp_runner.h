@@ -18,9 +18,10 @@ bool IsYtdlpAvailable();
 // for it to end. Only a child silent for `silenceMs` with its output open is ended.
 WString RunYtdlp(const WString& arguments, DWORD silenceMs = kYtdlpSilenceMs);
 // The same for any program path, with its own wait for the end (the playback test's
-// version run waits 10 s).
+// version run waits 10 s). `exitCode` gets the child's exit code, or STILL_ACTIVE when
+// it had not ended by then.
 WString RunProgram(const WString& program, const WString& arguments, DWORD silenceMs, DWORD exitWaitMs,
-                   bool* started = nullptr);
+                   bool* started = nullptr, DWORD* exitCode = nullptr);
 
 // Drops every '"', '%', '&', '<', '>', '^' and '|'; nothing else changes.
 WString StripShellChars(const WString& text);

@@ -316,6 +316,9 @@ void UpdateAttachedEffectParams(int id)
 void ApplyLegacyVolume()
 {
     if (!g_settings.legacyVolume || !Output()) return;
+    // The gain is already the volume curve (the volume squared): the attribute takes it
+    // as a plain factor, not through the library's logarithmic curve on top of it.
+    BASS_SetConfig(BASS_CONFIG_CURVE_VOL, 0);
     BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_VOL, VolumeGain(g_settings.volume, g_player.muted));
 }
 
@@ -325,6 +328,7 @@ void ApplyLegacyVolumeSwitch(bool wasOn)
     if (g_settings.legacyVolume) {
         ApplyLegacyVolume();
     } else {
+        BASS_SetConfig(BASS_CONFIG_CURVE_VOL, 1);   // the engine's own curve again
         BASS_ChannelSetAttribute(Output(), BASS_ATTRIB_VOL, 1.0f);
         ApplyEffectsToChannel();
     }

@@ -216,6 +216,20 @@ void ScanFolderRecursive(const WString& folder, std::vector<WString>& out, int d
     FindClose(search);
 }
 
+void AppendOpenedPath(const WString& path, std::vector<WString>& out)
+{
+    if (IsPlaylistFile(path)) {
+        std::vector<WString> entries = ReadPlaylistFile(path);
+        out.insert(out.end(), entries.begin(), entries.end());
+    } else if (IsDirectoryPath(path)) {
+        WString folder = path;
+        while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+        ScanFolderRecursive(folder, out, 0);
+    } else {
+        out.push_back(path);
+    }
+}
+
 int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
 {
     out.clear();

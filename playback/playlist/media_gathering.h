@@ -21,6 +21,10 @@ const WString& OpenFileFilter();
 // Appends the supported audio files under `folder` in listing order, entering
 // subfolders where they are listed, 32 levels deep at most; links are skipped.
 void ScanFolderRecursive(const WString& folder, std::vector<WString>& out, int depth);
+// A path given to the program to open (named on its command line or handed over by a
+// later start), appended to `out`: a playlist file as its entries, a folder as its
+// supported audio files (as ScanFolderRecursive), anything else as it is.
+void AppendOpenedPath(const WString& path, std::vector<WString>& out);
 // Replaces `out` with the supported audio files of the folder of `path`; returns
 // the index of `path` among them (0 when it is not one of them).
 int LoadSiblingFiles(const WString& path, std::vector<WString>& out);

@@ -76,6 +76,43 @@ TEST(GlobalHotkeys, SwitchedOffTheMediaKeysStillWorkAndTheUsersAreNotHeld)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 0);
 }
 
+// Unticking "Enable global hotkeys" in Options with real keys lets the user's hotkeys
+// go and leaves the media keys working: the Next Track key pressed on the keyboard
+// afterwards still moves on.
+TEST(GlobalHotkeys, UntickedInOptionsTheMediaKeysStillWork)
+{
+    PlaybackSession s("hotkeys-unticked");
+    s.copy.WriteIni("Hotkeys", "Enabled", "1");
+    s.copy.WriteIni("Hotkeys", "Count", "1");
+    s.copy.WriteIni("Hotkeys", "Hotkey0", "6,76,36");
+    s.Start({}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    PostCommand(s.Window(), 103);
+    HWND options = WaitForDialog(s.app->pid, "Options");
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(BringToFront(options));
+    HWND box = GetDlgItem(options, 544);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // Right to the sixth page, Global Hotkeys, then Tab to the box; Space unticks it.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(PressKeys(options, {VK_RIGHT}));
+    for (int i = 0; i < 8 && FocusOf(options) != box; ++i) {
+        ASSERT_TRUE(PressKeys(options, {VK_TAB}));
+        WaitUntil(1000, [&] { return FocusOf(options) == box; });
+    }
+    ASSERT_EQ(FocusOf(options), box);
+    ASSERT_TRUE(PressKeys(options, {VK_SPACE}));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return s.copy.ReadIni("Hotkeys", "Enabled") == "0"; }));
+    PressKeys(options, {VK_ESCAPE});
+    ASSERT_TRUE(WaitGone(options));
+
+    // The media key, pressed with the main window in front.
+    ASSERT_TRUE(PressKeys(s.Window(), {VK_MEDIA_NEXT_TRACK}));
+    EXPECT_TRUE(Ran(s, 204));
+    std::vector<int> ids = s.Commands();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 0);
+}
+
 // The Options dialog's list of hotkeys, reached with real keys, names a hotkey on an
 // arrow or on a key above the arrows by that key, as the user pressed it (the system
 // names them as the number pad's keys unless told they are the others).

@@ -270,6 +270,54 @@ TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
     for (const std::string& text : all) EXPECT_EQ(text.find("Chapter"), std::string::npos) << text;
 }
 
+// Download with nothing fetched says why, episode by episode as they are: a file on
+// disk is "already downloaded", an audio link the program does not fetch (ftp:) is
+// not, and nothing is written for either.
+TEST_F(PodcastsDialog, DownloadSaysWhyNothingWasFetched)
+{
+    server.Route("/odd.xml", "<rss><channel><title>Odd Cast</title>" + Item("Ep Ftp", "ftp://127.0.0.1/ep.mp3") +
+                                 Item("Ep Here", server.Url("/one.mp3")) + "</channel></rss>");
+    PlaybackSession s("podcasts-nothing-fetched");
+    WString downloads = s.copy.MakeFolder("downloads");
+    s.copy.MakeFile("downloads\\Ep Here.mp3", "kept");
+    s.copy.WriteIni("Downloads", "Path", U8(downloads));
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/odd.xml")));
+    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    Enter(dialog, kSubscriptions);
+    ASSERT_TRUE(Spoke(s, "2 episodes"));
+    HWND episodes = GetDlgItem(dialog, kEpisodes);
+    const struct {
+        std::vector<int> rows;
+        const char* said;
+    } cases[] = {
+        {{0}, "None of the selected episodes has an audio file that can be downloaded"},
+        {{1}, "All selected episodes already downloaded"},
+        {{0, 1}, "The selected episodes are already downloaded or have no audio file that can be downloaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+        for (int row : c.rows) SendMessageW(episodes, LB_SETSEL, TRUE, row);
+        PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+        Texts said = s.SaidUntil(1, c.said);
+        EXPECT_EQ(said.empty() ? "(nothing said)" : said.back(), c.said);
+    }
+    EXPECT_EQ(ReadFileBytes(downloads + TEXT("\\Ep Here.mp3")), "kept");
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((downloads + TEXT("\\*")).c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+    EXPECT_EQ(files, 1);
+}
+
 // A feed already subscribed, added again by URL and from an OPML file, is refused by
 // the database's uniqueness: that is said as the refusal it is, in English and in
 // French, never as a database that cannot be written; the subscription stays alone.

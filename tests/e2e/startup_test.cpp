@@ -5,6 +5,8 @@
 #include "e2e/support/driver.h"
 #include "e2e/support/dialog_controls.h"
 #include "native_process.h"
+#include "radio_server.h"
+#include "update_fixtures.h"
 #include <algorithm>
 
 using namespace e2e;
@@ -392,6 +394,71 @@ TEST(Startup, LogHasStartAndStopLinesOfANormalRun)
     EXPECT_EQ(CountLinesWith(lines, "[EXIT] Quorvelline logger stopped"), 1);
 }
 
+// An archive update, from the offer to the script, as this platform runs them: the
+// program downloads the archive, writes and starts update.bat and closes; the script
+// cannot unpack (wine's powershell.exe unpacks nothing), so it changes nothing, keeps
+// the archive and starts the program as it was, which says in a box that the update
+// was not installed and where the archive is, once.
+TEST(Startup, AnArchiveUpdateThatDoesNotUnpackBringsTheProgramBackSayingSo)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    const std::string archive = "PK\x03\x04 an archive this platform does not unpack";
+    server.Route("/q-win64.zip", archive);
+    // Its digest, as the release publishes it.
+    std::string file = server.Root() + "/q-win64.zip", digest = server.Root() + "/digest";
+    server.Put("q-win64.zip", archive);
+    ASSERT_EQ(RunNative({"sh", "-c", "sha256sum '" + file + "' | cut -c1-64 | tr -d '\\n' > '" + digest + "'"}), 0);
+    server.Route("/repos/tallowquince/Quorvelline/releases",
+                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
+                                                             "sha256:" + ReadAll(digest)}})}));
+    PortableCopy copy("update-not-applied");
+    copy.WriteIni("Playback", "CheckForUpdates", "0");
+    StartOptions opt;
+    opt.env["QUORVELLINE_ENDPOINT_GITHUB_API"] = server.Base();
+    App app = Start(copy, opt);
+    ASSERT_NE(app.window, nullptr);
+    PostCommand(app.window, 112);
+    ASSERT_NE(WaitForDialog(app.pid, "Update Available"), nullptr);
+    DismissDialogs(app.pid, IDYES);
+    // The program closes once the script has started.
+    ASSERT_EQ(WaitForExit(app, 40000), 0);
+
+    // The script starts it again.
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitUntil(40000, [&] {
+        std::vector<HWND> windows = MainWindows();
+        again = windows.empty() ? nullptr : windows[0];
+        return again != nullptr;
+    }));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(again, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    std::vector<std::string> boxes = WaitAndDismissDialog(pid, 20000);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string said = "Update Error|The update could not be installed: its archive could not be unpacked, and "
+                             "Quorvelline is unchanged. The archive was kept at:\n";
+    ASSERT_EQ(boxes[0].substr(0, said.size()), said) << boxes[0];
+    WString kept = W(boxes[0].substr(said.size()));
+    EXPECT_EQ(ReadFileBytes(kept), archive);
+    DeleteFileW(kept.c_str());
+    EXPECT_FALSE(PathExists(copy.Path("update_failed")));
+    EXPECT_FALSE(PathExists(copy.Path("update.bat")));
+    EXPECT_FALSE(PathExists(copy.Path("update_temp")));
+    Close(again);
+    if (process) {
+        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+        CloseHandle(process);
+    }
+
+    // Said once: the next start shows no box.
+    App next = Start(copy);
+    ASSERT_NE(next.window, nullptr);
+    EXPECT_TRUE(WaitAndDismissDialog(next.pid, 3000).empty());
+    Close(next.window);
+    EXPECT_EQ(WaitForExit(next), 0);
+}
+
 TEST(HandoffBatch, FilesArrivingApartReplaceThePlaylistOnce)
 {
     // The batch is played 300 ms after the last file; under heavy load the sender
@@ -527,6 +594,60 @@ TEST(HandoffBatch, AFileHandedOverDuringCreationJoinsTheStartUnlessTheBatchDelay
             EXPECT_EQ(SavedPlaylist(copy), (std::vector<std::string>{U8(bad), U8(more)}));
             EXPECT_EQ(copy.ReadIni("State", "CurrentTrack"), "1");
         }
+    }
+}
+
+// A folder named on the command line, or handed over by a later start, brings its
+// audio files (a file of another kind in it is left out), and the first of them plays.
+TEST(HandoffBatch, AFolderFromTheCommandLineOrASecondStartBringsItsAudioFiles)
+{
+    for (bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "command line");
+        PortableCopy copy(handedOver ? "folderhandoff" : "folderargument");
+        copy.WriteIni("Playback", "RememberState", "1");
+        copy.WriteIni("Speech", "TrackChange", "1");
+        WString speech = copy.Path("speech.txt");
+        WString folder = copy.MakeFolder("album");
+        std::vector<std::string> tones;
+        for (const char* name : {"album\\one.wav", "album\\two.wav"}) tones.push_back(U8(Tone(copy, name)));
+        copy.MakeFile("album\\notes.txt", "not audio");
+        StartOptions opt;
+        opt.args = {handedOver ? Tone(copy, "first.wav") : folder};
+        SpeechEnv(opt, speech);
+        App app = Start(copy, opt);
+        ASSERT_NE(app.window, nullptr);
+        if (handedOver) {
+            ASSERT_TRUE(WaitForSpeech(speech, "first.wav", 10000)) << ::testing::PrintToString(SpokenTexts(speech));
+            ASSERT_TRUE(WaitUntil(10000, [&] { return IsWindowVisible(app.window) != FALSE; }));
+            // The start's open takes what comes within 300 ms of its end: this start is later.
+            Sleep(500);
+            size_t spoken = SpokenTexts(speech).size();
+            StartOptions second;
+            second.args = {folder};
+            second.waitForWindow = false;
+            App other = Start(copy, second);
+            EXPECT_EQ(WaitForExit(other), 0);
+            EXPECT_TRUE(WaitUntil(10000, [&] {
+                std::vector<std::string> said = SpokenTexts(speech);
+                for (size_t i = spoken; i < said.size(); ++i)
+                    if (said[i].find("one.wav") != std::string::npos || said[i].find("two.wav") != std::string::npos)
+                        return true;
+                return false;
+            })) << ::testing::PrintToString(SpokenTexts(speech));
+        } else {
+            EXPECT_TRUE(WaitUntil(10000, [&] {
+                for (const std::string& said : SpokenTexts(speech))
+                    if (said.find("one.wav") != std::string::npos || said.find("two.wav") != std::string::npos)
+                        return true;
+                return false;
+            })) << ::testing::PrintToString(SpokenTexts(speech));
+        }
+        EXPECT_TRUE(DismissDialogs(app.pid).empty());
+        Close(app.window);
+        ASSERT_EQ(WaitForExit(app), 0);
+        std::vector<std::string> saved = SavedPlaylist(copy);
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, tones);
     }
 }
 

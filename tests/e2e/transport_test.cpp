@@ -219,6 +219,7 @@ TEST(Transport, LegacyVolumeSetsTheOutputLevelMuteWinsAndPauseRewinds)
     PlaybackSession s("legacy");
     s.copy.WriteIni("Advanced", "LegacyVolume", "1");
     s.copy.WriteIni("Playback", "RewindOnPauseMs", "1000");
+    s.copy.WriteIni("Playback", "VolumeStep", "25");
     std::vector<WString> files = MakeSweeps(s.copy, kTrackSeconds, heard::kSlope);
     s.Start({files[0]}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
@@ -226,10 +227,15 @@ TEST(Transport, LegacyVolumeSetsTheOutputLevelMuteWinsAndPauseRewinds)
     s.Elapsed();
     double full = s.Before(s.Now()).level;
     ASSERT_GT(full, 0.1);
-    // The output's volume attribute is the volume squared, heard through the
-    // library's logarithmic volume curve (10 ^ (5 (v - 1)) below 1).
-    EXPECT_EQ(s.Press(kVolumeDown, 1), Texts{"Volume 98%"});
-    EXPECT_NEAR(Ratio(s.After(s.Now()), full), std::pow(10.0, 5 * (0.98 * 0.98 - 1)), 0.01);
+    // The level heard is the volume squared, as with the volume effect: 50 % is
+    // a quarter of the level (-12 dB), and nothing else bends it.
+    struct Step { Keystroke key; const char* said; double volume; } steps[] = {
+        {kVolumeDown, "Volume 75%", 0.75}, {kVolumeDown, "Volume 50%", 0.5}, {kVolumeUp, "Volume 75%", 0.75},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(s.Press(step.key, 1), Texts{step.said});
+        EXPECT_NEAR(Ratio(s.After(s.Now()), full), step.volume * step.volume, 0.006) << step.said;
+    }
     EXPECT_EQ(s.Press(kMute, 1), Texts{"Muted"});
     EXPECT_TRUE(s.After(s.Now()).Silent());
     EXPECT_EQ(s.Press(kVolumeUp, 1), Texts{"Volume 100%"});

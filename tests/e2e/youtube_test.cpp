@@ -7,6 +7,7 @@
 // and absent.
 #include "gtest_win.h"
 #include <cmath>
+#include <fstream>
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
@@ -150,8 +151,9 @@ protected:
         EmptyCache();
     }
     void TearDown() override { EmptyCache(); }
+    // `tool`: the native tool the bridge runs, when not the stand-in.
     void Start(PlaybackSession& s, bool withTool, const std::vector<WString>& files = {},
-               const std::string& speed = "2")
+               const std::string& speed = "2", const std::string& tool = "")
     {
         if (withTool) AddBridge(s.copy);
         StartOptions options;
@@ -159,7 +161,7 @@ protected:
         options.env["QUORVELLINE_AUDIO_DEVICES"] = "Speakers=" + UnixPath(s.wav);
         options.env["QUORVELLINE_AUDIO_SPEED"] = speed;
         options.env["QUORVELLINE_COMMAND_TRACE"] = U8(s.trace);
-        options.env["QUORVELLINE_YTDLP"] = StandinScript();
+        options.env["QUORVELLINE_YTDLP"] = tool.empty() ? StandinScript() : tool;
         options.env["YTDLP_STANDIN_LOG"] = log();
         options.env["YTDLP_STANDIN_RESULTS"] = server.Root() + "/results.jsonl";
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
@@ -365,6 +367,70 @@ TEST_F(YouTube, ACachedResultIsWhatPositionsBookmarksAndInformationKeysName)
     EXPECT_GT(std::stod(video[0]), 25.0);
 }
 
+// The program's boxes (dialogs other than `except`) open now.
+int BoxesOpen(DWORD pid, HWND except)
+{
+    int count = 0;
+    for (HWND w : TopLevelWindows(pid, u"#32770")) count += w != except && IsWindowVisible(w);
+    return count;
+}
+
+// A cached file that will not open (random bytes) is no cache: playing the result
+// streams it with no box, the file is fetched again meanwhile and playback moves to it;
+// the next play is from the cache.
+TEST_F(YouTube, ADamagedCachedFileIsFetchedAgainWhileTheStreamPlays)
+{
+    std::string junk(5000, '\0');
+    unsigned seed = 12345;
+    for (char& c : junk) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    WString cached = CacheFolder() + u"\\yt-tone1.m4a";
+    CreateDirectoryW((Folder(CSIDL_LOCAL_APPDATA) + u"\\Quorvelline").c_str(), nullptr);
+    CreateDirectoryW(CacheFolder().c_str(), nullptr);
+    {
+        HANDLE h = CreateFileW(cached.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(h, junk.data(), static_cast<DWORD>(junk.size()), &written, nullptr);
+        CloseHandle(h);
+        ASSERT_EQ(written, junk.size());
+    }
+    PlaybackSession s("youtube-damaged-cache");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    SetControlText(dialog, kQuery, "tone");
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    if (SendMessageW(list, LB_GETCURSEL, 0, 0) != 0) PressKey(VK_HOME);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "Streaming, effects will activate shortly")) << Joined(SpokenTexts(s.speech));
+    EXPECT_EQ(BoxesOpen(s.app->pid, dialog), 0);
+    EXPECT_TRUE(SpokeAfterRun(s, "Effects activated"));
+    EXPECT_TRUE(ReadFileBytes(cached) == media) << "the cached file is not the media";
+    EXPECT_TRUE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
+    size_t before = s.Now();
+    EXPECT_TRUE(HeardPitchedTone(s, before));
+
+    // Again: from the cache.
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    before = s.Now();
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(SpokeAfterRun(s, "Playing from cache"));
+    EXPECT_TRUE(HeardPitchedTone(s, before));
+    EXPECT_EQ(BoxesOpen(s.app->pid, dialog), 0);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // The last page, reached with the Load More button by real keys: the search brings
 // exactly 50 results, so the button is offered; the next page brings nothing new, so it
 // is disabled while it holds the focus. The results list takes the focus from it, is
@@ -461,6 +527,38 @@ TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].substr(0, box[0].find('|')), "YouTube");
         EXPECT_NE(box[0].find("yt-dlp is not configured"), std::string::npos) << box[0];
+    }
+}
+
+// A tool that starts and fails is no working tool: the bridge without the native tool
+// (it says so and ends with 127), and a tool that prints "ERROR: ..." and ends with 1,
+// each get the error box, with what the run said.
+TEST_F(YouTube, PlaybackTestBoxCallsARunThatFailsAFailure)
+{
+    std::string failing = server.Root() + "/failing-tool";
+    {
+        std::ofstream script(failing);
+        script << "#!/bin/sh\necho 'ERROR: unable to extract anything'\nexit 1\n";
+    }
+    ASSERT_EQ(RunNative({"chmod", "+x", failing}), 0);
+    const struct {
+        std::string tool, said;
+    } cases[] = {
+        {server.Root() + "/no-such-tool", "cannot run " + server.Root() + "/no-such-tool"},
+        {failing, "ERROR: unable to extract anything"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        PlaybackSession s("youtube-failing-tool");
+        Start(s, true, {}, "2", c.tool);
+        ASSERT_TRUE(s.Window()) << s.State();
+        PostCommand(s.Window(), 118);
+        std::vector<std::string> box = WaitAndDismissDialog(s.app->pid, 15000);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].substr(0, box[0].find('|')), "Test YouTube playback");
+        EXPECT_EQ(box[0].find("yt-dlp is working."), std::string::npos) << box[0];
+        EXPECT_NE(box[0].find("yt-dlp is present but failed to run."), std::string::npos) << box[0];
+        EXPECT_NE(box[0].find(c.said), std::string::npos) << box[0];
     }
 }
 

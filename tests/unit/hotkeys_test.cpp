@@ -209,9 +209,10 @@ TEST_F(Hotkeys, WhenDisabledOnlyTheMediaKeysAreHeld)
     EXPECT_FALSE(IsFree(0, VK_MEDIA_STOP));
 }
 
-// Unticking "Enable global hotkeys" lets the media keys go as well, and a change of
-// the list meanwhile does not take them back; ticking it again does.
-TEST_F(Hotkeys, SwitchedOffTheMediaKeysGoTooUntilSwitchedOnAgain)
+// Unticking "Enable global hotkeys" lets the user's hotkeys go and keeps the media
+// keys, and a change of the list meanwhile holds nothing of the user's; ticking it
+// again holds the whole list.
+TEST_F(Hotkeys, SwitchedOffOnlyTheMediaKeysStayHeld)
 {
     Load("[Hotkeys]\nEnabled=1\nCount=1\nHotkey0=2,75,4\n");
     RegisterAllHotkeys();
@@ -220,11 +221,12 @@ TEST_F(Hotkeys, SwitchedOffTheMediaKeysGoTooUntilSwitchedOnAgain)
     EXPECT_FALSE(g_settings.hotkeysEnabled);
     EXPECT_TRUE(IsFree(MOD_CONTROL, 'K'));
     for (UINT key : {VK_MEDIA_PLAY_PAUSE, VK_MEDIA_STOP, VK_MEDIA_PREV_TRACK, VK_MEDIA_NEXT_TRACK})
-        EXPECT_TRUE(IsFree(0, key)) << key;
-    EXPECT_EQ(CommandForHotkey(0x7F01), 0);
+        EXPECT_FALSE(IsFree(0, key)) << key;
+    EXPECT_EQ(CommandForHotkey(0x7F01), IDM_STOP);
+    EXPECT_EQ(CommandForHotkey(1), 0);
     AddGlobalHotkey(MOD_CONTROL, 'L', 5);   // added meanwhile
     RegisterAllHotkeys();
-    EXPECT_TRUE(IsFree(0, VK_MEDIA_STOP));
+    EXPECT_FALSE(IsFree(0, VK_MEDIA_STOP));
     EXPECT_TRUE(IsFree(MOD_CONTROL, 'L'));
 
     SetHotkeysEnabled(true);

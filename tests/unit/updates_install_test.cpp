@@ -34,8 +34,15 @@ TEST(UpdateScript, ExactBytesWithQuotedPaths)
               "@echo off\r\n"
               "echo Updating Quorvelline...\r\n"
               "timeout /t 2 /nobreak > nul\r\n"
+              "if errorlevel 1 ping -n 3 127.0.0.1 > nul\r\n"
               "powershell -Command \"Expand-Archive -LiteralPath 'C:\\Temp\\Quorvelline-update-1a.zip' "
               "-DestinationPath 'C:\\Q\\update_temp' -Force\"\r\n"
+              "if exist \"C:\\Q\\update_temp\\Quorvelline.exe\" goto install\r\n"
+              "if exist \"C:\\Q\\update_temp\" rmdir /s /q \"C:\\Q\\update_temp\"\r\n"
+              "echo \"C:\\Temp\\Quorvelline-update-1a.zip\"> \"C:\\Q\\update_failed\"\r\n"
+              "start \"\" \"C:\\Q\\Quorvelline.exe\"\r\n"
+              "del \"%~f0\" & exit /b 1\r\n"
+              ":install\r\n"
               "xcopy /s /y /q \"C:\\Q\\update_temp\\*\" \"C:\\Q\\\"\r\n"
               "rmdir /s /q \"C:\\Q\\update_temp\"\r\n"
               "del \"C:\\Temp\\Quorvelline-update-1a.zip\"\r\n"
@@ -54,8 +61,15 @@ TEST(UpdateScript, ExactBytesWithQuotedPaths)
               "chcp 65001 > nul\r\n"
               "echo Updating Quorvelline...\r\n"
               "timeout /t 2 /nobreak > nul\r\n"
+              "if errorlevel 1 ping -n 3 127.0.0.1 > nul\r\n"
               "powershell -Command \"Expand-Archive -LiteralPath '" + a + "' -DestinationPath '" + dps +
                   "\\update_temp' -Force\"\r\n"
+              "if exist \"" + d + "\\update_temp\\Quorvelline.exe\" goto install\r\n"
+              "if exist \"" + d + "\\update_temp\" rmdir /s /q \"" + d + "\\update_temp\"\r\n"
+              "echo \"" + a + "\"> \"" + d + "\\update_failed\"\r\n"
+              "start \"\" \"" + d + "\\Quorvelline.exe\"\r\n"
+              "del \"%~f0\" & exit /b 1\r\n"
+              ":install\r\n"
               "xcopy /s /y /q \"" + d + "\\update_temp\\*\" \"" + d + "\\\"\r\n"
               "rmdir /s /q \"" + d + "\\update_temp\"\r\n"
               "del \"" + a + "\"\r\n"
@@ -66,6 +80,77 @@ TEST(UpdateScript, ExactBytesWithQuotedPaths)
     for (const char* bad : {"C:\\a\"b", "C:\\a\r\nb", ""})
         EXPECT_FALSE(BuildUpdateScript(archive, W(bad), dir, W("Q.exe"), script)) << bad;
     EXPECT_EQ(script, "");
+}
+
+// Runs `script` with the command interpreter, in `folder`; its exit code, or -1 when it
+// did not start or end within a minute.
+int RunScript(const WString& script, const WString& folder)
+{
+    WString line = TEXT("cmd.exe /c \"") + script + TEXT("\"");
+    std::vector<WCHAR> writable(line.begin(), line.end());
+    writable.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, folder.c_str(),
+                        &startup, &child))
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    return static_cast<int>(code);
+}
+
+bool Exists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The script run by the command interpreter, as far as this platform runs it (wine's
+// cmd has no timeout, and its powershell.exe unpacks nothing). With nothing unpacked it
+// copies nothing, keeps the archive, leaves the marker naming it and starts the
+// program as it was; when the unpacking gave the program (its files put in place here
+// beforehand), they replace the program's, the archive and the unpacked folder go,
+// and the program starts. Either way the script removes itself. The program is a
+// batch file that notes its start; its folder's name holds a blank and a quote.
+TEST(UpdateScript, RunByTheCommandInterpreter)
+{
+    const std::string program = "@echo started> \"%~dp0started.txt\"\r\n";
+    for (bool unpacked : {false, true}) {
+        SCOPED_TRACE(unpacked ? "unpacked" : "nothing unpacked");
+        TempTree tree;
+        WString dir = tree.Folder("Q it's");
+        tree.File("Q it's/Quorvelline.bat", program);
+        tree.File("Q it's/data.txt", "old");
+        WString archive = tree.File("Quorvelline-update-1.zip", "PK");
+        WString unpack = dir + TEXT("\\update_temp");
+        if (unpacked) {
+            tree.File("Q it's/update_temp/Quorvelline.bat", program);
+            tree.File("Q it's/update_temp/data.txt", "new");
+            tree.File("Q it's/update_temp/sub/more.txt", "more");
+        }
+        std::string bytes;
+        ASSERT_TRUE(BuildUpdateScript(archive, unpack, dir, TEXT("Quorvelline.bat"), bytes));
+        WString script = dir + TEXT("\\update.bat");
+        ASSERT_TRUE(WriteWholeFile(script, bytes));
+        EXPECT_EQ(RunScript(script, dir), unpacked ? 0 : 1);
+        // The program is started apart from the script, which does not wait for it.
+        DWORD start = GetTickCount();
+        while (!Exists(dir + TEXT("\\started.txt")) && GetTickCount() - start < 20000) Sleep(50);
+        EXPECT_TRUE(Exists(dir + TEXT("\\started.txt")));
+        EXPECT_FALSE(Exists(script));
+        EXPECT_FALSE(Exists(unpack));
+        WString marker = dir + TEXT("\\update_failed");   // what the program looks for at its start
+        if (unpacked) {
+            EXPECT_EQ(TempTree::ReadBytes(dir + TEXT("\\data.txt")), "new");
+            EXPECT_EQ(TempTree::ReadBytes(dir + TEXT("\\sub\\more.txt")), "more");
+            EXPECT_FALSE(Exists(archive));
+            EXPECT_FALSE(Exists(marker));
+        } else {
+            EXPECT_EQ(TempTree::ReadBytes(dir + TEXT("\\data.txt")), "old");
+            EXPECT_EQ(TempTree::ReadBytes(archive), "PK");
+            ASSERT_TRUE(Exists(marker));
+            EXPECT_EQ(TempTree::ReadBytes(marker), "\"" + U(archive) + "\"\r\n");
+        }
+    }
 }
 
 struct Box {
