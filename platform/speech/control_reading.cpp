@@ -255,10 +255,36 @@ std::vector<WString> ControlStates(HWND control)
     return states;
 }
 
+WString EditCaretLine(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    int line = static_cast<int>(SendMessageW(edit, EM_LINEFROMCHAR, end, 0));
+    int first = static_cast<int>(SendMessageW(edit, EM_LINEINDEX, line, 0));
+    if (first < 0) return WString();
+    int length = static_cast<int>(SendMessageW(edit, EM_LINELENGTH, first, 0));
+    WString text = WindowText(edit);
+    if (static_cast<size_t>(first) > text.size()) return WString();
+    WString shown = text.substr(static_cast<size_t>(first), static_cast<size_t>(length > 0 ? length : 0));
+    // A wrapped line keeps the blank it was broken at, which is not read.
+    while (!shown.empty() && (shown.back() == TEXT(' ') || shown.back() == TEXT('\r') || shown.back() == TEXT('\n')))
+        shown.pop_back();
+    return shown;
+}
+
 WString ControlValue(HWND control)
 {
-    if (IsClass(control, TEXT("Edit")))
-        return (StyleOf(control) & ES_PASSWORD) ? WString() : WindowText(control);
+    if (IsClass(control, TEXT("Edit"))) {
+        if (StyleOf(control) & ES_PASSWORD) return WString();
+        // A multi-line edit is read at its caret's line, as the user reads it line by line.
+        if (!(StyleOf(control) & ES_MULTILINE)) return WindowText(control);
+        WString line = EditCaretLine(control);
+        bool blank = true;
+        for (WCHAR c : line)
+            if (c != TEXT(' ') && c != TEXT('\t')) blank = false;
+        if (blank && GetWindowTextLengthW(control) > 0) return ReaderText(ReaderWord::Blank);
+        return line;
+    }
     if (IsClass(control, TEXT("ListBox"))) return ListValue(control);
     if (IsClass(control, TEXT("ComboBox"))) {
         if (HWND edit = ComboEdit(control)) return WindowText(edit);
