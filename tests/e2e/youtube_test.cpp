@@ -345,6 +345,59 @@ TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
     EXPECT_TRUE(WaitGone(dialog));
 }
 
+// The results list by ear, with real keys: entered with Alt+R after a search it starts
+// on its first line, read with its place; each key reads the line it reaches; End on
+// the last line starts a background load that, finding nothing new on the last page,
+// says so; Enter plays the line under the caret.
+TEST_F(YouTube, TheResultsListIsReadFromItsFirstLineAndItsLastPageSaysSo)
+{
+    std::string lines;
+    for (int i = 0; i < 50; ++i) {
+        char line[64];
+        snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
+        lines += line;
+    }
+    server.Put("results.jsonl", lines);
+    PlaybackSession s("youtube-list-keys");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    ASSERT_TRUE(BringToFront(dialog));
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    SetControlText(dialog, kQuery, "clips");
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "50 results"));
+    // Each key with what the reader reads after it (its last reading), up to 5 s.
+    auto press = [&](WORD key, bool alt, const std::string& reads) {
+        size_t from = ReadTexts(s.speech).size();
+        PressKey(key, false, false, alt);
+        std::vector<std::string> got;
+        bool read = WaitUntil(5000, [&] {
+            got = ReadTexts(s.speech, from);
+            return !got.empty() && got.back() == reads;
+        });
+        EXPECT_TRUE(read) << "key " << key << ": " << Joined(got);
+    };
+    press('R', true, "Results:, list, Clip 00, 1 of 50");
+    ASSERT_EQ(FocusOf(dialog), list);
+    press(VK_DOWN, false, "Clip 01, 2 of 50");
+    press(VK_END, false, "Clip 49, 50 of 50");
+    EXPECT_TRUE(SpokeAfterRun(s, "Loading more"));
+    EXPECT_TRUE(SpokeAfterRun(s, "0 more loaded"));
+    EXPECT_EQ(Runs(log(), "ytsearch100:clips").size(), 1u);
+    press(VK_UP, false, "Clip 48, 49 of 50");
+    press(VK_HOME, false, "Clip 00, 1 of 50");
+    // Enter plays the first line's video: the tool is run for its watch link.
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil(30000, [&] { return !Runs(log(), "watch?v=v00").empty(); }))
+        << Joined(SpokenTexts(s.speech));
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 TEST_F(YouTube, PlaybackTestBoxWithTheToolPresentAndAbsent)
 {
     {
