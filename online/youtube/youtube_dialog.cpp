@@ -63,11 +63,7 @@ INT_PTR CALLBACK YouTubeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (HIWORD(wParam) == LBN_DBLCLK) {
                 PlaySelectedYouTubeResult(dialog);
             } else if (HIWORD(wParam) == LBN_SETFOCUS) {
-                // A list entered with no line selected starts on its first, so that it is
-                // read and Enter plays it.
-                HWND list = reinterpret_cast<HWND>(lParam);
-                if (SendMessageW(list, LB_GETCURSEL, 0, 0) < 0 && SendMessageW(list, LB_GETCOUNT, 0, 0) > 0)
-                    SendMessageW(list, LB_SETCURSEL, 0, 0);
+                SelectFirstRowIfNone(reinterpret_cast<HWND>(lParam));
             } else if (HIWORD(wParam) == LBN_SELCHANGE) {
                 int index = static_cast<int>(SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_GETCURSEL, 0, 0));
                 int count = static_cast<int>(SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_GETCOUNT, 0, 0));

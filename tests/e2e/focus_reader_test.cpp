@@ -104,11 +104,6 @@ std::set<std::string> LabelsBeside(HWND dialog, HWND control)
 // list): Windows names them by nothing, and so does the reader.
 const std::set<std::pair<std::string, int>> kUnnamed = {
     {"Tag viewer", IDC_VIEWER_TEXT},            // the text viewer's one edit, named by the caption
-    {"Options", IDC_OPT_HOTKEY_LIST},           // the hotkey list, after the box that enables it
-    {"Internet Radio", IDC_RADIO_FAVORITES},    // the favourites list, after the tab strip
-    {"Internet Radio", IDC_RADIO_QUERY},        // the search text, after the source list
-    {"Podcasts", IDC_PODCAST_NOTES},            // the show notes, after the episode list
-    {"Podcasts", IDC_PODCAST_RESULTS},          // the search results, after the Search button
 };
 
 class FocusReader : public ReaderSession {
@@ -343,7 +338,7 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     ASSERT_NE(dialog, nullptr);
     // Opened with the focus in the list, on its first station.
     std::vector<std::string> lines = WaitRead(from, "1 of 3");
-    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | list, Alpha, 1 of 3");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Favorites:, list, Alpha, 1 of 3");
     ExpectSteps({{VK_DOWN, false, "Bravo, 2 of 3"},
                  {VK_END, false, "Charlie, 3 of 3"},
                  {VK_DOWN, false, ""},
@@ -370,11 +365,11 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Add..., button");
     std::vector<std::string> rows = ListRows(dialog, IDC_RADIO_FAVORITES);
     ASSERT_EQ(rows.size(), 3u);
-    // A list with items and none selected says how many it has.
+    // Nothing is selected after the reload: the list, reached again, starts on its first
+    // station and reads it.
     lines = Press(VK_TAB, 1, false, true);
-    EXPECT_EQ(Joined(lines), "list, 3 items");
-    // Nothing is selected after the reload: the first key selects the first station.
-    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"},
+    EXPECT_EQ(Joined(lines), "Favorites:, list, " + rows[0] + ", 1 of 3");
+    ExpectSteps({{VK_DOWN, false, rows[1] + ", 2 of 3"},
                  {VK_END, false, rows[2] + ", 3 of 3"},
                  {VK_UP, false, rows[1] + ", 2 of 3"},
                  // Ctrl+Up moves the station up: read at its new place, beside the program's word.
