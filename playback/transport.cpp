@@ -377,21 +377,34 @@ void CycleRepeatMode()
     SaveSettings();
 }
 
+namespace {
+
+// The processor whose times the time keys speak; with nothing playing they say so, as
+// the information keys do, rather than leave the key unanswered.
+TempoProcessor* TimedProcessor()
+{
+    if (InVideoMode()) return nullptr;
+    if (!g_player.outputStream) {
+        SpeakTranslated("Nothing playing");
+        return nullptr;
+    }
+    return ActiveProcessor();
+}
+
+}  // namespace
+
 void SpeakElapsedTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetPosition());
+    if (TempoProcessor* processor = TimedProcessor()) SpeakTime(processor->GetPosition());
 }
 
 void SpeakRemainingTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor())
+    if (TempoProcessor* processor = TimedProcessor())
         SpeakTime(std::max(0.0, processor->GetLength() - processor->GetPosition()));
 }
 
 void SpeakTotalTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetLength());
+    if (TempoProcessor* processor = TimedProcessor()) SpeakTime(processor->GetLength());
 }

@@ -279,6 +279,30 @@ bool IsMenuMessage(UINT message)
     return message == WM_ENTERMENULOOP || message == WM_MENUSELECT || message == WM_EXITMENULOOP;
 }
 
+// A top-level window that holds the focus itself and is given a new title (the main
+// window, as what plays changes) is read again by it, as a screen reader reads a change
+// of the focused object's name.
+void OnNewTitle(HWND window, const WString& before)
+{
+    if (GetAncestor(window, GA_ROOT) != window || GetFocus() != window || g_reader.last.control != window) return;
+    WString now = WindowText(window);
+    if (now != before) Say({CaptionUtterance(window)});
+}
+
+// A window of ours activated from outside the program (the tray, another program's
+// window) is read anew, its caption first, as the focus lands in it.
+void OnActivated(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) return;
+    HWND from = reinterpret_cast<HWND>(lParam);
+    DWORD process = 0;
+    if (from) GetWindowThreadProcessId(from, &process);
+    if (from && process == GetCurrentProcessId()) return;
+    g_reader.root = nullptr;
+    g_reader.last = ControlSnapshot();
+    PostCheck();
+}
+
 // In front of each window's own procedure: hears the menu loop's messages before the
 // window does, and leaves every other message to it.
 LRESULT WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool unicode)
@@ -293,8 +317,17 @@ LRESULT WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         OnMenuMessage(message, wParam, lParam);
         g_reader.reading = false;
     }
-    return unicode ? CallWindowProcW(own, window, message, wParam, lParam)
-                   : CallWindowProcA(own, window, message, wParam, lParam);
+    if (message == WM_ACTIVATE && !g_reader.reading) OnActivated(wParam, lParam);
+    bool retitled = message == WM_SETTEXT && !g_reader.reading && window == g_reader.last.control;
+    WString before = retitled ? WindowText(window) : WString();
+    LRESULT result = unicode ? CallWindowProcW(own, window, message, wParam, lParam)
+                             : CallWindowProcA(own, window, message, wParam, lParam);
+    if (retitled) {
+        g_reader.reading = true;
+        OnNewTitle(window, before);
+        g_reader.reading = false;
+    }
+    return result;
 }
 
 LRESULT CALLBACK WindowProcedureW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -470,6 +470,43 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     EXPECT_EQ(Joined(lines), "leaving menu | " + focused);
 }
 
+// A Recent Files choice, made with real keys, plays the file chosen; once the menu has
+// gone, the main window, which has the focus, is read by its new title.
+TEST_F(FocusReader, ARecentFileChosenIsReadByTheTitleItGivesTheWindow)
+{
+    WString first = copy.Path("one.wav"), second = copy.Path("two.wav");
+    ASSERT_TRUE(heard::WriteSweep(first, 60, 200, heard::kSlope));
+    ASSERT_TRUE(heard::WriteSweep(second, 60, 1200, heard::kSlope));
+    copy.WriteIni("RecentFiles", "File0", U8(second));
+    StartApp({}, {first});
+    ASSERT_TRUE(WaitUntil(10000, [&] { return WindowTextOf(app->window) == "Quorvelline - one.wav"; }));
+    // Alt+F opens the File menu; Up four times goes round to Recent Files (past Exit,
+    // Options, Hide to Tray), Right opens it on its first file (the one playing, put first
+    // as it was opened), Down the next; Enter plays it.
+    size_t from = Seen();
+    PressKey('F', false, false, true);
+    ASSERT_NE(WaitForPopupMenu(), nullptr);
+    WaitRead(from, "Open...");
+    from = Seen();
+    for (const char* item : {"Exit", "Options...", "Hide to Tray", "Recent Files"}) {
+        from = Seen();
+        PressKey(VK_UP);
+        ASSERT_FALSE(WaitRead(from, item).empty()) << item;
+    }
+    from = Seen();
+    PressKey(VK_RIGHT);
+    WaitRead(from, "one.wav");
+    from = Seen();
+    PressKey(VK_DOWN);
+    ASSERT_FALSE(WaitRead(from, "two.wav").empty());
+    from = Seen();
+    PressKey(VK_RETURN);
+    std::vector<std::string> lines = WaitRead(from, "Quorvelline - two.wav", 10000);
+    EXPECT_EQ(WindowTextOf(app->window), "Quorvelline - two.wav") << Joined(ReadTexts(speech)) << " SPOKEN " << Joined(SpokenTexts(speech));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Quorvelline - two.wav") << Joined(lines);
+}
+
 // The Loaded Plugins box, and the error box of an update check whose server is not there.
 TEST_F(FocusReader, MessageBoxesReadCaptionTextAndButton)
 {
