@@ -11,7 +11,7 @@ enum class ReaderWord {
     Count
 };
 
-// The word in the reader's language (chosen once, from the user's interface language).
+// The word in the reader's language: the system's at start, then the program's interface language.
 const WCHAR* ReaderText(ReaderWord word);
 // A number in digits, as the reader says a value (a slider's, a progress bar's) or a count.
 WString ReaderNumber(int number);

@@ -538,26 +538,49 @@ TEST_F(FocusReader, MessageBoxesReadCaptionTextAndButton)
     }
 }
 
+// The reader's own words are those of the interface language: the system's when the
+// settings name none, else the one the settings name, whatever the system's is.
 TEST_F(FocusReader, FrenchInterfaceReadsInFrench)
 {
-    {
-        UnixLocale locale("fr_FR.UTF-8");
-        StartApp();
+    struct Case {
+        const char* locale;     // the system's language
+        const char* setting;    // [General] Language ("" for none)
+        bool french;            // the interface, and so the reader's words
+    } cases[] = {
+        {"fr_FR.UTF-8", "", true},
+        {"C.UTF-8", "fr", true},
+        {"fr_FR.UTF-8", "en", false},
+    };
+    for (const Case& c : cases) {
+        std::string where = std::string(c.locale) + ", setting \"" + c.setting + "\"";
+        copy.WriteIni("General", "Language", c.setting);
+        {
+            UnixLocale locale(c.locale);
+            StartApp();
+        }
+        size_t from = Seen();
+        PostCommand(app->window, kOptions);
+        HWND dialog = WaitForDialog(app->pid, "Options");
+        ASSERT_NE(dialog, nullptr) << where;
+        ASSERT_TRUE(BringToFront(dialog));
+        std::string opened = c.french ? "Options, boîte de dialogue" : "Options, dialog";
+        std::vector<std::string> lines = WaitRead(from, opened);
+        EXPECT_NE(Joined(lines).find(opened), std::string::npos) << where << ": " << Joined(lines);
+        HWND check = GetDlgItem(dialog, kAllowAmplify);
+        for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
+        ASSERT_EQ(FocusOf(dialog), check) << where;
+        std::string reading = ReadTexts(speech).back();
+        EXPECT_NE(reading.find(c.french ? ", case à cocher, " : ", check box, "), std::string::npos)
+            << where << ": " << reading;
+        std::string now = Joined(Press(VK_SPACE));
+        if (c.french) EXPECT_TRUE(now == "coché" || now == "non coché") << where << ": " << now;
+        else EXPECT_TRUE(now == "checked" || now == "not checked") << where << ": " << now;
+        DismissDialogs(app->pid, IDCANCEL);
+        ASSERT_TRUE(WaitGone(dialog));
+        Close(app->window);
+        EXPECT_EQ(WaitForExit(*app), 0);
+        app.reset();
     }
-    size_t from = Seen();
-    PostCommand(app->window, kOptions);
-    HWND dialog = WaitForDialog(app->pid, "Options");
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(BringToFront(dialog));
-    std::vector<std::string> lines = WaitRead(from, "Options, boîte de dialogue");
-    EXPECT_NE(Joined(lines).find("Options, boîte de dialogue"), std::string::npos) << Joined(lines);
-    HWND check = GetDlgItem(dialog, kAllowAmplify);
-    for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
-    ASSERT_EQ(FocusOf(dialog), check);
-    std::string reading = ReadTexts(speech).back();
-    EXPECT_NE(reading.find(", case à cocher, "), std::string::npos) << reading;
-    std::string now = Joined(Press(VK_SPACE));
-    EXPECT_TRUE(now == "coché" || now == "non coché") << now;
 }
 
 TEST_F(FocusReader, TurnedOffWritesNoReading)
