@@ -1,6 +1,7 @@
 // Reading a control as a screen reader does, from its class, style, texts and the
 // messages every common control answers.
 #include "platform/speech/control_reading.h"
+#include "platform/key_names.h"
 #include "platform/speech/date_fields.h"
 #include "platform/speech/item_views.h"
 #include "platform/speech/reader_words.h"
@@ -105,19 +106,24 @@ WString HotKeyValue(HWND control)
     LRESULT keys = SendMessageW(control, HKM_GETHOTKEY, 0, 0);
     UINT key = LOBYTE(LOWORD(keys)), modifiers = HIBYTE(LOWORD(keys));
     if (!key) return ReaderText(ReaderWord::None);
+    // Each key as its key cap says it: the control here reports no extended-key flag, and
+    // the system's key names are X's ("KP_Left" for Left).
     WString text;
-    auto part = [&](UINT virtualKey, bool extended) {
-        WCHAR name[64] = {0};
-        LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-        if (extended) scan |= 1 << 24;
-        if (GetKeyNameTextW(scan, name, 64) <= 0) return;
+    auto part = [&](UINT virtualKey) {
+        WString name = KeyCapName(virtualKey);
+        if (name.empty()) {
+            WCHAR system[64] = {0};
+            LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+            if (GetKeyNameTextW(scan, system, 64) <= 0) return;
+            name = system;
+        }
         text += name;
         text += TEXT("+");
     };
-    if (modifiers & HOTKEYF_CONTROL) part(VK_CONTROL, false);
-    if (modifiers & HOTKEYF_SHIFT) part(VK_SHIFT, false);
-    if (modifiers & HOTKEYF_ALT) part(VK_MENU, false);
-    part(key, modifiers & HOTKEYF_EXT);
+    if (modifiers & HOTKEYF_CONTROL) part(VK_CONTROL);
+    if (modifiers & HOTKEYF_SHIFT) part(VK_SHIFT);
+    if (modifiers & HOTKEYF_ALT) part(VK_MENU);
+    part(key);
     if (!text.empty()) text.pop_back();
     return text;
 }

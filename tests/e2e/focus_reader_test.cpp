@@ -470,6 +470,31 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     EXPECT_EQ(Joined(lines), "leaving menu | " + focused);
 }
 
+// The Assign Global Hotkey dialog's key field reads a combination pressed in it with
+// real keys by the names on the key caps.
+TEST_F(FocusReader, AHotKeyPressedIsReadByItsKeyCaps)
+{
+    StartApp();
+    HWND outer = nullptr;
+    HWND dialog = OpenDialog(app->pid, app->window, {"Assign Global Hotkey", kOptions, 541}, &outer);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    HWND field = GetDlgItem(dialog, IDC_HOTKEY_KEY);
+    for (int i = 0; i < 6 && FocusOf(dialog) != field; ++i) Press(VK_TAB);
+    ASSERT_EQ(FocusOf(dialog), field);
+    size_t from = Seen();
+    PressKey(VK_LEFT, true, false, true);
+    std::vector<std::string> lines = WaitRead(from, "Left");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ctrl+Alt+Left") << Joined(lines);
+    from = Seen();
+    PressKey(VK_NUMPAD4, true);
+    lines = WaitRead(from, "4");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ctrl+Num 4") << Joined(lines);
+    DismissDialogs(app->pid, IDCANCEL);
+}
+
 // A Recent Files choice, made with real keys, plays the file chosen; once the menu has
 // gone, the main window, which has the focus, is read by its new title.
 TEST_F(FocusReader, ARecentFileChosenIsReadByTheTitleItGivesTheWindow)
