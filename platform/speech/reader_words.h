@@ -6,7 +6,7 @@
 enum class ReaderWord {
     Dialog, Window, Edit, List, ComboBox, CheckBox, RadioButton, Button, Tab, Slider, HotKey, DateTime,
     SpinButton, ProgressBar, Text, Grouping, TreeView, Checked, NotChecked, HalfChecked, Unavailable, ReadOnly,
-    MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, LeavingMenu, Blank, Space, None,
+    MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, SystemMenu, LeavingMenu, Blank, Space, None,
     Expanded, Collapsed, Year, Month, Day, Weekday, Hour, Minute, Second, AmPm,
     Count
 };

@@ -439,6 +439,9 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     size_t from = 0;
     std::vector<std::string> lines = Press(VK_MENU, 2);
     EXPECT_EQ(Joined(lines), "menu bar | File, submenu");
+    // Left from the first menu reaches the window's system menu, Right comes back.
+    EXPECT_EQ(Joined(Press(VK_LEFT)), "System menu");
+    EXPECT_EQ(Joined(Press(VK_RIGHT)), "File, submenu");
     EXPECT_EQ(Joined(Press(VK_DOWN)), "Open..., Ctrl+O");
     EXPECT_EQ(Joined(Press(VK_DOWN)), "Add Folder..., Ctrl+Shift+O");
     // Right goes on to Playback, opened on its first item.
@@ -530,6 +533,28 @@ TEST_F(FocusReader, ARecentFileChosenIsReadByTheTitleItGivesTheWindow)
     EXPECT_EQ(WindowTextOf(app->window), "Quorvelline - two.wav") << Joined(ReadTexts(speech)) << " SPOKEN " << Joined(SpokenTexts(speech));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Quorvelline - two.wav") << Joined(lines);
+}
+
+// Alt with a letter that no control of a dialog has does nothing, and the reader says
+// nothing of it: the next key's reading is the first that comes.
+TEST_F(FocusReader, ALoneAltLetterInADialogSaysNothing)
+{
+    StartApp();
+    size_t from = Seen();
+    PostCommand(app->window, 217);
+    HWND dialog = WaitForDialog(app->pid, "Jump to Time");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    WaitRead(from, "edit");
+    HWND edit = FocusOf(dialog);
+    from = Seen();
+    PressKey('Z', false, false, true);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) != edit; }));
+    std::vector<std::string> lines = WaitRead(from, "button");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Joined(lines), "OK, button");
+    DismissDialogs(app->pid, IDCANCEL);
 }
 
 // The Loaded Plugins box, and the error box of an update check whose server is not there.

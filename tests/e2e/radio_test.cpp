@@ -267,9 +267,15 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
         ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
 
         size_t before = s.Now();
+        size_t read = ReadTexts(s.speech).size();
         ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
         HWND menu = WaitForPopupMenu();
         ASSERT_NE(menu, nullptr) << "no stream menu after Enter";
+        // The menu is read as it opens.
+        EXPECT_TRUE(WaitUntil(5000, [&] {
+            std::vector<std::string> got = ReadTexts(s.speech, read);
+            return std::find(got.begin(), got.end(), "menu") != got.end();
+        })) << ReadTexts(s.speech, read).size() << " readings";
         ASSERT_TRUE(PressKeys(dialog, {VK_DOWN, VK_DOWN, VK_RETURN}));
         EXPECT_TRUE(WaitGone(menu));
         EXPECT_TRUE(HeardTone(s, before, 660.0)) << "the second stream is not heard";
