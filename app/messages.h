@@ -14,6 +14,7 @@
 // Posted to the player behind a start's last file (wParam: the start's process id);
 // what it asks and how it is answered: app/handoff_record.h.
 #define WM_APP_HANDOFF_CHECK        (WM_USER + 11)
+#define WM_APP_VIDEO_LOADED         (WM_USER + 12)   // the video engine has opened its new file
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).
 #define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)
