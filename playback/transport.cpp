@@ -66,6 +66,11 @@ std::string AnnouncedFileName(const WString& item)
     return name;
 }
 
+// The name the user knows the station playing from this address by (a favourite's).
+struct NamedStation {
+    WString url, name;
+} g_namedStation;
+
 void AnnounceTrack(DWORD channel)
 {
     std::string streamTitle = GetStreamTitle(channel);
@@ -85,7 +90,12 @@ void AnnounceTrack(DWORD channel)
     } else if (!title.empty()) {
         Speak(title, true);
     } else if (ValidIndex(g_player.currentIndex)) {
-        Speak(AnnouncedFileName(g_player.playlist[static_cast<size_t>(g_player.currentIndex)]), true);
+        // A station is named by the name it was chosen by, else by the one it sends,
+        // before the file name of its address.
+        const WString& item = g_player.playlist[static_cast<size_t>(g_player.currentIndex)];
+        std::string station = item == g_namedStation.url ? WideToUtf8(g_namedStation.name) : std::string();
+        if (station.empty() && IsNetworkUrl(item.c_str())) station = GetStationName(channel);
+        Speak(station.empty() ? AnnouncedFileName(item) : station, true);
     }
 }
 
@@ -126,6 +136,8 @@ bool PlayWithoutStream()
 }
 
 }  // namespace
+
+void NameStation(const WString& url, const WString& name) { g_namedStation = {url, name}; }
 
 void SeedShuffle(unsigned int seed) { ShuffleRandom().seed(seed); }
 

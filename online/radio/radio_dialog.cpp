@@ -60,7 +60,7 @@ void SetWaitCursor(bool wait) { SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT :
 void PlaySelectedFavorite(HWND dialog)
 {
     int i = Selected(dialog, IDC_RADIO_FAVORITES);
-    if (i >= 0 && i < static_cast<int>(g_radioFavorites.size())) PlayStationUrl(g_radioFavorites[i].url);
+    if (i >= 0 && i < static_cast<int>(g_radioFavorites.size())) PlayStationUrl(g_radioFavorites[i].url, g_radioFavorites[i].name);
 }
 
 void AddStation(HWND dialog)
@@ -432,8 +432,9 @@ void RefreshFavoritesList(HWND dialog)
     FillListBox(GetDlgItem(dialog, IDC_RADIO_FAVORITES), names);
 }
 
-void PlayStationUrl(const WString& url)
+void PlayStationUrl(const WString& url, const WString& name)
 {
+    NameStation(url, name);
     ReplacePlaylistAndPlay({url});
 }
 
