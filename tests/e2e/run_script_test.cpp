@@ -4,6 +4,7 @@
 // same prefix says nothing of a prefix.
 #include "gtest_win.h"
 #include "native_process.h"
+#include "read_file.h"
 #include "source_path.h"
 
 namespace {
@@ -40,19 +41,6 @@ done
 rm -rf "$dir"
 )SH";
 
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // Wine's own lines: its loader's and its debug channels'.
 bool IsWines(const std::string& line)
 {
@@ -79,7 +67,7 @@ TEST(RunScript, AFirstStartSaysItsStepsAndNoneOfWinesLines)
     for (int fresh : {1, 0}) {
         ASSERT_EQ(RunNative({"bash", "-c", kStart, "start", top, dir, std::to_string(fresh)}), 0);
         std::string out = ReadAll(dir + "/out.txt");
-        std::vector<std::string> lines = LinesOf(out);
+        std::vector<std::string> lines = SplitLines(out);
         std::string prefix = dir + "/prefix";
         EXPECT_EQ(Has(lines, "First start: making the wine prefix " + prefix + ", which takes a minute or two."),
                   fresh == 1)

@@ -168,6 +168,28 @@ protected:
         s.app.reset(new App(e2e::Start(s.copy, options)));
     }
     std::string log() const { return server.Root() + "/args.log"; }
+    // A search for "clips" typed in the dialog, in front, with Enter: exactly 50 results
+    // ("Clip 00" to "Clip 49"), so that Load More is offered. The dialog, or null.
+    HWND SearchFiftyClips(PlaybackSession& s)
+    {
+        std::string lines;
+        for (int i = 0; i < 50; ++i) {
+            char line[64];
+            snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
+            lines += line;
+        }
+        server.Put("results.jsonl", lines);
+        Start(s, true);
+        if (!s.Window()) return nullptr;
+        PostCommand(s.Window(), 105);
+        HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+        if (!dialog || !BringToFront(dialog)) return nullptr;
+        HWND edit = GetDlgItem(dialog, kQuery);
+        if (!WaitUntil(3000, [&] { return FocusOf(dialog) == edit; })) return nullptr;
+        SetControlText(dialog, kQuery, "clips");
+        PressKey(VK_RETURN);
+        return SpokeAfterRun(s, "50 results") ? dialog : nullptr;
+    }
     RadioServer server;
     std::string media;
 };
@@ -291,26 +313,10 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
 // read, and Tab and Escape go on working.
 TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
 {
-    std::string lines;
-    for (int i = 0; i < 50; ++i) {
-        char line[64];
-        snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
-        lines += line;
-    }
-    server.Put("results.jsonl", lines);
     PlaybackSession s("youtube-last-page");
-    Start(s, true);
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 105);
-    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    HWND dialog = SearchFiftyClips(s);
     ASSERT_TRUE(dialog);
-    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
-    HWND more = GetDlgItem(dialog, kLoadMore);
-    ASSERT_TRUE(BringToFront(dialog));
-    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
-    SetControlText(dialog, kQuery, "clips");
-    PressKey(VK_RETURN);
-    ASSERT_TRUE(SpokeAfterRun(s, "50 results"));
+    HWND list = GetDlgItem(dialog, kResults), more = GetDlgItem(dialog, kLoadMore);
     ASSERT_TRUE(IsWindowEnabled(more));
 
     // Tab, Tab: the list, then Load More, which Space presses.
@@ -351,25 +357,10 @@ TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
 // says so; Enter plays the line under the caret.
 TEST_F(YouTube, TheResultsListIsReadFromItsFirstLineAndItsLastPageSaysSo)
 {
-    std::string lines;
-    for (int i = 0; i < 50; ++i) {
-        char line[64];
-        snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
-        lines += line;
-    }
-    server.Put("results.jsonl", lines);
     PlaybackSession s("youtube-list-keys");
-    Start(s, true);
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 105);
-    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    HWND dialog = SearchFiftyClips(s);
     ASSERT_TRUE(dialog);
-    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
-    ASSERT_TRUE(BringToFront(dialog));
-    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
-    SetControlText(dialog, kQuery, "clips");
-    PressKey(VK_RETURN);
-    ASSERT_TRUE(SpokeAfterRun(s, "50 results"));
+    HWND list = GetDlgItem(dialog, kResults);
     // Each key with what the reader reads after it (its last reading), up to 5 s.
     auto press = [&](WORD key, bool alt, const std::string& reads) {
         size_t from = ReadTexts(s.speech).size();
