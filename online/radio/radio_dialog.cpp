@@ -43,7 +43,8 @@ void ShowRadioTabControls(HWND dialog, int tab)
 {
     for (int id : {IDC_RADIO_FAVORITES_LABEL, IDC_RADIO_FAVORITES, IDC_RADIO_ADD, IDC_RADIO_IMPORT, IDC_RADIO_EXPORT})
         ShowDialogItem(dialog, id, tab == 0, IDC_RADIO_TABS);
-    for (int id : {IDC_RADIO_SOURCE, IDC_RADIO_QUERY_LABEL, IDC_RADIO_QUERY, IDC_RADIO_SEARCH, IDC_RADIO_STATIONS_LABEL, IDC_RADIO_RESULTS,
+    // The source's label sits where the favourites' does: each is shown with its page.
+    for (int id : {IDC_RADIO_SOURCE_LABEL, IDC_RADIO_SOURCE, IDC_RADIO_QUERY_LABEL, IDC_RADIO_QUERY, IDC_RADIO_SEARCH, IDC_RADIO_STATIONS_LABEL, IDC_RADIO_RESULTS,
                    IDC_RADIO_ADD_RESULT})
         ShowDialogItem(dialog, id, tab == 1, IDC_RADIO_TABS);
     bool country = tab == 1 && SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_GETCURSEL, 0, 0) == RadioBrowser;
