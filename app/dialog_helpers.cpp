@@ -72,6 +72,12 @@ int SelectedRow(HWND list)
     return row == LB_ERR ? -1 : static_cast<int>(row);
 }
 
+void SelectFirstRowIfNone(HWND list)
+{
+    if (SendMessageW(list, LB_GETCURSEL, 0, 0) < 0 && SendMessageW(list, LB_GETCOUNT, 0, 0) > 0)
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+}
+
 void FillListBox(HWND list, const std::vector<WString>& lines)
 {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);

@@ -27,6 +27,9 @@ void SelectOnlyRow(HWND list, int row);
 void NotifyListSelection(HWND list);
 // The list's selected row (single selection), or -1.
 int SelectedRow(HWND list);
+// A single-selection list that takes the focus (LBN_SETFOCUS) with lines and none
+// selected starts on its first line, which a screen reader then reads and Enter takes.
+void SelectFirstRowIfNone(HWND list);
 
 // Empties a list box and fills it with `lines`, its redrawing held off meanwhile: a
 // shown list redrawn (and its scroll bar set) after each line took Wine about 45 ms a

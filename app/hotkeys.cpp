@@ -1,6 +1,7 @@
 // Global hotkey list, its [Hotkeys] section, registration on the main window with
 // the media keys, key-combination names and the Assign Global Hotkey dialog.
 #include "app/hotkeys.h"
+#include "platform/key_names.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/ini_text.h"
@@ -205,21 +206,11 @@ WString FormatHotkeyName(uint32_t modifiers, uint32_t virtualKey)
     if (modifiers & MOD_ALT) name += TEXT("Alt+");
     if (modifiers & MOD_SHIFT) name += TEXT("Shift+");
     if (modifiers & MOD_WIN) name += TEXT("Win+");
-    // Wine names these two by their X key names, "Prior" and "Next".
-    if (virtualKey == VK_PRIOR) return name + TEXT("Page Up");
-    if (virtualKey == VK_NEXT) return name + TEXT("Page Down");
+    // The key as its key cap says it; one the table does not know by its system name.
+    WString cap = KeyCapName(virtualKey);
+    if (!cap.empty()) return name + cap;
     WCHAR key[64] = {0};
     LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC) << 16);
-    // These keys share their scan codes with the number pad's: without the extended-key
-    // bit Left is named as the pad's 4 ("KP_Left", "Num 4").
-    switch (virtualKey) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-    case VK_INSERT: case VK_DELETE: case VK_DIVIDE:
-        if (scan) scan |= 1 << 24;
-        break;
-    default:
-        break;
-    }
     int n = scan ? GetKeyNameTextW(scan, key, 64) : 0;
     if (n > 0) name.append(key, static_cast<size_t>(n));
     else name += WStrPrintf("0x%02X", virtualKey & 0xFFu);

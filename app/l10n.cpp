@@ -2,6 +2,7 @@
 // interface language, and menus and dialogs translated in place.
 #include "app/l10n.h"
 #include "app/translations.h"
+#include "platform/speech/screen_reader.h"
 #include <atomic>
 #include <cstring>
 
@@ -151,6 +152,8 @@ void SetLanguage(const char* code)
 {
     if (!code) return;
     g_uiFrench.store(strcmp(code, "fr") == 0);
+    // The screen reader's own words follow the interface, not the system's language.
+    ScreenReaderSetLanguage(MAKELANGID(g_uiFrench.load() ? LANG_FRENCH : LANG_ENGLISH, SUBLANG_DEFAULT));
 }
 
 const char* GetUiLanguage() { return g_uiFrench.load() ? "fr" : "en"; }

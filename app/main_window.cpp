@@ -379,6 +379,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_APP_STREAM_ENDED: OnStreamEnded(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_RECORDING_FAILED: OnRecordingFailed(static_cast<DWORD>(wParam)); return 0;
     case WM_APP_VIDEO_FAILED: OnVideoFailed(static_cast<unsigned>(wParam)); return 0;
+    case WM_APP_VIDEO_LOADED:
+        if (g_player.mode == PlaybackMode::Video) UpdateWindowTitle();
+        return 0;
     case WM_APP_YOUTUBE_CACHE_READY:
         if (lParam) {
             std::unique_ptr<WString> videoId(reinterpret_cast<WString*>(lParam));

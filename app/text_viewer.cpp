@@ -1,5 +1,5 @@
 // The read-only text viewer: dialog 910 with one read-only multi-line edit that
-// holds the whole text selected, so a screen reader reads it at once.
+// opens with the caret on its first line, read line by line as any edit is.
 #include "app/text_viewer.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
@@ -58,7 +58,8 @@ INT_PTR CALLBACK TextViewerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         HWND edit = GetDlgItem(dialog, IDC_VIEWER_TEXT);
         g_editProc = SubclassDialogItem(dialog, IDC_VIEWER_TEXT, ViewerEditProc);
         SetWindowTextW(edit, g_viewerText.c_str());
-        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, EM_SETSEL, 0, 0);
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
         SetFocus(edit);
         return FALSE;   // the focus was set here
     }

@@ -66,6 +66,11 @@ std::string AnnouncedFileName(const WString& item)
     return name;
 }
 
+// The name the user knows the station playing from this address by (a favourite's).
+struct NamedStation {
+    WString url, name;
+} g_namedStation;
+
 void AnnounceTrack(DWORD channel)
 {
     std::string streamTitle = GetStreamTitle(channel);
@@ -85,7 +90,12 @@ void AnnounceTrack(DWORD channel)
     } else if (!title.empty()) {
         Speak(title, true);
     } else if (!PlayingItem().empty()) {
-        Speak(AnnouncedFileName(PlayingItem()), true);
+        // A station is named by the name it was chosen by, else by the one it sends,
+        // before the file name of its address.
+        const WString& item = PlayingItem();
+        std::string station = item == g_namedStation.url ? WideToUtf8(g_namedStation.name) : std::string();
+        if (station.empty() && IsNetworkUrl(item.c_str())) station = GetStationName(channel);
+        Speak(station.empty() ? AnnouncedFileName(item) : station, true);
     }
 }
 
@@ -126,6 +136,8 @@ bool PlayWithoutStream()
 }
 
 }  // namespace
+
+void NameStation(const WString& url, const WString& name) { g_namedStation = {url, name}; }
 
 void SeedShuffle(unsigned int seed) { ShuffleRandom().seed(seed); }
 
@@ -384,21 +396,34 @@ void CycleRepeatMode()
     SaveSettings();
 }
 
+namespace {
+
+// The processor whose times the time keys speak; with nothing playing they say so, as
+// the information keys do, rather than leave the key unanswered.
+TempoProcessor* TimedProcessor()
+{
+    if (InVideoMode()) return nullptr;
+    if (!g_player.outputStream) {
+        SpeakTranslated("Nothing playing");
+        return nullptr;
+    }
+    return ActiveProcessor();
+}
+
+}  // namespace
+
 void SpeakElapsedTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetPosition());
+    if (TempoProcessor* processor = TimedProcessor()) SpeakTime(processor->GetPosition());
 }
 
 void SpeakRemainingTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor())
+    if (TempoProcessor* processor = TimedProcessor())
         SpeakTime(std::max(0.0, processor->GetLength() - processor->GetPosition()));
 }
 
 void SpeakTotalTime()
 {
-    if (InVideoMode() || !g_player.outputStream) return;
-    if (TempoProcessor* processor = ActiveProcessor()) SpeakTime(processor->GetLength());
+    if (TempoProcessor* processor = TimedProcessor()) SpeakTime(processor->GetLength());
 }

@@ -14,6 +14,9 @@ bool PlayPlaylistItem(int index, bool play);   // true when an item opened
 // (so that nothing is remembered under one of them), and item `start` plays. An empty
 // list leaves the playlist empty and plays nothing. True when an item opened.
 bool ReplacePlaylistAndPlay(std::vector<WString> items, int start = 0);
+// The name of the station at `url` (a favourite's), which its announcement says when
+// the stream sends no title; the last call's station only.
+void NameStation(const WString& url, const WString& name);
 void PlayNextTrack(bool play);
 // For the message the video engine posts when a file it took fails once loading
 // (wParam: its count of started files): says so and goes on to the next item, if

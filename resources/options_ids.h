@@ -75,6 +75,7 @@
 #define IDC_OPT_HOTKEY_ADD       541
 #define IDC_OPT_HOTKEY_EDIT      542
 #define IDC_OPT_HOTKEY_REMOVE    543
+#define IDC_OPT_HOTKEY_LABEL     547
 
 /* Effects */
 #define IDC_OPT_FX_INTRO         1050

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compiles every file of the program's own code (app/, storage/, playback/, online/,
-# updates/, and dsp/, the kernels it shares with the layers), and platform/paths.cpp,
-# which a Windows build keeps, with the mingw-w64 Windows compiler, syntax only,
+# updates/, and dsp/, the kernels it shares with the layers), platform/paths.cpp and
+# platform/key_names.cpp, which a Windows build keeps, with the mingw-w64 Windows compiler, syntax only,
 # against the headers of our platform layers and SQLite's. Prints one line per file
 # that fails, with the compiler's first error, and a closing "windows check: N files,
 # N failed".
@@ -34,7 +34,7 @@ check_one() {
 export -f check_one
 export cxx work top
 export flags_string="${flags[*]}"
-files=$(cd "$top" && { find app storage playback online updates dsp -name '*.cpp'; echo platform/paths.cpp; } | sort)
+files=$(cd "$top" && { find app storage playback online updates dsp -name '*.cpp'; echo platform/paths.cpp; echo platform/key_names.cpp; } | sort)
 count=$(wc -l <<<"$files")
 results=$(cd "$top" && xargs -P "$(nproc)" -I{} bash -c 'flags=($flags_string); check_one "$1"' _ {} <<<"$files")
 failed=$(grep -c '^FAIL' <<<"$results")

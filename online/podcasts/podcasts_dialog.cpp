@@ -20,10 +20,10 @@ int g_lastEpisodeCaret = -1;
 const int kSubscriptionsTab[] = {IDC_PODCAST_SUBSCRIPTIONS, IDC_PODCAST_EPISODES, IDC_PODCAST_NOTES,
                                  IDC_PODCAST_DOWNLOAD, IDC_PODCAST_DOWNLOAD_ALL, IDC_PODCAST_EXPORT,
                                  IDC_PODCAST_REFRESH, IDC_PODCAST_SUBS_LABEL, IDC_PODCAST_EPISODES_LABEL,
-                                 IDC_PODCAST_SUBS_HINT};
+                                 IDC_PODCAST_SUBS_HINT, IDC_PODCAST_NOTES_LABEL};
 const int kSearchTab[] = {IDC_PODCAST_QUERY, IDC_PODCAST_SEARCH, IDC_PODCAST_RESULTS, IDC_PODCAST_IMPORT,
                           IDC_PODCAST_SUBSCRIBE, IDC_PODCAST_ADD_URL, IDC_PODCAST_QUERY_LABEL,
-                          IDC_PODCAST_SEARCH_HINT};
+                          IDC_PODCAST_SEARCH_HINT, IDC_PODCAST_RESULTS_LABEL};
 
 void ShowPodcastTab(HWND dialog, int index)
 {
@@ -43,14 +43,16 @@ void Layout(HWND dialog, int w, int h)
     Place(dialog, IDC_PODCAST_TABS, 7, 7, w - 14, h - 42);
     Place(dialog, IDC_PODCAST_SUBSCRIPTIONS, 14, 40, t, h - 90);
     Place(dialog, IDC_PODCAST_EPISODES, t + 22, 40, w - t - 36, e);
-    Place(dialog, IDC_PODCAST_NOTES, t + 22, e + 44, w - t - 36, h - e - 94);
+    Place(dialog, IDC_PODCAST_NOTES_LABEL, t + 22, e + 44, 150, 12);
+    Place(dialog, IDC_PODCAST_NOTES, t + 22, e + 58, w - t - 36, h - e - 108);
     Place(dialog, IDC_PODCAST_EXPORT, w - 248, h - 46, 60, 14);
     Place(dialog, IDC_PODCAST_DOWNLOAD, w - 184, h - 46, 50, 14);
     Place(dialog, IDC_PODCAST_DOWNLOAD_ALL, w - 130, h - 46, 58, 14);
     Place(dialog, IDC_PODCAST_REFRESH, w - 64, h - 46, 50, 14);
     Place(dialog, IDC_PODCAST_QUERY, 72, 28, w - 140, 14);
     Place(dialog, IDC_PODCAST_SEARCH, w - 64, 27, 50, 14);
-    Place(dialog, IDC_PODCAST_RESULTS, 14, 48, w - 28, h - 120);
+    Place(dialog, IDC_PODCAST_RESULTS_LABEL, 14, 46, 150, 12);
+    Place(dialog, IDC_PODCAST_RESULTS, 14, 60, w - 28, h - 132);
     Place(dialog, IDC_PODCAST_SUBSCRIBE, w - 190, h - 66, 55, 14);
     Place(dialog, IDC_PODCAST_IMPORT, w - 130, h - 66, 60, 14);
     Place(dialog, IDC_PODCAST_ADD_URL, w - 65, h - 66, 55, 14);

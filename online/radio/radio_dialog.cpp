@@ -41,9 +41,10 @@ void FillCountryCombo(HWND dialog)
 
 void ShowRadioTabControls(HWND dialog, int tab)
 {
-    for (int id : {IDC_RADIO_FAVORITES, IDC_RADIO_ADD, IDC_RADIO_IMPORT, IDC_RADIO_EXPORT})
+    for (int id : {IDC_RADIO_FAVORITES_LABEL, IDC_RADIO_FAVORITES, IDC_RADIO_ADD, IDC_RADIO_IMPORT, IDC_RADIO_EXPORT})
         ShowDialogItem(dialog, id, tab == 0, IDC_RADIO_TABS);
-    for (int id : {IDC_RADIO_SOURCE, IDC_RADIO_QUERY, IDC_RADIO_SEARCH, IDC_RADIO_STATIONS_LABEL, IDC_RADIO_RESULTS,
+    // The source's label sits where the favourites' does: each is shown with its page.
+    for (int id : {IDC_RADIO_SOURCE_LABEL, IDC_RADIO_SOURCE, IDC_RADIO_QUERY_LABEL, IDC_RADIO_QUERY, IDC_RADIO_SEARCH, IDC_RADIO_STATIONS_LABEL, IDC_RADIO_RESULTS,
                    IDC_RADIO_ADD_RESULT})
         ShowDialogItem(dialog, id, tab == 1, IDC_RADIO_TABS);
     bool country = tab == 1 && SendDlgItemMessageW(dialog, IDC_RADIO_SOURCE, CB_GETCURSEL, 0, 0) == RadioBrowser;
@@ -60,7 +61,7 @@ void SetWaitCursor(bool wait) { SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT :
 void PlaySelectedFavorite(HWND dialog)
 {
     int i = Selected(dialog, IDC_RADIO_FAVORITES);
-    if (i >= 0 && i < static_cast<int>(g_radioFavorites.size())) PlayStationUrl(g_radioFavorites[i].url);
+    if (i >= 0 && i < static_cast<int>(g_radioFavorites.size())) PlayStationUrl(g_radioFavorites[i].url, g_radioFavorites[i].name);
 }
 
 void AddStation(HWND dialog)
@@ -334,9 +335,10 @@ void InitDialog(HWND dialog)
     else StartCountryLoad(dialog);
     RefreshFavoritesList(dialog);
     ShowRadioTabControls(dialog, 0);
+    // The first station is selected before the list takes the focus, which reads it.
     HWND favorites = GetDlgItem(dialog, IDC_RADIO_FAVORITES);
-    SetFocus(favorites);
     if (!g_radioFavorites.empty()) SelectLine(dialog, IDC_RADIO_FAVORITES, 0);
+    SetFocus(favorites);
 }
 
 void Place(HWND dialog, int id, int x, int y, int w, int h)
@@ -347,11 +349,13 @@ void Place(HWND dialog, int id, int x, int y, int w, int h)
 void Layout(HWND dialog, int w, int h)
 {
     Place(dialog, IDC_RADIO_TABS, 7, 7, w - 14, h - 42);
-    Place(dialog, IDC_RADIO_FAVORITES, 14, 28, w - 28, h - 92);
+    Place(dialog, IDC_RADIO_FAVORITES_LABEL, 14, 28, 150, 12);
+    Place(dialog, IDC_RADIO_FAVORITES, 14, 42, w - 28, h - 106);
     Place(dialog, IDC_RADIO_ADD, w - 228, h - 54, 50, 14);
     Place(dialog, IDC_RADIO_IMPORT, w - 174, h - 54, 50, 14);
     Place(dialog, IDC_RADIO_EXPORT, w - 120, h - 54, 50, 14);
-    Place(dialog, IDC_RADIO_QUERY, 142, 28, w - 210, 14);
+    Place(dialog, IDC_RADIO_QUERY_LABEL, 142, 30, 62, 12);
+    Place(dialog, IDC_RADIO_QUERY, 206, 28, w - 274, 14);
     Place(dialog, IDC_RADIO_SEARCH, w - 64, 27, 50, 14);
     Place(dialog, IDC_RADIO_RESULTS, 14, 74, w - 28, h - 138);
     Place(dialog, IDC_RADIO_ADD_RESULT, w - 84, h - 54, 70, 14);
@@ -394,6 +398,7 @@ INT_PTR CALLBACK InternetRadioDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         case IDC_RADIO_FAVORITES:
             if (code == LBN_DBLCLK) PlaySelectedFavorite(dialog);
+            else if (code == LBN_SETFOCUS) SelectFirstRowIfNone(reinterpret_cast<HWND>(lParam));
             return TRUE;
         case IDC_RADIO_ADD: AddStation(dialog); return TRUE;
         case IDC_RADIO_IMPORT: ImportRadioFavorites(dialog); return TRUE;
@@ -428,8 +433,9 @@ void RefreshFavoritesList(HWND dialog)
     FillListBox(GetDlgItem(dialog, IDC_RADIO_FAVORITES), names);
 }
 
-void PlayStationUrl(const WString& url)
+void PlayStationUrl(const WString& url, const WString& name)
 {
+    NameStation(url, name);
     ReplacePlaylistAndPlay({url});
 }
 

@@ -9,8 +9,9 @@ std::vector<RadioFavorite>& RadioFavorites();            // line i of list 852 i
 std::vector<RadioSearchResult>& RadioResults();          // line i of list 857 is element i
 // Reloads the favourites from the database into the vector and list 852.
 void RefreshFavoritesList(HWND dialog);
-// The playlist becomes the one URL and it starts playing.
-void PlayStationUrl(const WString& url);
+// The playlist becomes the one URL and it starts playing; `name`, when given, is what
+// its announcement calls it.
+void PlayStationUrl(const WString& url, const WString& name = WString());
 // Runs dialog 860 as Add Station owned by `owner`, with an optional URL filled in; 1 on OK.
 INT_PTR RunAddStationDialog(HWND owner, const WString& prefill);
 // Runs dialog 860 as Edit Station; the fields go in and come back through name and url.

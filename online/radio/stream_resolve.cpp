@@ -314,7 +314,9 @@ WString ChooseStreamMenu(HWND owner, const std::vector<StationStream>& streams)
     MSG typed;
     while (PeekMessageW(&typed, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
     }
-    int chosen = static_cast<int>(TrackPopupMenuChoice(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, owner));
+    // Its owner is told of the menu's loop (no TPM_NONOTIFY), so that a screen reader
+    // reads the menu as it opens and each stream as the arrows reach it.
+    int chosen = static_cast<int>(TrackPopupMenuChoice(menu, TPM_RETURNCMD, at.x, at.y, owner));
     DestroyMenu(menu);
     if (chosen >= 1 && static_cast<size_t>(chosen) <= streams.size()) return streams[chosen - 1].url;
     return WString();

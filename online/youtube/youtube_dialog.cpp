@@ -62,6 +62,8 @@ INT_PTR CALLBACK YouTubeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case IDC_YT_RESULTS:
             if (HIWORD(wParam) == LBN_DBLCLK) {
                 PlaySelectedYouTubeResult(dialog);
+            } else if (HIWORD(wParam) == LBN_SETFOCUS) {
+                SelectFirstRowIfNone(reinterpret_cast<HWND>(lParam));
             } else if (HIWORD(wParam) == LBN_SELCHANGE) {
                 int index = static_cast<int>(SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_GETCURSEL, 0, 0));
                 int count = static_cast<int>(SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_GETCOUNT, 0, 0));

@@ -255,8 +255,8 @@ void DeliverLoadMore(HWND dialog, LoadMoreJob* job)
             g_state.results.insert(g_state.results.end(), job->page.results.begin(), job->page.results.end());
             FillYouTubeResultList(dialog);
             SendDlgItemMessageW(dialog, IDC_YT_RESULTS, LB_SETCURSEL, job->selectedIndex, 0);
-            if (!job->page.results.empty())
-                Speak(StrPrintf(TranslateUtf8("%d more loaded"), static_cast<int>(job->page.results.size())), true);
+            // "Loading more" was said: a page that brings nothing says so too.
+            Speak(StrPrintf(TranslateUtf8("%d more loaded"), static_cast<int>(job->page.results.size())), true);
         }
     }
     delete job;

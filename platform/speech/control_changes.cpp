@@ -155,7 +155,7 @@ ControlSnapshot TakeSnapshot(HWND control)
 }
 
 std::vector<WString> EditChange(const WString& oldText, DWORD oldStart, DWORD oldEnd, const WString& newText,
-                                DWORD newStart, DWORD newEnd, ReaderKey key, bool multiLine)
+                                DWORD newStart, DWORD newEnd, ReaderKey key, bool multiLine, const WString* shownLine)
 {
     std::vector<WString> out;
     if (oldText != newText) {
@@ -204,7 +204,7 @@ std::vector<WString> EditChange(const WString& oldText, DWORD oldStart, DWORD ol
     case VK_NEXT:
     case VK_HOME:
     case VK_END:
-        out.push_back(LineUtterance(multiLine ? LineAt(newText, newStart) : newText));
+        out.push_back(LineUtterance(!multiLine ? newText : shownLine ? *shownLine : LineAt(newText, newStart)));
         break;
     default:
         if (key.ctrl && (key.virtualKey == VK_LEFT || key.virtualKey == VK_RIGHT)) {
@@ -231,8 +231,9 @@ std::vector<WString> ChangeUtterances(const ControlSnapshot& before, ControlSnap
     }
     if (IsClass(control, TEXT("Edit"))) {
         bool multiLine = GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE;
+        WString shown = multiLine ? EditCaretLine(control) : WString();
         return EditChange(before.text, before.selStart, before.selEnd, after.text, after.selStart, after.selEnd, key,
-                          multiLine);
+                          multiLine, multiLine ? &shown : nullptr);
     }
     if (IsClass(control, TEXT("ListBox"))) {
         // The item under the caret selected or let go, in a list of several choices: its

@@ -39,6 +39,9 @@ struct ReaderKey {
 std::vector<WString> ChangeUtterances(const ControlSnapshot& before, ControlSnapshot& after, ReaderKey key);
 
 // The parts of an edit's change, for edits and for tests: what typing, deleting,
-// moving the caret and selecting say, from the texts, selections and the key.
+// moving the caret and selecting say, from the texts, selections and the key. A
+// multi-line edit's line keys read `shownLine` when given (the line as the edit wraps
+// it), else the text's line at the caret.
 std::vector<WString> EditChange(const WString& oldText, DWORD oldStart, DWORD oldEnd, const WString& newText,
-                                DWORD newStart, DWORD newEnd, ReaderKey key, bool multiLine);
+                                DWORD newStart, DWORD newEnd, ReaderKey key, bool multiLine,
+                                const WString* shownLine = nullptr);

@@ -1,6 +1,7 @@
 // Reading a control as a screen reader does, from its class, style, texts and the
 // messages every common control answers.
 #include "platform/speech/control_reading.h"
+#include "platform/key_names.h"
 #include "platform/speech/date_fields.h"
 #include "platform/speech/item_views.h"
 #include "platform/speech/reader_words.h"
@@ -105,19 +106,24 @@ WString HotKeyValue(HWND control)
     LRESULT keys = SendMessageW(control, HKM_GETHOTKEY, 0, 0);
     UINT key = LOBYTE(LOWORD(keys)), modifiers = HIBYTE(LOWORD(keys));
     if (!key) return ReaderText(ReaderWord::None);
+    // Each key as its key cap says it: the control here reports no extended-key flag, and
+    // the system's key names are X's ("KP_Left" for Left).
     WString text;
-    auto part = [&](UINT virtualKey, bool extended) {
-        WCHAR name[64] = {0};
-        LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-        if (extended) scan |= 1 << 24;
-        if (GetKeyNameTextW(scan, name, 64) <= 0) return;
+    auto part = [&](UINT virtualKey) {
+        WString name = KeyCapName(virtualKey);
+        if (name.empty()) {
+            WCHAR system[64] = {0};
+            LONG scan = static_cast<LONG>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+            if (GetKeyNameTextW(scan, system, 64) <= 0) return;
+            name = system;
+        }
         text += name;
         text += TEXT("+");
     };
-    if (modifiers & HOTKEYF_CONTROL) part(VK_CONTROL, false);
-    if (modifiers & HOTKEYF_SHIFT) part(VK_SHIFT, false);
-    if (modifiers & HOTKEYF_ALT) part(VK_MENU, false);
-    part(key, modifiers & HOTKEYF_EXT);
+    if (modifiers & HOTKEYF_CONTROL) part(VK_CONTROL);
+    if (modifiers & HOTKEYF_SHIFT) part(VK_SHIFT);
+    if (modifiers & HOTKEYF_ALT) part(VK_MENU);
+    part(key);
     if (!text.empty()) text.pop_back();
     return text;
 }
@@ -255,10 +261,36 @@ std::vector<WString> ControlStates(HWND control)
     return states;
 }
 
+WString EditCaretLine(HWND edit)
+{
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    int line = static_cast<int>(SendMessageW(edit, EM_LINEFROMCHAR, end, 0));
+    int first = static_cast<int>(SendMessageW(edit, EM_LINEINDEX, line, 0));
+    if (first < 0) return WString();
+    int length = static_cast<int>(SendMessageW(edit, EM_LINELENGTH, first, 0));
+    WString text = WindowText(edit);
+    if (static_cast<size_t>(first) > text.size()) return WString();
+    WString shown = text.substr(static_cast<size_t>(first), static_cast<size_t>(length > 0 ? length : 0));
+    // A wrapped line keeps the blank it was broken at, which is not read.
+    while (!shown.empty() && (shown.back() == TEXT(' ') || shown.back() == TEXT('\r') || shown.back() == TEXT('\n')))
+        shown.pop_back();
+    return shown;
+}
+
 WString ControlValue(HWND control)
 {
-    if (IsClass(control, TEXT("Edit")))
-        return (StyleOf(control) & ES_PASSWORD) ? WString() : WindowText(control);
+    if (IsClass(control, TEXT("Edit"))) {
+        if (StyleOf(control) & ES_PASSWORD) return WString();
+        // A multi-line edit is read at its caret's line, as the user reads it line by line.
+        if (!(StyleOf(control) & ES_MULTILINE)) return WindowText(control);
+        WString line = EditCaretLine(control);
+        bool blank = true;
+        for (WCHAR c : line)
+            if (c != TEXT(' ') && c != TEXT('\t')) blank = false;
+        if (blank && GetWindowTextLengthW(control) > 0) return ReaderText(ReaderWord::Blank);
+        return line;
+    }
     if (IsClass(control, TEXT("ListBox"))) return ListValue(control);
     if (IsClass(control, TEXT("ComboBox"))) {
         if (HWND edit = ComboEdit(control)) return WindowText(edit);

@@ -20,10 +20,14 @@ WString ControlName(HWND control);
 WString ControlKind(HWND control);
 // State words, in order: checked or not, unavailable, read only, multi line, protected.
 std::vector<WString> ControlStates(HWND control);
-// The value: an edit's text, a list's current item with "N of M" (its size, "N items",
+// The value: an edit's text (a multi-line edit's caret line), a list's current item with "N of M" (its size, "N items",
 // with none), a combo box's choice or its edit's text, a tree's item, a tab's position,
 // a slider's position, a hot key, a date or time.
 WString ControlValue(HWND control);
+
+// The line of a multi-line edit that holds its caret, as the edit shows it (a long line
+// wrapped is several).
+WString EditCaretLine(HWND edit);
 
 // Name, kind, states and value joined by ", ", the empty parts left out.
 WString FocusUtterance(HWND control);

@@ -39,6 +39,8 @@ struct Reader {
     ReaderKey key;            // the last key pressed
     bool keepNext = false;    // the next reading follows the last one instead of cutting it
     WString menuItem;         // the menu item last read
+    bool menuBarPending = false;   // the menu bar entered, not yet said: nothing was reached in it
+    bool menuRead = false;         // something was read since the menu loop began
     HWINEVENTHOOK events = nullptr;
     // Top-level windows of the process's other threads (a box shown from a download's
     // thread), whose keys this thread never sees: a timer follows their focus.
@@ -250,20 +252,39 @@ void OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ENTERMENULOOP:
         g_reader.menuItem.clear();
-        Say({ReaderText(wParam ? ReaderWord::Menu : ReaderWord::MenuBar)});
-        g_reader.keepNext = true;
+        // A popup menu is read as it opens; the menu bar once it reaches an item, so that
+        // Alt with a letter that nothing answers (the loop ends at once) says nothing.
+        g_reader.menuBarPending = !wParam;
+        g_reader.menuRead = wParam != 0;
+        if (wParam) {
+            Say({ReaderText(ReaderWord::Menu)});
+            g_reader.keepNext = true;
+        }
         break;
     case WM_MENUSELECT: {
-        WString item = MenuItemUtterance(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
+        UINT flags = HIWORD(wParam);
+        // The system menu's own entry, which has no text of its own.
+        bool system = flags != 0xFFFF && (flags & MF_SYSMENU) && (flags & MF_POPUP);
+        WString item = system ? WString(ReaderText(ReaderWord::SystemMenu))
+                              : MenuItemUtterance(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), flags);
         if (item.empty() || item == g_reader.menuItem) break;
         g_reader.menuItem = item;
-        Say({item});
+        std::vector<WString> lines;
+        if (g_reader.menuBarPending) lines.push_back(ReaderText(ReaderWord::MenuBar));
+        g_reader.menuBarPending = false;
+        g_reader.menuRead = true;
+        lines.push_back(item);
+        Say(lines);
         break;
     }
     case WM_EXITMENULOOP:
+        g_reader.menuItem.clear();
+        g_reader.menuBarPending = false;
+        // A loop that read nothing leaves nothing to leave.
+        if (!g_reader.menuRead) break;
+        g_reader.menuRead = false;
         // The control that has the focus is read again once the menu has gone (after the
         // command the menu chose, which may open a dialog of its own).
-        g_reader.menuItem.clear();
         Say({ReaderText(ReaderWord::LeavingMenu)});
         g_reader.keepNext = true;
         g_reader.last = ControlSnapshot();
@@ -277,6 +298,30 @@ void OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam)
 bool IsMenuMessage(UINT message)
 {
     return message == WM_ENTERMENULOOP || message == WM_MENUSELECT || message == WM_EXITMENULOOP;
+}
+
+// A top-level window that holds the focus itself and is given a new title (the main
+// window, as what plays changes) is read again by it, as a screen reader reads a change
+// of the focused object's name.
+void OnNewTitle(HWND window, const WString& before)
+{
+    if (GetAncestor(window, GA_ROOT) != window || GetFocus() != window || g_reader.last.control != window) return;
+    WString now = WindowText(window);
+    if (now != before) Say({CaptionUtterance(window)});
+}
+
+// A window of ours activated from outside the program (the tray, another program's
+// window) is read anew, its caption first, as the focus lands in it.
+void OnActivated(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) return;
+    HWND from = reinterpret_cast<HWND>(lParam);
+    DWORD process = 0;
+    if (from) GetWindowThreadProcessId(from, &process);
+    if (from && process == GetCurrentProcessId()) return;
+    g_reader.root = nullptr;
+    g_reader.last = ControlSnapshot();
+    PostCheck();
 }
 
 // In front of each window's own procedure: hears the menu loop's messages before the
@@ -293,8 +338,17 @@ LRESULT WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         OnMenuMessage(message, wParam, lParam);
         g_reader.reading = false;
     }
-    return unicode ? CallWindowProcW(own, window, message, wParam, lParam)
-                   : CallWindowProcA(own, window, message, wParam, lParam);
+    if (message == WM_ACTIVATE && !g_reader.reading) OnActivated(wParam, lParam);
+    bool retitled = message == WM_SETTEXT && !g_reader.reading && window == g_reader.last.control;
+    WString before = retitled ? WindowText(window) : WString();
+    LRESULT result = unicode ? CallWindowProcW(own, window, message, wParam, lParam)
+                             : CallWindowProcA(own, window, message, wParam, lParam);
+    if (retitled) {
+        g_reader.reading = true;
+        OnNewTitle(window, before);
+        g_reader.reading = false;
+    }
+    return result;
 }
 
 LRESULT CALLBACK WindowProcedureW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

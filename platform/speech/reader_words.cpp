@@ -41,6 +41,7 @@ const WordRow kWords[] = {
     {ReaderWord::Submenu, TEXT("submenu"), TEXT("sous-menu")},
     {ReaderWord::MenuBar, TEXT("menu bar"), TEXT("barre de menus")},
     {ReaderWord::Menu, TEXT("menu"), TEXT("menu")},
+    {ReaderWord::SystemMenu, TEXT("System menu"), TEXT("Menu système")},
     {ReaderWord::LeavingMenu, TEXT("leaving menu"), TEXT("sortie du menu")},
     {ReaderWord::Blank, TEXT("blank"), TEXT("vide")},
     {ReaderWord::Space, TEXT("space"), TEXT("espace")},

@@ -6,12 +6,12 @@
 enum class ReaderWord {
     Dialog, Window, Edit, List, ComboBox, CheckBox, RadioButton, Button, Tab, Slider, HotKey, DateTime,
     SpinButton, ProgressBar, Text, Grouping, TreeView, Checked, NotChecked, HalfChecked, Unavailable, ReadOnly,
-    MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, LeavingMenu, Blank, Space, None,
+    MultiLine, Protected, Selected, NotSelected, Submenu, MenuBar, Menu, SystemMenu, LeavingMenu, Blank, Space, None,
     Expanded, Collapsed, Year, Month, Day, Weekday, Hour, Minute, Second, AmPm,
     Count
 };
 
-// The word in the reader's language (chosen once, from the user's interface language).
+// The word in the reader's language: the system's at start, then the program's interface language.
 const WCHAR* ReaderText(ReaderWord word);
 // A number in digits, as the reader says a value (a slider's, a progress bar's) or a count.
 WString ReaderNumber(int number);

@@ -5,6 +5,7 @@
 #include "platform/speech/screen_reader.h"
 #include "platform/paths.h"
 #include "platform/speech/focus_reader.h"
+#include "platform/speech/reader_words.h"
 #include "platform/speech/speechd_client.h"
 #include "platform/speech/transcript.h"
 
@@ -30,3 +31,5 @@ bool ScreenReaderStop()
     SpeechdReaderStop();
     return logged || stopped;
 }
+
+void ScreenReaderSetLanguage(LANGID language) { SetReaderFrench(PRIMARYLANGID(language) == LANG_FRENCH); }

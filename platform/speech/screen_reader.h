@@ -8,3 +8,6 @@
 bool ScreenReaderSpeak(const WCHAR* text, bool interrupt);
 // Silences every active output. True when some output took it.
 bool ScreenReaderStop();
+// The language of the program's interface: a reader that speaks words of its own (the
+// kinds and states of controls) speaks them in it.
+void ScreenReaderSetLanguage(LANGID language);

@@ -79,6 +79,13 @@ DWORD WINAPI MpvEventThread(void*)
             endPosted = false;
             ++g_mpvFilesStarted;
             break;
+        case MPV_EVENT_FILE_LOADED: {
+            // The window's title is the new file's only once the engine has opened it:
+            // its media title until then is the previous file's.
+            HWND main = GetMainWindow();
+            if (main) PostMessageW(main, WM_APP_VIDEO_LOADED, 0, 0);
+            break;
+        }
         case MPV_EVENT_END_FILE: {
             if (!e->data) break;
             mpv_end_file_reason reason = static_cast<mpv_event_end_file*>(e->data)->reason;

@@ -104,11 +104,6 @@ std::set<std::string> LabelsBeside(HWND dialog, HWND control)
 // list): Windows names them by nothing, and so does the reader.
 const std::set<std::pair<std::string, int>> kUnnamed = {
     {"Tag viewer", IDC_VIEWER_TEXT},            // the text viewer's one edit, named by the caption
-    {"Options", IDC_OPT_HOTKEY_LIST},           // the hotkey list, after the box that enables it
-    {"Internet Radio", IDC_RADIO_FAVORITES},    // the favourites list, after the tab strip
-    {"Internet Radio", IDC_RADIO_QUERY},        // the search text, after the source list
-    {"Podcasts", IDC_PODCAST_NOTES},            // the show notes, after the episode list
-    {"Podcasts", IDC_PODCAST_RESULTS},          // the search results, after the Search button
 };
 
 class FocusReader : public ReaderSession {
@@ -343,7 +338,7 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     ASSERT_NE(dialog, nullptr);
     // Opened with the focus in the list, on its first station.
     std::vector<std::string> lines = WaitRead(from, "1 of 3");
-    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | list, Alpha, 1 of 3");
+    EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Favorites:, list, Alpha, 1 of 3");
     ExpectSteps({{VK_DOWN, false, "Bravo, 2 of 3"},
                  {VK_END, false, "Charlie, 3 of 3"},
                  {VK_DOWN, false, ""},
@@ -370,11 +365,11 @@ TEST_F(FocusReader, RadioFavoritesReadEachStationWithItsPositionAsTheListChanges
     EXPECT_EQ(Joined(lines), "Internet Radio, dialog | Add..., button");
     std::vector<std::string> rows = ListRows(dialog, IDC_RADIO_FAVORITES);
     ASSERT_EQ(rows.size(), 3u);
-    // A list with items and none selected says how many it has.
+    // Nothing is selected after the reload: the list, reached again, starts on its first
+    // station and reads it.
     lines = Press(VK_TAB, 1, false, true);
-    EXPECT_EQ(Joined(lines), "list, 3 items");
-    // Nothing is selected after the reload: the first key selects the first station.
-    ExpectSteps({{VK_DOWN, false, rows[0] + ", 1 of 3"},
+    EXPECT_EQ(Joined(lines), "Favorites:, list, " + rows[0] + ", 1 of 3");
+    ExpectSteps({{VK_DOWN, false, rows[1] + ", 2 of 3"},
                  {VK_END, false, rows[2] + ", 3 of 3"},
                  {VK_UP, false, rows[1] + ", 2 of 3"},
                  // Ctrl+Up moves the station up: read at its new place, beside the program's word.
@@ -444,6 +439,9 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     size_t from = 0;
     std::vector<std::string> lines = Press(VK_MENU, 2);
     EXPECT_EQ(Joined(lines), "menu bar | File, submenu");
+    // Left from the first menu reaches the window's system menu, Right comes back.
+    EXPECT_EQ(Joined(Press(VK_LEFT)), "System menu");
+    EXPECT_EQ(Joined(Press(VK_RIGHT)), "File, submenu");
     EXPECT_EQ(Joined(Press(VK_DOWN)), "Open..., Ctrl+O");
     EXPECT_EQ(Joined(Press(VK_DOWN)), "Add Folder..., Ctrl+Shift+O");
     // Right goes on to Playback, opened on its first item.
@@ -473,6 +471,90 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     PressKey(VK_ESCAPE);
     lines = WaitRead(from, focused);
     EXPECT_EQ(Joined(lines), "leaving menu | " + focused);
+}
+
+// The Assign Global Hotkey dialog's key field reads a combination pressed in it with
+// real keys by the names on the key caps.
+TEST_F(FocusReader, AHotKeyPressedIsReadByItsKeyCaps)
+{
+    StartApp();
+    HWND outer = nullptr;
+    HWND dialog = OpenDialog(app->pid, app->window, {"Assign Global Hotkey", kOptions, 541}, &outer);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    HWND field = GetDlgItem(dialog, IDC_HOTKEY_KEY);
+    for (int i = 0; i < 6 && FocusOf(dialog) != field; ++i) Press(VK_TAB);
+    ASSERT_EQ(FocusOf(dialog), field);
+    size_t from = Seen();
+    PressKey(VK_LEFT, true, false, true);
+    std::vector<std::string> lines = WaitRead(from, "Left");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ctrl+Alt+Left") << Joined(lines);
+    from = Seen();
+    PressKey(VK_NUMPAD4, true);
+    lines = WaitRead(from, "4");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ctrl+Num 4") << Joined(lines);
+    DismissDialogs(app->pid, IDCANCEL);
+}
+
+// A Recent Files choice, made with real keys, plays the file chosen; once the menu has
+// gone, the main window, which has the focus, is read by its new title.
+TEST_F(FocusReader, ARecentFileChosenIsReadByTheTitleItGivesTheWindow)
+{
+    WString first = copy.Path("one.wav"), second = copy.Path("two.wav");
+    ASSERT_TRUE(heard::WriteSweep(first, 60, 200, heard::kSlope));
+    ASSERT_TRUE(heard::WriteSweep(second, 60, 1200, heard::kSlope));
+    copy.WriteIni("RecentFiles", "File0", U8(second));
+    StartApp({}, {first});
+    ASSERT_TRUE(WaitUntil(10000, [&] { return WindowTextOf(app->window) == "Quorvelline - one.wav"; }));
+    // Alt+F opens the File menu; Up four times goes round to Recent Files (past Exit,
+    // Options, Hide to Tray), Right opens it on its first file (the one playing, put first
+    // as it was opened), Down the next; Enter plays it.
+    size_t from = Seen();
+    PressKey('F', false, false, true);
+    ASSERT_NE(WaitForPopupMenu(), nullptr);
+    WaitRead(from, "Open...");
+    from = Seen();
+    for (const char* item : {"Exit", "Options...", "Hide to Tray", "Recent Files"}) {
+        from = Seen();
+        PressKey(VK_UP);
+        ASSERT_FALSE(WaitRead(from, item).empty()) << item;
+    }
+    from = Seen();
+    PressKey(VK_RIGHT);
+    WaitRead(from, "one.wav");
+    from = Seen();
+    PressKey(VK_DOWN);
+    ASSERT_FALSE(WaitRead(from, "two.wav").empty());
+    from = Seen();
+    PressKey(VK_RETURN);
+    std::vector<std::string> lines = WaitRead(from, "Quorvelline - two.wav", 10000);
+    EXPECT_EQ(WindowTextOf(app->window), "Quorvelline - two.wav") << Joined(ReadTexts(speech)) << " SPOKEN " << Joined(SpokenTexts(speech));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Quorvelline - two.wav") << Joined(lines);
+}
+
+// Alt with a letter that no control of a dialog has does nothing, and the reader says
+// nothing of it: the next key's reading is the first that comes.
+TEST_F(FocusReader, ALoneAltLetterInADialogSaysNothing)
+{
+    StartApp();
+    size_t from = Seen();
+    PostCommand(app->window, 217);
+    HWND dialog = WaitForDialog(app->pid, "Jump to Time");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToFront(dialog));
+    WaitRead(from, "edit");
+    HWND edit = FocusOf(dialog);
+    from = Seen();
+    PressKey('Z', false, false, true);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) != edit; }));
+    std::vector<std::string> lines = WaitRead(from, "button");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Joined(lines), "OK, button");
+    DismissDialogs(app->pid, IDCANCEL);
 }
 
 // The Loaded Plugins box, and the error box of an update check whose server is not there.
@@ -506,26 +588,49 @@ TEST_F(FocusReader, MessageBoxesReadCaptionTextAndButton)
     }
 }
 
+// The reader's own words are those of the interface language: the system's when the
+// settings name none, else the one the settings name, whatever the system's is.
 TEST_F(FocusReader, FrenchInterfaceReadsInFrench)
 {
-    {
-        UnixLocale locale("fr_FR.UTF-8");
-        StartApp();
+    struct Case {
+        const char* locale;     // the system's language
+        const char* setting;    // [General] Language ("" for none)
+        bool french;            // the interface, and so the reader's words
+    } cases[] = {
+        {"fr_FR.UTF-8", "", true},
+        {"C.UTF-8", "fr", true},
+        {"fr_FR.UTF-8", "en", false},
+    };
+    for (const Case& c : cases) {
+        std::string where = std::string(c.locale) + ", setting \"" + c.setting + "\"";
+        copy.WriteIni("General", "Language", c.setting);
+        {
+            UnixLocale locale(c.locale);
+            StartApp();
+        }
+        size_t from = Seen();
+        PostCommand(app->window, kOptions);
+        HWND dialog = WaitForDialog(app->pid, "Options");
+        ASSERT_NE(dialog, nullptr) << where;
+        ASSERT_TRUE(BringToFront(dialog));
+        std::string opened = c.french ? "Options, boîte de dialogue" : "Options, dialog";
+        std::vector<std::string> lines = WaitRead(from, opened);
+        EXPECT_NE(Joined(lines).find(opened), std::string::npos) << where << ": " << Joined(lines);
+        HWND check = GetDlgItem(dialog, kAllowAmplify);
+        for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
+        ASSERT_EQ(FocusOf(dialog), check) << where;
+        std::string reading = ReadTexts(speech).back();
+        EXPECT_NE(reading.find(c.french ? ", case à cocher, " : ", check box, "), std::string::npos)
+            << where << ": " << reading;
+        std::string now = Joined(Press(VK_SPACE));
+        if (c.french) EXPECT_TRUE(now == "coché" || now == "non coché") << where << ": " << now;
+        else EXPECT_TRUE(now == "checked" || now == "not checked") << where << ": " << now;
+        DismissDialogs(app->pid, IDCANCEL);
+        ASSERT_TRUE(WaitGone(dialog));
+        Close(app->window);
+        EXPECT_EQ(WaitForExit(*app), 0);
+        app.reset();
     }
-    size_t from = Seen();
-    PostCommand(app->window, kOptions);
-    HWND dialog = WaitForDialog(app->pid, "Options");
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(BringToFront(dialog));
-    std::vector<std::string> lines = WaitRead(from, "Options, boîte de dialogue");
-    EXPECT_NE(Joined(lines).find("Options, boîte de dialogue"), std::string::npos) << Joined(lines);
-    HWND check = GetDlgItem(dialog, kAllowAmplify);
-    for (int i = 0; i < 10 && FocusOf(dialog) != check; ++i) Press(VK_TAB);
-    ASSERT_EQ(FocusOf(dialog), check);
-    std::string reading = ReadTexts(speech).back();
-    EXPECT_NE(reading.find(", case à cocher, "), std::string::npos) << reading;
-    std::string now = Joined(Press(VK_SPACE));
-    EXPECT_TRUE(now == "coché" || now == "non coché") << now;
 }
 
 TEST_F(FocusReader, TurnedOffWritesNoReading)

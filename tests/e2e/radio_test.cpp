@@ -187,6 +187,39 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     EXPECT_TRUE(WaitGone(dialog));
 }
 
+// A favourite whose stream sends no title is announced by its name, not by the file
+// name of its address; Enter on it is a real key.
+TEST_F(RadioDialog, AFavoriteIsAnnouncedByItsName)
+{
+    server.Route("/jazz.mp3", ReadAll(server.Root() + "/stream.mp3"));
+    PlaybackSession s("radio-named");
+    s.copy.WriteIni("Speech", "TrackChange", "1");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    // The database is made as the dialog first opens.
+    HWND dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    PressEscape(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(UnixPath(s.copy.Path("Quorvelline.db")).c_str(), &h), SQLITE_OK);
+        std::string insert = "INSERT INTO radio_favorites (name, url, created, sort_order) VALUES ('Night Jazz FM', '" +
+                             server.Url("/jazz.mp3") + "', 0, 1);";
+        EXPECT_EQ(sqlite3_exec(h, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        sqlite3_close(h);
+    }
+    dialog = OpenRadio(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kFavorites); }));
+    size_t before = s.Now();
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(HeardTone(s, before));
+    EXPECT_EQ(s.LastSaid("Night Jazz FM"), "Night Jazz FM");
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 TEST_F(RadioDialog, AddStreamToFavoritesStoresThePlayingUrlOnce)
 {
     PlaybackSession s("radio-add-stream");
@@ -267,9 +300,15 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
         ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
 
         size_t before = s.Now();
+        size_t read = ReadTexts(s.speech).size();
         ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
         HWND menu = WaitForPopupMenu();
         ASSERT_NE(menu, nullptr) << "no stream menu after Enter";
+        // The menu is read as it opens.
+        EXPECT_TRUE(WaitUntil(5000, [&] {
+            std::vector<std::string> got = ReadTexts(s.speech, read);
+            return std::find(got.begin(), got.end(), "menu") != got.end();
+        })) << ReadTexts(s.speech, read).size() << " readings";
         ASSERT_TRUE(PressKeys(dialog, {VK_DOWN, VK_DOWN, VK_RETURN}));
         EXPECT_TRUE(WaitGone(menu));
         EXPECT_TRUE(HeardTone(s, before, 660.0)) << "the second stream is not heard";

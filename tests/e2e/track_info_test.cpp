@@ -160,6 +160,12 @@ TEST(TrackInfo, EachKeySpeaksItsFactAndTheTagWindowShowsIt)
         empty.Start({}, "1");
         ASSERT_NE(empty.Window(), nullptr) << empty.State();
         for (int digit : {0, 1, 8, 9}) EXPECT_EQ(Say(empty, digit), "Nothing playing") << digit;
+        // The time keys (Ctrl+Shift+E, R, T) say so too.
+        for (Keystroke k : {Keystroke{'E', true, true, 209}, Keystroke{'R', true, true, 210},
+                            Keystroke{'T', true, true, 211}}) {
+            Texts said = empty.Press(k, 1);
+            EXPECT_EQ(said.empty() ? "(nothing)" : said.back(), "Nothing playing") << k.command;
+        }
         EXPECT_EQ(ReadTagWindow(empty, 1), std::make_pair(std::string("Title"), std::string("Nothing playing")));
     }
 

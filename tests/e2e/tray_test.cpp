@@ -29,6 +29,23 @@ bool IconShown(HWND window)
 
 bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines) all += (all.empty() ? "" : " | ") + l;
+    return all;
+}
+
+// Whether the main window's title ("Quorvelline", nothing playing) was read after `from`.
+bool ReadAgain(PlaybackSession& s, size_t from)
+{
+    return WaitUntil(5000, [&] {
+        for (const std::string& line : ReadTexts(s.speech, from))
+            if (line == "Quorvelline") return true;
+        return false;
+    });
+}
+
 TEST(Tray, HideRestoreAndToggleWithOneIcon)
 {
     PlaybackSession s("tray");
@@ -103,6 +120,31 @@ TEST(Tray, HideRestoreAndToggleWithOneIcon)
 // keys (real X key events, through xdotool) go to the window in front, which was the
 // notification area's when the icon was clicked; the menu is read item by item and
 // Enter on Restore brings the window back.
+// Ctrl+H by its real key, and the way back by the global hotkey for Toggle Window
+// (Ctrl+Alt+W), pressed while the keyboard is with the notification area: the window
+// comes back and its title is read.
+TEST(Tray, TheWindowHiddenByCtrlHComesBackHeardByItsHotkey)
+{
+    PlaybackSession s("tray-heard");
+    s.copy.WriteIni("Hotkeys", "Enabled", "1");
+    s.copy.WriteIni("Hotkeys", "Count", "1");
+    s.copy.WriteIni("Hotkeys", "Hotkey0", "3,87,33");   // Ctrl+Alt+W: Toggle Window
+    s.Start({}, "4");
+    HWND w = s.Window();
+    ASSERT_NE(w, nullptr) << s.State();
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(ReadAgain(s, 0));
+    PressKey('H', true);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
+    size_t from = ReadTexts(s.speech).size();
+    // The keyboard goes to the notification area's window when the player hides.
+    RunNative({"timeout", "5", "xdotool", "search", "--sync", "--onlyvisible", "--name", "Wine System Tray",
+               "windowfocus", "--sync"});
+    EXPECT_EQ(RunNative({"xdotool", "key", "ctrl+alt+w"}), 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w); }));
+    EXPECT_TRUE(ReadAgain(s, from)) << Joined(ReadTexts(s.speech, from));
+}
+
 TEST(Tray, ItsMenuAnswersTheKeysWhileTheWindowIsHidden)
 {
     PlaybackSession s("tray-keys");
@@ -129,8 +171,11 @@ TEST(Tray, ItsMenuAnswersTheKeysWhileTheWindowIsHidden)
         return false;
     });
     EXPECT_TRUE(heard) << ReadTexts(s.speech, from).size() << " readings";
+    from = ReadTexts(s.speech).size();
     EXPECT_EQ(RunNative({"xdotool", "key", "Return"}), 0);
     EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w); }));
+    // The window back in front is read by its title, as the focus lands in it.
+    EXPECT_TRUE(ReadAgain(s, from)) << Joined(ReadTexts(s.speech, from));
     if (HWND still = FindWindowW(u"#32768", nullptr); still && IsWindowVisible(still)) MenuKeys(still, {VK_ESCAPE});
     DestroyWindow(area);
 }

@@ -31,6 +31,13 @@ double ShownPosition(HWND main)
     return PlaybackSession::ClockSeconds(StatusBarPart(main, 0));
 }
 
+std::string WindowTitle(HWND window)
+{
+    WCHAR text[256] = {0};
+    GetWindowTextW(window, text, 256);
+    return U8(text);
+}
+
 int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
 class Video : public ::testing::Test {
@@ -64,6 +71,7 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     EXPECT_TRUE(WaitUntil(10000, [&] { return WindowSize(main).cx == 854 && WindowSize(main).cy == 530; }))
         << WindowSize(main).cx << "x" << WindowSize(main).cy;
     EXPECT_GT(ToneHeard(sound, 0, 440), 0) << Frames(sound);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return WindowTitle(main) == "Quorvelline - one.mkv"; })) << WindowTitle(main);
     HWND host = VideoHost(main);
     ASSERT_TRUE(host);
     EXPECT_TRUE(IsWindowVisible(host));
@@ -105,6 +113,8 @@ TEST_F(Video, PlaysInTheWindowIsHeardSeeksAdvancesOnceAndStops)
     EXPECT_GT(ToneHeard(sound, mark, 880), 0) << Frames(sound);
     EXPECT_TRUE(WaitUntil(3000, [&] { return StatusBarPart(main, 0).find(" / 0:20") != std::string::npos; }))
         << StatusBarPart(main, 0);
+    // The title names the video that plays, not the one before it.
+    EXPECT_TRUE(WaitUntil(5000, [&] { return WindowTitle(main) == "Quorvelline - two.mkv"; })) << WindowTitle(main);
     Sleep(1500);   // a second request would have moved past the last item by now
     EXPECT_EQ(Count(s.Commands(), 204), 1);
     EXPECT_TRUE(IsWindowVisible(host));

@@ -173,6 +173,28 @@ protected:
         s.app.reset(new App(e2e::Start(s.copy, options)));
     }
     std::string log() const { return server.Root() + "/args.log"; }
+    // A search for "clips" typed in the dialog, in front, with Enter: exactly 50 results
+    // ("Clip 00" to "Clip 49"), so that Load More is offered. The dialog, or null.
+    HWND SearchFiftyClips(PlaybackSession& s)
+    {
+        std::string lines;
+        for (int i = 0; i < 50; ++i) {
+            char line[64];
+            snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
+            lines += line;
+        }
+        server.Put("results.jsonl", lines);
+        Start(s, true);
+        if (!s.Window()) return nullptr;
+        PostCommand(s.Window(), 105);
+        HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+        if (!dialog || !BringToFront(dialog)) return nullptr;
+        HWND edit = GetDlgItem(dialog, kQuery);
+        if (!WaitUntil(3000, [&] { return FocusOf(dialog) == edit; })) return nullptr;
+        SetControlText(dialog, kQuery, "clips");
+        PressKey(VK_RETURN);
+        return SpokeAfterRun(s, "50 results") ? dialog : nullptr;
+    }
     RadioServer server;
     std::string media;
 };
@@ -437,26 +459,10 @@ TEST_F(YouTube, ADamagedCachedFileIsFetchedAgainWhileTheStreamPlays)
 // read, and Tab and Escape go on working.
 TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
 {
-    std::string lines;
-    for (int i = 0; i < 50; ++i) {
-        char line[64];
-        snprintf(line, sizeof line, "{\"id\": \"v%02d\", \"title\": \"Clip %02d\"}\n", i, i);
-        lines += line;
-    }
-    server.Put("results.jsonl", lines);
     PlaybackSession s("youtube-last-page");
-    Start(s, true);
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 105);
-    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    HWND dialog = SearchFiftyClips(s);
     ASSERT_TRUE(dialog);
-    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
-    HWND more = GetDlgItem(dialog, kLoadMore);
-    ASSERT_TRUE(BringToFront(dialog));
-    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
-    SetControlText(dialog, kQuery, "clips");
-    PressKey(VK_RETURN);
-    ASSERT_TRUE(SpokeAfterRun(s, "50 results"));
+    HWND list = GetDlgItem(dialog, kResults), more = GetDlgItem(dialog, kLoadMore);
     ASSERT_TRUE(IsWindowEnabled(more));
 
     // Tab, Tab: the list, then Load More, which Space presses.
@@ -487,6 +493,44 @@ TEST_F(YouTube, TheLastLoadMoreLeavesTheKeyboardWorking)
     EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kDownload); }));
     EXPECT_TRUE(readSince("Download")) << Joined(ReadTexts(s.speech, read));
     // Escape closes the dialog.
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+// The results list by ear, with real keys: entered with Alt+R after a search it starts
+// on its first line, read with its place; each key reads the line it reaches; End on
+// the last line starts a background load that, finding nothing new on the last page,
+// says so; Enter plays the line under the caret.
+TEST_F(YouTube, TheResultsListIsReadFromItsFirstLineAndItsLastPageSaysSo)
+{
+    PlaybackSession s("youtube-list-keys");
+    HWND dialog = SearchFiftyClips(s);
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, kResults);
+    // Each key with what the reader reads after it (its last reading), up to 5 s.
+    auto press = [&](WORD key, bool alt, const std::string& reads) {
+        size_t from = ReadTexts(s.speech).size();
+        PressKey(key, false, false, alt);
+        std::vector<std::string> got;
+        bool read = WaitUntil(5000, [&] {
+            got = ReadTexts(s.speech, from);
+            return !got.empty() && got.back() == reads;
+        });
+        EXPECT_TRUE(read) << "key " << key << ": " << Joined(got);
+    };
+    press('R', true, "Results:, list, Clip 00, 1 of 50");
+    ASSERT_EQ(FocusOf(dialog), list);
+    press(VK_DOWN, false, "Clip 01, 2 of 50");
+    press(VK_END, false, "Clip 49, 50 of 50");
+    EXPECT_TRUE(SpokeAfterRun(s, "Loading more"));
+    EXPECT_TRUE(SpokeAfterRun(s, "0 more loaded"));
+    EXPECT_EQ(Runs(log(), "ytsearch100:clips").size(), 1u);
+    press(VK_UP, false, "Clip 48, 49 of 50");
+    press(VK_HOME, false, "Clip 00, 1 of 50");
+    // Enter plays the first line's video: the tool is run for its watch link.
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil(30000, [&] { return !Runs(log(), "watch?v=v00").empty(); }))
+        << Joined(SpokenTexts(s.speech));
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(WaitGone(dialog));
 }

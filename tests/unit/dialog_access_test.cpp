@@ -46,15 +46,6 @@ bool NeedsLabelBefore(HWND control)
 const std::set<std::pair<int, int>> kNamedOtherwise = {
     // The text viewer's one edit is named by the dialog's caption.
     {IDD_TEXT_VIEWER, IDC_VIEWER_TEXT},
-    // The hotkey list follows the box that enables it.
-    {IDD_OPTIONS, IDC_OPT_HOTKEY_LIST},
-    // As these dialogs were drawn: the favourites list follows the tab strip and the search
-    // text the source list; the show notes follow the episode list and the search results
-    // the Search button.
-    {IDD_RADIO, IDC_RADIO_FAVORITES},
-    {IDD_RADIO, IDC_RADIO_QUERY},
-    {IDD_PODCASTS, IDC_PODCAST_NOTES},
-    {IDD_PODCASTS, IDC_PODCAST_RESULTS},
 };
 
 struct Dialog {

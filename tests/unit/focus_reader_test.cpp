@@ -216,6 +216,30 @@ TEST_F(ReaderWindows, EachKindOfControlReadsItsNameKindStateAndValue)
 
 // A dialog gives its first control the focus before it is shown itself: the label is
 // found all the same.
+// A hot key control's combination, each key as its key cap says it, whether or not the
+// control flags the key as an extended one (here it never does).
+TEST_F(ReaderWindows, AHotKeyIsReadByTheNamesOnItsKeyCaps)
+{
+    HWND hotkey = Add(HOTKEY_CLASSW, TEXT(""), WS_TABSTOP);
+    struct Case {
+        WORD key, modifiers;
+        const char* reads;
+    } cases[] = {
+        {VK_LEFT, HOTKEYF_CONTROL | HOTKEYF_ALT, "Ctrl+Alt+Left"},
+        {VK_LEFT, HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_EXT, "Ctrl+Alt+Left"},
+        {VK_HOME, HOTKEYF_SHIFT, "Shift+Home"},
+        {VK_PRIOR, HOTKEYF_CONTROL, "Ctrl+Page Up"},
+        {VK_NUMPAD4, HOTKEYF_CONTROL, "Ctrl+Num 4"},
+        {VK_F13, HOTKEYF_CONTROL | HOTKEYF_SHIFT, "Ctrl+Shift+F13"},
+        {VK_DIVIDE, HOTKEYF_ALT, "Alt+Num /"},
+        {'K', HOTKEYF_CONTROL | HOTKEYF_ALT, "Ctrl+Alt+K"},
+    };
+    for (const Case& c : cases) {
+        SendMessageW(hotkey, HKM_SETHOTKEY, MAKEWORD(c.key, c.modifiers), 0);
+        EXPECT_EQ(U8(ControlValue(hotkey)), c.reads) << c.key;
+    }
+}
+
 TEST_F(ReaderWindows, AControlOfADialogNotYetShownIsNamedByItsLabel)
 {
     ShowWindow(parent, SW_HIDE);

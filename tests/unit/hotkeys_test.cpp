@@ -120,7 +120,7 @@ TEST(HotkeyActions, RowsPostTheirCommands)
     EXPECT_EQ(WString(g_hotkeyActions[32].name), WString(TEXT("Toggle 3D Audio")));
 }
 
-TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyOrItsNumber)
+TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyAsItsCapSaysOrItsNumber)
 {
     struct Case {
         uint32_t modifiers, key;
@@ -142,6 +142,18 @@ TEST(HotkeyNames, ModifiersInFixedOrderThenTheKeyOrItsNumber)
         {MOD_CONTROL, VK_NEXT, "Ctrl+Page Down"},
         {MOD_SHIFT, VK_INSERT, "Shift+Insert"},
         {MOD_SHIFT, VK_DELETE, "Shift+Delete"},
+        // Every other key as its key cap says it, never by a system or X key name
+        // ("Ctrl+0x64", "KP_Divide", "space", "Return").
+        {MOD_CONTROL, VK_NUMPAD4, "Ctrl+Num 4"},
+        {MOD_CONTROL, VK_F13, "Ctrl+F13"},
+        {MOD_CONTROL, VK_DIVIDE, "Ctrl+Num /"},
+        {MOD_CONTROL, VK_MULTIPLY, "Ctrl+Num *"},
+        {0, VK_SPACE, "Space"},
+        {0, VK_RETURN, "Enter"},
+        {MOD_ALT, VK_F5, "Alt+F5"},
+        {MOD_CONTROL, VK_OEM_COMMA, "Ctrl+,"},
+        {MOD_CONTROL | MOD_SHIFT, '7', "Ctrl+Shift+7"},
+        {MOD_WIN, VK_MEDIA_NEXT_TRACK, "Win+Next Track"},
     };
     for (const Case& c : cases) EXPECT_EQ(WideToUtf8(FormatHotkeyName(c.modifiers, c.key)), c.name);
 }

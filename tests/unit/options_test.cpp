@@ -173,16 +173,15 @@ TEST(OptionsResource, EveryPageControlIsOnOnePageLabelledReachedByTabAndInsideTh
             EXPECT_EQ(onPages.count(id), 1u) << "control " << id << " is on " << onPages.count(id) << " pages";
         }
         // Labelled by its own text (buttons and check boxes) or by the label just before it.
-        // The hotkey list has the enable box before it, as the dialog was drawn.
-        if (TakesInput(child) && id != IDC_OPT_HOTKEY_LIST) {
+        if (TakesInput(child)) {
             bool labelled = ClassOf(child) == "Button" ? !TextOf(child).empty()
                                                       : previous && ClassOf(previous) == "Static" && !TextOf(previous).empty();
             EXPECT_TRUE(labelled) << ClassOf(child) << " " << id;
         }
         previous = child;
     }
-    EXPECT_EQ(children, 140);
-    EXPECT_EQ(onPages.size(), 137u);
+    EXPECT_EQ(children, 141);
+    EXPECT_EQ(onPages.size(), 138u);
 
     for (int p = 0; p < kOptionsPageCount; ++p) {
         ShowOptionsPage(dialog, p);
