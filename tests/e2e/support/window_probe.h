@@ -1,0 +1,45 @@
+// Asks a window for an answer every 100 ms on a thread of its own (SendMessageTimeout
+// with WM_NULL), as a screen reader polling it would, and keeps the longest time one
+// answer took (a window that does not answer at all gives the time-out, 5 s).
+#pragma once
+#include "e2e/support/driver.h"
+#include "win_thread.h"
+#include <atomic>
+#include <memory>
+
+namespace e2e {
+
+class WindowProbe {
+public:
+    explicit WindowProbe(HWND window)
+        : thread_(new WinThread([this, window] {
+              while (!stop_) {
+                  ULONGLONG started = GetTickCount64();
+                  DWORD_PTR ignored = 0;
+                  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+                  ULONGLONG took = GetTickCount64() - started;
+                  if (took > longest_) longest_ = took;
+                  ++answers_;
+                  Sleep(100);
+              }
+          }))
+    {
+    }
+    ~WindowProbe() { Stop(); }
+    // Stops asking; the longest wait for an answer in milliseconds.
+    ULONGLONG Stop()
+    {
+        stop_ = true;
+        thread_.reset();
+        return longest_;
+    }
+    int Answers() const { return answers_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned long long> longest_{0};
+    std::atomic<int> answers_{0};
+    std::unique_ptr<WinThread> thread_;
+};
+
+}  // namespace e2e
