@@ -45,15 +45,6 @@ void HeardAtTheStart(PlaybackSession& s, size_t from, const std::string& start, 
     EXPECT_FALSE(SpokeSince(s, from, result, 0)) << result << " came with " << start;
 }
 
-// Whether the Unix process `pid` has ended (a zombie nobody has reaped yet counts).
-bool Ended(int pid)
-{
-    if (kill(pid, 0) != 0) return true;
-    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
 WString DownloadFolder()
 {
     PWSTR known = nullptr;
@@ -181,7 +172,7 @@ TEST_F(YtdlpWaits, EscapeGivesUpAToolThatHangsAndEndsItWithWhatItStarted)
         PressKey(VK_ESCAPE);
         for (int pid : {tool, child}) {
             if (pid <= 0) continue;
-            bool gone = WaitUntil(5000, [&] { return Ended(pid); });
+            bool gone = WaitUntil(5000, [&] { return ProcessEnded(pid); });
             EXPECT_TRUE(gone) << "the native process " << pid << (pid == tool ? " (the tool)" : " (its child)")
                               << " still runs";
             if (!gone) kill(pid, SIGKILL);

@@ -138,15 +138,6 @@ TEST_F(Bridge, ABareNameIsFoundOnThePath)
     }
 }
 
-// Whether the Unix process `pid` has ended (a zombie nobody has reaped yet counts).
-bool Ended(pid_t pid)
-{
-    if (kill(pid, 0) != 0) return true;
-    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
 // A native child that never ends and falls silent with its output open: the runner's
 // limit, counted from its last output, ends the bridge, and the child goes with it, and
 // so does the process the child started.
@@ -166,7 +157,7 @@ TEST_F(Bridge, ALingeringChildIsEndedWithTheRun)
     int pid = 0, grandchild = 0;
     ASSERT_EQ(sscanf(ReadAll(pidFile).c_str(), "%d %d", &pid, &grandchild), 2);
     for (pid_t p : {pid, grandchild}) {
-        bool gone = WaitUntilTrue(5000, [&] { return Ended(p); });
+        bool gone = WaitUntilTrue(5000, [&] { return ProcessEnded(p); });
         EXPECT_TRUE(gone) << "the native process " << p << (p == pid ? " (the tool)" : " (the tool's child)")
                           << " still runs";
         if (!gone) kill(p, SIGKILL);
