@@ -14,6 +14,7 @@
 #include "watch_links.h"
 #include "native_process.h"
 #include "ytdlp_standin.h"
+#include "e2e/support/youtube_folders.h"
 #include <shlobj.h>
 #include <knownfolders.h>
 
@@ -104,15 +105,6 @@ WString Folder(int csidl)
 }
 
 WString CacheFolder() { return Folder(CSIDL_LOCAL_APPDATA) + u"\\Quorvelline\\YouTubeCache"; }
-
-WString DownloadFolder()
-{
-    PWSTR known = nullptr;
-    WString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known)) && known) folder = known;
-    CoTaskMemFree(known);
-    return folder + u"\\Quorvelline\\YouTube";
-}
 
 void EmptyCache()
 {

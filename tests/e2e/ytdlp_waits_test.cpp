@@ -8,13 +8,12 @@
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/window_probe.h"
+#include "e2e/support/youtube_folders.h"
 #include "native_process.h"
 #include "radio_server.h"
 #include "watch_links.h"
 #include "ytdlp_standin.h"
 #include <signal.h>
-#include <shlobj.h>
-#include <knownfolders.h>
 
 using namespace e2e;
 
@@ -43,15 +42,6 @@ void HeardAtTheStart(PlaybackSession& s, size_t from, const std::string& start, 
 {
     EXPECT_TRUE(WaitForSpeech(s.speech, start, 20000, from)) << start << " was not said on its own";
     EXPECT_FALSE(SpokeSince(s, from, result, 0)) << result << " came with " << start;
-}
-
-WString DownloadFolder()
-{
-    PWSTR known = nullptr;
-    WString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known)) && known) folder = known;
-    CoTaskMemFree(known);
-    return folder + u"\\Quorvelline\\YouTube";
 }
 
 class YtdlpWaits : public ::testing::Test {

@@ -1,22 +1,22 @@
-// Asks a window for an answer every 100 ms on a thread of its own (SendMessageTimeout
-// with WM_NULL), as a screen reader polling it would, and keeps the longest time one
-// answer took (a window that does not answer at all gives the time-out, 5 s).
+// Asks a window something every 100 ms on a thread of its own, as a screen reader polling
+// it would, and keeps the longest time one answer took (a window that does not answer at
+// all gives the question's time-out, 5 s). WindowProbe asks with WM_NULL.
 #pragma once
 #include "e2e/support/driver.h"
 #include "win_thread.h"
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace e2e {
 
-class WindowProbe {
+class AnswerWatch {
 public:
-    explicit WindowProbe(HWND window)
-        : thread_(new WinThread([this, window] {
+    explicit AnswerWatch(std::function<void()> ask)
+        : thread_(new WinThread([this, ask] {
               while (!stop_) {
                   ULONGLONG started = GetTickCount64();
-                  DWORD_PTR ignored = 0;
-                  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+                  ask();
                   ULONGLONG took = GetTickCount64() - started;
                   if (took > longest_) longest_ = took;
                   ++answers_;
@@ -25,7 +25,7 @@ public:
           }))
     {
     }
-    ~WindowProbe() { Stop(); }
+    ~AnswerWatch() { Stop(); }
     // Stops asking; the longest wait for an answer in milliseconds.
     ULONGLONG Stop()
     {
@@ -40,6 +40,17 @@ private:
     std::atomic<unsigned long long> longest_{0};
     std::atomic<int> answers_{0};
     std::unique_ptr<WinThread> thread_;
+};
+
+class WindowProbe : public AnswerWatch {
+public:
+    explicit WindowProbe(HWND window)
+        : AnswerWatch([window] {
+              DWORD_PTR ignored = 0;
+              SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+          })
+    {
+    }
 };
 
 }  // namespace e2e
