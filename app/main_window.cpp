@@ -25,6 +25,7 @@
 #include "playback/scheduler/scheduler.h"
 #include "playback/effects/spatial.h"
 #include "playback/transport.h"
+#include "playback/url_connect.h"
 #include "playback/video/video.h"
 #include "resources/resource.h"
 #include "storage/database.h"
@@ -141,7 +142,9 @@ static void PlayHandoffBatch(HWND window)
     if (g_handoffBatch.empty()) return;
     // A switch under way (its failure box open, whose loop runs this timer) would
     // refuse the batch's first item and go on in the new list: the batch waits for it.
+    // A stream still connecting is given up for the files handed over.
     if (g_player.isSwitchingItem) {
+        GiveUpUrlConnection();
         SetTimer(window, TIMER_HANDOFF_BATCH, 100, nullptr);
         return;
     }

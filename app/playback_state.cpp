@@ -94,6 +94,8 @@ void RestorePlaybackState()
         if (!g_player.isLive && position > 0) SeekTo(position);
         return;
     }
+    // A stream given up while it connected stays given up.
+    if (LastOpenGivenUp() && IsNetworkUrl(restored[static_cast<size_t>(index)].c_str())) return;
     // A file handed over while a failure box was open may have replaced the list.
     if (g_player.playlist != restored || g_player.currentIndex != index || g_player.outputStream) return;
     // The item is gone or broken: say why (a box did, unless the list has more items),

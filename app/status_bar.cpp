@@ -33,6 +33,7 @@ static StatusSnapshot TakeStatusSnapshot()
     StatusSnapshot s;
     s.mode = p.mode;
     s.volume = g_settings.volume;
+    s.connecting = p.isConnecting;
     if (p.mode == PlaybackMode::Video) {
         s.mpvPosition = GetMpvTimePos();
         s.mpvDuration = GetMpvDuration();
@@ -60,7 +61,8 @@ static StatusSnapshot TakeStatusSnapshot()
 void UpdateStatusBar()
 {
     ForgetEndedRecording();
-    if (!g_statusBar || g_player.isLoading || g_player.isSwitchingItem) return;
+    // While a stream connects the bar says so; during other opens it waits for their end.
+    if (!g_statusBar || ((g_player.isLoading || g_player.isSwitchingItem) && !g_player.isConnecting)) return;
     StatusTexts texts = ComposeStatusTexts(TakeStatusSnapshot());
     // A part is set only when its text changes: each setting repaints the bar, which
     // under Wine costs trips to the server, four times a second while nothing changes.

@@ -36,6 +36,8 @@ StatusTexts ComposeStatusTexts(const StatusSnapshot& s)
         }
         if (s.bitrate > 0) AppendState(t.state, WStrPrintf(s.vbr ? "~%d kbps VBR" : "%d kbps", s.bitrate));
         if (s.recording) AppendState(t.state, Translate("REC"));
+    } else if (s.connecting) {
+        t.state = Translate("Connecting");
     }
     int percent = static_cast<int>(s.volume * 100.0f + 0.5f);
     t.volume = Utf8ToWide(StrPrintf("%s: %d%%", TranslateUtf8("Vol"), percent));

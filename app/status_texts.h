@@ -17,6 +17,7 @@ struct StatusSnapshot {
     int bitrate = 0;          // kbps, 0 when unknown
     bool vbr = false;
     bool recording = false;
+    bool connecting = false;  // an open waits for a stream's server
     float volume = 1.0f;      // factor
 };
 

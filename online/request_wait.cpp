@@ -102,7 +102,8 @@ void DeliverHeldKeys(std::vector<MSG>& held)
 
 }  // namespace
 
-bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work)
+bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work,
+                              const std::atomic<bool>* giveUp)
 {
     if (!HasWindows()) {
         std::atomic<bool> never(false);
@@ -127,6 +128,11 @@ bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancel
         if (!TakeMessages(held)) {
             // Escape gives the request up, and with it what was typed meanwhile.
             job->cancelled = true;
+            return false;
+        }
+        if (giveUp && *giveUp) {
+            job->cancelled = true;
+            DeliverHeldKeys(held);
             return false;
         }
     }

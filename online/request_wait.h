@@ -12,4 +12,8 @@
 // simply runs here.
 // `work` must own everything it touches (after a cancel it ends on its own, later) and
 // should look at `cancelled` between steps. False when the wait was cancelled.
-bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work);
+// `giveUp`, when given, is looked at after each message the wait takes: once it is set
+// (by something those messages started), the wait ends as Escape ends it, but the keys
+// held so far are typed again.
+bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work,
+                              const std::atomic<bool>* giveUp = nullptr);

@@ -18,6 +18,7 @@
 #include "app/seams.h"
 #include "playback/tempo/tempo_processor.h"
 #include "playback/transport.h"
+#include "playback/url_connect.h"
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"
 #include "resources/resource.h"
@@ -82,14 +83,7 @@ const char* UrlErrorText(int code)
     }
 }
 
-
-// An open that failed before any decoder saw the stream: the other ways of opening it
-// would meet the same server and wait as long again.
-bool UnreachableUrl(int code)
-{
-    return code == BASS_ERROR_FILEOPEN || code == BASS_ERROR_TIMEOUT || code == BASS_ERROR_NONET ||
-           code == BASS_ERROR_SSL;
-}
+bool g_lastOpenGivenUp = false;
 
 // The source's rate, and the channel asked for tags and bitrate.
 void TakeSource(DWORD source)
@@ -177,6 +171,8 @@ void ResizeMainWindow(int width, int height)
 void DropStreams()
 {
     PlayerState& p = g_player;
+    // A stream still connecting is replaced too.
+    GiveUpUrlConnection();
     if (p.outputStream) {
         if (p.endSync) BASS_ChannelRemoveSync(p.outputStream, p.endSync);
         p.endSync = 0;
@@ -237,6 +233,8 @@ bool ReopenFileAt(const WString& path, double position, bool paused)
 }
 
 const WString& UnsaidOpenFailure() { return g_unsaidOpenFailure; }
+
+bool LastOpenGivenUp() { return g_lastOpenGivenUp; }
 
 static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 {
@@ -316,6 +314,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     PlayerState& p = g_player;
     ExternalChaptersOfThisOpen chaptersOfThisOpen;
     g_unsaidOpenFailure.clear();
+    g_lastOpenGivenUp = false;
     if (!StartsWithAsciiNoCase(url, "http://") && !StartsWithAsciiNoCase(url, "https://")) {
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
@@ -328,16 +327,28 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     p.isLoading = true;
     DropStreams();
 
-    std::string utf8 = WideToUtf8(url);
-    DWORD source = 0;
-    for (DWORD flags : {kUrlStreamFlags, kUrlStreamFlags | BASS_STREAM_BLOCK}) {
-        source = BASS_AAC_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
-        if (!source && !UnreachableUrl(BASS_ErrorGetCode()))
-            source = BASS_StreamCreateURL(utf8.c_str(), 0, flags, nullptr, nullptr);
-        if (source || UnreachableUrl(BASS_ErrorGetCode())) break;
+    // The server may take its time: the window answers meanwhile, says so, shows that
+    // nothing plays yet, and Escape gives up.
+    p.isConnecting = true;
+    if (!quiet) SpeakWideCStr(Translate("Connecting"), true);
+    UpdateWindowTitle();
+    UpdateStatusBar();
+    UrlConnection connection = ConnectUrlSource(WideToUtf8(url), kUrlStreamFlags, BASS_STREAM_BLOCK);
+    p.isConnecting = false;
+    if (connection.givenUp) {
+        g_lastOpenGivenUp = true;
+        // Replaced by another open (which may own the player by now), or given up by Escape.
+        if (connection.replaced) {
+            if (p.isLoading) EndFailedOpen();
+            return false;
+        }
+        EndFailedOpen();
+        if (!quiet) SpeakWideCStr(Translate("Connection cancelled"), true);
+        return false;
     }
+    DWORD source = connection.source;
     if (!source) {
-        int code = BASS_ErrorGetCode();
+        int code = connection.error;
         EndFailedOpen();
         if (!quiet) {
             WString shown = url.size() > 100 ? url.substr(0, 100) + TEXT("...") : url;

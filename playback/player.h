@@ -27,6 +27,7 @@ struct PlayerState {
     DWORD downloadSync = 0;      // DOWNLOAD on the source (URLs)
     bool isLive = false;         // the current URL stream has no length
     bool isLoading = false;      // an open is in progress
+    bool isConnecting = false;   // an open waits for a stream's server (the window answers meanwhile)
     bool isSwitchingItem = false;
     int sourceBitrate = 0;       // kbps read at open, 0 when unavailable
     bool isRecording = false;
@@ -70,6 +71,8 @@ void DropStreams();
 void ResizeMainWindow(int width, int height);
 // Opens and starts a stream URL; quiet suppresses the failure message boxes.
 bool OpenAndPlayUrl(const WString& url, bool quiet);
+// The last URL open was given up (Escape, or another open replaced it) rather than failed.
+bool LastOpenGivenUp();
 bool PlayVideoFile(const WString& path);
 bool PlayVideoUrl(const WString& url);
 

@@ -163,6 +163,8 @@ bool PlayPlaylistItem(int index, bool play)
             opened = true;
             break;
         }
+        // A stream given up while it connected is not a failed item: nothing more is tried.
+        if (IsNetworkUrl(item.c_str()) && LastOpenGivenUp()) break;
         if (PlaylistCount() < 2 || index + 1 >= PlaylistCount()) break;
         ++index;
     }

@@ -15,6 +15,7 @@ Usage: fault_server.py ROOT PORTFILE
   /stall/NAME?after=N        the whole length announced, N bytes sent, then nothing for 5 minutes
   /silent                    the request read, then nothing at all (no status line)
   /trickle/NAME?every=MS     the whole length announced, then one byte every MS milliseconds
+                             (&chunk=N: N bytes each time)
   /huge/NAME?bytes=N         N bytes announced and sent (a byte pattern, made as it goes) through
                              a small send buffer; when the connection ends, "NAME SENT" (the bytes
                              the system took) is appended to ROOT/sent.log
@@ -119,9 +120,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(300)
             elif mode == 'trickle':
                 every = int(query.get('every', '500')) / 1000.0
+                chunk = max(1, int(query.get('chunk', '1')))
                 self.head(200, len(body))
-                for i in range(len(body)):
-                    self.wfile.write(body[i:i + 1])
+                for i in range(0, len(body), chunk):
+                    self.wfile.write(body[i:i + chunk])
                     self.wfile.flush()
                     time.sleep(every)
             elif mode == 'huge':

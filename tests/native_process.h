@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,4 +65,13 @@ inline std::string ReadAll(const std::string& unixPath)
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
     fclose(f);
     return out;
+}
+
+// Whether the Unix process `pid` has ended (a zombie nobody has reaped yet counts).
+inline bool ProcessEnded(pid_t pid)
+{
+    if (kill(pid, 0) != 0) return true;
+    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }

@@ -9,14 +9,16 @@
 #                              waits $YTDLP_STANDIN_PAUSE seconds (the rest comes later)
 # $YTDLP_STANDIN_MODE, for tests of the bridge and the runner:
 #   "argv"     prints the arguments as JSON       "cwd"      prints the working folder
-#   "hang"     writes its pid to $YTDLP_STANDIN_PID, prints a line and sleeps
+#   "hang"     starts a child that sleeps, writes its own pid and the child's to
+#              $YTDLP_STANDIN_PID, prints a line and sleeps
 #   "big"      prints 200000 bytes, then a line on standard error
 #   "exit:N"   prints a line and exits with N
 #   "drip:N:MS"    prints N lines, MS milliseconds apart
 #   "closed:S"     closes its output, then after S seconds writes "done" to $YTDLP_STANDIN_PID
 # With $YTDLP_STANDIN_VERSION_DELAY set, "--version" waits that many seconds (a tool slow
-# to start) and prints a version line ending in CR LF and blanks.
-import json, os, shutil, sys, time
+# to start) and prints a version line ending in CR LF and blanks. With
+# $YTDLP_STANDIN_RUN_PAUSE set, a run handed to the real tool waits that many seconds first.
+import json, os, shutil, subprocess, sys, time
 
 args = sys.argv[1:]
 log = os.environ.get("YTDLP_STANDIN_LOG")
@@ -33,8 +35,10 @@ if mode == "cwd":
     out.write(os.getcwd().encode("utf-8") + b"\n")
     sys.exit(0)
 if mode == "hang":
+    child = subprocess.Popen(["sleep", "600"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
     with open(os.environ["YTDLP_STANDIN_PID"], "w") as f:
-        f.write(str(os.getpid()))
+        f.write("%d %d" % (os.getpid(), child.pid))
     out.write(b"waiting\n")
     out.flush()
     time.sleep(600)
@@ -91,5 +95,6 @@ real = os.environ.get("YTDLP_STANDIN_REAL") or shutil.which("yt-dlp")
 if not real:
     out.write(b"ERROR: the real yt-dlp is not installed\n")
     sys.exit(2)
+time.sleep(float(os.environ.get("YTDLP_STANDIN_RUN_PAUSE", "0")))
 sys.stdout.flush()
 os.execv(real, [real] + args)

@@ -140,6 +140,8 @@ const TranslationRow kRows[] = {
     {"Failed to write file", TEXT("Failed to write file"), TEXT("Impossible d'écrire le fichier")},
     {"Enter a search term", TEXT("Enter a search term"), TEXT("Saisissez un terme de recherche")},
     {"Searching", TEXT("Searching"), TEXT("Recherche en cours")},
+    {"Connecting", TEXT("Connecting"), TEXT("Connexion en cours")},
+    {"Connection cancelled", TEXT("Connection cancelled"), TEXT("Connexion annulée")},
     {"Found %d stations", TEXT("Found %d stations"), TEXT("%d stations trouvées")},
     {"No stations found", TEXT("No stations found"), TEXT("Aucune station trouvée")},
     {"Added to favorites", TEXT("Added to favorites"), TEXT("Ajoutée aux favoris")},

@@ -16,6 +16,9 @@ bool IsYtdlpAvailable();
 // standard error, decoded from UTF-8; "" when yt-dlp is unavailable or cannot start.
 // Reads until the child closes its output (or ends), then waits up to kYtdlpExitWaitMs
 // for it to end. Only a child silent for `silenceMs` with its output open is ended.
+// Called from the window's thread, the run goes on a worker while the window answers
+// (RunWithoutBlockingWindow): Escape ends the child and every process it started, and
+// the run gives "" (not started, for RunProgram's `started`), as a tool that failed.
 WString RunYtdlp(const WString& arguments, DWORD silenceMs = kYtdlpSilenceMs);
 // The same for any program path, with its own wait for the end (the playback test's
 // version run waits 10 s). `exitCode` gets the child's exit code, or STILL_ACTIVE when

@@ -90,7 +90,8 @@ std::string FindOnPath(const std::string& name, const std::vector<std::string>& 
 }
 
 // Starts the native program in `folder` (when it is not empty) with standard input from
-// /dev/null and standard output and error on the given pipe ends. The child takes SIGKILL as its parent-death signal
+// /dev/null and standard output and error on the given pipe ends, as the leader of a
+// process group of its own (for the watcher below). The child takes SIGKILL as its parent-death signal
 // between vfork and exec, so a caller that ends this program ends the native tool too
 // (with no helper program exec'd in between). Returns the child's pid, or -1 with the
 // reason in *error. Everything the child needs is built before the vfork; the child
@@ -114,7 +115,7 @@ pid_t StartNative(const char* path, char* const argv[], char* const envp[], cons
             }
         }
         int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || in < 0 ||
+        if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || in < 0 ||
             (in == 0 ? fcntl(0, F_SETFD, 0) : dup2(in, 0)) < 0 ||
             dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) {
             childError = errno ? errno : ESRCH;
@@ -142,6 +143,47 @@ pid_t StartNative(const char* path, char* const argv[], char* const envp[], cons
         return -1;
     }
     return pid;
+}
+
+// The processes the native tool starts (a converter, a downloader) outlive it when this
+// program is ended: a forked watcher, holding only the read end of a pipe whose write end
+// this program holds, ends the tool's whole process group once that end closes without
+// the word that the tool finished. It makes only system calls.
+int WatchToolGroup(pid_t group)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    pid_t watcher = fork();
+    if (watcher < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
+    }
+    if (watcher == 0) {
+        // Every other descriptor goes, the wine server's among them, which would
+        // otherwise keep this program alive in its eyes.
+        if (ends[0] > 3) close_range(3, ends[0] - 1, 0);
+        close_range(ends[0] + 1, ~0U, 0);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        char word = 0;
+        ssize_t n;
+        while ((n = read(ends[0], &word, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 1) kill(-group, SIGKILL);
+        _exit(0);
+    }
+    close(ends[0]);
+    return ends[1];
+}
+
+// The tool has ended by itself: the watcher leaves what it started alone.
+void ReleaseWatcher(int watch)
+{
+    if (watch < 0) return;
+    char done = 'd';
+    while (write(watch, &done, 1) < 0 && errno == EINTR) {
+    }
+    close(watch);
 }
 
 }  // namespace
@@ -192,6 +234,8 @@ int main()
         return 127;
     }
 
+    int watch = WatchToolGroup(pid);
+
     HANDLE outHandle = GetStdHandle(STD_OUTPUT_HANDLE), errHandle = GetStdHandle(STD_ERROR_HANDLE);
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     HANDLE targets[2] = {outHandle, errHandle};
@@ -221,6 +265,7 @@ int main()
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    ReleaseWatcher(watch);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 127;

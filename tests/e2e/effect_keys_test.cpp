@@ -199,6 +199,8 @@ TEST(EffectKeys, TempoAndRateAreRefusedOnALiveStream)
     s.Start({s.copy.MakeFile("radio.m3u", U8(server.Url("/live")) + "\r\n")}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
     ASSERT_TRUE(s.HeardMoreThan(0.5, 20000));
+    // The start said that it was connecting to the stream.
+    EXPECT_EQ(WithoutTitles(s.SaidUntil(1, "Connecting")), Texts{"Connecting"});
     const char* refused = "Not available for live streams";
     RunSteps(s, {
         {kNext, "Tempo 10%"}, {kUp, refused}, {kDown, refused}, {kReset, refused}, {kMin, refused}, {kMax, refused},

@@ -478,6 +478,8 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
         });
     };
     ASSERT_TRUE(soundFrom(0));
+    // The start said that it was connecting to the stream.
+    EXPECT_EQ(WithoutTitles(s.SaidUntil(1, "Connecting")), Texts{"Connecting"});
 
     // Pause only says it cannot; the stream goes on.
     EXPECT_EQ(WithoutTitles(s.PressUntil(kPause, "Cannot pause live stream")), Texts{"Cannot pause live stream"});

@@ -16,6 +16,7 @@
 #include "native_process.h"
 #include "e2e/support/native_db.h"
 #include "ytdlp_standin.h"
+#include "e2e/support/youtube_folders.h"
 #include <shlobj.h>
 #include <knownfolders.h>
 
@@ -74,14 +75,17 @@ bool HeardSweep(const WString& wav, size_t from, double* position = nullptr, dou
 }
 
 // The second of the media the device's first sound from `from` on began with (its
-// second tenth of a second, past the tempo processor's onset), heard pitched.
+// second tenth of a second, past the tempo processor's onset), heard pitched: waited
+// for until the device has written that tenth (a busy machine writes it late).
 bool CachedStart(const WString& wav, size_t from, double* position)
 {
-    wav::Audio a = wav::Read(wav);
-    size_t at = heard::FirstSound(a, from) + 4410;
-    if (at + 4410 > a.Frames()) return false;
-    *position = SweepSecond(heard::Frequency(a, at, 4410) / kPitched);
-    return true;
+    return WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(wav);
+        size_t at = heard::FirstSound(a, from) + 4410;
+        if (at + 4410 > a.Frames()) return false;
+        *position = SweepSecond(heard::Frequency(a, at, 4410) / kPitched);
+        return true;
+    });
 }
 
 bool HeardPitchedTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from, nullptr, kPitched); }
@@ -103,15 +107,6 @@ WString Folder(int csidl)
 }
 
 WString CacheFolder() { return Folder(CSIDL_LOCAL_APPDATA) + u"\\Quorvelline\\YouTubeCache"; }
-
-WString DownloadFolder()
-{
-    PWSTR known = nullptr;
-    WString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known)) && known) folder = known;
-    CoTaskMemFree(known);
-    return folder + u"\\Quorvelline\\YouTube";
-}
 
 void EmptyCache()
 {

@@ -139,7 +139,8 @@ TEST_F(Bridge, ABareNameIsFoundOnThePath)
 }
 
 // A native child that never ends and falls silent with its output open: the runner's
-// limit, counted from its last output, ends the bridge, and the child goes with it.
+// limit, counted from its last output, ends the bridge, and the child goes with it, and
+// so does the process the child started.
 TEST_F(Bridge, ALingeringChildIsEndedWithTheRun)
 {
     char folder[] = "/tmp/qytdlp-XXXXXX";
@@ -153,15 +154,14 @@ TEST_F(Bridge, ALingeringChildIsEndedWithTheRun)
     EXPECT_EQ(output, TEXT("waiting\n"));
     EXPECT_GE(took, 3900u);
     EXPECT_LT(took, 10000u);
-    pid_t pid = atoi(ReadAll(pidFile).c_str());
-    ASSERT_GT(pid, 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = kill(pid, 0) != 0;
-        if (!gone) Sleep(50);
+    int pid = 0, grandchild = 0;
+    ASSERT_EQ(sscanf(ReadAll(pidFile).c_str(), "%d %d", &pid, &grandchild), 2);
+    for (pid_t p : {pid, grandchild}) {
+        bool gone = WaitUntilTrue(5000, [&] { return ProcessEnded(p); });
+        EXPECT_TRUE(gone) << "the native process " << p << (p == pid ? " (the tool)" : " (the tool's child)")
+                          << " still runs";
+        if (!gone) kill(p, SIGKILL);
     }
-    EXPECT_TRUE(gone) << "the native child " << pid << " still runs";
-    if (!gone) kill(pid, SIGKILL);
     RunNative({"rm", "-rf", folder});
 }
 

@@ -2,7 +2,7 @@
 // simply runs where it is called, as it does on the program's own worker threads.
 #include "online/request_wait.h"
 
-bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work)
+bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work, const std::atomic<bool>*)
 {
     std::atomic<bool> never(false);
     work(never);
