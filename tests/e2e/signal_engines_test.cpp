@@ -1,9 +1,10 @@
 // The signal engines heard through the program: the Speedy and Signalsmith tempo
-// processors chosen by TempoAlgorithm, Speedy's nonlinear mode keeping a sentence's
-// length, a 5.1 file mixed down with each processor, and the 3D effect in both modes,
-// with the "3D Audio Error" box when lib\phonon.dll is missing while the item still
-// plays, and phonon.dll builds that fault at warm-up, fault while playing or give
-// samples that are not numbers: reported, the effect off, the item still heard.
+// processors chosen by TempoAlgorithm, Signalsmith's 16th-note hats, Speedy's nonlinear
+// mode keeping a sentence's length, a 5.1 file mixed down with each processor, and the
+// 3D effect in both modes, with the "3D Audio Error" box when lib\phonon.dll is missing
+// while the item still plays, and phonon.dll builds that fault at warm-up, fault while
+// playing or give samples that are not numbers: reported, the effect off, the item
+// still heard.
 #include "tests/stretch_measures.h"   // before windows.h, whose min and max break <complex>
 #include "gtest_win.h"
 #include "e2e/support/session.h"
@@ -150,6 +151,38 @@ TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowe
     // about 2 dB over the bound): the log says which processor played.
     EXPECT_EQ(TempoFallBack(), "");
     EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), "2") << "the setting is kept";
+}
+
+// 16th-note hats (every 125 ms) through the Signalsmith processor at twice and at half
+// the speed: every hit heard once, at its stretched place, without a dip after it.
+TEST(SignalEngines, SignalsmithHearsEachHatOnceAtItsPlace)
+{
+    const measures::Rhythm hats = measures::Hats16();
+    for (const char* tempo : {"100", "-50"}) {
+        PlaybackSession s(std::string("signalsmith_hats") + tempo);
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", "2");
+        s.copy.WriteIni("Effects", "Tempo", "1");
+        s.copy.WriteIni("Playback", "Tempo", tempo);
+        std::vector<int16_t> pcm;
+        for (float v : hats.x) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
+        WString file = s.copy.Path("hats.wav");
+        ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+        s.Start({file}, "4");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        wav::Audio a;
+        ASSERT_TRUE(WaitUntil(40000, [&] {
+            a = wav::Read(s.wav);
+            auto span = SoundSpan(a);
+            return span.second > span.first && a.Frames() > span.second + kRate;
+        })) << "tempo " << tempo;
+        const double ratio = 100.0 / (100.0 + std::atof(tempo));
+        measures::RhythmFigures f = measures::MeasureRhythm(hats, a.left, ratio);
+        EXPECT_EQ(f.heard, f.expected) << "tempo " << tempo;
+        EXPECT_EQ(f.doubled, 0) << "tempo " << tempo;
+        EXPECT_LE(f.worstMs, 5.0) << "tempo " << tempo << ": the worst hit's time against its place";
+        EXPECT_LE(f.worstDropDb, 6.0) << "tempo " << tempo << ": the level just after a hit";
+        EXPECT_EQ(TempoFallBack(), "") << "tempo " << tempo;
+    }
 }
 
 // Speech through the Speedy processor in its nonlinear mode (pauses shortened more
