@@ -73,6 +73,25 @@ bool SaidInterrupting(const PlaybackSession& s, const std::string& text)
     return WaitUntil(10000, [&] { return ReadFileBytes(s.speech).find("SPEAK\t1\t" + text + "\n") != std::string::npos; });
 }
 
+// Waits (at most `ms`) until the device has played sound and a second of silence after
+// it; `a` is what it wrote.
+bool HeardToTheEnd(const PlaybackSession& s, DWORD ms, wav::Audio& a)
+{
+    return WaitUntil(ms, [&] {
+        a = wav::Read(s.wav);
+        auto span = SoundSpan(a);
+        return span.second > span.first && a.Frames() > span.second + kRate;
+    });
+}
+
+// A mono signal as 16-bit stereo samples, the same on both sides.
+std::vector<int16_t> StereoPcm(const measures::Mono& x)
+{
+    std::vector<int16_t> pcm;
+    for (float v : x) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
+    return pcm;
+}
+
 double RightRms(const WString& wavPath, size_t from, size_t to)
 {
     wav::Audio right = wav::Read(wavPath);
@@ -96,12 +115,7 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
         s.Start({tone}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
         wav::Audio a;
-        // Until the item has ended and a second of silence follows it.
-        ASSERT_TRUE(WaitUntil(30000, [&] {
-            a = wav::Read(s.wav);
-            auto span = SoundSpan(a);
-            return span.second > span.first && a.Frames() > span.second + kRate;
-        })) << algorithm;
+        ASSERT_TRUE(HeardToTheEnd(s, 30000, a)) << algorithm;
         auto span = SoundSpan(a);
         EXPECT_NEAR((span.second - span.first) / double(kRate), 1.5, 0.1) << "TempoAlgorithm " << algorithm;
         size_t mid = (span.first + span.second) / 2;
@@ -126,18 +140,12 @@ TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowe
     s.copy.WriteIni("Playback", "Pitch", "-5");
     const std::vector<double> notes = {220, 275, 330};
     const measures::Mono chord = measures::Saws(notes, 3.0);
-    std::vector<int16_t> pcm;
-    for (float v : chord) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
     WString file = s.copy.Path("chord.wav");
-    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, StereoPcm(chord)));
     s.Start({file}, "4");
     ASSERT_NE(s.Window(), nullptr) << s.State();
     wav::Audio a;
-    ASSERT_TRUE(WaitUntil(40000, [&] {
-        a = wav::Read(s.wav);
-        auto span = SoundSpan(a);
-        return span.second > span.first && a.Frames() > span.second + kRate;
-    }));
+    ASSERT_TRUE(HeardToTheEnd(s, 40000, a));
     auto span = SoundSpan(a);
     EXPECT_NEAR((span.second - span.first) / double(kRate), 6.0, 0.02);
     std::vector<double> partials;
@@ -163,18 +171,12 @@ TEST(SignalEngines, SignalsmithHearsEachHatOnceAtItsPlace)
         s.copy.WriteIni("Advanced", "TempoAlgorithm", "2");
         s.copy.WriteIni("Effects", "Tempo", "1");
         s.copy.WriteIni("Playback", "Tempo", tempo);
-        std::vector<int16_t> pcm;
-        for (float v : hats.x) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
         WString file = s.copy.Path("hats.wav");
-        ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+        ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, StereoPcm(hats.x)));
         s.Start({file}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
         wav::Audio a;
-        ASSERT_TRUE(WaitUntil(40000, [&] {
-            a = wav::Read(s.wav);
-            auto span = SoundSpan(a);
-            return span.second > span.first && a.Frames() > span.second + kRate;
-        })) << "tempo " << tempo;
+        ASSERT_TRUE(HeardToTheEnd(s, 40000, a)) << "tempo " << tempo;
         const double ratio = 100.0 / (100.0 + std::atof(tempo));
         measures::RhythmFigures f = measures::MeasureRhythm(hats, a.left, ratio);
         EXPECT_EQ(f.heard, f.expected) << "tempo " << tempo;
@@ -210,11 +212,7 @@ TEST(SignalEngines, SpeedyNonlinearSentenceLastsWhatTheTempoSays)
         s.Start({speech}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
         wav::Audio a;
-        ASSERT_TRUE(WaitUntil(60000, [&] {
-            a = wav::Read(s.wav);
-            auto span = SoundSpan(a);
-            return span.second > span.first && a.Frames() > span.second + kRate;
-        })) << "tempo " << c.tempo << ", pitch " << c.pitch;
+        ASSERT_TRUE(HeardToTheEnd(s, 60000, a)) << "tempo " << c.tempo << ", pitch " << c.pitch;
         auto out = SoundSpan(a);
         double asked = (in.second - in.first) * c.ratio / kRate, heard = (out.second - out.first) / double(kRate);
         EXPECT_NEAR(heard / asked, 1.0, c.tolerance)
@@ -244,12 +242,7 @@ TEST(SignalEngines, SixChannelFileMixedDownWithEveryProcessor)
         s.Start({file}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
         wav::Audio a;
-        // Until sound was heard and a second of silence follows it.
-        ASSERT_TRUE(WaitUntil(30000, [&] {
-            a = wav::Read(s.wav);
-            auto span = SoundSpan(a);
-            return span.second > span.first && a.Frames() > span.second + kRate;
-        })) << "TempoAlgorithm " << algorithm << ": nothing heard in the left channel";
+        ASSERT_TRUE(HeardToTheEnd(s, 30000, a)) << "TempoAlgorithm " << algorithm << ": nothing heard in the left channel";
         size_t first = SoundSpan(a).first;
         wav::Audio right = a;
         right.left = a.right;
