@@ -26,10 +26,7 @@
 
 namespace {
 const int kAttackGuard = 64;   // samples an attack's energy may start before its sharpest one
-
-
-
-const double kCatchUp = 1.5;   // most a frame's step after an attack, in the input's own steps
+const double kCatchUp = 1.25;   // most a frame's step after an attack, in the input's own steps
 const double kLevelFollow = 0.25;  // each frame's share of the level gain's energies
 const double kSteady = 4;          // most (in energy) a frame's input may differ from either neighbour's
 } // namespace
@@ -266,13 +263,16 @@ struct SignalsmithStretch::Engine {
             const double t = double(attacks.front());
             attacks.erase(attacks.begin());
             if (!placed.empty() && t <= placed.back().t) continue;
-            if (placed.empty()) owned = false;
             placed.push_back({t, g + (t - proportional) * interval / hopIn});
         }
         // The attack that owns this frame: the last one whose place is reached, or
-        // nearly so when this frame can already afford its unstretched reading (past
-        // its place it owns the frame even when it cannot). Those before it go.
-        auto affords = [&](const Placed& a) { return a.s <= g || (a.s - guard <= g && a.t + (g - a.s) * tr <= reach); };
+        // whose place is in the frame's window when the frame can afford its
+        // unstretched reading without reading again what the last frame read (past its
+        // place it owns the frame even when it cannot). Those before it go.
+        auto affords = [&](const Placed& a) {
+            const double at = a.t + (g - a.s) * tr;
+            return a.s <= g || (a.s - half - guard <= g && at <= reach && (at >= lastCentre || a.s - guard <= g));
+        };
         while (placed.size() > 1 && affords(placed[1])) placed.pop_front(), owned = true;
         if (!owned && !placed.empty() && affords(placed[0])) owned = true;
         const int owner = owned ? 0 : -1;
@@ -280,7 +280,7 @@ struct SignalsmithStretch::Engine {
         if (owner >= 0) {
             const Placed& a = placed[size_t(owner)];
             const double into = g - a.s;
-            if (into < half + guard) {
+            if (into < half - guard) {
                 centre = std::min(a.t + into * tr, reach);
                 restart = true;
                 keepFrom = a.t - guard;
