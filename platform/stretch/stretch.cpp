@@ -245,12 +245,13 @@ struct SignalsmithStretch::Engine {
     // Where the frame of grid point `g` reads: where the input has got to
     // (`proportional`, never past `reach`), except around attacks. Each attack is given
     // its stretched place when it comes in sight (the grid point at which the input
-    // would reach it), and owns the frames from there to the next one's: while it is
-    // in their window they read at one interval of transposed input each from it (not
+    // would reach it), and owns the frames from there to the next one's (and those just
+    // before whose window holds it, when they can afford it): while it is in their
+    // window they read at one interval of transposed input each from it (not
     // stretched, with their own phases), so it is heard once at its place, however
     // close the next one is. After them, slower than the input, the frames go on from
     // where they got to towards the next attack's place (never reading the same input
-    // again); faster, they go back to where the input has got to. Every frame keeps
+    // again); faster, they catch up with where the input has got to. Every frame keeps
     // only the input of its own attack's span: the next attack, and whatever of its
     // input would be heard after the next attack's place, is left out.
     double NextCentre(double g, double proportional, double reach, double hopIn, bool& restart)
