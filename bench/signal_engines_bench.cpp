@@ -5,8 +5,9 @@
 // with a 2 s response against a plain FFT overlap-add of our own; 3D against none.
 // Run: build/bench/signal_engines_bench.exe.so under wine (rubberband-cli and
 // soundstretch installed). Prints "name: seconds (x real time)".
-// With "quality [ROUNDS [SECTION...]]": the Signalsmith processor's sound beside
-// `rubberband` (bench/stretch_quality.h; espeak-ng and sox installed), only the sections
+// With "quality [ROUNDS [SECTION...]]": the Signalsmith processor's sound, and rhythm
+// through every tempo processor and Speedy's lengths, beside `rubberband`
+// (bench/stretch_quality.h, bench/stretch_rhythm.h; espeak-ng and sox installed), only the sections
 // named when some are, then the stretch rounds (none when ROUNDS is 0).
 // With "stretch [ROUNDS]": only the stretch layer at +50 % on a 3-minute WAV, whole
 // file, against `rubberband` at its default and at its fastest settings, in

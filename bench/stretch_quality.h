@@ -97,9 +97,9 @@ inline bool RunQuiet(const std::vector<std::string>& args)
 
 // ---- the engines -------------------------------------------------------------------
 
-// Ours: the file played through the Signalsmith processor to a test device, unpaced;
-// the device's left channel.
-inline Mono Ours(const std::string& wav, float tempo, float pitch)
+// Ours: the file played through one of the program's tempo processors (Signalsmith
+// unless named) to a test device, unpaced; the device's left channel.
+inline Mono Ours(const std::string& wav, float tempo, float pitch, TempoProcessorType type = TempoProcessorSignalsmith)
 {
     const std::string device = wav + ".device.wav";
     std::string devices = "Test=" + device;
@@ -109,7 +109,7 @@ inline Mono Ours(const std::string& wav, float tempo, float pitch)
     std::u16string path = u"Z:";
     for (char c : wav) path += c == '/' ? u'\\' : char16_t(c);
     DWORD source = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    DWORD out = CreateTempoOutput(TempoProcessorSignalsmith, source, float(kRate), tempo, pitch);
+    DWORD out = CreateTempoOutput(type, source, float(kRate), tempo, pitch);
     if (out && BASS_ChannelPlay(out, FALSE))
         for (int i = 0; i < 60000 && BASS_ChannelIsActive(out) != BASS_ACTIVE_STOPPED; ++i) Sleep(1);
     DestroyTempoProcessor();
@@ -164,8 +164,12 @@ inline Mono Through(const Engine& e, const std::string& wav, float tempo, float 
     return RubberBand(wav, tempo, pitch, {"-3"});
 }
 
+// bench/stretch_rhythm.h: hits heard and timed, and Speedy's lengths.
+inline int RunRhythm(const std::string& wav);
+inline int RunSpeedyLengths(const std::string& dir, const std::string& wav);
+
 // The sections whose name holds one of `only` (all when empty): partials, transients,
-// level, duration.
+// level, duration, rhythm, speedy.
 inline int Run(const std::string& dir, const std::vector<std::string>& only)
 {
     auto wanted = [&](const char* section) {
@@ -271,8 +275,12 @@ inline int Run(const std::string& dir, const std::vector<std::string>& only)
             printf("\n");
         }
     }
+    if (wanted("rhythm")) failures += RunRhythm(wav);
+    if (wanted("speedy")) failures += RunSpeedyLengths(dir, wav);
     remove(wav.c_str());
     return failures;
 }
 
 } // namespace quality
+
+#include "bench/stretch_rhythm.h"

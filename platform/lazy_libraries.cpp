@@ -25,7 +25,7 @@
     X(avcodec, avcodec_flush_buffers) X(avcodec, avcodec_free_context) X(avcodec, avcodec_open2) \
     X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_send_packet) \
     X(swresample, swr_alloc_set_opts2) X(swresample, swr_convert) X(swresample, swr_free) \
-    X(swresample, swr_init) X(swresample, swr_close) X(swresample, swr_get_out_samples) \
+    X(swresample, swr_init) X(swresample, swr_close) X(swresample, swr_get_out_samples) X(swresample, swr_set_matrix) \
     X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) X(avutil, av_channel_layout_uninit) \
     X(avutil, av_dict_free) \
     X(avutil, av_dict_get) X(avutil, av_dict_set) X(avutil, av_dict_set_int) X(avutil, av_frame_alloc) X(avutil, av_frame_free) \

@@ -1,6 +1,7 @@
 // Measures of a stretcher's sound, for its tests and its benchmark: sawtooths, noise
 // and hits to put through it, and the tuning of partials, the energy off them, the
-// sharpness and timing of attacks, the level and the length of what comes out.
+// sharpness and timing of attacks, the hits heard again in a rhythm, the level and the
+// length of what comes out.
 // (min and max are in brackets: windows.h may be in before it.)
 #pragma once
 #include <algorithm>
@@ -251,6 +252,130 @@ inline double SoundSeconds(const Mono& y)
     for (size_t i = 0; i < y.size(); ++i)
         if (std::fabs(y[i]) > 0.02f) first = (std::min)(first, i), last = i + 1;
     return last > first ? double(last - first) / kRate : 0;
+}
+
+// ---- rhythm ----------------------------------------------------------------------------
+
+// Hits at known places: the signal and each hit's first frame.
+struct Rhythm {
+    const char* name;
+    Mono x;
+    std::vector<double> at;
+};
+
+// A closed hat (a decaying burst of differenced noise) added at `start`.
+inline void AddHat(Mono& x, size_t start, double gain, unsigned& seed)
+{
+    double last = 0;
+    for (size_t i = 0; i < size_t(0.06 * kRate) && start + i < x.size(); ++i) {
+        double n = Uniform(seed), s = double(i) / kRate;
+        x[start + i] += float(gain * (n - last) * std::exp(-s / 0.012));
+        last = n;
+    }
+}
+
+// 16th-note hats: 32 of them 125 ms apart from 0.3 s, every fourth louder.
+inline Rhythm Hats16()
+{
+    Rhythm hats{"hats 125 ms", Mono(size_t(4.6 * kRate), 0.0f), {}};
+    unsigned seed = 3;
+    for (int k = 0; k < 32; ++k) {
+        size_t at = size_t((0.3 + 0.125 * k) * kRate);
+        AddHat(hats.x, at, k % 4 == 0 ? 0.7 : 0.45, seed);
+        hats.at.push_back(double(at));
+    }
+    return hats;
+}
+
+// RMS of `width` frames from `from` (0 outside the signal).
+inline double RmsAt(const Mono& y, double from, size_t width)
+{
+    if (from < 0 || size_t(from) + width > y.size()) return 0;
+    double e = 0;
+    for (size_t i = size_t(from); i < size_t(from) + width; ++i) e += double(y[i]) * y[i];
+    return std::sqrt(e / width);
+}
+
+// Where energy rises sharply: 2 ms windows a millisecond apart whose level is 9 dB over
+// the mean of the 10 ms before and within 30 dB of the loudest; at most one in 15 ms.
+inline std::vector<double> Onsets(const Mono& y)
+{
+    const size_t hop = kRate / 1000, width = 2 * hop;
+    std::vector<double> level;
+    for (size_t at = 0; at + width <= y.size(); at += hop) level.push_back(RmsAt(y, double(at), width));
+    double loudest = 0;
+    for (double v : level) loudest = (std::max)(loudest, v);
+    std::vector<double> onsets;
+    double last = -1e9;
+    for (size_t k = 12; k < level.size(); ++k) {
+        double before = 0;
+        for (size_t j = k - 12; j < k - 2; ++j) before += level[j];
+        before /= 10;
+        if (level[k] > 2.8 * before && level[k] > loudest / 31.6 && double(k) - last >= 15) {
+            onsets.push_back(double(k * hop));
+            last = double(k);
+        }
+    }
+    return onsets;
+}
+
+struct RhythmFigures {
+    int heard = 0, expected = 0, doubled = 0;
+    double worstMs = 0, medianMs = 0, worstDropDb = 0, medianDropDb = 0;
+};
+
+inline double MedianOf(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline RhythmFigures MeasureRhythm(const Rhythm& d, const Mono& y, double ratio)
+{
+    RhythmFigures f;
+    f.expected = int(d.at.size());
+    std::vector<double> onsets = Onsets(y);
+    if (onsets.empty()) return f;
+    // Aligned on the first onset (the first hit, wherever what comes out starts), each
+    // onset goes to the hit whose stretched place is nearest, within half the spacing.
+    std::vector<std::vector<double>> byHit(d.at.size());
+    const double spacing = (d.at[1] - d.at[0]) * ratio, offset = onsets[0] - d.at[0] * ratio;
+    for (double o : onsets) {
+        size_t best = 0;
+        for (size_t h = 1; h < d.at.size(); ++h)
+            if (std::fabs(d.at[h] * ratio + offset - o) < std::fabs(d.at[best] * ratio + offset - o)) best = h;
+        if (std::fabs(d.at[best] * ratio + offset - o) < 0.5 * spacing) byHit[best].push_back(o);
+    }
+    std::vector<double> errors, drops;
+    for (size_t h = 0; h < d.at.size(); ++h) {
+        if (byHit[h].empty()) continue;
+        ++f.heard;
+        if (byHit[h].size() > 1) ++f.doubled;
+        double place = d.at[h] * ratio + offset, found = byHit[h][0];
+        for (double o : byHit[h])
+            if (std::fabs(o - place) < std::fabs(found - place)) found = o;
+        errors.push_back(std::fabs(found - place) * 1000.0 / kRate);
+        // 5 to 30 ms into the decay, while the next hit is still away: how far the
+        // output falls under the input at the same point of its decay, whether the
+        // decay is stretched or heard at its own pace (the lower of the two).
+        double drop = -99;
+        const double inSpacing = h + 1 < d.at.size() ? d.at[h + 1] - d.at[h] : d.at[1] - d.at[0];
+        for (int ms = 5; ms <= 30; ms += 5) {
+            double out = ms * kRate / 1000.0;
+            if (out > 0.7 * inSpacing * (std::min)(1.0, ratio)) break;
+            double a = (std::min)(RmsAt(d.x, d.at[h] + out, kRate / 200), RmsAt(d.x, d.at[h] + out / ratio, kRate / 200));
+            double b = RmsAt(y, found + out, kRate / 200);
+            if (a < 1e-4) continue;
+            drop = (std::max)(drop, 20 * std::log10(a / (std::max)(b, 1e-6)));
+        }
+        if (drop > -99) drops.push_back(drop);
+    }
+    for (double e : errors) f.worstMs = (std::max)(f.worstMs, e);
+    f.medianMs = MedianOf(errors);
+    f.worstDropDb = drops.empty() ? 0 : *(std::max_element)(drops.begin(), drops.end());
+    f.medianDropDb = MedianOf(drops);
+    return f;
 }
 
 } // namespace measures

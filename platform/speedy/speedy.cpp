@@ -5,8 +5,8 @@
 // wait. Each chunk is measured as it is gathered (speedy_measure.cpp): a chunk that is
 // quiet or steady is "compressible"; its output duration is shortened against a
 // running mean of compressibility, so the mean speed stays the one asked while pauses
-// go faster and onsets slower. A slow correction of the total output length keeps the
-// mean exact over long runs.
+// go faster and onsets slower. The total output length is pulled towards the tempo's
+// from what sonic has actually given out, so that a sentence lasts what the tempo says.
 //
 // The pitch: sonic scales time by speed / pitch, and a cubic resampler here then
 // reads its output at pitch times the rate. (Debian's sonic 0.2 raises the pitch of
@@ -43,7 +43,8 @@ struct SpeedyStream {
     std::vector<std::vector<short>> spare;   // frame buffers of chunks already scheduled, for reuse
     std::deque<double> history;       // shares of the chunks already scheduled
     int lookahead = 0;                // chunks on each side of the window
-    double target = 0.0, produced = 0.0;   // output frames asked for and scheduled
+    double target = 0.0, produced = 0.0;   // output frames asked for and planned
+    double given = 0.0;               // output frames sonic gave out, at the output's rate
     // Where the output comes from: each chunk given to sonic, as input frames and
     // the output frames it becomes.
     struct Span {
@@ -57,6 +58,8 @@ struct SpeedyStream {
 namespace {
 
 const double kMinSpeed = 0.1, kMaxSpeed = 6.0;
+const double kCopyBand = 0.05;
+const double kFullUnevenness = 1.25;
 
 // Interleaved floats to sonic's 16-bit samples and back, at its own scale (32767),
 // clipped rather than wrapped.
@@ -92,6 +95,7 @@ int ReadSonic(SpeedyStream* s, float* out, int maxFrames)
     s->transfer.resize(static_cast<size_t>(maxFrames) * s->channels);
     int n = sonicReadShortFromStream(s->sonic, s->transfer.data(), maxFrames);
     if (n > 0) ToFloats(s->transfer.data(), out, static_cast<size_t>(n) * s->channels);
+    if (n > 0) s->given += n / static_cast<double>(s->pitch);
     return n;
 }
 
@@ -109,7 +113,12 @@ void Push(SpeedyStream* s, short* frames, int count, float speed)
 }
 
 // The oldest waiting chunk into sonic, its duration set against the mean share of
-// the chunks around it (the past half window and the waiting ones).
+// the chunks around it (the past half window and the waiting ones), the planned total
+// pulled slowly towards what the asked speed gives. Sonic keeps to a speed only on
+// average over many pitch periods, and a chunk's speed reaches part of the next one's
+// input: what it has given out, against the plan for the input it has had, pulls each
+// chunk back to the plan quickly. The pitch stays out of it: sonic's output is counted
+// at the rate it is heard.
 void ScheduleFront(SpeedyStream* s)
 {
     SpeedyStream::Chunk& chunk = s->waiting.front();
@@ -118,13 +127,19 @@ void ScheduleFront(SpeedyStream* s)
     for (const SpeedyStream::Chunk& c : s->waiting) sum += c.share;
     double mean = sum / static_cast<double>(s->history.size() + s->waiting.size());
     double asked = s->speed, count = chunk.count;
-    double duration = count * chunk.share / (mean * asked);
-    // Pull the total towards what the asked speed gives, a little per chunk.
+    double planned = count * chunk.share / (mean * asked);
     s->target += count / asked;
-    duration -= 0.02 * (s->produced - s->target);
+    planned -= 0.02 * (s->produced - s->target);
+    planned = std::min(count / kMinSpeed, std::max(count / kMaxSpeed, planned));
+    double given = s->given + sonicSamplesAvailable(s->sonic) / static_cast<double>(s->pitch);
+    double duration = planned - 0.25 * (given - s->produced);
     duration = std::min(count / kMinSpeed, std::max(count / kMaxSpeed, duration));
-    s->produced += duration;
-    Push(s, chunk.frames.data(), chunk.count, static_cast<float>(count / std::max(duration, 1e-9)));
+    s->produced += planned;
+    // Near its own rate sonic copies many pitch periods whole for each one it adds or
+    // drops (a hundred at 1 % off), long past the chunk: there it copies the chunk.
+    double speed = count / std::max(duration, 1e-9);
+    if (std::fabs(speed / s->pitch - 1.0) < kCopyBand) speed = s->pitch;
+    Push(s, chunk.frames.data(), chunk.count, static_cast<float>(speed));
     s->history.push_back(chunk.share);
     if (static_cast<int>(s->history.size()) > s->lookahead) s->history.pop_front();
     s->spare.push_back(std::move(chunk.frames));
@@ -144,7 +159,10 @@ void ScheduleChunk(SpeedyStream* s)
     }
     SpeedyStream::Chunk chunk;
     chunk.count = count;
-    chunk.share = 1.0 - 0.6 * s->factor * MeasureChunk(s->measure, count);
+    // At the speed of the source there is nothing to speed up or slow down: the
+    // unevenness grows with the change of speed, whole from a quarter faster or slower.
+    double depth = std::min(1.0, std::fabs(std::log(static_cast<double>(s->speed))) / std::log(kFullUnevenness));
+    chunk.share = 1.0 - 0.6 * s->factor * depth * MeasureChunk(s->measure, count);
     chunk.frames.swap(s->pending);   // the chunk keeps the buffer its frames were gathered in
     if (!s->spare.empty()) {
         s->pending.swap(s->spare.back());

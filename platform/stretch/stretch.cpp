@@ -26,7 +26,7 @@
 
 namespace {
 const int kAttackGuard = 64;   // samples an attack's energy may start before its sharpest one
-const int kMostLocked = 32;    // frames one attack may hold unstretched
+const double kCatchUp = 1.25;   // most a frame's step after an attack, in the input's own steps
 const double kLevelFollow = 0.25;  // each frame's share of the level gain's energies
 const double kSteady = 4;          // most (in energy) a frame's input may differ from either neighbour's
 } // namespace
@@ -70,15 +70,20 @@ struct SignalsmithStretch::Engine {
     int identityRun = 0;                      // frames in a row that give back the input
     SpectralScratch scratch;
     OnsetFinder onsets;
-    std::vector<int64_t> attacks;             // found and not yet reached
+    std::vector<int64_t> attacks;             // found and not yet placed
+    // An attack placed: where it is in the input, and the grid point at which the
+    // stretch hears it.
+    struct Placed {
+        double t, s;
+    };
+    std::deque<Placed> placed;
+    bool owned = false;                        // the first of them owns the frames
 
     int held = 0;                              // input frames kept before each call
     int64_t inputDone = 0, outputDone = 0;     // frames consumed / produced since the reset
     int64_t nextFrame = 0;                     // output grid point of the next frame
     double lastCentre = 0;                     // input position of the last frame's centre
     bool started = false;
-    int lockLeft = 0;                          // frames still to read unstretched
-    double lastAttack = -1e18;
     double keepFrom = 0, keepTo = 0;           // the input the frame in capture keeps
     // The frame in work: its grid point, where it is added, how many steps are done.
     bool pending = false;
@@ -167,8 +172,8 @@ struct SignalsmithStretch::Engine {
         inputDone = outputDone = nextFrame = 0;
         lastCentre = 0;
         started = false;
-        lockLeft = 0;
-        lastAttack = -1e18;
+        placed.clear();
+        owned = false;
         pending = false;
         stepsDone = 0;
     }
@@ -237,41 +242,74 @@ struct SignalsmithStretch::Engine {
         if (stepsDone >= Steps()) pending = false;
     }
 
-    // Where the next frame reads: where the input has got to (`proportional`), or, from
-    // an attack on, at one interval of the transposed input per frame, so the frames
-    // holding the attack are not stretched; they start where the attack lands where the
-    // stretch puts it. Frames before them (while they cannot start yet) and after them
-    // leave the attack out.
-    double NextCentre(double proportional, double hopIn, bool& restart)
+    // Where the frame of grid point `g` reads: where the input has got to
+    // (`proportional`, never past `reach`), except around attacks. Each attack is given
+    // its stretched place when it comes in sight (the grid point at which the input
+    // would reach it), and owns the frames from there to the next one's (and those just
+    // before whose window holds it, when they can afford it): while it is in their
+    // window they read at one interval of transposed input each from it (not
+    // stretched, with their own phases), so it is heard once at its place, however
+    // close the next one is. After them, slower than the input, the frames go on from
+    // where they got to towards the next attack's place (never reading the same input
+    // again); faster, they catch up with where the input has got to. Every frame keeps
+    // only the input of its own attack's span: the next attack, and whatever of its
+    // input would be heard after the next attack's place, is left out.
+    double NextCentre(double g, double proportional, double reach, double hopIn, bool& restart)
     {
-        const double half = 0.5 * frameLength * transpose, lockIn = double(interval) * transpose;
+        const double half = 0.5 * frameLength, tr = transpose, guard = kAttackGuard, stepIn = double(interval) * tr;
         restart = false;
         keepFrom = -1e18, keepTo = 1e18;
+        // Place the attacks the frames may reach soon.
+        while (!attacks.empty() && hopIn > 0 && double(attacks.front()) <= proportional + 2.0 * frameLength * tr + block) {
+            const double t = double(attacks.front());
+            attacks.erase(attacks.begin());
+            if (!placed.empty() && t <= placed.back().t) continue;
+            placed.push_back({t, g + (t - proportional) * interval / hopIn});
+        }
+        // The attack that owns this frame: the last one whose place is reached, or
+        // whose place is in the frame's window when the frame can afford its
+        // unstretched reading without reading again what the last frame read (past its
+        // place it owns the frame even when it cannot). Those before it go.
+        auto affords = [&](const Placed& a) {
+            const double at = a.t + (g - a.s) * tr;
+            return a.s <= g || (a.s - half - guard <= g && at <= reach && (at >= lastCentre || a.s - guard <= g));
+        };
+        while (placed.size() > 1 && affords(placed[1])) placed.pop_front(), owned = true;
+        if (!owned && !placed.empty() && affords(placed[0])) owned = true;
+        const int owner = owned ? 0 : -1;
         double centre = proportional;
-        if (lockLeft > 0) {
-            --lockLeft;
-            restart = true;
-            centre = std::min(proportional, lastCentre + lockIn);
-        } else {
-            while (!attacks.empty() && (attacks.front() <= lastAttack || attacks.front() + kAttackGuard < proportional - half))
-                attacks.erase(attacks.begin());
-            if (!attacks.empty() && attacks.front() - kAttackGuard <= proportional + half && hopIn > 0) {
-                const double t = double(attacks.front());
-                const double placed = t - (t - proportional) * lockIn / hopIn;
-                if (placed <= proportional + 0.5) {
-                    attacks.erase(attacks.begin());
-                    lastAttack = t;
-                    centre = std::min(proportional, placed);
-                    lockLeft = std::min(int(std::ceil(double(frameLength) / interval)), kMostLocked) - 1;
-                    restart = true;
+        if (owner >= 0) {
+            const Placed& a = placed[size_t(owner)];
+            const double into = g - a.s;
+            if (into < half - guard) {
+                centre = std::min(a.t + into * tr, reach);
+                restart = true;
+                keepFrom = a.t - guard;
+            } else {
+                keepFrom = a.t + guard;
+                if (hopIn < stepIn) {
+                    // Slower than the input: on from the last frame, reaching the next
+                    // attack at its place, or catching up with the input.
+                    if (size_t(owner) + 1 < placed.size() && placed[size_t(owner) + 1].s > g) {
+                        const Placed& b = placed[size_t(owner) + 1];
+                        centre = lastCentre + interval * (b.t - guard - lastCentre) / std::max(double(interval), b.s - (g - interval));
+                    } else {
+                        centre = std::max(proportional, lastCentre + 0.5 * hopIn);
+                    }
+                    centre = std::max(lastCentre, std::min(centre, reach));
                 } else {
-                    keepTo = t - kAttackGuard;
+                    // Faster: back to where the input has got to over a few frames, as
+                    // one long step would cancel what rings on from the attack.
+                    centre = std::min(proportional, lastCentre + kCatchUp * hopIn);
                 }
             }
-            if (!restart) keepFrom = lastAttack + kAttackGuard;
+        }
+        if (size_t(owner + 1) < placed.size()) {
+            const Placed& b = placed[size_t(owner + 1)];
+            keepTo = std::min(b.t - guard, centre + (b.s - guard - g) * tr);
         }
         // Within what is held.
-        const double lowest = double(inputDone - held) + half + SincReach(transpose) + 1;
+        const double lowest = double(inputDone - held) + half * tr + SincReach(transpose) + 1;
         return std::max(centre, lowest);
     }
 
@@ -305,7 +343,8 @@ struct SignalsmithStretch::Engine {
                                            double(inputDone + inputEnd) + ahead * hopIn / interval -
                                                (block + (split ? interval : 0)));
             bool restart = false;
-            double centre = NextCentre(proportional, hopIn, restart);
+            const double reach = double(inputDone + inputEnd) - block + 0.5 * frameLength;
+            double centre = NextCentre(double(nextFrame), proportional, reach, hopIn, restart);
             if (transpose == 1.0f) centre = std::floor(centre - 0.5 * frameLength + 0.5) + 0.5 * frameLength;
             float hop = started ? float((centre - lastCentre) / transpose) : 0.0f;
             const bool moves = tonality > 0.0f && transpose != 1.0f;
@@ -360,7 +399,7 @@ struct SignalsmithStretch::Engine {
         const int f = frameLength;
         for (int i = 0; i < m; ++i) {
             const int64_t t = outputDone + i;
-            if (cover[i] > 0.05f && cover[i] < 0.99f)
+            if (cover[i] > 0.05f && cover[i] < 0.9999f)
                 for (int ch = 0; ch < channels; ++ch) chans[ch].overlap[i] /= cover[i];
             double power = 0;
             for (int ch = 0; ch < channels; ++ch) power += double(chans[ch].overlap[i]) * chans[ch].overlap[i];

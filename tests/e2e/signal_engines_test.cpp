@@ -1,12 +1,15 @@
 // The signal engines heard through the program: the Speedy and Signalsmith tempo
-// processors chosen by TempoAlgorithm, and the 3D effect in both modes, with the
-// "3D Audio Error" box when lib\phonon.dll is missing while the item still plays, and
-// phonon.dll builds that fault at warm-up, fault while playing or give samples that
-// are not numbers: reported, the effect off, the item still heard.
+// processors chosen by TempoAlgorithm, Signalsmith's 16th-note hats, Speedy's nonlinear
+// mode keeping a sentence's length, a 5.1 file mixed down with each processor, and the
+// 3D effect in both modes, with the "3D Audio Error" box when lib\phonon.dll is missing
+// while the item still plays, and phonon.dll builds that fault at warm-up, fault while
+// playing or give samples that are not numbers: reported, the effect off, the item
+// still heard.
 #include "tests/stretch_measures.h"   // before windows.h, whose min and max break <complex>
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/unix_locale.h"
+#include "tests/native_process.h"
 
 using namespace e2e;
 using heard::kRate;
@@ -70,6 +73,25 @@ bool SaidInterrupting(const PlaybackSession& s, const std::string& text)
     return WaitUntil(10000, [&] { return ReadFileBytes(s.speech).find("SPEAK\t1\t" + text + "\n") != std::string::npos; });
 }
 
+// Waits (at most `ms`) until the device has played sound and a second of silence after
+// it; `a` is what it wrote.
+bool HeardToTheEnd(const PlaybackSession& s, DWORD ms, wav::Audio& a)
+{
+    return WaitUntil(ms, [&] {
+        a = wav::Read(s.wav);
+        auto span = SoundSpan(a);
+        return span.second > span.first && a.Frames() > span.second + kRate;
+    });
+}
+
+// A mono signal as 16-bit stereo samples, the same on both sides.
+std::vector<int16_t> StereoPcm(const measures::Mono& x)
+{
+    std::vector<int16_t> pcm;
+    for (float v : x) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
+    return pcm;
+}
+
 double RightRms(const WString& wavPath, size_t from, size_t to)
 {
     wav::Audio right = wav::Read(wavPath);
@@ -93,12 +115,7 @@ TEST(SignalEngines, TempoProcessorsHeardThroughTheProgram)
         s.Start({tone}, "4");
         ASSERT_NE(s.Window(), nullptr) << s.State();
         wav::Audio a;
-        // Until the item has ended and a second of silence follows it.
-        ASSERT_TRUE(WaitUntil(30000, [&] {
-            a = wav::Read(s.wav);
-            auto span = SoundSpan(a);
-            return span.second > span.first && a.Frames() > span.second + kRate;
-        })) << algorithm;
+        ASSERT_TRUE(HeardToTheEnd(s, 30000, a)) << algorithm;
         auto span = SoundSpan(a);
         EXPECT_NEAR((span.second - span.first) / double(kRate), 1.5, 0.1) << "TempoAlgorithm " << algorithm;
         size_t mid = (span.first + span.second) / 2;
@@ -123,18 +140,12 @@ TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowe
     s.copy.WriteIni("Playback", "Pitch", "-5");
     const std::vector<double> notes = {220, 275, 330};
     const measures::Mono chord = measures::Saws(notes, 3.0);
-    std::vector<int16_t> pcm;
-    for (float v : chord) pcm.push_back(int16_t(std::lround(v * 32767))), pcm.push_back(int16_t(std::lround(v * 32767)));
     WString file = s.copy.Path("chord.wav");
-    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, pcm));
+    ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, StereoPcm(chord)));
     s.Start({file}, "4");
     ASSERT_NE(s.Window(), nullptr) << s.State();
     wav::Audio a;
-    ASSERT_TRUE(WaitUntil(40000, [&] {
-        a = wav::Read(s.wav);
-        auto span = SoundSpan(a);
-        return span.second > span.first && a.Frames() > span.second + kRate;
-    }));
+    ASSERT_TRUE(HeardToTheEnd(s, 40000, a));
     auto span = SoundSpan(a);
     EXPECT_NEAR((span.second - span.first) / double(kRate), 6.0, 0.02);
     std::vector<double> partials;
@@ -148,6 +159,102 @@ TEST(SignalEngines, SignalsmithKeepsAChordInTuneAndAtItsLevelPitchedDownAndSlowe
     // about 2 dB over the bound): the log says which processor played.
     EXPECT_EQ(TempoFallBack(), "");
     EXPECT_EQ(s.copy.ReadIni("Advanced", "TempoAlgorithm"), "2") << "the setting is kept";
+}
+
+// 16th-note hats (every 125 ms) through the Signalsmith processor at twice and at half
+// the speed: every hit heard once, at its stretched place, without a dip after it.
+TEST(SignalEngines, SignalsmithHearsEachHatOnceAtItsPlace)
+{
+    const measures::Rhythm hats = measures::Hats16();
+    for (const char* tempo : {"100", "-50"}) {
+        PlaybackSession s(std::string("signalsmith_hats") + tempo);
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", "2");
+        s.copy.WriteIni("Effects", "Tempo", "1");
+        s.copy.WriteIni("Playback", "Tempo", tempo);
+        WString file = s.copy.Path("hats.wav");
+        ASSERT_TRUE(wav::WritePcm16(file, 44100, 2, StereoPcm(hats.x)));
+        s.Start({file}, "4");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        wav::Audio a;
+        ASSERT_TRUE(HeardToTheEnd(s, 40000, a)) << "tempo " << tempo;
+        const double ratio = 100.0 / (100.0 + std::atof(tempo));
+        measures::RhythmFigures f = measures::MeasureRhythm(hats, a.left, ratio);
+        EXPECT_EQ(f.heard, f.expected) << "tempo " << tempo;
+        EXPECT_EQ(f.doubled, 0) << "tempo " << tempo;
+        EXPECT_LE(f.worstMs, 5.0) << "tempo " << tempo << ": the worst hit's time against its place";
+        EXPECT_LE(f.worstDropDb, 6.0) << "tempo " << tempo << ": the level just after a hit";
+        EXPECT_EQ(TempoFallBack(), "") << "tempo " << tempo;
+    }
+}
+
+// Speech through the Speedy processor in its nonlinear mode (pauses shortened more
+// than words): over a sentence the length is still the tempo's, and the pitch alone
+// leaves it as it was.
+TEST(SignalEngines, SpeedyNonlinearSentenceLastsWhatTheTempoSays)
+{
+    struct Case { const char* tempo; const char* pitch; double ratio, tolerance; } cases[] = {
+        {"-50", "0", 2.0, 0.02}, {"0", "-5", 1.0, 0.01}};
+    for (const Case& c : cases) {
+        PlaybackSession s(std::string("speedy_sentence") + c.tempo + c.pitch);
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", "1");
+        s.copy.WriteIni("Speedy", "NonlinearSpeedup", "1");
+        s.copy.WriteIni("Effects", "Tempo", "1");
+        s.copy.WriteIni("Playback", "Tempo", c.tempo);
+        s.copy.WriteIni("Effects", "Pitch", "1");
+        s.copy.WriteIni("Playback", "Pitch", c.pitch);
+        WString raw = s.copy.Path("raw.wav"), speech = s.copy.Path("speech.wav");
+        ASSERT_EQ(RunNative({"espeak-ng", "-v", "en", "-s", "150", "-w", UnixPath(raw),
+                             "The quick brown fox jumps over the lazy dog. After a short pause, the speaker "
+                             "goes on with a second sentence, slower and calmer than the first one."}), 0);
+        ASSERT_EQ(RunNative({"sox", UnixPath(raw), "-r", "44100", "-c", "1", "-b", "16", UnixPath(speech)}), 0);
+        auto in = SoundSpan(wav::Read(speech));
+        ASSERT_GT(in.second, in.first + 5 * kRate) << "espeak-ng gave no sentence";
+        s.Start({speech}, "4");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        wav::Audio a;
+        ASSERT_TRUE(HeardToTheEnd(s, 60000, a)) << "tempo " << c.tempo << ", pitch " << c.pitch;
+        auto out = SoundSpan(a);
+        double asked = (in.second - in.first) * c.ratio / kRate, heard = (out.second - out.first) / double(kRate);
+        EXPECT_NEAR(heard / asked, 1.0, c.tolerance)
+            << "tempo " << c.tempo << ", pitch " << c.pitch << ": " << heard << " s heard, " << asked << " s asked";
+        EXPECT_EQ(TempoFallBack(), "") << "tempo " << c.tempo << ", pitch " << c.pitch;
+    }
+}
+
+// A 5.1 file (front left, front right, centre, low frequencies, surround left,
+// surround right): one second with a tone in the centre only, then one in the left
+// surround only. Whatever processor plays it, the centre is heard in both channels
+// and the surround on its side, each 3 dB down.
+TEST(SignalEngines, SixChannelFileMixedDownWithEveryProcessor)
+{
+    const double amplitude = 0.5, mixed = amplitude * std::sqrt(0.5) / std::sqrt(2.0);   // RMS of each side
+    for (const char* algorithm : {"0", "1", "2"}) {
+        PlaybackSession s(std::string("surround") + algorithm);
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", algorithm);
+        std::vector<int16_t> pcm;
+        for (int i = 0; i < 44100 * 2; ++i) {
+            int16_t v = static_cast<int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 600 * i / 44100.0)));
+            int carrier = i < 44100 ? 2 : 4;
+            for (int c = 0; c < 6; ++c) pcm.push_back(c == carrier ? v : 0);
+        }
+        WString file = s.copy.Path("surround.wav");
+        ASSERT_TRUE(wav::WritePcm16(file, 44100, 6, pcm));
+        s.Start({file}, "4");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        wav::Audio a;
+        ASSERT_TRUE(HeardToTheEnd(s, 30000, a)) << "TempoAlgorithm " << algorithm << ": nothing heard in the left channel";
+        size_t first = SoundSpan(a).first;
+        wav::Audio right = a;
+        right.left = a.right;
+        struct Stretch { const char* what; size_t from; double left, right; } stretches[] = {
+            {"centre", first + 4410, mixed, mixed}, {"left surround", first + kRate + 4410, mixed, 0}};
+        for (const Stretch& st : stretches) {
+            double l = wav::Rms(a, st.from, st.from + kRate * 8 / 10), r = wav::Rms(right, st.from, st.from + kRate * 8 / 10);
+            EXPECT_NEAR(l, st.left, st.left * 0.12 + 0.005) << "TempoAlgorithm " << algorithm << ", " << st.what << ", left";
+            EXPECT_NEAR(r, st.right, st.right * 0.12 + 0.005) << "TempoAlgorithm " << algorithm << ", " << st.what << ", right";
+        }
+        EXPECT_EQ(TempoFallBack(), "") << "TempoAlgorithm " << algorithm;
+    }
 }
 
 // A tone in the left channel only: with 3D on, both ears hear it, in either mode.

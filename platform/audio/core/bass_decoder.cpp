@@ -169,8 +169,9 @@ bool Decoder::OpenStreams() {
     codec->pkt_timebase = st->time_base;
     if (avcodec_open2(codec, dec, nullptr) < 0) { BassSetError(BASS_ERROR_CODEC); return false; }
     rate = codec->sample_rate;
-    chans = codec->ch_layout.nb_channels;
-    if (rate <= 0 || chans <= 0 || chans > 32) { BassSetError(BASS_ERROR_FORMAT); return false; }
+    sourceChans = codec->ch_layout.nb_channels;
+    if (rate <= 0 || sourceChans <= 0 || sourceChans > 32) { BassSetError(BASS_ERROR_FORMAT); return false; }
+    chans = std::min(sourceChans, kMostChannels);
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (!packet || !frame) { BassSetError(BASS_ERROR_MEM); return false; }
@@ -243,6 +244,30 @@ bool Decoder::OpenWithInput(AVFormatContext* opened) {
     return OpenStreams();
 }
 
+// The converter of the frame's sample format to interleaved float, mixing more than
+// kMostChannels down to stereo with the usual coefficients (FFmpeg's own: centre and
+// surrounds at -3 dB, the low-frequency channel left out, nothing normalised). A
+// layout that names no speakers is taken as the usual one for its channel count;
+// one that cannot be mixed so keeps its first two channels.
+bool Decoder::StartConverter() {
+    AVChannelLayout in, outLayout;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, sourceChans);
+    else av_channel_layout_copy(&in, &frame->ch_layout);
+    if (sourceChans == chans) av_channel_layout_copy(&outLayout, &in);
+    else av_channel_layout_default(&outLayout, chans);
+    swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &in,
+                        (AVSampleFormat)frame->format, frame->sample_rate, 0, nullptr);
+    bool ok = swr && swr_init(swr) >= 0;
+    if (!ok && swr && sourceChans > chans) {
+        std::vector<double> matrix((size_t)chans * sourceChans, 0.0);
+        for (int c = 0; c < chans; ++c) matrix[(size_t)c * sourceChans + c] = 1.0;
+        ok = swr_set_matrix(swr, matrix.data(), sourceChans) >= 0 && swr_init(swr) >= 0;
+    }
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&outLayout);
+    return ok;
+}
+
 // Converts the decoded frame and appends it to `out`, dropping frames before `skipTo`.
 void Decoder::TakeFrame() {
     int64_t ts = frame->best_effort_timestamp;
@@ -267,15 +292,10 @@ void Decoder::TakeFrame() {
         else anchorNow = true;
     }
     if (!swr || frame->sample_rate != swrRate || frame->format != swrFormat ||
-        frame->ch_layout.nb_channels != chans) {
+        frame->ch_layout.nb_channels != sourceChans) {
         if (swr) swr_free(&swr);
-        AVChannelLayout layout;
-        if (frame->ch_layout.nb_channels != chans) { errorFormat = true; return; }
-        av_channel_layout_copy(&layout, &frame->ch_layout);
-        swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &layout,
-                            (AVSampleFormat)frame->format, frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        if (!swr || swr_init(swr) < 0) { errorFormat = true; return; }
+        if (frame->ch_layout.nb_channels != sourceChans) { errorFormat = true; return; }
+        if (!StartConverter()) { errorFormat = true; return; }
         swrRate = frame->sample_rate;
         swrFormat = frame->format;
     }

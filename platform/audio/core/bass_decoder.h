@@ -31,6 +31,12 @@ void SetUpDecoderLibrary();
 // "" for the core's own formats, the add-on's file name, or "?" when none handles it.
 std::string AddonForFormat(const char* demuxer, int codecId);
 
+// The output is stereo: a stream of more channels is mixed down to two as it is
+// decoded (centre and surrounds at -3 dB, the low-frequency channel left out), so
+// that every player of it (the output, the tempo processors, effects, encoders)
+// hears the whole of it.
+const int kMostChannels = 2;
+
 struct Decoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -40,7 +46,8 @@ struct Decoder {
     AVIOContext* customIo = nullptr;
     MemoryReaderHolder* memory = nullptr;
     int stream = -1;
-    int rate = 0, chans = 0;
+    int rate = 0, chans = 0;  // chans: the channels handed out, at most kMostChannels
+    int sourceChans = 0;      // the channels the stream carries
     int swrRate = 0, swrFormat = -1;
     int64_t startTime = 0;
     int64_t origin = 0;        // timestamp (in frames) of the first decoded frame
@@ -77,6 +84,7 @@ struct Decoder {
 private:
     bool OpenStreams();
     bool DecodeMore();
+    bool StartConverter();
     void TakeFrame();
 };
 
