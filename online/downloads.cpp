@@ -18,9 +18,44 @@ private:
     CRITICAL_SECTION& cs_;
 };
 
-bool SamePath(const WString& a, const WString& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+WString PathKey(const WString& path) { return NameKey(path); }
+
+// The folder part of a path, with its final '\\'.
+WString FolderOf(const WString& path)
+{
+    size_t slash = path.find_last_of(TEXT("\\/"));
+    return slash == WString::npos ? WString() : path.substr(0, slash + 1);
+}
 
 }  // namespace
+
+WString NameKey(const WString& name)
+{
+    WString key = name;
+    bool ascii = true;
+    for (WCHAR& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<WCHAR>(c - 'a' + 'A');
+        else if (c > 0x7f) ascii = false;
+    }
+    // The system's own case table for the rest (a call each name, which costs far more
+    // than these letters: 50,000 targets).
+    if (!ascii) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+std::unordered_set<WString> FolderPathKeys(const WString& folder)
+{
+    std::unordered_set<WString> keys;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((folder + TEXT("*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return keys;
+    do {
+        keys.insert(NameKey(folder + found.cFileName));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return keys;
+}
 
 DownloadManager::DownloadManager() { InitializeCriticalSection(&lock_); }
 
@@ -38,14 +73,11 @@ void DownloadManager::SetNotifyWindow(HWND window)
 
 bool DownloadManager::Refused(const WString& url, const WString& path) const
 {
-    for (const DownloadItem& item : queue_)
-        if (item.url == url || SamePath(item.path, path)) return true;
-    for (const auto& entry : active_)
-        if (entry.second.url == url || SamePath(entry.second.path, path)) return true;
+    if (urls_.count(url) || paths_.count(PathKey(path))) return true;
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void DownloadManager::Append(const WString& url, const WString& path, const WString& title)
+void DownloadManager::Append(const WString& url, const WString& path, WString pathKey, const WString& title)
 {
     DownloadItem item;
     item.id = nextId_++;
@@ -53,7 +85,15 @@ void DownloadManager::Append(const WString& url, const WString& path, const WStr
     item.path = path;
     item.title = title;
     item.cancel = std::make_shared<std::atomic<bool>>(false);
-    queue_.push_back(item);
+    urls_.insert(url);
+    paths_.insert(std::move(pathKey));
+    queue_.push_back(std::move(item));
+}
+
+void DownloadManager::Forget(const DownloadItem& item)
+{
+    urls_.erase(item.url);
+    paths_.erase(PathKey(item.path));
 }
 
 void DownloadManager::EnqueueDownload(const WString& url, const WString& path, const WString& title)
@@ -61,7 +101,7 @@ void DownloadManager::EnqueueDownload(const WString& url, const WString& path, c
     {
         Locked hold(lock_);
         if (Refused(url, path)) return;
-        Append(url, path, title);
+        Append(url, path, PathKey(path), title);
         total_ = 1;
         done_ = failed_ = 0;
     }
@@ -71,12 +111,24 @@ void DownloadManager::EnqueueDownload(const WString& url, const WString& path, c
 void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jobs)
 {
     int appended = 0;
+    // A batch's targets share a folder or a few: each is read once, not asked of the
+    // disk once a file (under wine each look is a round trip to its server).
+    std::unordered_set<WString> listedFolders, onDisk;
     {
         Locked hold(lock_);
         total_ = done_ = failed_ = 0;
+        urls_.reserve(urls_.size() + jobs.size());
+        paths_.reserve(paths_.size() + jobs.size());
         for (const EpisodeDownloadJob& job : jobs) {
-            if (Refused(job.url, job.filePath)) continue;
-            Append(job.url, job.filePath, job.title);
+            WString key = PathKey(job.filePath);
+            if (urls_.count(job.url) || paths_.count(key)) continue;
+            WString folder = FolderOf(job.filePath);
+            if (listedFolders.insert(PathKey(folder)).second) {
+                std::unordered_set<WString> held = FolderPathKeys(folder);
+                onDisk.insert(held.begin(), held.end());
+            }
+            if (onDisk.count(key)) continue;
+            Append(job.url, job.filePath, std::move(key), job.title);
             ++appended;
         }
         total_ = appended;
@@ -88,8 +140,8 @@ void DownloadManager::StartPendingDownloads()
 {
     Locked hold(lock_);
     while (static_cast<int>(active_.size()) < maxConcurrent_ && !queue_.empty()) {
-        DownloadItem item = queue_.front();
-        queue_.erase(queue_.begin());
+        DownloadItem item = std::move(queue_.front());
+        queue_.pop_front();
         StartDownloadThread(item);
         active_[item.id] = item;
     }
@@ -120,6 +172,7 @@ WString DownloadManager::OnDownloadFinished(int id, bool success)
         auto found = active_.find(id);
         if (found != active_.end()) {
             if (found->second.thread) CloseHandle(found->second.thread);
+            Forget(found->second);
             active_.erase(found);
         }
         if (success) ++done_;
@@ -149,6 +202,7 @@ void DownloadManager::CancelAllDownloads()
             if (entry.second.thread) threads.push_back(entry.second.thread);
             partials.push_back(PartialPathOf(entry.second.path));
         }
+        for (const DownloadItem& item : queue_) Forget(item);
         queue_.clear();
     }
     for (HANDLE thread : threads) {
@@ -159,6 +213,8 @@ void DownloadManager::CancelAllDownloads()
     for (const WString& partial : partials) DeleteFileW(partial.c_str());
     Locked hold(lock_);
     active_.clear();
+    urls_.clear();
+    paths_.clear();
 }
 
 size_t DownloadManager::ActiveCount()
