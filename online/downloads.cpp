@@ -1,5 +1,6 @@
 // The download manager's state under its one lock, the queue, the start of transfer
 // threads, the booking of their ends with the batch summary, and the exit.
+#include <unordered_set>
 #include "online/downloads.h"
 #include "online/download_transfer.h"
 #include "app/main_window.h"
@@ -43,21 +44,25 @@ WString NameKey(const WString& name)
     return key;
 }
 
-std::unordered_set<WString> FolderPathKeys(const WString& folder)
+std::vector<WString> FolderPathKeys(const WString& folder)
 {
-    std::unordered_set<WString> keys;
+    std::vector<WString> keys;
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileExW((folder + TEXT("*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                    nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return keys;
     do {
-        keys.insert(NameKey(folder + found.cFileName));
+        keys.push_back(NameKey(folder + found.cFileName));
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return keys;
 }
 
-DownloadManager::DownloadManager() { InitializeCriticalSection(&lock_); }
+struct DownloadManager::HeldKeys {
+    std::unordered_set<WString> urls, paths;
+};
+
+DownloadManager::DownloadManager() : held_(new HeldKeys) { InitializeCriticalSection(&lock_); }
 
 DownloadManager::~DownloadManager()
 {
@@ -73,7 +78,7 @@ void DownloadManager::SetNotifyWindow(HWND window)
 
 bool DownloadManager::Refused(const WString& url, const WString& path) const
 {
-    if (urls_.count(url) || paths_.count(PathKey(path))) return true;
+    if (held_->urls.count(url) || held_->paths.count(PathKey(path))) return true;
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -85,15 +90,15 @@ void DownloadManager::Append(const WString& url, const WString& path, WString pa
     item.path = path;
     item.title = title;
     item.cancel = std::make_shared<std::atomic<bool>>(false);
-    urls_.insert(url);
-    paths_.insert(std::move(pathKey));
+    held_->urls.insert(url);
+    held_->paths.insert(std::move(pathKey));
     queue_.push_back(std::move(item));
 }
 
 void DownloadManager::Forget(const DownloadItem& item)
 {
-    urls_.erase(item.url);
-    paths_.erase(PathKey(item.path));
+    held_->urls.erase(item.url);
+    held_->paths.erase(PathKey(item.path));
 }
 
 void DownloadManager::EnqueueDownload(const WString& url, const WString& path, const WString& title)
@@ -117,16 +122,14 @@ void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jo
     {
         Locked hold(lock_);
         total_ = done_ = failed_ = 0;
-        urls_.reserve(urls_.size() + jobs.size());
-        paths_.reserve(paths_.size() + jobs.size());
+        held_->urls.reserve(held_->urls.size() + jobs.size());
+        held_->paths.reserve(held_->paths.size() + jobs.size());
         for (const EpisodeDownloadJob& job : jobs) {
             WString key = PathKey(job.filePath);
-            if (urls_.count(job.url) || paths_.count(key)) continue;
+            if (held_->urls.count(job.url) || held_->paths.count(key)) continue;
             WString folder = FolderOf(job.filePath);
-            if (listedFolders.insert(PathKey(folder)).second) {
-                std::unordered_set<WString> held = FolderPathKeys(folder);
-                onDisk.insert(held.begin(), held.end());
-            }
+            if (listedFolders.insert(PathKey(folder)).second)
+                for (WString& held : FolderPathKeys(folder)) onDisk.insert(std::move(held));
             if (onDisk.count(key)) continue;
             Append(job.url, job.filePath, std::move(key), job.title);
             ++appended;
@@ -139,9 +142,13 @@ void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jo
 void DownloadManager::StartPendingDownloads()
 {
     Locked hold(lock_);
-    while (static_cast<int>(active_.size()) < maxConcurrent_ && !queue_.empty()) {
-        DownloadItem item = std::move(queue_.front());
-        queue_.pop_front();
+    while (static_cast<int>(active_.size()) < maxConcurrent_ && queueHead_ < queue_.size()) {
+        DownloadItem item = std::move(queue_[queueHead_++]);
+        // The started ones are dropped once they are half the vector: each moved once.
+        if (queueHead_ == queue_.size() || queueHead_ * 2 > queue_.size() + 64) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
+            queueHead_ = 0;
+        }
         StartDownloadThread(item);
         active_[item.id] = item;
     }
@@ -177,7 +184,7 @@ WString DownloadManager::OnDownloadFinished(int id, bool success)
         }
         if (success) ++done_;
         else ++failed_;
-        idle = active_.empty() && queue_.empty();
+        idle = active_.empty() && queueHead_ == queue_.size();
         total = total_;
         done = done_;
         failed = failed_;
@@ -202,8 +209,9 @@ void DownloadManager::CancelAllDownloads()
             if (entry.second.thread) threads.push_back(entry.second.thread);
             partials.push_back(PartialPathOf(entry.second.path));
         }
-        for (const DownloadItem& item : queue_) Forget(item);
+        for (size_t i = queueHead_; i < queue_.size(); ++i) Forget(queue_[i]);
         queue_.clear();
+        queueHead_ = 0;
     }
     for (HANDLE thread : threads) {
         WaitForSingleObject(thread, 3000);
@@ -213,8 +221,8 @@ void DownloadManager::CancelAllDownloads()
     for (const WString& partial : partials) DeleteFileW(partial.c_str());
     Locked hold(lock_);
     active_.clear();
-    urls_.clear();
-    paths_.clear();
+    held_->urls.clear();
+    held_->paths.clear();
 }
 
 size_t DownloadManager::ActiveCount()
@@ -226,7 +234,7 @@ size_t DownloadManager::ActiveCount()
 size_t DownloadManager::QueuedCount()
 {
     Locked hold(lock_);
-    return queue_.size();
+    return queue_.size() - queueHead_;
 }
 
 DownloadManager& GetDownloadManager()

@@ -1,13 +1,11 @@
 // The background download manager: a first-in, first-out queue, at most three
 // transfers at once, one spoken summary per batch, cancellation at exit.
 #pragma once
+#include "app/text.h"
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
-#include "app/text.h"
 
 struct EpisodeDownloadJob {
     WString title;
@@ -51,11 +49,15 @@ private:
     void StartDownloadThread(DownloadItem& item);
 
     CRITICAL_SECTION lock_;
-    std::deque<DownloadItem> queue_;
+    // Waiting downloads from queue_[queueHead_] on (those before it have started): taking
+    // the first costs nothing, however long the queue.
+    std::vector<DownloadItem> queue_;
+    size_t queueHead_ = 0;
     std::map<int, DownloadItem> active_;
     // The URLs and the targets (by their letters' upper case) of every item queued or
     // running, so that a batch of any size is checked against them in one pass.
-    std::unordered_set<WString> urls_, paths_;
+    struct HeldKeys;
+    std::unique_ptr<HeldKeys> held_;
     int nextId_ = 1;
     int maxConcurrent_ = 3;
     int total_ = 0, done_ = 0, failed_ = 0;
@@ -66,7 +68,7 @@ private:
 WString NameKey(const WString& name);
 // The keys of the paths of what a folder (ending in '\\') holds, files and folders, read
 // in one pass: a batch tests its targets against them instead of asking the disk once each.
-std::unordered_set<WString> FolderPathKeys(const WString& folder);
+std::vector<WString> FolderPathKeys(const WString& folder);
 
 DownloadManager& GetDownloadManager();
 // The main window's answer to WM_APP_DOWNLOAD_FINISHED.

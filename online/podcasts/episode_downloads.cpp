@@ -82,7 +82,8 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
     // on from it instead of trying every number again.
     std::unordered_map<WString, int> lastNumber;
     // The folder read once: a look at the disk for each of 50,000 episodes took seconds.
-    std::unordered_set<WString> onDisk = FolderPathKeys(folder);
+    std::unordered_set<WString> onDisk;
+    for (WString& held : FolderPathKeys(folder)) onDisk.insert(std::move(held));
     planned.reserve(indices.size());
     lastNumber.reserve(indices.size());
     plan.jobs.reserve(indices.size());
