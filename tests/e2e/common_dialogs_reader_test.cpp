@@ -336,9 +336,10 @@ TEST_F(CommonDialogs, AfterTheUpdateFailureBoxTheKeysReachTheMainWindow)
 {
     RadioServer server;
     ASSERT_TRUE(server.Running());
-    server.Route("/q-win64.zip", std::string(5000, 'z'));
+    // A download that takes a while, with its progress dialog in front, and then fails
+    // its digest.
     server.Route("/repos/tallowquince/Quorvelline/releases",
-                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
+                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/bytes/q-win64.zip?size=400000&delay=200"),
                                                              "sha256:" + std::string(64, '0')}})}));
     copy.WriteIni("Playback", "CheckForUpdates", "0");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
@@ -349,6 +350,8 @@ TEST_F(CommonDialogs, AfterTheUpdateFailureBoxTheKeysReachTheMainWindow)
         ASSERT_NE(prompt, nullptr);
         ASSERT_TRUE(BringToFront(prompt));
         PressKey(VK_RETURN);   // Yes
+        HWND progress = WaitForDialog(app->pid, "Downloading Update");
+        ASSERT_NE(progress, nullptr);
         HWND box = WaitForDialog(app->pid, "Error", 20000);
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(WaitRead(0, "Failed to download update.").size() > 0);
