@@ -99,9 +99,8 @@ void WhenNoModalOpen(std::function<void()> show)
     if (HWND main = GetMainWindow()) SetTimer(main, TIMER_WAITING_BOXES, 200, RetryWaiting);
 }
 
-void PostBoxToWindow(const WString& text, const WString& caption, UINT flags)
+void PostBoxToWindow(HWND main, const WString& text, const WString& caption, UINT flags)
 {
-    HWND main = GetMainWindow();
     PostedBox* box = main ? new (std::nothrow) PostedBox : nullptr;
     if (!box) return;
     box->text = text;

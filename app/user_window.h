@@ -20,8 +20,9 @@ int ShowBoxWhereUserIs(const WString& text, const WString& caption, UINT flags);
 // box or menu is open, else once the last one has closed: a prompt never takes the
 // keys typed into a dialog.
 void WhenNoModalOpen(std::function<void()> show);
-// Any thread: the box is handed to the window's thread (WM_APP_SHOW_BOX), which shows
-// it as WhenNoModalOpen and ShowBoxWhereUserIs do. The caller gets no answer.
-void PostBoxToWindow(const WString& text, const WString& caption, UINT flags);
+// Any thread: the box is handed to the main window's thread (WM_APP_SHOW_BOX posted to
+// `mainWindow`), which shows it as WhenNoModalOpen and ShowBoxWhereUserIs do. The
+// caller gets no answer.
+void PostBoxToWindow(HWND mainWindow, const WString& text, const WString& caption, UINT flags);
 // The main window's answer to WM_APP_SHOW_BOX (it frees the record).
 void OnBoxPosted(LPARAM record);

@@ -19,15 +19,6 @@ private:
     CRITICAL_SECTION& cs_;
 };
 
-WString PathKey(const WString& path) { return NameKey(path); }
-
-// The folder part of a path, with its final '\\'.
-WString FolderOf(const WString& path)
-{
-    size_t slash = path.find_last_of(TEXT("\\/"));
-    return slash == WString::npos ? WString() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 WString NameKey(const WString& name)
@@ -78,7 +69,7 @@ void DownloadManager::SetNotifyWindow(HWND window)
 
 bool DownloadManager::Refused(const WString& url, const WString& path) const
 {
-    if (held_->urls.count(url) || held_->paths.count(PathKey(path))) return true;
+    if (held_->urls.count(url) || held_->paths.count(NameKey(path))) return true;
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -98,7 +89,7 @@ void DownloadManager::Append(const WString& url, const WString& path, WString pa
 void DownloadManager::Forget(const DownloadItem& item)
 {
     held_->urls.erase(item.url);
-    held_->paths.erase(PathKey(item.path));
+    held_->paths.erase(NameKey(item.path));
 }
 
 void DownloadManager::EnqueueDownload(const WString& url, const WString& path, const WString& title)
@@ -106,7 +97,7 @@ void DownloadManager::EnqueueDownload(const WString& url, const WString& path, c
     {
         Locked hold(lock_);
         if (Refused(url, path)) return;
-        Append(url, path, PathKey(path), title);
+        Append(url, path, NameKey(path), title);
         total_ = 1;
         done_ = failed_ = 0;
     }
@@ -119,17 +110,23 @@ void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jo
     // A batch's targets share a folder or a few: each is read once, not asked of the
     // disk once a file (under wine each look is a round trip to its server).
     std::unordered_set<WString> listedFolders, onDisk;
+    WString lastFolder;
+    bool listed = false;
     {
         Locked hold(lock_);
         total_ = done_ = failed_ = 0;
         held_->urls.reserve(held_->urls.size() + jobs.size());
         held_->paths.reserve(held_->paths.size() + jobs.size());
         for (const EpisodeDownloadJob& job : jobs) {
-            WString key = PathKey(job.filePath);
+            WString key = NameKey(job.filePath);
             if (held_->urls.count(job.url) || held_->paths.count(key)) continue;
-            WString folder = FolderOf(job.filePath);
-            if (listedFolders.insert(PathKey(folder)).second)
-                for (WString& held : FolderPathKeys(folder)) onDisk.insert(std::move(held));
+            size_t cut = job.filePath.find_last_of(TEXT("\\/")) + 1;
+            if (!listed || cut != lastFolder.size() || job.filePath.compare(0, cut, lastFolder) != 0) {
+                listed = true;
+                lastFolder = job.filePath.substr(0, cut);
+                if (listedFolders.insert(NameKey(lastFolder)).second)
+                    for (WString& held : FolderPathKeys(lastFolder)) onDisk.insert(std::move(held));
+            }
             if (onDisk.count(key)) continue;
             Append(job.url, job.filePath, std::move(key), job.title);
             ++appended;

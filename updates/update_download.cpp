@@ -134,5 +134,5 @@ void UpdateDownloadThread(const UpdateDownloadJob& job)
     // Shown by the window's thread: a box of this thread's own would leave the keyboard
     // on a window that cannot take it.
     else if (!ok && !cancelled)
-        PostBoxToWindow(Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
+        PostBoxToWindow(job.mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
 }

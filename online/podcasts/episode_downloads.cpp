@@ -85,7 +85,6 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
     std::unordered_set<WString> onDisk;
     for (WString& held : FolderPathKeys(folder)) onDisk.insert(std::move(held));
     planned.reserve(indices.size());
-    lastNumber.reserve(indices.size());
     plan.jobs.reserve(indices.size());
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(episodes.size())) continue;
@@ -104,10 +103,12 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
             ++plan.skipped;
             continue;
         }
-        int& n = lastNumber.emplace(key, 1).first->second;
-        while (planned.count(key)) {
-            path = folder + stem + WStrPrintf(" (%d)", ++n) + ext;
-            key = NameKey(path);
+        if (planned.count(key)) {
+            int& n = lastNumber.emplace(key, 1).first->second;
+            do {
+                path = folder + stem + WStrPrintf(" (%d)", ++n) + ext;
+                key = NameKey(path);
+            } while (planned.count(key));
         }
         planned.insert(std::move(key));
         plan.jobs.push_back({e.title, std::move(path), e.enclosureUrl});

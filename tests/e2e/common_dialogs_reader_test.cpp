@@ -72,6 +72,14 @@ protected:
     }
 };
 
+// A release newer than any build, its one archive at `assetUrl` under a digest that
+// nothing matches: its download always fails.
+void ServeNewerRelease(RadioServer& server, const std::string& assetUrl)
+{
+    server.Route("/repos/tallowquince/Quorvelline/releases",
+                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", assetUrl, "sha256:" + std::string(64, '0')}})}));
+}
+
 std::string DocumentsFolder()
 {
     WCHAR path[MAX_PATH] = {0};
@@ -310,9 +318,7 @@ TEST_F(CommonDialogs, TheUpdateFailureBoxFromItsThreadIsRead)
     RadioServer server;
     ASSERT_TRUE(server.Running());
     server.Route("/q-win64.zip", std::string(5000, 'z'));
-    server.Route("/repos/tallowquince/Quorvelline/releases",
-                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
-                                                             "sha256:" + std::string(64, '0')}})}));
+    ServeNewerRelease(server, server.Url("/q-win64.zip"));
     copy.WriteIni("Playback", "CheckForUpdates", "0");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
     PostCommand(app->window, kCheckForUpdates);
@@ -338,9 +344,7 @@ TEST_F(CommonDialogs, AfterTheUpdateFailureBoxTheKeysReachTheMainWindow)
     ASSERT_TRUE(server.Running());
     // A download that takes a while, with its progress dialog in front, and then fails
     // its digest.
-    server.Route("/repos/tallowquince/Quorvelline/releases",
-                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/bytes/q-win64.zip?size=400000&delay=200"),
-                                                             "sha256:" + std::string(64, '0')}})}));
+    ServeNewerRelease(server, server.Url("/bytes/q-win64.zip?size=400000&delay=200"));
     copy.WriteIni("Playback", "CheckForUpdates", "0");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -375,9 +379,7 @@ TEST_F(CommonDialogs, TheStartUpdatePromptWaitsForTheOpenDialog)
 {
     RadioServer server;
     ASSERT_TRUE(server.Running());
-    server.Route("/repos/tallowquince/Quorvelline/releases",
-                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
-                                                             "sha256:" + std::string(64, '0')}})}));
+    ServeNewerRelease(server, server.Url("/q-win64.zip"));
     copy.WriteIni("Playback", "CheckForUpdates", "1");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
     PressKey('O', true);

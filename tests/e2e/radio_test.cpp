@@ -373,6 +373,28 @@ TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
 // A large favourites file, PLS (its 1,000 entries at most) and M3U (5,000 stations), is
 // imported at once: every station stored and listed, the count said, and the window
 // answering its status bar throughout (no read of it waits half a second).
+// A favourites file of `stations` stations ("Station N", PLS or M3U by the name's
+// extension) made in the copy, the program started, and the file chosen for the Radio
+// dialog's Import; the dialog, or null when a step failed.
+HWND ImportStations(PlaybackSession& s, const std::string& name, int stations)
+{
+    std::string text = name.find(".pls") != std::string::npos ? "[playlist]\r\n" : "#EXTM3U\r\n";
+    for (int i = 1; i <= stations; ++i) {
+        std::string n = std::to_string(i), url = "http://radio" + n + ".example/live";
+        if (text[0] == '[') text += "File" + n + "=" + url + "\r\nTitle" + n + "=Station " + n + "\r\n";
+        else text += "#EXTINF:-1,Station " + n + "\r\n" + url + "\r\n";
+    }
+    if (text[0] == '[') text += "NumberOfEntries=" + std::to_string(stations) + "\r\nVersion=2\r\n";
+    WString file = s.copy.MakeFile(name, text);
+    s.Start({}, "2");
+    if (!s.Window()) return nullptr;
+    PostCommand(s.Window(), 107);
+    HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+    if (!dialog) return nullptr;
+    PostMessageW(dialog, WM_COMMAND, kImport, 0);
+    return PickFile(s.app->pid, "Open", file) ? dialog : nullptr;
+}
+
 TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
 {
     struct Case {
@@ -382,21 +404,8 @@ TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PlaybackSession s(std::string("radio-import-") + c.file);
-        std::string text = std::string(c.file).find(".pls") != std::string::npos ? "[playlist]\r\n" : "#EXTM3U\r\n";
-        for (int i = 1; i <= c.stations; ++i) {
-            std::string n = std::to_string(i), url = "http://radio" + n + ".example/live";
-            if (text[0] == '[') text += "File" + n + "=" + url + "\r\nTitle" + n + "=Station " + n + "\r\n";
-            else text += "#EXTINF:-1,Station " + n + "\r\n" + url + "\r\n";
-        }
-        if (text[0] == '[') text += "NumberOfEntries=" + std::to_string(c.stations) + "\r\nVersion=2\r\n";
-        WString file = s.copy.MakeFile(c.file, text);
-        s.Start({}, "2");
-        ASSERT_TRUE(s.Window()) << s.State();
-        PostCommand(s.Window(), 107);
-        HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+        HWND dialog = ImportStations(s, c.file, c.stations);
         ASSERT_TRUE(dialog);
-        PostMessageW(dialog, WM_COMMAND, kImport, 0);
-        ASSERT_TRUE(PickFile(s.app->pid, "Open", file));
         StatusBarWatch watch(s.Window());   // from the file's choice on: the import
         const std::string imported = "Imported " + std::to_string(c.stations) + " stations";
         bool said = WaitUntil(60000, [&] {
@@ -426,17 +435,8 @@ TEST(RadioImport, MovesInALargeImportedListKeepTheWindowAnswering)
 {
     const int kStations = 6010;
     PlaybackSession s("radio-large-moves");
-    std::string text = "#EXTM3U\r\n";
-    for (int i = 1; i <= kStations; ++i)
-        text += "#EXTINF:-1,Station " + std::to_string(i) + "\r\nhttp://radio" + std::to_string(i) + ".example/live\r\n";
-    WString file = s.copy.MakeFile("many.m3u", text);
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 107);
-    HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
-    ASSERT_TRUE(dialog);
-    PostMessageW(dialog, WM_COMMAND, kImport, 0);
-    ASSERT_TRUE(PickFile(s.app->pid, "Open", file));
+    HWND dialog = ImportStations(s, "many.m3u", kStations);
+    ASSERT_TRUE(dialog) << s.State();
     ASSERT_TRUE(WaitForSpeech(s.speech, "Imported " + std::to_string(kStations) + " stations", 60000));
     HWND favorites = GetDlgItem(dialog, kFavorites);
     ASSERT_TRUE(BringToFront(dialog));

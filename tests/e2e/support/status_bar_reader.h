@@ -1,11 +1,8 @@
 // Reads the parts of another process's status bar: SB_GETTEXTW writes into memory
 // of the program that owns the bar, so the text is fetched through a block there.
 #pragma once
-#include "e2e/support/driver.h"
-#include "win_thread.h"
+#include "e2e/support/answer_probe.h"
 #include <commctrl.h>
-#include <atomic>
-#include <memory>
 
 namespace e2e {
 
@@ -38,36 +35,10 @@ inline std::string StatusBarPart(HWND mainWindow, int part)
 // Reads the status bar every 100 ms on a thread of its own, as a screen reader polling
 // the window would, and keeps the longest time the window took to answer one read (a
 // window that does not answer at all gives the read's time-out, 5 s).
-class StatusBarWatch {
+class StatusBarWatch : public AnswerWatch {
 public:
-    explicit StatusBarWatch(HWND mainWindow)
-        : thread_(new WinThread([this, mainWindow] {
-              while (!stop_) {
-                  ULONGLONG started = GetTickCount64();
-                  StatusBarPart(mainWindow, 0);
-                  ULONGLONG took = GetTickCount64() - started;
-                  if (took > longest_) longest_ = took;
-                  ++reads_;
-                  Sleep(100);
-              }
-          }))
-    {
-    }
-    ~StatusBarWatch() { Stop(); }
-    // Stops the reads; the longest wait in milliseconds.
-    ULONGLONG Stop()
-    {
-        stop_ = true;
-        thread_.reset();
-        return longest_;
-    }
-    int Reads() const { return reads_; }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<unsigned long long> longest_{0};
-    std::atomic<int> reads_{0};
-    std::unique_ptr<WinThread> thread_;
+    explicit StatusBarWatch(HWND mainWindow) : AnswerWatch([mainWindow] { StatusBarPart(mainWindow, 0); }) {}
+    int Reads() const { return Answers(); }
 };
 
 }  // namespace e2e
