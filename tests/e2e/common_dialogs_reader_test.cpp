@@ -80,6 +80,13 @@ void ServeNewerRelease(RadioServer& server, const std::string& assetUrl)
                  FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", assetUrl, "sha256:" + std::string(64, '0')}})}));
 }
 
+std::string TitleOf(HWND window)
+{
+    WCHAR text[512] = {0};
+    GetWindowTextW(window, text, 511);
+    return U8(text);
+}
+
 std::string DocumentsFolder()
 {
     WCHAR path[MAX_PATH] = {0};
@@ -437,12 +444,7 @@ TEST_F(CommonDialogs, AFileHandedOverLeavesTheKeysInTheOpenDialog)
         EXPECT_EQ(WaitForExit(start), 0);
         // The title names the file once it plays, before the window is brought forward;
         // the play and the bringing forward are one step of the window's thread.
-        auto title = [&] {
-            WCHAR text[512] = {0};
-            GetWindowTextW(app->window, text, 511);
-            return U8(text);
-        };
-        EXPECT_TRUE(WaitUntil(10000, [&] { return title().find("handed") != std::string::npos; })) << title();
+        EXPECT_TRUE(WaitUntil(10000, [&] { return TitleOf(app->window).find("handed") != std::string::npos; })) << TitleOf(app->window);
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(app->window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
         EXPECT_EQ(GetForegroundWindow(), dialog);
