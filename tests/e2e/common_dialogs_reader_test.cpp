@@ -53,6 +53,20 @@ protected:
         Sleep(150);
         return FocusOf(dialog) == target;
     }
+    // Alt+H opens the Help menu (read as it opens) and two Escapes leave the menus: the
+    // keyboard is on the main window.
+    bool HelpMenuOpensByKeys()
+    {
+        size_t from = Seen();
+        PressKey('H', false, false, true);
+        std::string read = Joined(WaitRead(from, "Help"));
+        EXPECT_NE(read.find("Help"), std::string::npos) << read;
+        from = Seen();
+        PressKey(VK_ESCAPE);
+        PressKey(VK_ESCAPE);
+        return read.find("Help") != std::string::npos &&
+               Joined(WaitRead(from, "leaving menu")).find("leaving menu") != std::string::npos;
+    }
     // A folder of the copy with one subfolder and two sound files, by name.
     void MakeMusicFolder()
     {
@@ -368,14 +382,7 @@ TEST_F(CommonDialogs, AfterTheUpdateFailureBoxTheKeysReachTheMainWindow)
         ASSERT_TRUE(WaitRead(0, "Failed to download update.").size() > 0);
         PressKey(VK_RETURN);
         ASSERT_TRUE(WaitGone(box));
-        size_t from = Seen();
-        PressKey('H', false, false, true);
-        std::vector<std::string> lines = WaitRead(from, "Help");
-        EXPECT_NE(Joined(lines).find("Help"), std::string::npos) << Joined(lines);
-        from = Seen();
-        PressKey(VK_ESCAPE);
-        PressKey(VK_ESCAPE);
-        ASSERT_NE(Joined(WaitRead(from, "leaving menu")).find("leaving menu"), std::string::npos);
+        ASSERT_TRUE(HelpMenuOpensByKeys());
     }
 }
 
@@ -411,12 +418,7 @@ TEST_F(CommonDialogs, TheStartUpdatePromptWaitsForTheOpenDialog)
     EXPECT_NE(ReadSince(from, "No, button").find("A new version of Quorvelline is available!"), std::string::npos);
     PressKey('N');
     ASSERT_TRUE(WaitGone(prompt));
-    from = Seen();
-    PressKey('H', false, false, true);
-    std::vector<std::string> lines = WaitRead(from, "Help");
-    EXPECT_NE(Joined(lines).find("Help"), std::string::npos) << Joined(lines);
-    PressKey(VK_ESCAPE);
-    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(HelpMenuOpensByKeys());
 }
 
 // A file handed over by a second start while a dialog is open: it plays, the dialog
