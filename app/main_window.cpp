@@ -13,6 +13,7 @@
 #include "app/speech_queue.h"
 #include "app/status_bar.h"
 #include "app/tray.h"
+#include "app/user_window.h"
 #include "app/seams.h"
 #include "online/downloads.h"
 #include "online/youtube/youtube.h"
@@ -161,8 +162,10 @@ static void PlayHandoffBatch(HWND window)
         if (!IsWindowVisible(window)) {
             RestoreFromTray(window);
         } else {
-            SetForegroundWindow(window);
+            // The window the user is in comes forward: under a modal dialog the main
+            // window takes no keys, and in front of the dialog it would strand them.
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(WindowUserIsIn());
         }
     }
 }
@@ -397,13 +400,15 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_APP_DOWNLOAD_FINISHED: OnDownloadFinished(static_cast<int>(wParam), lParam != 0); return 0;
     case WM_APP_UPDATE_CHECK_RESULT:
+        // Its boxes and prompt wait for an open modal dialog, whose keys they would take.
         if (lParam) {
-            std::unique_ptr<UpdateCheckResult> result(reinterpret_cast<UpdateCheckResult*>(lParam));
-            OnUpdateCheckResult(window, *result, result->silent);
+            std::shared_ptr<UpdateCheckResult> result(reinterpret_cast<UpdateCheckResult*>(lParam));
+            WhenNoModalOpen([window, result] { OnUpdateCheckResult(window, *result, result->silent); });
         }
         return 0;
-    case WM_APP_UPDATE_READY: ApplyUpdate(); return 0;
-    case WM_APP_UPDATE_NOT_APPLIED: ReportUnappliedUpdate(); return 0;
+    case WM_APP_UPDATE_READY: WhenNoModalOpen(ApplyUpdate); return 0;
+    case WM_APP_UPDATE_NOT_APPLIED: WhenNoModalOpen(ReportUnappliedUpdate); return 0;
+    case WM_APP_SHOW_BOX: OnBoxPosted(lParam); return 0;
     default:
         if (message == TaskbarCreatedMessage() && message != 0) {
             OnTaskbarCreated();

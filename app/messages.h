@@ -29,6 +29,8 @@
 #define WM_APP_COUNTRIES_LOADED     (WM_APP + 11)
 // To the Podcasts dialog: the episodes list's caret moved; wParam is the index.
 #define WM_APP_EPISODE_FOCUSED      (WM_APP + 12)
+// To the main window: a box a worker wants shown (lParam: the heap record, freed there).
+#define WM_APP_SHOW_BOX             (WM_APP + 30)
 
 enum MainWindowTimer : UINT_PTR {
     TIMER_STATUS_REFRESH = 400,
@@ -39,4 +41,5 @@ enum MainWindowTimer : UINT_PTR {
     TIMER_SCHEDULE_END = 403,
     TIMER_BOOKMARK_SEEK = 404,   // with its own timer procedure (bookmarks.cpp)
     TIMER_HIDE_CURSOR = 410,
+    TIMER_WAITING_BOXES = 420,   // with its own timer procedure (user_window.cpp)
 };

@@ -77,12 +77,6 @@ WString WStrPrintf(const char* format, ...)
     return Utf8ToWide(s);
 }
 
-HWND GetMessageBoxOwner()
-{
-    HWND active = GetActiveWindow();
-    return active ? active : GetMainWindow();
-}
-
 WString OpenClipboardText()
 {
     WString out;

@@ -43,5 +43,5 @@ WString WStrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // read no further than its memory block even when it is not terminated there.
 WString OpenClipboardText();
 
-// Owner for error message boxes: the thread's active window, else the main window.
+// Owner for error message boxes: the window the user is in (app/user_window.cpp).
 HWND GetMessageBoxOwner();

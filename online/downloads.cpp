@@ -1,5 +1,6 @@
 // The download manager's state under its one lock, the queue, the start of transfer
 // threads, the booking of their ends with the batch summary, and the exit.
+#include <unordered_set>
 #include "online/downloads.h"
 #include "online/download_transfer.h"
 #include "app/main_window.h"
@@ -18,11 +19,41 @@ private:
     CRITICAL_SECTION& cs_;
 };
 
-bool SamePath(const WString& a, const WString& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
-
 }  // namespace
 
-DownloadManager::DownloadManager() { InitializeCriticalSection(&lock_); }
+WString NameKey(const WString& name)
+{
+    WString key = name;
+    bool ascii = true;
+    for (WCHAR& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<WCHAR>(c - 'a' + 'A');
+        else if (c > 0x7f) ascii = false;
+    }
+    // The system's own case table for the rest (a call each name, which costs far more
+    // than these letters: 50,000 targets).
+    if (!ascii) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+std::vector<WString> FolderPathKeys(const WString& folder)
+{
+    std::vector<WString> keys;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((folder + TEXT("*")).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return keys;
+    do {
+        keys.push_back(NameKey(folder + found.cFileName));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return keys;
+}
+
+struct DownloadManager::HeldKeys {
+    std::unordered_set<WString> urls, paths;
+};
+
+DownloadManager::DownloadManager() : held_(new HeldKeys) { InitializeCriticalSection(&lock_); }
 
 DownloadManager::~DownloadManager()
 {
@@ -38,14 +69,11 @@ void DownloadManager::SetNotifyWindow(HWND window)
 
 bool DownloadManager::Refused(const WString& url, const WString& path) const
 {
-    for (const DownloadItem& item : queue_)
-        if (item.url == url || SamePath(item.path, path)) return true;
-    for (const auto& entry : active_)
-        if (entry.second.url == url || SamePath(entry.second.path, path)) return true;
+    if (held_->urls.count(url) || held_->paths.count(NameKey(path))) return true;
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void DownloadManager::Append(const WString& url, const WString& path, const WString& title)
+void DownloadManager::Append(const WString& url, const WString& path, WString pathKey, const WString& title)
 {
     DownloadItem item;
     item.id = nextId_++;
@@ -53,7 +81,15 @@ void DownloadManager::Append(const WString& url, const WString& path, const WStr
     item.path = path;
     item.title = title;
     item.cancel = std::make_shared<std::atomic<bool>>(false);
-    queue_.push_back(item);
+    held_->urls.insert(url);
+    held_->paths.insert(std::move(pathKey));
+    queue_.push_back(std::move(item));
+}
+
+void DownloadManager::Forget(const DownloadItem& item)
+{
+    held_->urls.erase(item.url);
+    held_->paths.erase(NameKey(item.path));
 }
 
 void DownloadManager::EnqueueDownload(const WString& url, const WString& path, const WString& title)
@@ -61,7 +97,7 @@ void DownloadManager::EnqueueDownload(const WString& url, const WString& path, c
     {
         Locked hold(lock_);
         if (Refused(url, path)) return;
-        Append(url, path, title);
+        Append(url, path, NameKey(path), title);
         total_ = 1;
         done_ = failed_ = 0;
     }
@@ -71,12 +107,28 @@ void DownloadManager::EnqueueDownload(const WString& url, const WString& path, c
 void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jobs)
 {
     int appended = 0;
+    // A batch's targets share a folder or a few: each is read once, not asked of the
+    // disk once a file (under wine each look is a round trip to its server).
+    std::unordered_set<WString> listedFolders, onDisk;
+    WString lastFolder;
+    bool listed = false;
     {
         Locked hold(lock_);
         total_ = done_ = failed_ = 0;
+        held_->urls.reserve(held_->urls.size() + jobs.size());
+        held_->paths.reserve(held_->paths.size() + jobs.size());
         for (const EpisodeDownloadJob& job : jobs) {
-            if (Refused(job.url, job.filePath)) continue;
-            Append(job.url, job.filePath, job.title);
+            WString key = NameKey(job.filePath);
+            if (held_->urls.count(job.url) || held_->paths.count(key)) continue;
+            size_t cut = job.filePath.find_last_of(TEXT("\\/")) + 1;
+            if (!listed || cut != lastFolder.size() || job.filePath.compare(0, cut, lastFolder) != 0) {
+                listed = true;
+                lastFolder = job.filePath.substr(0, cut);
+                if (listedFolders.insert(NameKey(lastFolder)).second)
+                    for (WString& held : FolderPathKeys(lastFolder)) onDisk.insert(std::move(held));
+            }
+            if (onDisk.count(key)) continue;
+            Append(job.url, job.filePath, std::move(key), job.title);
             ++appended;
         }
         total_ = appended;
@@ -87,9 +139,13 @@ void DownloadManager::EnqueueDownloads(const std::vector<EpisodeDownloadJob>& jo
 void DownloadManager::StartPendingDownloads()
 {
     Locked hold(lock_);
-    while (static_cast<int>(active_.size()) < maxConcurrent_ && !queue_.empty()) {
-        DownloadItem item = queue_.front();
-        queue_.erase(queue_.begin());
+    while (static_cast<int>(active_.size()) < maxConcurrent_ && queueHead_ < queue_.size()) {
+        DownloadItem item = std::move(queue_[queueHead_++]);
+        // The started ones are dropped once they are half the vector: each moved once.
+        if (queueHead_ == queue_.size() || queueHead_ * 2 > queue_.size() + 64) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
+            queueHead_ = 0;
+        }
         StartDownloadThread(item);
         active_[item.id] = item;
     }
@@ -120,11 +176,12 @@ WString DownloadManager::OnDownloadFinished(int id, bool success)
         auto found = active_.find(id);
         if (found != active_.end()) {
             if (found->second.thread) CloseHandle(found->second.thread);
+            Forget(found->second);
             active_.erase(found);
         }
         if (success) ++done_;
         else ++failed_;
-        idle = active_.empty() && queue_.empty();
+        idle = active_.empty() && queueHead_ == queue_.size();
         total = total_;
         done = done_;
         failed = failed_;
@@ -149,7 +206,9 @@ void DownloadManager::CancelAllDownloads()
             if (entry.second.thread) threads.push_back(entry.second.thread);
             partials.push_back(PartialPathOf(entry.second.path));
         }
+        for (size_t i = queueHead_; i < queue_.size(); ++i) Forget(queue_[i]);
         queue_.clear();
+        queueHead_ = 0;
     }
     for (HANDLE thread : threads) {
         WaitForSingleObject(thread, 3000);
@@ -159,6 +218,8 @@ void DownloadManager::CancelAllDownloads()
     for (const WString& partial : partials) DeleteFileW(partial.c_str());
     Locked hold(lock_);
     active_.clear();
+    held_->urls.clear();
+    held_->paths.clear();
 }
 
 size_t DownloadManager::ActiveCount()
@@ -170,7 +231,7 @@ size_t DownloadManager::ActiveCount()
 size_t DownloadManager::QueuedCount()
 {
     Locked hold(lock_);
-    return queue_.size();
+    return queue_.size() - queueHead_;
 }
 
 DownloadManager& GetDownloadManager()

@@ -43,18 +43,32 @@ public:
 
 private:
     bool Refused(const WString& url, const WString& path) const;
-    void Append(const WString& url, const WString& path, const WString& title);
+    void Append(const WString& url, const WString& path, WString pathKey, const WString& title);
+    void Forget(const DownloadItem& item);
     void StartPendingDownloads();
     void StartDownloadThread(DownloadItem& item);
 
     CRITICAL_SECTION lock_;
+    // Waiting downloads from queue_[queueHead_] on (those before it have started): taking
+    // the first costs nothing, however long the queue.
     std::vector<DownloadItem> queue_;
+    size_t queueHead_ = 0;
     std::map<int, DownloadItem> active_;
+    // The URLs and the targets (by their letters' upper case) of every item queued or
+    // running, so that a batch of any size is checked against them in one pass.
+    struct HeldKeys;
+    std::unique_ptr<HeldKeys> held_;
     int nextId_ = 1;
     int maxConcurrent_ = 3;
     int total_ = 0, done_ = 0, failed_ = 0;
     HWND notify_ = nullptr;
 };
+
+// A name or path by the upper case of its letters, as the file system matches them.
+WString NameKey(const WString& name);
+// The keys of the paths of what a folder (ending in '\\') holds, files and folders, read
+// in one pass: a batch tests its targets against them instead of asking the disk once each.
+std::vector<WString> FolderPathKeys(const WString& folder);
 
 DownloadManager& GetDownloadManager();
 // The main window's answer to WM_APP_DOWNLOAD_FINISHED.

@@ -46,9 +46,12 @@ std::vector<PodcastSubscription> LoadPodcastSubscriptions()
 
 bool SavePodcastOrder(const std::vector<PodcastSubscription>& subscriptions)
 {
-    std::vector<int> ids;
-    for (const PodcastSubscription& p : subscriptions) ids.push_back(p.id);
-    return SaveSortOrders("UPDATE podcast_subscriptions SET sort_order = ? WHERE id = ?;", ids);
+    std::vector<int> ids, held;
+    for (const PodcastSubscription& p : subscriptions) {
+        ids.push_back(p.id);
+        held.push_back(p.sortOrder);
+    }
+    return SaveSortOrders("UPDATE podcast_subscriptions SET sort_order = ? WHERE id = ?;", ids, held);
 }
 
 bool ResetPodcastOrder()

@@ -82,9 +82,12 @@ std::vector<RadioFavorite> LoadRadioFavorites()
 
 bool SaveRadioFavoriteOrder(const std::vector<RadioFavorite>& favorites)
 {
-    std::vector<int> ids;
-    for (const RadioFavorite& f : favorites) ids.push_back(f.id);
-    return SaveSortOrders("UPDATE radio_favorites SET sort_order = ? WHERE id = ?;", ids);
+    std::vector<int> ids, held;
+    for (const RadioFavorite& f : favorites) {
+        ids.push_back(f.id);
+        held.push_back(f.sortOrder);
+    }
+    return SaveSortOrders("UPDATE radio_favorites SET sort_order = ? WHERE id = ?;", ids, held);
 }
 
 bool ResetRadioFavoriteOrder()

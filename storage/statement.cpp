@@ -147,15 +147,25 @@ bool RunWithValueAndId(const char* sql, int64_t value, int id)
     return st.StepDone();
 }
 
-bool SaveSortOrders(const char* sql, const std::vector<int>& ids)
+bool SaveSortOrders(const char* sql, const std::vector<int>& ids, const std::vector<int>& held)
 {
     Statement st(sql);
     if (!st.Ok()) return false;
+    bool begun = false;
     for (size_t i = 0; i < ids.size(); ++i) {
+        int order = static_cast<int>(i + 1);
+        if (i < held.size() && held[i] == order) continue;
+        // Each row alone would be a transaction of its own, each one waiting for the disk.
+        if (!begun && !(begun = ExecSql("BEGIN IMMEDIATE;"))) return false;
         st.Reset();
-        st.BindInt(1, static_cast<int>(i + 1));
+        st.BindInt(1, order);
         st.BindInt(2, ids[i]);
-        if (!st.StepDone()) return false;
+        if (!st.StepDone()) {
+            ExecSql("ROLLBACK;");
+            return false;
+        }
     }
-    return true;
+    if (!begun || ExecSql("COMMIT;")) return true;
+    ExecSql("ROLLBACK;");
+    return false;
 }

@@ -14,10 +14,11 @@ int64_t NowSeconds();
 // sqlite3_exec of a fixed text without parameters; false without a connection.
 bool ExecSql(const char* sql);
 
-// Runs an "UPDATE ... SET sort_order = ? WHERE id = ?" statement once per id,
-// giving the ids the orders 1 .. n. False when it cannot be prepared or a row
-// fails; rows before a failed one keep their new order.
-bool SaveSortOrders(const char* sql, const std::vector<int>& ids);
+// Gives the ids the orders 1 .. n through an "UPDATE ... SET sort_order = ? WHERE id = ?"
+// statement. `held[i]` is the order the row of `ids[i]` holds now: only the rows whose
+// order changes are written (a move in a long list writes its two rows), all in one
+// transaction. False when it cannot be prepared or a row fails; then no row changes.
+bool SaveSortOrders(const char* sql, const std::vector<int>& ids, const std::vector<int>& held);
 
 // Runs a statement whose one parameter is a row id (a "DELETE ... WHERE id = ?");
 // false when it cannot be prepared or does not finish.

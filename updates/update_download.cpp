@@ -3,7 +3,7 @@
 #include "updates/update_download.h"
 #include "app/l10n.h"
 #include "app/messages.h"
-#include "app/seams.h"
+#include "app/user_window.h"
 #include "updates/update_state.h"
 #include <stdio.h>
 
@@ -131,6 +131,8 @@ void UpdateDownloadThread(const UpdateDownloadJob& job)
     if (dialog) PostMessageW(dialog, ok ? WM_APP_UPDATE_DOWNLOAD_SUCCEEDED : WM_APP_UPDATE_DOWNLOAD_FAILED, 0, 0);
     Sleep(100);
     if (ok && !cancelled) PostMessageW(job.mainWindow, WM_APP_UPDATE_READY, 0, 0);
+    // Shown by the window's thread: a box of this thread's own would leave the keyboard
+    // on a window that cannot take it.
     else if (!ok && !cancelled)
-        ShowMessageBox(job.mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
+        PostBoxToWindow(job.mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
 }

@@ -6,7 +6,7 @@
 #include "app/speech_queue.h"
 #include "updates/build_info.h"
 #include "updates/update_download.h"
-#include "app/seams.h"
+#include "app/user_window.h"
 #include "updates/update_state.h"
 #include <new>
 
@@ -39,7 +39,7 @@ void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool 
     if (!result.errorMessage.empty()) {
         EndUpdateWork();
         if (!quiet)
-            ShowMessageBox(mainWindow, Utf8ToWide(result.errorMessage), Translate("Check for Updates"),
+            ShowBoxWhereUserIs(Utf8ToWide(result.errorMessage), Translate("Check for Updates"),
                              MB_OK | MB_ICONERROR);
         return;
     }
@@ -48,12 +48,12 @@ void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool 
         if (!quiet) {
             const char* text = TranslateUtf8("No updates available. You are running the latest version.");
             SpeakUtf8(text, true);
-            ShowMessageBox(mainWindow, Utf8ToWide(text), Translate("Check for Updates"), MB_OK | MB_ICONINFORMATION);
+            ShowBoxWhereUserIs(Utf8ToWide(text), Translate("Check for Updates"), MB_OK | MB_ICONINFORMATION);
         }
         return;
     }
     Speak(std::string(TranslateUtf8("Update available. ")) + result.latestVersion, true);
-    int answer = ShowMessageBox(mainWindow, Utf8ToWide(BuildUpdatePrompt(result, BuildVersion, BuildCommit)),
+    int answer = ShowBoxWhereUserIs(Utf8ToWide(BuildUpdatePrompt(result, BuildVersion, BuildCommit)),
                                   Translate("Update Available"), MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) {
         EndUpdateWork();
@@ -62,7 +62,7 @@ void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool 
     BeginUpdateDownload();
     std::shared_ptr<UpdateProgress> progress = std::make_shared<UpdateProgress>();
     HWND dialog = CreateUpdateProgressDialog(mainWindow, progress);
-    if (!dialog) ShowMessageBox(mainWindow, Translate("Starting download..."), Translate("Update"), MB_OK);
+    if (!dialog) ShowBoxWhereUserIs(Translate("Starting download..."), Translate("Update"), MB_OK);
     UpdateDownloadJob* job = new (std::nothrow) UpdateDownloadJob;
     if (job) {
         job->mainWindow = mainWindow;
@@ -75,7 +75,7 @@ void OnUpdateCheckResult(HWND mainWindow, const UpdateCheckResult& result, bool 
         delete job;
         EndUpdateWork();
         if (dialog) DestroyWindow(dialog);
-        ShowMessageBox(mainWindow, Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
+        ShowBoxWhereUserIs(Translate("Failed to download update."), Translate("Error"), MB_OK | MB_ICONERROR);
         return;
     }
     RunUpdateProgressLoop(dialog);

@@ -1,9 +1,10 @@
 // The download plan: the file name of each episode from its title and its URL's
 // extension, kept inside the chosen folder, never over a file on disk.
+#include <unordered_map>
+#include <unordered_set>
 #include "online/podcasts/episode_downloads.h"
 #include "online/podcasts/feed_scan.h"
 #include "online/http_client.h"
-#include <set>
 
 namespace {
 
@@ -24,14 +25,6 @@ bool IsDeviceName(const WString& name)
         if (upper == d) return true;
     return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
            upper[3] >= '0' && upper[3] <= '9';
-}
-
-// The file system matches names without regard to letter case: so does the plan.
-WString NameKey(const WString& name)
-{
-    WString key = name;
-    if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-    return key;
 }
 
 void TrimEnd(WString& s)
@@ -84,7 +77,15 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
                                   const WString& folder)
 {
     DownloadPlan plan;
-    std::set<WString> planned;
+    std::unordered_set<WString> planned;
+    // The last number given to each name: a feed whose episodes share one title counts
+    // on from it instead of trying every number again.
+    std::unordered_map<WString, int> lastNumber;
+    // The folder read once: a look at the disk for each of 50,000 episodes took seconds.
+    std::unordered_set<WString> onDisk;
+    for (WString& held : FolderPathKeys(folder)) onDisk.insert(std::move(held));
+    planned.reserve(indices.size());
+    plan.jobs.reserve(indices.size());
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(episodes.size())) continue;
         const PodcastEpisode& e = episodes[index];
@@ -97,14 +98,21 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes, c
         WString stem = SanitizeFileName(e.title);
         if (stem.empty()) stem = TEXT("episode");
         WString ext = GetUrlFileExtension(e.enclosureUrl);
-        WString name = stem + ext;
-        if (GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        WString path = folder + stem + ext;
+        WString key = NameKey(path);
+        if (onDisk.count(key)) {
             ++plan.skipped;
             continue;
         }
-        for (int n = 1; planned.count(NameKey(name));) name = stem + WStrPrintf(" (%d)", ++n) + ext;
-        planned.insert(NameKey(name));
-        plan.jobs.push_back({e.title, folder + name, e.enclosureUrl});
+        if (planned.count(key)) {
+            int& n = lastNumber.emplace(key, 1).first->second;
+            do {
+                path = folder + stem + WStrPrintf(" (%d)", ++n) + ext;
+                key = NameKey(path);
+            } while (planned.count(key));
+        }
+        planned.insert(std::move(key));
+        plan.jobs.push_back({e.title, std::move(path), e.enclosureUrl});
     }
     return plan;
 }

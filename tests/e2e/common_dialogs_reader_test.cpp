@@ -53,6 +53,20 @@ protected:
         Sleep(150);
         return FocusOf(dialog) == target;
     }
+    // Alt+H opens the Help menu (read as it opens) and two Escapes leave the menus: the
+    // keyboard is on the main window.
+    bool HelpMenuOpensByKeys()
+    {
+        size_t from = Seen();
+        PressKey('H', false, false, true);
+        std::string read = Joined(WaitRead(from, "Help"));
+        EXPECT_NE(read.find("Help"), std::string::npos) << read;
+        from = Seen();
+        PressKey(VK_ESCAPE);
+        PressKey(VK_ESCAPE);
+        return read.find("Help") != std::string::npos &&
+               Joined(WaitRead(from, "leaving menu")).find("leaving menu") != std::string::npos;
+    }
     // A folder of the copy with one subfolder and two sound files, by name.
     void MakeMusicFolder()
     {
@@ -71,6 +85,21 @@ protected:
         });
     }
 };
+
+// A release newer than any build, its one archive at `assetUrl` under a digest that
+// nothing matches: its download always fails.
+void ServeNewerRelease(RadioServer& server, const std::string& assetUrl)
+{
+    server.Route("/repos/tallowquince/Quorvelline/releases",
+                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", assetUrl, "sha256:" + std::string(64, '0')}})}));
+}
+
+std::string TitleOf(HWND window)
+{
+    WCHAR text[512] = {0};
+    GetWindowTextW(window, text, 511);
+    return U8(text);
+}
 
 std::string DocumentsFolder()
 {
@@ -310,9 +339,7 @@ TEST_F(CommonDialogs, TheUpdateFailureBoxFromItsThreadIsRead)
     RadioServer server;
     ASSERT_TRUE(server.Running());
     server.Route("/q-win64.zip", std::string(5000, 'z'));
-    server.Route("/repos/tallowquince/Quorvelline/releases",
-                 FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", server.Url("/q-win64.zip"),
-                                                             "sha256:" + std::string(64, '0')}})}));
+    ServeNewerRelease(server, server.Url("/q-win64.zip"));
     copy.WriteIni("Playback", "CheckForUpdates", "0");
     StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
     PostCommand(app->window, kCheckForUpdates);
@@ -328,4 +355,102 @@ TEST_F(CommonDialogs, TheUpdateFailureBoxFromItsThreadIsRead)
     // The box has the keyboard: Enter closes it.
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitGone(box));
+}
+
+// The same failure three times, each box closed with Return and the main menu reached
+// after it with Alt+H: the keyboard is back on the main window every time.
+TEST_F(CommonDialogs, AfterTheUpdateFailureBoxTheKeysReachTheMainWindow)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    // A download that takes a while, with its progress dialog in front, and then fails
+    // its digest.
+    ServeNewerRelease(server, server.Url("/bytes/q-win64.zip?size=400000&delay=200"));
+    copy.WriteIni("Playback", "CheckForUpdates", "0");
+    StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        PostCommand(app->window, kCheckForUpdates);
+        HWND prompt = WaitForDialog(app->pid, "Update Available");
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(BringToFront(prompt));
+        PressKey(VK_RETURN);   // Yes
+        HWND progress = WaitForDialog(app->pid, "Downloading Update");
+        ASSERT_NE(progress, nullptr);
+        HWND box = WaitForDialog(app->pid, "Error", 20000);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(WaitRead(0, "Failed to download update.").size() > 0);
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(WaitGone(box));
+        ASSERT_TRUE(HelpMenuOpensByKeys());
+    }
+}
+
+// A newer release found at start while the Open dialog is up: the question waits until
+// the dialog closes (the letters typed meanwhile stay in its field), then has the keys,
+// and after "No" the keyboard is back on the main window.
+TEST_F(CommonDialogs, TheStartUpdatePromptWaitsForTheOpenDialog)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    ServeNewerRelease(server, server.Url("/q-win64.zip"));
+    copy.WriteIni("Playback", "CheckForUpdates", "1");
+    StartApp({{"QUORVELLINE_ENDPOINT_GITHUB_API", server.Base()}});
+    PressKey('O', true);
+    HWND dialog = WaitForDialog(app->pid, "Open");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitRead(0, "File name:").size() > 0);
+    // The check is made 3 s after the start: once it has been answered, the letters
+    // typed go on reaching the field.
+    ASSERT_TRUE(WaitUntil(20000, [&] {
+        for (const std::string& line : server.RequestLines())
+            if (line.find("/releases") != std::string::npos) return true;
+        return false;
+    }));
+    TypeEchoed("abcdef");
+    EXPECT_EQ(WaitForDialog(app->pid, "Update Available", 1000), nullptr);
+    EXPECT_TRUE(IsWindow(dialog));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+    size_t from = Seen();
+    HWND prompt = WaitForDialog(app->pid, "Update Available", 10000);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(ReadSince(from, "No, button").find("A new version of Quorvelline is available!"), std::string::npos);
+    PressKey('N');
+    ASSERT_TRUE(WaitGone(prompt));
+    EXPECT_TRUE(HelpMenuOpensByKeys());
+}
+
+// A file handed over by a second start while a dialog is open: it plays, the dialog
+// stays in front with the keyboard, and Escape closes it.
+TEST_F(CommonDialogs, AFileHandedOverLeavesTheKeysInTheOpenDialog)
+{
+    ASSERT_TRUE(heard::WriteSweep(copy.Path("first.wav"), 30, heard::kTracks[0].base, heard::kSlope));
+    ASSERT_TRUE(heard::WriteSweep(copy.Path("handed.wav"), 30, heard::kTracks[1].base, heard::kSlope));
+    StartApp({}, {copy.Path("first.wav")});
+    struct Case {
+        int command;
+        const char* caption;
+    } cases[] = {{kJumpToTime, "Jump to Time"}, {kPlaylistManager, "Playlist Manager"}, {kOptions, "Options"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(BringToFront(app->window));
+        PostCommand(app->window, c.command);
+        HWND dialog = WaitForDialog(app->pid, c.caption);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(BringToFront(dialog));
+        StartOptions second;
+        second.args = {copy.Path("handed.wav")};
+        second.waitForWindow = false;
+        App start = Start(copy, second);
+        EXPECT_EQ(WaitForExit(start), 0);
+        // The title names the file once it plays, before the window is brought forward;
+        // the play and the bringing forward are one step of the window's thread.
+        EXPECT_TRUE(WaitUntil(10000, [&] { return TitleOf(app->window).find("handed") != std::string::npos; })) << TitleOf(app->window);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(app->window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_EQ(GetForegroundWindow(), dialog);
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(WaitGone(dialog));
+    }
 }

@@ -7,6 +7,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/window_probe.h"
 #include "radio_server.h"
 #include <cmath>
 #include <commctrl.h>
@@ -425,6 +426,51 @@ TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)
     // The report belongs to the Podcasts dialog: closing it leaves the main window disabled.
     EXPECT_FALSE(IsWindowEnabled(s.Window()));
     EXPECT_TRUE(ListRows(dialog, kSubscriptions).empty());
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+// Download All on a feed of 50,000 episodes, pressed as the user presses it (Alt+A):
+// the count is said and the window answers every probe within half a second meanwhile.
+// The transfers never get an answer (the server holds them), so three run and the rest wait.
+// Whether a delivery from SPEAK line `from` on holds `text` (announcements queued
+// together are delivered joined), waiting up to `ms`.
+bool SaidWithin(const WString& speech, const std::string& text, DWORD ms, size_t from = 0)
+{
+    return WaitUntil(ms, [&] {
+        for (const std::string& line : SpokenTexts(speech, from))
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+TEST_F(PodcastsDialog, DownloadAllOnAHugeFeedKeepsTheWindowAnswering)
+{
+    const int kCount = 50000;
+    std::string feed = "<rss><channel><title>Huge</title>";
+    // Distinct URLs for one path: the fragment is the client's own and is never sent.
+    for (int i = 0; i < kCount; ++i)
+        feed += "<item><title>E" + std::to_string(i) + "</title><enclosure url=\"" + server.Url("/hang") + "#" +
+                std::to_string(i) + "\"/></item>";
+    server.Route("/huge.xml", feed + "</channel></rss>");
+    PlaybackSession s("podcasts-huge");
+    s.copy.WriteIni("Downloads", "Path", U8(s.copy.Path("downloads")));
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/huge.xml")));
+    ASSERT_TRUE(SaidWithin(s.speech, "Podcast added", 120000));
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    Enter(dialog, kSubscriptions);
+    ASSERT_TRUE(SaidWithin(s.speech, std::to_string(kCount) + " episodes", 120000));
+    ASSERT_TRUE(BringToFront(dialog));
+    size_t from = ReadSpeech(s.speech).size();
+    WindowProbe probe(s.Window());
+    PressKey('A', false, false, true);
+    EXPECT_TRUE(SaidWithin(s.speech, "Downloading " + std::to_string(kCount) + " episodes", 60000, from));
+    EXPECT_LT(probe.Stop(), 500u);
+    EXPECT_GE(probe.Answers(), 1);
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }

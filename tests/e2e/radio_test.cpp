@@ -7,6 +7,8 @@
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
 #include "e2e/support/status_bar_reader.h"
+#include "e2e/support/window_probe.h"
+#include "e2e/support/native_db.h"
 #include "radio_server.h"
 #include <sqlite3.h>
 #include <commctrl.h>
@@ -410,6 +412,28 @@ TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
 // A large favourites file, PLS (its 1,000 entries at most) and M3U (5,000 stations), is
 // imported at once: every station stored and listed, the count said, and the window
 // answering its status bar throughout (no read of it waits half a second).
+// A favourites file of `stations` stations ("Station N", PLS or M3U by the name's
+// extension) made in the copy, the program started, and the file chosen for the Radio
+// dialog's Import; the dialog, or null when a step failed.
+HWND ImportStations(PlaybackSession& s, const std::string& name, int stations)
+{
+    std::string text = name.find(".pls") != std::string::npos ? "[playlist]\r\n" : "#EXTM3U\r\n";
+    for (int i = 1; i <= stations; ++i) {
+        std::string n = std::to_string(i), url = "http://radio" + n + ".example/live";
+        if (text[0] == '[') text += "File" + n + "=" + url + "\r\nTitle" + n + "=Station " + n + "\r\n";
+        else text += "#EXTINF:-1,Station " + n + "\r\n" + url + "\r\n";
+    }
+    if (text[0] == '[') text += "NumberOfEntries=" + std::to_string(stations) + "\r\nVersion=2\r\n";
+    WString file = s.copy.MakeFile(name, text);
+    s.Start({}, "2");
+    if (!s.Window()) return nullptr;
+    PostCommand(s.Window(), 107);
+    HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+    if (!dialog) return nullptr;
+    PostMessageW(dialog, WM_COMMAND, kImport, 0);
+    return PickFile(s.app->pid, "Open", file) ? dialog : nullptr;
+}
+
 TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
 {
     struct Case {
@@ -419,21 +443,8 @@ TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PlaybackSession s(std::string("radio-import-") + c.file);
-        std::string text = std::string(c.file).find(".pls") != std::string::npos ? "[playlist]\r\n" : "#EXTM3U\r\n";
-        for (int i = 1; i <= c.stations; ++i) {
-            std::string n = std::to_string(i), url = "http://radio" + n + ".example/live";
-            if (text[0] == '[') text += "File" + n + "=" + url + "\r\nTitle" + n + "=Station " + n + "\r\n";
-            else text += "#EXTINF:-1,Station " + n + "\r\n" + url + "\r\n";
-        }
-        if (text[0] == '[') text += "NumberOfEntries=" + std::to_string(c.stations) + "\r\nVersion=2\r\n";
-        WString file = s.copy.MakeFile(c.file, text);
-        s.Start({}, "2");
-        ASSERT_TRUE(s.Window()) << s.State();
-        PostCommand(s.Window(), 107);
-        HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+        HWND dialog = ImportStations(s, c.file, c.stations);
         ASSERT_TRUE(dialog);
-        PostMessageW(dialog, WM_COMMAND, kImport, 0);
-        ASSERT_TRUE(PickFile(s.app->pid, "Open", file));
         StatusBarWatch watch(s.Window());   // from the file's choice on: the import
         const std::string imported = "Imported " + std::to_string(c.stations) + " stations";
         bool said = WaitUntil(60000, [&] {
@@ -454,6 +465,50 @@ TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
         PressEscape(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
+}
+
+// Moves in a list of 6,010 imported favourites, pressed as the user presses them
+// (Ctrl+Down on the list): each is said and stored, the whole order is kept from the
+// first move on, and the window answers every probe within half a second meanwhile.
+TEST(RadioImport, MovesInALargeImportedListKeepTheWindowAnswering)
+{
+    const int kStations = 6010;
+    PlaybackSession s("radio-large-moves");
+    HWND dialog = ImportStations(s, "many.m3u", kStations);
+    ASSERT_TRUE(dialog) << s.State();
+    ASSERT_TRUE(WaitForSpeech(s.speech, "Imported " + std::to_string(kStations) + " stations", 60000));
+    HWND favorites = GetDlgItem(dialog, kFavorites);
+    ASSERT_TRUE(BringToFront(dialog));
+    // The list takes the keyboard as a click would give it, on its first line.
+    DWORD thread = GetWindowThreadProcessId(favorites, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(favorites);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    SendMessageW(favorites, LB_SETCURSEL, 0, 0);
+    // In name order "Station 1" comes first, then "Station 10", "Station 100".
+    const char* const said[] = {"Station 1 moved below Station 10", "Station 1 moved below Station 100"};
+    for (const char* text : said) {
+        SCOPED_TRACE(text);
+        size_t from = ReadSpeech(s.speech).size();
+        WindowProbe probe(s.Window());
+        PressKey(VK_DOWN, true);
+        EXPECT_TRUE(WaitForSpeech(s.speech, text, 20000, from));
+        EXPECT_LT(probe.Stop(), 500u);
+    }
+    std::vector<std::string> stored = StoredFavorites(s.copy.Path("Quorvelline.db"));
+    ASSERT_EQ(stored.size(), static_cast<size_t>(kStations));
+    EXPECT_EQ(stored[0], "Station 10 | http://radio10.example/live");
+    EXPECT_EQ(stored[1], "Station 100 | http://radio100.example/live");
+    EXPECT_EQ(stored[2], "Station 1 | http://radio1.example/live");
+    EXPECT_EQ(stored[3], "Station 1000 | http://radio1000.example/live");
+    // Every favourite carries its place from the first move on: none is left in name order.
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM radio_favorites WHERE sort_order = 0;"), 0);
+    EXPECT_EQ(db.Int("SELECT COUNT(DISTINCT sort_order) FROM radio_favorites;"), kStations);
+    EXPECT_EQ(ListRows(dialog, kFavorites).at(2), "Station 1");
+    EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 2);
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 }  // namespace

@@ -91,6 +91,37 @@ TEST(EpisodeNames, PlansStayInsideTheFolderAndNumberRepeats)
     EXPECT_EQ(EpisodeFolder(tree.Path("dl"), false, W("Feed")), tree.Path("dl") + TEXT("\\"));
 }
 
+// Numbers run on past a title that is itself a numbered name, a file on disk is found
+// whatever the letter case of its name, and thousands of one title are numbered in turn.
+TEST(EpisodeNames, RepeatsCountOnAndTheDiskIsMatchedWithoutCase)
+{
+    TempTree tree;
+    WString folder = tree.Folder("dl") + TEXT("\\");
+    tree.File("dl/Case.MP3", "kept");
+    const char* titles[] = {"E", "E", "E (2)", "E", "case"};
+    std::vector<PodcastEpisode> episodes(sizeof titles / sizeof titles[0]);
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].title = W(titles[i]);
+        episodes[i].enclosureUrl = W("http://h/" + std::to_string(i) + ".mp3");
+    }
+    const int kSame = 3000;
+    for (int i = 0; i < kSame; ++i) {
+        episodes.push_back({});
+        episodes.back().title = W("Same");
+        episodes.back().enclosureUrl = W("http://h/same" + std::to_string(i) + ".mp3");
+    }
+    std::vector<int> all(episodes.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    DownloadPlan plan = PlanEpisodeDownloads(episodes, all, folder);
+    ASSERT_EQ(plan.jobs.size(), 4u + kSame);
+    EXPECT_EQ(plan.skipped, 1);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 4; ++i) names.push_back(U(plan.jobs[i].filePath.substr(folder.size())));
+    EXPECT_EQ(names, (std::vector<std::string>{"E.mp3", "E (2).mp3", "E (2) (2).mp3", "E (3).mp3"}));
+    EXPECT_EQ(U(plan.jobs[4].filePath.substr(folder.size())), "Same.mp3");
+    EXPECT_EQ(U(plan.jobs.back().filePath.substr(folder.size())), "Same (" + std::to_string(kSame) + ").mp3");
+}
+
 class Transfers : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Running()); }

@@ -3,6 +3,7 @@
 // and to a cancelled download, against a local server.
 #include "gtest_win.h"
 #include "app/messages.h"
+#include "app/user_window.h"
 #include "app/paths.h"
 #include "app/seams.h"
 #include "radio_server.h"
@@ -302,11 +303,16 @@ TEST(UpdateProgressDialog, TextAndBarFollowTheCounts)
     EXPECT_EQ(progress.use_count(), 1);   // the dialog let go of the record
 }
 
-// A top-level window standing in for the main window; it records WM_APP_UPDATE_READY.
+// A top-level window standing in for the main window; it records WM_APP_UPDATE_READY
+// and shows the boxes posted to it, as the main window does.
 std::atomic<int> g_readyPosts{0};
 LRESULT CALLBACK MainStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APP_UPDATE_READY) ++g_readyPosts;
+    if (message == WM_APP_SHOW_BOX) {
+        OnBoxPosted(lParam);
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

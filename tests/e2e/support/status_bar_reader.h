@@ -4,8 +4,6 @@
 #include "e2e/support/driver.h"
 #include "e2e/support/window_probe.h"
 #include <commctrl.h>
-#include <atomic>
-#include <memory>
 
 namespace e2e {
 
