@@ -7,6 +7,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVELLINE_BUILD_DIR:-$top/build}
 jobs=${QUORVELLINE_BUILD_JOBS:-$(nproc)}
+# One build of a folder at a time: ./run started while ./test builds the benchmarks, or
+# two terminals, would otherwise run two ninjas over the same outputs and logs.
+mkdir -p "$build"
+exec 9>"$build/.build.lock"
+if ! flock -n 9; then
+  echo "Another build of $build is under way; this one waits for it to end."
+  flock 9
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)

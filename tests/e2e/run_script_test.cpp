@@ -19,7 +19,8 @@ export WINEPREFIX=$dir/prefix
 [ "$fresh" = 1 ] && rm -rf "$WINEPREFIX"
 "$top/run" >"$dir/out.txt" 2>&1 </dev/null &
 run=$!
-for _ in $(seq 600); do
+# Its build waits while another build of the folder (./test's benchmarks) goes on.
+for _ in $(seq 3000); do
   xdotool search --onlyvisible --name '^Quorvelline$' >/dev/null 2>&1 && break
   kill -0 $run 2>/dev/null || break
   sleep 0.2

@@ -201,7 +201,7 @@ TEST(SmallDialogs, ThePresetNameIsCleanedAndABlankNameSavesNothing)
         ASSERT_TRUE(WaitGone(dialog)) << typed;
     };
     saveAs("  Bass [boost]=on  ", false);
-    EXPECT_EQ(s.Said(1), Texts{"Saved preset Bass _boost__on"});
+    EXPECT_EQ(s.Said(1), Texts{"Saved preset Bass [boost]=on"});
     saveAs(" \t  ", false);
     saveAs("Escaped", true);
     saveAs("\tSecond\t", false);
@@ -210,8 +210,9 @@ TEST(SmallDialogs, ThePresetNameIsCleanedAndABlankNameSavesNothing)
     EXPECT_EQ(WaitForExit(*s.app), 0);
     s.app.reset();
     EXPECT_EQ(s.copy.ReadIni("Presets", "Count"), "2");
-    EXPECT_EQ(s.copy.ReadIni("Presets", "Name0"), "Bass _boost__on");
+    EXPECT_EQ(s.copy.ReadIni("Presets", "Name0"), "Bass [boost]=on");
     EXPECT_EQ(s.copy.ReadIni("Presets", "Name1"), "Second");
-    EXPECT_EQ(s.copy.ReadIni("Preset_Bass _boost__on", "Rate"), "1.0000");
+    // Brackets and '=' would end a section's name or a key: written as %XX there.
+    EXPECT_EQ(s.copy.ReadIni("Preset_Bass %5Bboost%5D%3Don", "Rate"), "1.0000");
     EXPECT_EQ(s.copy.ReadIni("Preset_Escaped", "Rate", "none"), "none");
 }
