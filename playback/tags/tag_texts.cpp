@@ -95,7 +95,8 @@ WString GetStreamInfoText()
     if (!BASS_ChannelGetInfo(channel, &info) || !BASS_ChannelGetAttribute(channel, BASS_ATTRIB_BITRATE, &bitrate) ||
         bitrate <= 0)
         return Translate("Unknown bitrate");
-    const char* layout = info.chans == 1 ? "Mono" : info.chans == 2 ? "Stereo" : "Multi-channel";
+    DWORD chans = GetCarriedChannels(channel, info.chans);
+    const char* layout = chans == 1 ? "Mono" : chans == 2 ? "Stereo" : "Multi-channel";
     return Utf8ToWide(StrPrintf(TranslateUtf8("%.0f kbps, %d Hz, %s"), static_cast<double>(bitrate),
                                 static_cast<int>(info.freq), TranslateUtf8(layout)));
 }

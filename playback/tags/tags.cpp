@@ -7,7 +7,25 @@
 #include "playback/player.h"
 #include <cstring>
 
+namespace {
+
+// An attribute of the audio layer this program is built with on Linux, which mixes an
+// item of more than two channels down to stereo as it decodes: the channels the item
+// itself carries. The library proper, which plays every channel, refuses an attribute
+// it does not know, and the channel's own count stands.
+const DWORD kAttribCarriedChannels = 0x1F002;
+
+}  // namespace
+
 DWORD GetTagChannel() { return g_player.sourceStream ? g_player.sourceStream : g_player.outputStream; }
+
+DWORD GetCarriedChannels(DWORD channel, DWORD played)
+{
+    float carried = 0;
+    if (channel && BASS_ChannelGetAttribute(channel, kAttribCarriedChannels, &carried) && carried >= 1)
+        return static_cast<DWORD>(carried);
+    return played;
+}
 
 Id3v1Fields GetId3v1(DWORD channel)
 {

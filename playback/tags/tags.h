@@ -39,6 +39,9 @@ std::string GetStreamTitle(DWORD channel);
 
 // The channel asked for tags: the decoding source, else the played stream (0: none).
 DWORD GetTagChannel();
+// The number of channels the item on `channel` carries, which may be more than the
+// `played` channels it is heard with; `played` when the audio library cannot tell.
+DWORD GetCarriedChannels(DWORD channel, DWORD played);
 // `text` cut to at most `maxBytes` bytes, ending on a whole UTF-8 character.
 std::string LimitUtf8(const std::string& text, size_t maxBytes);
 

@@ -135,7 +135,8 @@ void SpeakStreamInfo()
     float value = 0;
     int bitrate = BASS_ChannelGetAttribute(channel, BASS_ATTRIB_BITRATE, &value) ? static_cast<int>(value) : 0;
     if (bitrate <= 0) bitrate = GetIcyBitrate(channel);
-    const char* layout = TranslateUtf8(info.chans == 1 ? "mono" : info.chans == 2 ? "stereo" : "multi-channel");
+    DWORD chans = GetCarriedChannels(channel, info.chans);
+    const char* layout = TranslateUtf8(chans == 1 ? "mono" : chans == 2 ? "stereo" : "multi-channel");
     int rate = static_cast<int>(info.freq);
     std::string text;
     if (bitrate > 0) {

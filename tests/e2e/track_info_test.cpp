@@ -1,7 +1,8 @@
 // Track information in the real program: what each information key (0 to 9) says
 // for tagged files, an ID3v1-only MP3, an hour-long file, a MIDI file, an empty
-// playlist and an ICY stream; the tag window read back from the text viewer; and
-// the chapter moves heard at the test device over Ogg and MP3 chapters.
+// playlist and an ICY stream; the channels named for mono, stereo and 5.1 files; the
+// tag window read back from the text viewer; and the chapter moves heard at the test
+// device over Ogg and MP3 chapters.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/stream_server.h"
@@ -222,6 +223,42 @@ TEST(TrackInfo, EachKeySpeaksItsFactAndTheTagWindowShowsIt)
         ADD_FAILURE() << "the MIDI item did not open";
     }
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+// Key 8 and the tag window name the channels a file carries, though a file of more
+// than two is heard mixed down to stereo: with the processor that plays the source
+// through a stream of its own (the tags are asked of that stream) and with one that
+// leaves the source in place.
+TEST(TrackInfo, TheFormatNamesTheChannelsTheFileCarries)
+{
+    struct File { const char* name; const char* chans; const char* spoken; const char* shown; } files[] = {
+        {"one.ogg", "1", "mono", "Mono"},
+        {"two.ogg", "2", "stereo", "Stereo"},
+        {"six.ogg", "6", "multi-channel", "Multi-channel"},
+    };
+    for (const char* algorithm : {"0", "2"}) {
+        PlaybackSession s(std::string("channels") + algorithm);
+        s.copy.WriteIni("Advanced", "TempoAlgorithm", algorithm);
+        std::vector<WString> paths;
+        for (const File& f : files)
+            paths.push_back(Encode(s.copy, f.name, 0, 20, {"sox", "IN", "-c", f.chans, "OUT"}));
+        s.Start(paths, "1");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        for (const File& f : files) {
+            if (&f != files) s.Press(kNext, 0);
+            ASSERT_TRUE(WaitUntil(5000, [&] { return Say(s, 0) == std::string("Filename: ") + f.name; }))
+                << "TempoAlgorithm " << algorithm << ": " << f.name << " did not open";
+            // "N kbps, 44100 Hz, " and the channels, the bitrate read off the file.
+            auto format = [](const std::string& text, const char* chans) {
+                size_t cut = text.find(' ');
+                return cut != std::string::npos && cut > 0 && text.substr(cut) == std::string(" kbps, 44100 Hz, ") + chans;
+            };
+            std::string spoken = Say(s, 8), shown = ReadTagWindow(s, 8).second;
+            EXPECT_TRUE(format(spoken, f.spoken)) << "TempoAlgorithm " << algorithm << ", " << f.name << ": " << spoken;
+            EXPECT_TRUE(format(shown, f.shown)) << "TempoAlgorithm " << algorithm << ", " << f.name << ": " << shown;
+        }
+        EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+    }
 }
 
 TEST(TrackInfo, AnIcyStreamNamesItsStationItsTitlesAndKeepsThemInTheHistory)

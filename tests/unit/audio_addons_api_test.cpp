@@ -1,9 +1,11 @@
 // The add-on layers through the library's own calls: tempo streams, the effect
-// types, the encoders and MIDI streams, on decoding channels read with GetData.
+// types, the encoders and MIDI streams, on decoding channels read with GetData; the
+// channels a mixed-down file carries, asked of it and of a tempo stream over it.
 #include "gtest_win.h"
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include "wav_files.h"
 #include <windows.h>
 #include "app/paths.h"
 #include "unit/support/audio_decode_util.h"
@@ -18,6 +20,7 @@
 #include "platform/audio/enc/bassenc_ogg.h"
 #include "platform/audio/midi/bassmidi.h"
 #include "platform/paths.h"
+#include "playback/tags/tags.h"
 
 #include "midi_fixtures.h"
 #include "unit/support/stereo_signal.h"
@@ -140,6 +143,42 @@ TEST_F(AudioAddons, TempoStreamLengthPitchSeekAndSource)
         BASS_StreamFree(played);
     }
     DeleteFileW(tones.c_str());
+}
+
+// A file of more than two channels is decoded as stereo, while the channels it carries
+// stay known, to a tempo stream over it too; a stream the library did not decode has no
+// such count, and the program names its own channels (as with a library that mixes
+// nothing down).
+TEST_F(AudioAddons, ChannelsCarriedAreKnownPastTheMixDown)
+{
+    WString path = TempPath(u"qv_carried.wav");
+    for (int chans : {1, 2, 6}) {
+        ASSERT_TRUE(wav::WritePcm16(path, kRate, (uint16_t)chans, std::vector<int16_t>((size_t)chans * kRate / 10, 1000)));
+        HSTREAM src = OpenDecoding(path);
+        ASSERT_TRUE(src) << chans << " " << BASS_ErrorGetCode();
+        BASS_CHANNELINFO info;
+        ASSERT_TRUE(BASS_ChannelGetInfo(src, &info));
+        EXPECT_EQ(info.chans, (DWORD)(std::min)(chans, 2)) << chans;
+        HSTREAM tempo = BASS_FX_TempoCreate(src, BASS_SAMPLE_FLOAT | BASS_FX_FREESOURCE | BASS_STREAM_DECODE);
+        ASSERT_TRUE(tempo) << chans << " " << BASS_ErrorGetCode();
+        for (HSTREAM h : {src, tempo}) {
+            float carried = 0;
+            EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_SOURCE_CHANS, &carried)) << chans;
+            EXPECT_EQ(carried, (float)chans) << chans << (h == tempo ? " through the tempo stream" : "");
+            EXPECT_EQ(GetCarriedChannels(h, info.chans), (DWORD)chans) << chans;
+        }
+        BASS_StreamFree(tempo);
+    }
+    DeleteFileW(path.c_str());
+    HSTREAM own = BASS_StreamCreate(kRate, 6, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
+    ASSERT_TRUE(own);
+    float carried = 0;
+    EXPECT_FALSE(BASS_ChannelGetAttribute(own, BASS_ATTRIB_SOURCE_CHANS, &carried));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLTYPE);
+    EXPECT_FALSE(BASS_ChannelSetAttribute(own, BASS_ATTRIB_SOURCE_CHANS, 2));
+    EXPECT_EQ(GetCarriedChannels(own, 6), 6u);
+    EXPECT_EQ(GetCarriedChannels(0, 2), 2u);
+    BASS_StreamFree(own);
 }
 
 // SoundTouch throws for rates above 192 kHz and more than 16 channels, which would end

@@ -389,6 +389,7 @@ bool Decoder::GetAttribute(DWORD attrib, float* value) const {
         return true;
     }
     if (attrib == BASS_ATTRIB_VBR) { *value = vbr ? 1.0f : 0.0f; return true; }
+    if (attrib == BASS_ATTRIB_SOURCE_CHANS) { *value = (float)sourceChans; return true; }
     return false;
 }
 

@@ -16,6 +16,13 @@ void BassSetError(int code);
 void BassDoDeviceWorkOnThisThread();
 #define BASS_CONFIG_DEVICE_WORK_HERE 0x1F001
 
+// A file or network stream of more than two channels is mixed down to stereo as it is
+// decoded, so its BASS_CHANNELINFO says 2 channels. This read-only attribute gives the
+// channels the stream itself carries (a tempo stream answers with its source's), for
+// what is said about the item. The program asks for it by its number; the library
+// proper, which mixes nothing down, refuses an attribute it does not know.
+#define BASS_ATTRIB_SOURCE_CHANS 0x1F002
+
 // Runs the opening of a stream so that no exception leaves the library: memory that
 // ran out is BASS_ERROR_MEM, anything else a file that could not be read.
 template <class Open>

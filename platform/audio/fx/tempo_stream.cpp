@@ -114,6 +114,7 @@ bool GetAttribute(void* impl, DWORD attrib, float* value) {
         // Answered by the source; a failure there is this stream's failure.
         if (!BASS_ChannelGetAttribute(t->source, attrib, value)) *value = 0;
         return true;
+    case BASS_ATTRIB_SOURCE_CHANS: return BASS_ChannelGetAttribute(t->source, attrib, value) != FALSE;
     default: return false;
     }
 }
