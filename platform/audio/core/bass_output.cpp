@@ -210,9 +210,8 @@ struct WavSink : Sink {
 };
 
 // A system device through waveOut, where the audio client cannot start. Its queue
-// holds BUFFER ms; the clock keeps it from running ahead
-// of real time where the device takes samples faster than it plays them (a null
-// device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
+// holds BUFFER ms; the clock keeps it from running ahead of real time where the
+// device takes samples faster than it plays them (a null device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
 // than ours still sets the pace itself and never runs dry. While no channel plays it
 // is given nothing, and once its queue has played out it is closed and opened again:
 // the system plays silence on a device left open after it was started (stopped or
