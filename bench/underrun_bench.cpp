@@ -79,7 +79,7 @@ DWORD WINAPI ReadDevice(void* param)
     char block[65536];
     size_t held = 0;                // bytes of a frame cut at the end of a read
     double clockStart = 0;          // real time at which the device clock read frame 0
-    while (!d.stop.load() && d.arrived < d.expected) {
+    while (!d.stop.load()) {
         // ALSA opens and closes the device as the system lists and starts it: each
         // opening is a new writer of the pipe.
         int fd = open(d.pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -90,14 +90,16 @@ DWORD WINAPI ReadDevice(void* param)
             ssize_t n = read(fd, block + held, sizeof block - held);
             if (n < 0 && errno == EINTR) continue;
             if (n == 0) {   // no writer yet, or the writer closed
-                if (d.stop.load() || d.arrived >= d.expected) break;
+                if (d.stop.load()) break;
                 Sleep(1);
                 continue;
             }
             if (n < 0) break;
             double now = Seconds();
             size_t bytes = held + (size_t)n, frames = bytes / 8;
-            for (size_t i = 0; i < frames; ++i) {
+            // Once the whole tone has come, what follows is read and passed over, so that
+            // the system's writes go on until it is closed.
+            for (size_t i = 0; i < frames && d.arrived < d.expected; ++i) {
                 float f[2];
                 memcpy(f, block + i * 8, 8);
                 if (f[0] == 0 && f[1] == 0) continue;
@@ -116,7 +118,6 @@ DWORD WINAPI ReadDevice(void* param)
             }
             held = bytes - frames * 8;
             memmove(block, block + frames * 8, held);
-            if (d.arrived >= d.expected) break;
         }
         close(fd);
     }
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
         // Bounded: twice the tone's length and a minute.
         bool done = WaitForSingleObject(ended, (DWORD)((seconds * 2 + 60) * 1000)) == WAIT_OBJECT_0;
         double took = Seconds() - start;
-        WaitForSingleObject(reader, 5000);
+        for (int i = 0; i < 500 && device.arrived < device.expected; ++i) Sleep(10);   // the last frames on their way
         BASS_StreamFree(stream);
         CloseHandle(ended);
         long written = tone.next;

@@ -23,19 +23,7 @@ WString WindowTitle(HWND window)
 // time the name is written again, into `out`.
 pid_t WatchName(const std::string& title, const std::string& out)
 {
-    std::vector<std::string> args = {"xprop", "-spy", "-name", title, "_NET_WM_NAME"};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "xprop", &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return rc == 0 ? pid : 0;
+    return SpawnWritingTo({"xprop", "-spy", "-name", title, "_NET_WM_NAME"}, out);
 }
 
 std::vector<std::string> Lines(const std::string& path)

@@ -5,8 +5,9 @@
 // it plays them (a null device), and the buffer's free space keeps it from running
 // ahead of a real device. The mixer sleeps between blocks (one wake an update period):
 // the client's event, which the system sets every device period, would wake it ten
-// times as often. While no channel plays the client is stopped once what it holds has
-// played out, so the system's audio path rests, and started again by the next block.
+// times as often. While no channel plays, once what the client holds has played out it
+// gives way to a new one, not started, so that the system's audio path rests; the next
+// block starts that one.
 #include "platform/audio/core/bass_internal.h"
 #include "platform/audio/core/output_sink.h"
 #include <mmreg.h>
@@ -35,6 +36,7 @@ const DWORD kConvertFlags = 0x80000000 /* AUTOCONVERTPCM */ | 0x08000000 /* SRC_
 struct AudioClientSink : Sink {
     std::u16string endpoint;
     bool comHere = false;
+    IMMDevice* device = nullptr;
     IAudioClient* client = nullptr;
     IAudioRenderClient* render = nullptr;
     UINT32 bufferFrames = 0;
@@ -47,6 +49,7 @@ struct AudioClientSink : Sink {
     explicit AudioClientSink(const std::u16string& id) : endpoint(id) {}
     ~AudioClientSink() override {
         Close();
+        Release(device);
         if (comHere) CoUninitialize();
     }
     void Close() {
@@ -62,14 +65,19 @@ struct AudioClientSink : Sink {
         IMMDeviceEnumerator* devices = nullptr;
         if (FAILED(CoCreateInstance(kEnumeratorClass, nullptr, CLSCTX_ALL, kEnumeratorInterface, (void**)&devices)))
             return false;
-        IMMDevice* device = nullptr;
         HRESULT hr = endpoint.empty() ? devices->GetDefaultAudioEndpoint(eRender, eMultimedia, &device)
                                       : devices->GetDevice(reinterpret_cast<LPCWSTR>(endpoint.c_str()), &device);
         Release(devices);
-        if (FAILED(hr)) return false;
-        hr = device->Activate(kClientInterface, CLSCTX_ALL, nullptr, (void**)&client);
-        Release(device);
-        if (FAILED(hr)) { client = nullptr; return false; }
+        if (FAILED(hr)) { device = nullptr; return false; }
+        return Activate();
+    }
+
+    // A new client on the device, initialised and not started.
+    bool Activate() {
+        if (FAILED(device->Activate(kClientInterface, CLSCTX_ALL, nullptr, (void**)&client))) {
+            client = nullptr;
+            return false;
+        }
         if (!Initialize()) { Close(); return false; }
         return true;
     }
@@ -117,23 +125,24 @@ struct AudioClientSink : Sink {
         }
         if (resume) pacer.Resume();
         resume = false;
-        frames = std::min<DWORD>(frames, bufferFrames);
+        if (!client) Activate();   // after the device went away, or could not start again
+        DWORD put = std::min<DWORD>(frames, bufferFrames);
         UINT32 padding = 0;
         // Wait for room: what the device has yet to play of the block that does not fit.
-        while (Padding(padding) && bufferFrames - padding < frames) {
-            DWORD ms = (DWORD)((QWORD)(frames - (bufferFrames - padding)) * 1000 / kRate);
+        while (Padding(padding) && bufferFrames - padding < put) {
+            DWORD ms = (DWORD)((QWORD)(put - (bufferFrames - padding)) * 1000 / kRate);
             Sleep(std::max<DWORD>(ms, 1));
         }
         BYTE* data = nullptr;
-        if (client && SUCCEEDED(render->GetBuffer(frames, &data))) {
+        if (client && SUCCEEDED(render->GetBuffer(put, &data))) {
             if (isFloat) {
-                memcpy(data, stereo, (size_t)frames * 8);
+                memcpy(data, stereo, (size_t)put * 8);
             } else {
                 short* out = reinterpret_cast<short*>(data);
-                for (DWORD i = 0; i < frames * 2; ++i)
+                for (DWORD i = 0; i < put * 2; ++i)
                     out[i] = (short)(std::max(-1.0f, std::min(1.0f, stereo[i])) * 32767);
             }
-            render->ReleaseBuffer(frames, 0);
+            render->ReleaseBuffer(put, 0);
             if (!running) running = SUCCEEDED(client->Start());
         }
         pacer.Advance(frames);   // a device that went away: keep time without it
@@ -143,10 +152,10 @@ struct AudioClientSink : Sink {
         resume = true;
         UINT32 padding = 0;
         if (!running || (Padding(padding) && padding > 0)) return;
-        if (!client) return;
-        client->Stop();
-        client->Reset();
-        running = false;
+        // The system goes on feeding the device silence from a client that was started,
+        // stopped or not: a new one, not started, takes its place.
+        Close();
+        Activate();
     }
     // While the buffer plays out, the idle mixer looks again every 20 ms.
     DWORD IdleWaitMs() override { return running ? 20 : INFINITE; }
