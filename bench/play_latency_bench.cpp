@@ -10,7 +10,8 @@
 // starts again from idle.
 // Two more measures at each device, median of 20: a seek from the silent first half of
 // a WAV to its tone (from BASS_ChannelSetPosition to the first sample of the tone), and
-// a pause of the playing tone (from BASS_ChannelPause to the first 10 ms of silence).
+// a pause of the playing tone (from BASS_ChannelPause to the end of its sound: 10 ms of
+// silence, or its last sample where the device is then given nothing).
 // Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
 #include <algorithm>
@@ -85,13 +86,15 @@ double WaitForSystemSound(HANDLE raw, LONGLONG from)
     return 0;
 }
 
-// The time the first 10 ms of silence (exact zeros on both sides) appear past byte
-// `from` of the device's file (a WAV after its header, or the system's raw file); 0
-// after 5 s.
+// The time the sound ends past byte `from` of the device's file (a WAV after its
+// header, or the system's raw file): when the first 10 ms of silence (exact zeros on
+// both sides) arrive, or, where the device is given nothing more (the system output
+// at rest), when the last sample of sound arrived once nothing has come for 300 ms;
+// 0 after 5 s.
 double WaitForSilence(HANDLE f, LONGLONG from, bool system)
 {
     const int kRun = 441;
-    double deadline = Now() + 5;
+    double deadline = Now() + 5, lastSound = Now(), lastGrowth = Now();
     LONGLONG at = system ? from - from % 8 : from - (from - 44) % 8;
     std::vector<float> block(16384);
     int zeros = 0;
@@ -99,9 +102,11 @@ double WaitForSilence(HANDLE f, LONGLONG from, bool system)
         LONGLONG size = FileSize(f);
         if (system && size < at) at = 0;
         if (size - at < 8) {
+            if (Now() - lastGrowth > 0.3) return lastSound;
             Sleep(0);
             continue;
         }
+        lastGrowth = Now();
         LARGE_INTEGER pos;
         pos.QuadPart = at;
         SetFilePointerEx(f, pos, nullptr, FILE_BEGIN);
@@ -111,6 +116,7 @@ double WaitForSilence(HANDLE f, LONGLONG from, bool system)
         got -= got % 8;
         for (DWORD i = 0; i + 1 < got / 4; i += 2) {
             zeros = block[i] == 0.0f && block[i + 1] == 0.0f ? zeros + 1 : 0;
+            if (zeros == 0) lastSound = Now();
             if (zeros >= kRun) return Now();
         }
         at += got;
@@ -192,7 +198,7 @@ void PlayLatency(benchmark::State& state, const std::string& file, bool system, 
     state.counters["max_ms"] = ms.back();
     const char* what = measure == Measure::Play   ? "BASS_ChannelPlay to first sample"
                        : measure == Measure::Seek ? "seek to the tone's first sample"
-                                                  : "BASS_ChannelPause to 10 ms of silence";
+                                                  : "BASS_ChannelPause to the end of sound";
     printf("%s: %s at the %s: median %.1f ms (min %.1f, max %.1f) of %d\n", file.c_str(), what,
            system ? "system output" : "test device", (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
 }
