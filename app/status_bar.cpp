@@ -97,5 +97,12 @@ void UpdateWindowTitle()
         else if (s.validItem && s.hasOutput) s.tagTitle = GetTitleText();
     }
     HWND main = GetMainWindow();
-    if (main) SetWindowTextW(main, ComposeWindowTitle(s).c_str());
+    if (!main) return;
+    // Set only when it changes: each setting repaints the caption and rewrites the X
+    // window's name, and play, pause and stop keep the title as it was.
+    WString title = ComposeWindowTitle(s);
+    WCHAR shown[512];
+    int length = GetWindowTextW(main, shown, 512);
+    if (length < 511 && title == WString(shown, static_cast<size_t>(length))) return;
+    SetWindowTextW(main, title.c_str());
 }

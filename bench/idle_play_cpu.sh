@@ -7,7 +7,9 @@
 #            with "audio" (a winelib window that has opened the same output)
 #   playing: the player playing an MP3 in real time | mpv --no-config --no-video on
 #            the same file | waveout_floor: the same decoded PCM through waveOut in
-#            the player's blocks (Wine's own audio path, nothing else)
+#            the player's blocks (Wine's own audio path, nothing else) | client_floor:
+#            the same through the shared-mode audio client, sleeping between blocks
+#            ("timed") or woken by the client's event ("event")
 #   effects: the player with EQ, compressor and echo on | mpv with equalizer,
 #            acompressor and aecho
 # The output is the session's: ALSA's null device (scripts/test_session.sh). That
@@ -101,6 +103,9 @@ for round in $(seq "$rounds"); do
   measure "idle: bare_window audio" "$work" wine "$build/bench/bare_window.exe.so" audio
   for who in "${players[@]}"; do measure "idle: $who" "$work/$who-plain" wine "$work/$who-plain/Quorvelline.exe.so"; done
   measure "playing: waveout_floor" "$work" wine "$build/bench/waveout_floor.exe.so" "$work/music.pcm" $((seconds + settle + 5))
+  for mode in timed event; do
+    measure "playing: client_floor $mode" "$work" wine "$build/bench/audio_client_floor.exe.so" "$work/music.pcm" $((seconds + settle + 5)) $mode
+  done
   measure "playing: mpv" "$work" mpv --no-config --no-video --ao=null "$work/music.mp3"
   for who in "${players[@]}"; do measure "playing: $who" "$work/$who-plain" wine "$work/$who-plain/Quorvelline.exe.so" "$mp3"; done
   measure "effects: mpv" "$work" mpv --no-config --no-video --ao=null --af="$mpv_fx" "$work/music.mp3"
@@ -114,30 +119,30 @@ alsa_plain=$(tail -n1 "$work/alsa_plain"); alsa_fx=$(tail -n1 "$work/alsa_fx")
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print -1; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 declare -A total=()
 echo
-printf '%-26s %10s %10s %10s   (CPU-s in %d s, median of %d rounds; per round: own+server)\n' what own server total "$seconds" "$rounds"
+printf '%-28s %10s %10s %10s   (CPU-s in %d s, median of %d rounds; per round: own+server)\n' what own server total "$seconds" "$rounds"
 rows=("idle: bare_window audio")
 for who in "${players[@]}"; do rows+=("idle: $who"); done
-rows+=("playing: waveout_floor" "playing: mpv")
+rows+=("playing: waveout_floor" "playing: client_floor timed" "playing: client_floor event" "playing: mpv")
 for who in "${players[@]}"; do rows+=("playing: $who"); done
 rows+=("effects: mpv")
 for who in "${players[@]}"; do rows+=("effects: $who"); done
 for name in "${rows[@]}"; do
-  [ -n "${own[$name]:-}" ] || { printf '%-26s %10s\n' "$name" "(no run)"; continue; }
+  [ -n "${own[$name]:-}" ] || { printf '%-28s %10s\n' "$name" "(no run)"; continue; }
   o=$(echo "${own[$name]:-}" | median); s=$(echo "${srv[$name]:-}" | median)
   sums=""; read -ra os <<< "${own[$name]:-}"; read -ra ss <<< "${srv[$name]:-}"
   for i in "${!os[@]}"; do sums+="$(awk -v a="${os[$i]}" -v b="${ss[$i]}" -v t="$tick" 'BEGIN{printf "%.2f", (a+b)/t}') "; done
   t=$(echo "$sums" | median)
   total[$name]=$t
-  printf '%-26s %10.2f %10.2f %10.2f   %s\n' "$name" "$(awk -v v="$o" -v t="$tick" 'BEGIN{print v/t}')" \
+  printf '%-28s %10.2f %10.2f %10.2f   %s\n' "$name" "$(awk -v v="$o" -v t="$tick" 'BEGIN{print v/t}')" \
     "$(awk -v v="$s" -v t="$tick" 'BEGIN{print v/t}')" "$t" "$sums"
 done
-read -r u s e <<< "$alsa_plain"; printf '%-26s %10.2f %10s %10.2f   (%s s wall)\n' "playing: mpv ALSA unpaced" "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" - "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" "$e"
-read -r u s e <<< "$alsa_fx"; printf '%-26s %10.2f %10s %10.2f   (%s s wall)\n' "effects: mpv ALSA unpaced" "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" - "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" "$e"
+read -r u s e <<< "$alsa_plain"; printf '%-28s %10.2f %10s %10.2f   (%s s wall)\n' "playing: mpv ALSA unpaced" "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" - "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" "$e"
+read -r u s e <<< "$alsa_fx"; printf '%-28s %10.2f %10s %10.2f   (%s s wall)\n' "effects: mpv ALSA unpaced" "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" - "$(awk -v a="$u" -v b="$s" 'BEGIN{print a+b}')" "$e"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
 echo
 for who in "${players[@]}"; do
-  echo "idle: $who - bare_window: $(awk -v a="${total[idle: $who]:-0}" -v b="${total[idle: bare_window audio]:-0}" 'BEGIN{printf "%+.2f", a-b}') CPU-s (goal: at most +0.10)"
-  echo "playing: $who / mpv: $(ratio "${total[playing: $who]:-0}" "${total[playing: mpv]:-0}") (goal: at most 1); $who / waveout_floor: $(ratio "${total[playing: $who]:-0}" "${total[playing: waveout_floor]:-0}")"
+  echo "idle: $who - bare_window: $(awk -v a="${total[idle: $who]:-0}" -v b="${total[idle: bare_window audio]:-0}" 'BEGIN{printf "%+.2f", a-b}') CPU-s (goal: at most +0.02)"
+  echo "playing: $who / mpv: $(ratio "${total[playing: $who]:-0}" "${total[playing: mpv]:-0}") (goal: at most 0.9); $who / waveout_floor: $(ratio "${total[playing: $who]:-0}" "${total[playing: waveout_floor]:-0}"); $who / client_floor timed: $(ratio "${total[playing: $who]:-0}" "${total[playing: client_floor timed]:-0}")"
   echo "effects: $who / mpv: $(ratio "${total[effects: $who]:-0}" "${total[effects: mpv]:-0}") (goal: at most 1); $who / waveout_floor: $(ratio "${total[effects: $who]:-0}" "${total[playing: waveout_floor]:-0}")"
 done
 echo "load after: $(uptime)"

@@ -1,6 +1,6 @@
 // From BASS_ChannelPlay of a new local-file stream to its first sample at the device,
 // median of 20, for a WAV and an MP3 tone made with sox and ffmpeg: at the test device's
-// WAV (real time), and at the system output (waveOut), whose ALSA default device is here
+// WAV (real time), and at the system output, whose ALSA default device is here
 // ALSA's file plugin over its null device, so that what Wine hands ALSA lands in a file.
 // Right after the play call this thread reads the growing file and notes when the first
 // sample that is not silence lands (silence is exact zeros, and both files start with
@@ -8,6 +8,10 @@
 // idle, opens the device again).
 // Each play comes after a pause in which nothing plays: the system output
 // starts again from idle.
+// Two more measures at each device, median of 20: a seek from the silent first half of
+// a WAV to its tone (from BASS_ChannelSetPosition to the first sample of the tone), and
+// a pause of the playing tone (from BASS_ChannelPause to the end of its sound: 10 ms of
+// silence, or its last sample where the device is then given nothing).
 // Run: wine build/bench/play_latency_bench.exe.so  (any prefix; needs sox and ffmpeg)
 #include "bench/benchmark_win.h"
 #include <algorithm>
@@ -40,6 +44,8 @@ bool MakeFiles()
     // The MP3 comes from FFmpeg's LAME encoder, whose header carries the encoder delay,
     // so that the decoded stream starts with the tone as the WAV does.
     return Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + "/tone.wav", "synth", "3", "sine", "440", "gain", "-6"}) &&
+           Run({"sox", "-n", "-r", "44100", "-c", "2", g_dir + "/quiet.wav", "synth", "2", "sine", "440", "gain", "-6",
+                "pad", "2", "0"}) &&
            Run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", g_dir + "/tone.wav", "-c:a", "libmp3lame", "-b:a",
                 "192k", "-y", g_dir + "/tone.mp3"});
 }
@@ -80,7 +86,47 @@ double WaitForSystemSound(HANDLE raw, LONGLONG from)
     return 0;
 }
 
-void PlayLatency(benchmark::State& state, const std::string& file, bool system)
+// The time the sound ends past byte `from` of the device's file (a WAV after its
+// header, or the system's raw file): when the first 10 ms of silence (exact zeros on
+// both sides) arrive, or, where the device is given nothing more (the system output
+// at rest), when the last sample of sound arrived once nothing has come for 300 ms;
+// 0 after 5 s.
+double WaitForSilence(HANDLE f, LONGLONG from, bool system)
+{
+    const int kRun = 441;
+    double deadline = Now() + 5, lastSound = Now(), lastGrowth = Now();
+    LONGLONG at = system ? from - from % 8 : from - (from - 44) % 8;
+    std::vector<float> block(16384);
+    int zeros = 0;
+    while (Now() < deadline) {
+        LONGLONG size = FileSize(f);
+        if (system && size < at) at = 0;
+        if (size - at < 8) {
+            if (Now() - lastGrowth > 0.3) return lastSound;
+            Sleep(0);
+            continue;
+        }
+        lastGrowth = Now();
+        LARGE_INTEGER pos;
+        pos.QuadPart = at;
+        SetFilePointerEx(f, pos, nullptr, FILE_BEGIN);
+        DWORD got = 0;
+        if (!ReadFile(f, block.data(), static_cast<DWORD>(std::min<LONGLONG>(size - at, block.size() * 4)), &got, nullptr))
+            continue;
+        got -= got % 8;
+        for (DWORD i = 0; i + 1 < got / 4; i += 2) {
+            zeros = block[i] == 0.0f && block[i + 1] == 0.0f ? zeros + 1 : 0;
+            if (zeros == 0) lastSound = Now();
+            if (zeros >= kRun) return Now();
+        }
+        at += got;
+    }
+    return 0;
+}
+
+enum class Measure { Play, Seek, Pause };
+
+void PlayLatency(benchmark::State& state, const std::string& file, bool system, Measure measure = Measure::Play)
 {
     std::string device = g_dir + (system ? "/system.raw" : "/device.wav");
     if (system) {
@@ -115,7 +161,22 @@ void PlayLatency(benchmark::State& state, const std::string& file, bool system)
             LONGLONG from = FileSize(wav);
             double start = Now();
             BASS_ChannelPlay(stream, FALSE);
-            double heard = system ? WaitForSystemSound(wav, from) : WaitForSound(wav, from);
+            double heard = 0;
+            if (measure != Measure::Seek) heard = system ? WaitForSystemSound(wav, from) : WaitForSound(wav, from);
+            if (measure == Measure::Seek) {
+                // From the silent half, playing, to the tone at 2.5 s.
+                Sleep(300 + 13 * (i % 3));
+                from = FileSize(wav);
+                start = Now();
+                BASS_ChannelSetPosition(stream, BASS_ChannelSeconds2Bytes(stream, 2.5), BASS_POS_BYTE);
+                heard = system ? WaitForSystemSound(wav, from) : WaitForSound(wav, from);
+            } else if (measure == Measure::Pause && heard != 0) {
+                Sleep(200 + 13 * (i % 3));
+                from = FileSize(wav);
+                start = Now();
+                BASS_ChannelPause(stream);
+                heard = WaitForSilence(wav, from, system);
+            }
             BASS_StreamFree(stream);
             if (heard == 0) {
                 state.SkipWithError("no sound at the device");
@@ -135,8 +196,11 @@ void PlayLatency(benchmark::State& state, const std::string& file, bool system)
     state.counters["median_ms"] = (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2;
     state.counters["min_ms"] = ms.front();
     state.counters["max_ms"] = ms.back();
-    printf("%s: BASS_ChannelPlay to first sample at the %s: median %.1f ms (min %.1f, max %.1f) of %d\n",
-           file.c_str(), system ? "system output" : "test device", (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
+    const char* what = measure == Measure::Play   ? "BASS_ChannelPlay to first sample"
+                       : measure == Measure::Seek ? "seek to the tone's first sample"
+                                                  : "BASS_ChannelPause to the end of sound";
+    printf("%s: %s at the %s: median %.1f ms (min %.1f, max %.1f) of %d\n", file.c_str(), what,
+           system ? "system output" : "test device", (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2, ms.front(), ms.back(), kRuns);
 }
 
 }  // namespace
@@ -154,10 +218,21 @@ int main(int argc, char** argv)
                                          [file, system](benchmark::State& s) { PlayLatency(s, file, system); })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    for (bool system : {false, true}) {
+        std::string where = system ? "system" : "device";
+        benchmark::RegisterBenchmark(("SeekToSound/" + where).c_str(),
+                                     [system](benchmark::State& s) { PlayLatency(s, "quiet.wav", system, Measure::Seek); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PauseToSilence/" + where).c_str(),
+                                     [system](benchmark::State& s) { PlayLatency(s, "tone.wav", system, Measure::Pause); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* name : {"/tone.wav", "/tone.mp3", "/asound.conf", "/system.raw"}) unlink((g_dir + name).c_str());
+    for (const char* name : {"/tone.wav", "/tone.mp3", "/quiet.wav", "/asound.conf", "/system.raw"}) unlink((g_dir + name).c_str());
     rmdir(g_dir.c_str());
     return 0;
 }

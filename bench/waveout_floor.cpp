@@ -8,31 +8,8 @@
 #include <mmsystem.h>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
-
-namespace {
-
-const DWORD kRate = 44100;
-const DWORD kBlockFrames = kRate / 10;   // UpdatePeriod 100 ms
-const size_t kBlocks = 5;                // BufferSize 500 ms
-
-double MonotonicSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-void SleepUntil(double when)
-{
-    timespec t;
-    t.tv_sec = static_cast<time_t>(when);
-    t.tv_nsec = static_cast<long>((when - t.tv_sec) * 1e9);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {}
-}
-
-}  // namespace
+#include "floor_clock.h"
 
 int main(int argc, char** argv)
 {

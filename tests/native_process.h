@@ -27,9 +27,10 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& extr
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
-// Starts a program found on PATH with its input from /dev/null and its output thrown
-// away; 0 when it cannot be started.
-inline pid_t SpawnQuiet(const std::vector<std::string>& args)
+// Starts a program found on PATH with its input from /dev/null, its output written
+// to the file at `outPath` (made anew) and its errors thrown away; 0 when it cannot be
+// started.
+inline pid_t SpawnWritingTo(const std::vector<std::string>& args, const std::string& outPath)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -37,13 +38,17 @@ inline pid_t SpawnQuiet(const std::vector<std::string>& args)
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     return rc == 0 ? pid : 0;
 }
+
+// Starts a program found on PATH with its input from /dev/null and its output thrown
+// away; 0 when it cannot be started.
+inline pid_t SpawnQuiet(const std::vector<std::string>& args) { return SpawnWritingTo(args, "/dev/null"); }
 
 // Runs a program to its end: its exit code, or -1 when it could not run or was killed.
 inline int RunNative(const std::vector<std::string>& args)

@@ -125,6 +125,7 @@ struct DeviceDesc {
     std::string name;
     std::string wavPath;   // test device: the WAV file written
     int waveOutId = -1;    // a waveOut device
+    std::u16string endpoint;   // a waveOut device's audio endpoint id (empty: not known)
     bool isNull = false;   // keeps time, writes nothing
     DWORD flags = 0;
 };

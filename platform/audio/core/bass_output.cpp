@@ -1,13 +1,17 @@
 // Output devices of the audio library: the device list (test devices from the
-// environment, waveOut devices, or one null device), and the mixing thread that
-// resamples, mixes and writes the played channels to the device in use.
+// environment, the system's devices as waveOut lists them, or one null device), and
+// the mixing thread that resamples, mixes and writes the played channels to the device
+// in use: a system device through the audio client (audio_client_sink.cpp), or waveOut
+// where that cannot start.
 #include "platform/audio/core/bass_internal.h"
+#include "platform/audio/core/output_sink.h"
 #include <mmsystem.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <time.h>
@@ -15,7 +19,6 @@
 
 namespace bass {
 
-static const DWORD kRate = 44100;
 static std::vector<DeviceDesc> g_devices;
 static bool g_devicesRead = false;
 static double g_speed = 1.0;   // test devices: times real time; 0 = as fast as possible
@@ -26,6 +29,25 @@ static std::string EnvText(const char* name) {
     DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return std::string();
     return std::string(buffer, n);
+}
+
+#ifndef DRV_QUERYFUNCTIONINSTANCEID
+#define DRV_QUERYFUNCTIONINSTANCEID (DRV_RESERVED + 17)
+#define DRV_QUERYFUNCTIONINSTANCEIDSIZE (DRV_RESERVED + 18)
+#endif
+
+// The audio endpoint id of a waveOut device, so that the audio client opens the same
+// device that waveOut names; empty when the system does not say.
+static std::u16string EndpointOf(UINT waveOutId) {
+    ULONG bytes = 0;
+    HWAVEOUT device = (HWAVEOUT)(UINT_PTR)waveOutId;
+    if (waveOutMessage(device, DRV_QUERYFUNCTIONINSTANCEIDSIZE, (DWORD_PTR)&bytes, 0) != MMSYSERR_NOERROR || bytes < 2)
+        return std::u16string();
+    std::u16string id(bytes / 2, u'\0');
+    if (waveOutMessage(device, DRV_QUERYFUNCTIONINSTANCEID, (DWORD_PTR)&id[0], bytes) != MMSYSERR_NOERROR)
+        return std::u16string();
+    id.resize(std::char_traits<char16_t>::length(id.c_str()));
+    return id;
 }
 
 void RefreshDevicesOnThisThread() {
@@ -60,6 +82,7 @@ void RefreshDevicesOnThisThread() {
         DeviceDesc d;
         d.name = caps.szPname;
         d.waveOutId = (int)i;
+        d.endpoint = EndpointOf(i);
         d.flags = BASS_DEVICE_ENABLED | (g_devices.empty() ? BASS_DEVICE_DEFAULT : 0);
         g_devices.push_back(d);
     }
@@ -95,68 +118,6 @@ const std::vector<DeviceDesc>& Devices() {
 }
 
 // ---- Sinks ----
-
-struct Sink {
-    virtual ~Sink() {}
-    virtual bool Open() = 0;
-    virtual void Write(const float* stereo, DWORD frames) = 0;   // paces itself
-    virtual DWORD LatencyFrames() { return 0; }
-    // True when the device is given nothing while no channel plays: every device but a
-    // paced test device, whose file is a timeline of what was heard, silence included.
-    // Feeding a system device silence keeps the system's audio path awake.
-    virtual bool SkipsIdle() { return true; }
-    virtual void Idle() {}   // no channel plays; the next Write starts again
-    // How long the idle mixer waits for a play before it calls Idle again.
-    virtual DWORD IdleWaitMs() { return INFINITE; }
-};
-
-// Keeps time: sleeps so that `frames` written stay at most one block (plus `lead`
-// seconds) ahead of the clock.
-struct Pacer {
-    LARGE_INTEGER start{}, freq{};
-    QWORD written = 0;
-    double speed = 1.0, lead = 0;
-    void Begin(double s, double leadSeconds = 0) {
-        speed = s;
-        lead = leadSeconds;
-        QueryPerformanceFrequency(&freq);
-        QueryPerformanceCounter(&start);
-        written = 0;
-    }
-    double Elapsed() const {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return (double)(now.QuadPart - start.QuadPart) / freq.QuadPart;
-    }
-    // Frames written that the clock has not reached yet.
-    QWORD Ahead() const {
-        if (speed <= 0) return 0;
-        double played = Elapsed() * kRate * speed;
-        return (double)written > played ? (QWORD)((double)written - played) : 0;
-    }
-    void Advance(DWORD frames) {
-        written += frames;
-        if (speed <= 0) return;
-        double due = (double)(written - frames) / (kRate * speed) - lead;   // one block ahead
-        for (;;) {
-            double wait = due - Elapsed();
-            if (wait <= 0.0005) break;
-            // One sleep to the due time on the system's fine timer (Sleep counts whole
-            // milliseconds, and yielding out the rest would spin).
-            timespec t;
-            t.tv_sec = (time_t)wait;
-            t.tv_nsec = (long)((wait - (double)t.tv_sec) * 1e9);
-            nanosleep(&t, nullptr);
-        }
-    }
-    // After an idle time in which nothing was written: the clock goes on from what was
-    // written, so the device is not fed the idle time's worth at once.
-    void Resume() {
-        if (speed <= 0) return;
-        double at = (double)written / (kRate * speed), now = Elapsed();
-        if (now > at) start.QuadPart += (LONGLONG)((now - at) * (double)freq.QuadPart);
-    }
-};
 
 struct NullSink : Sink {
     Pacer pacer;
@@ -248,9 +209,9 @@ struct WavSink : Sink {
     }
 };
 
-// A system device. Its queue holds BUFFER ms; the clock keeps it from running ahead
-// of real time where the device takes samples faster than it plays them (a null
-// device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
+// A system device through waveOut, where the audio client cannot start. Its queue
+// holds BUFFER ms; the clock keeps it from running ahead of real time where the
+// device takes samples faster than it plays them (a null device). The clock runs 0.2 % fast, so a real device whose clock is a little faster
 // than ours still sets the pace itself and never runs dry. While no channel plays it
 // is given nothing, and once its queue has played out it is closed and opened again:
 // the system plays silence on a device left open after it was started (stopped or
@@ -305,8 +266,7 @@ struct WaveOutSink : Sink {
     void Write(const float* stereo, DWORD frames) override {
         if (headers.empty()) {
             blockFrames = frames;
-            DWORD bufferMs = ConfigValue(BASS_CONFIG_BUFFER);
-            size_t count = std::max<size_t>(3, (size_t)(bufferMs * kRate / 1000 / std::max<DWORD>(frames, 1)));
+            size_t count = QueuedBlocks(ConfigValue(BASS_CONFIG_BUFFER), frames);
             headers.resize(count);
             buffers.resize(count);
             pacer.Begin(1.002, (double)(count - 1) * frames / kRate);
@@ -461,7 +421,14 @@ static void MixChannel(Channel& ch, float* mix, DWORD frames, DWORD sinkLatency)
     }
 }
 
+// Opens the device's sink; runs on the mixing thread, which feeds and closes it.
+static std::function<std::unique_ptr<Sink>()> g_open;
+static HANDLE g_opened = nullptr;   // set once the mixing thread has tried to open the sink
+
 static DWORD WINAPI MixerThread(void*) {
+    g_sink = g_open();
+    SetEvent(g_opened);
+    if (!g_sink) return 0;
     std::vector<float> mix;
     while (!g_stop.load()) {
         DWORD period = ConfigValue(BASS_CONFIG_UPDATEPERIOD);
@@ -482,26 +449,50 @@ static DWORD WINAPI MixerThread(void*) {
     return 0;
 }
 
+template <class T, class... Args>
+static std::unique_ptr<Sink> Opened(Args&&... args) {
+    std::unique_ptr<Sink> sink = std::make_unique<T>(std::forward<Args>(args)...);
+    if (!sink->Open()) sink.reset();
+    return sink;
+}
+
 bool StartOutput(int device) {
     const auto& devices = Devices();
-    std::unique_ptr<Sink> sink;
     if (device == 0) {
-        sink = std::make_unique<NullSink>(1.0);
+        g_open = [] { return Opened<NullSink>(1.0); };
     } else {
-        const DeviceDesc& d = devices[device - 1];
-        if (!d.wavPath.empty()) sink = std::make_unique<WavSink>(d.wavPath, g_speed);
-        else if (d.waveOutId >= 0) sink = std::make_unique<WaveOutSink>(d.waveOutId);
-        else sink = std::make_unique<NullSink>(1.0);
+        const DeviceDesc d = devices[device - 1];
+        double speed = g_speed;
+        if (!d.wavPath.empty()) {
+            g_open = [d, speed] { return Opened<WavSink>(d.wavPath, speed); };
+        } else if (d.waveOutId >= 0) {
+            // The system's audio client; waveOut where that cannot start.
+            g_open = [d] {
+                std::unique_ptr<Sink> sink;
+                if (!d.endpoint.empty() || d.waveOutId == 0) sink = OpenAudioClientSink(d.endpoint);
+                return sink ? std::move(sink) : Opened<WaveOutSink>(d.waveOutId);
+            };
+        } else {
+            g_open = [] { return Opened<NullSink>(1.0); };
+        }
     }
-    if (!sink->Open()) { BassSetError(BASS_ERROR_DRIVER); return false; }
-    g_sink = std::move(sink);
     g_device = (DWORD)device;
     g_stop = false;
     g_written = 0;
     if (!g_wake) g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!g_opened) g_opened = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     g_mixer = CreateThread(nullptr, 0, MixerThread, nullptr, 0, nullptr);
-    if (!g_mixer) { g_sink.reset(); BassSetError(BASS_ERROR_MEM); return false; }
+    if (!g_mixer) { BassSetError(BASS_ERROR_MEM); return false; }
     SetThreadPriority(g_mixer, THREAD_PRIORITY_HIGHEST);
+    HANDLE waits[] = {g_opened, g_mixer};
+    WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (!g_sink) {
+        WaitForSingleObject(g_mixer, INFINITE);
+        CloseHandle(g_mixer);
+        g_mixer = nullptr;
+        BassSetError(BASS_ERROR_DRIVER);
+        return false;
+    }
     g_running = true;
     return true;
 }
