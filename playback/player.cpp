@@ -340,6 +340,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     }
     TakeSource(source);
     p.metaSync = BASS_ChannelSetSync(source, BASS_SYNC_META, 0, OnStreamMetaSync, nullptr);
+    KeepOpeningStreamTitle(source);
 
     SetTempoAlgorithm(TempoProcessorSoundTouch);   // stream URLs always use SoundTouch
     QWORD length = BASS_ChannelGetLength(source, BASS_POS_BYTE);
@@ -470,6 +471,15 @@ double GetPlaybackPosition()
     if (!g_player.outputStream) return 0.0;
     TempoProcessor* processor = GetTempoProcessor();
     return processor && processor->IsActive() ? processor->GetPosition() : 0.0;
+}
+
+// The title a radio connection opens with raises no change (it came before the sync
+// existed): it is the connection's first song and goes to the song history as the
+// later ones do.
+void KeepOpeningStreamTitle(DWORD channel)
+{
+    std::string title = GetStreamTitle(channel);
+    if (!title.empty()) AddSongToHistory(Utf8ToWide(title));
 }
 
 // A radio stream's new title goes to the song history and, when asked for, is spoken.

@@ -7,7 +7,9 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
           a metadata block follows every 4096 bytes: the titles take equal shares of
           the file, in order. A changed title comes after a pause of ?gap=SECONDS
           (default 0); an unchanged one is sent as an empty block or repeated. The
-          first ?lead=BYTES (default 0) carry empty blocks only.
+          first ?lead=BYTES (default 0) carry empty blocks only. ?name=STATION (default
+          "Test Radio") is the icy-name; ?charset=NAME (default utf-8) encodes it and
+          the titles.
   /slow   ?head=BYTES are sent at once, then ?rate=BYTES per second for ?for=SECONDS,
           then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
@@ -49,7 +51,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 self.wfile.write(data)
             elif url.path == '/live':
-                self.live(float(query.get('gap', '0')), int(query.get('lead', '0')))
+                self.live(float(query.get('gap', '0')), int(query.get('lead', '0')), query.get('name', 'Test Radio'),
+                          query.get('charset', 'utf-8'))
             elif url.path == '/slow':
                 self.slow(int(query.get('head', '0')), float(query.get('rate', '1000')),
                           float(query.get('for', '1')), query.get('length') == '1')
@@ -62,11 +65,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
-    def live(self, gap, lead):
+    def live(self, gap, lead, name, charset):
         meta = self.headers.get('Icy-MetaData') == '1'
         self.send_response(200)
         self.send_header('Content-Type', 'audio/mpeg')
-        self.send_header('icy-name', 'Test Radio')
+        self._headers_buffer.append(b'icy-name: ' + name.encode(charset) + b'\r\n')
         self.send_header('icy-genre', 'Tones')
         self.send_header('icy-br', '128')
         if meta:
@@ -93,7 +96,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(gap)
             sent = title
-            block = ("StreamTitle='%s';" % title).encode()
+            block = b"StreamTitle='" + title.encode(charset) + b"';"
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
 
