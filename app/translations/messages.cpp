@@ -157,6 +157,7 @@ const TranslationRow kRows[] = {
     {"Playing %d episodes", TEXT("Playing %d episodes"), TEXT("Lecture de %d épisodes")},
     {"Loading preview", TEXT("Loading preview"), TEXT("Chargement de l'aperçu")},
     {"No episodes found", TEXT("No episodes found"), TEXT("Aucun épisode trouvé")},
+    {"This episode's audio link cannot be played", TEXT("This episode's audio link cannot be played"), TEXT("Le lien audio de cet épisode ne peut pas être lu")},
     {"No episode selected", TEXT("No episode selected"), TEXT("Aucun épisode sélectionné")},
     {"Please set a downloads folder in Options", TEXT("Please set a downloads folder in Options"), TEXT("Veuillez choisir un dossier de téléchargements dans les Options")},
     {"All selected episodes already downloaded", TEXT("All selected episodes already downloaded"), TEXT("Tous les épisodes sélectionnés sont déjà téléchargés")},

@@ -15,6 +15,10 @@
 
 namespace {
 
+// What is said when an episode's link, even made absolute against its feed's, is not an
+// http or https one (a file: or ftp: link).
+const char kUnplayableLink[] = "This episode's audio link cannot be played";
+
 std::vector<int> SelectedEpisodeIndices(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, IDC_PODCAST_EPISODES);
@@ -104,7 +108,10 @@ void PlaySelectedEpisodes(HWND dialog)
         if (!first) first = &episodes[i];
         urls.push_back(episodes[i].enclosureUrl);
     }
-    if (urls.empty()) return;
+    if (urls.empty()) {
+        if (!indices.empty()) SayPodcast(kUnplayableLink);
+        return;
+    }
     std::vector<Chapter> chapters;
     if (!first->chaptersUrl.empty() && LoadPodcastChapters(first->chaptersUrl, chapters)) SetExternalChapters(chapters);
     PlayEpisodeUrls(urls);
@@ -117,7 +124,7 @@ void PlayCaretEpisode(HWND dialog)
     int caret = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PODCAST_EPISODES, LB_GETCARETINDEX, 0, 0));
     const std::vector<PodcastEpisode>& episodes = PodcastEpisodes();
     if (caret < 0 || caret >= static_cast<int>(episodes.size())) return;
-    if (PlayEpisodeUrls({episodes[caret].enclosureUrl})) SayPodcast("Playing");
+    SayPodcast(PlayEpisodeUrls({episodes[caret].enclosureUrl}) ? "Playing" : kUnplayableLink);
 }
 
 void PreviewSelectedResult(HWND dialog)
@@ -129,11 +136,8 @@ void PreviewSelectedResult(HWND dialog)
     WString title;
     std::vector<PodcastEpisode> episodes;
     WString feed = results[i].feedUrl;
-    if (FetchPodcastFeed(feed, title, episodes, WString(), WString(), nullptr) &&
-        PlayEpisodeUrls({episodes[0].enclosureUrl}))
-        SayPodcast("Playing");
-    else
-        SayPodcast("No episodes found");
+    if (!FetchPodcastFeed(feed, title, episodes, WString(), WString(), nullptr)) SayPodcast("No episodes found");
+    else SayPodcast(PlayEpisodeUrls({episodes[0].enclosureUrl}) ? "Playing" : kUnplayableLink);
 }
 
 void DownloadSelectedEpisodes(HWND dialog)

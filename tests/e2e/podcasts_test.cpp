@@ -270,6 +270,77 @@ TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
     for (const std::string& text : all) EXPECT_EQ(text.find("Chapter"), std::string::npos) << text;
 }
 
+// A feed as feeds come: declared in ISO-8859-1 and pretty-printed, its links with
+// entities, relative to the feed, wrapped in line breaks, and one that no player can
+// fetch. The names read in their letters and without their blanks; every link plays
+// and downloads as meant (the signed one with its plain "&"); the last is said so.
+TEST_F(PodcastsDialog, ALatin1FeedWithEntitiesRelativeAndWrappedLinks)
+{
+    auto item = [](const std::string& title, const std::string& url) {
+        return "\n    <item>\n      <title>\n        " + title + "\n      </title>\n      <enclosure url=\"" + url +
+               "\" type=\"audio/mpeg\"/>\n    </item>";
+    };
+    server.Route("/dir/media/epb.mp3", audio.substr(0, 20000));
+    server.Route("/casts/latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss>\n  <channel>\n"
+                                     "    <title>\n      Caf\xe9 Latin\n    </title>" +
+                                         item("\xc9p A", "/one.mp3?token=1&amp;x=2") + item("Ep B", "../dir/media/epb.mp3") +
+                                         item("Ep C", "\n        " + server.Url("/three.mp3") + "\n      ") +
+                                         item("Ep D", "ftp://files.example/d.mp3") + "\n  </channel>\n</rss>\n");
+    PlaybackSession s("podcasts-latin");
+    WString downloads = s.copy.Path("downloads");
+    s.copy.WriteIni("Downloads", "Path", U8(downloads));
+    s.copy.WriteIni("Speech", "TrackChange", "0");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/casts/latin.xml")));
+    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Caf\xc3\xa9 Latin"}));
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(BringToFront(dialog));
+    FocusControl(GetDlgItem(dialog, kSubscriptions));
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "4 episodes"));
+    EXPECT_EQ(ListRows(dialog, kEpisodes), (std::vector<std::string>{"\xc3\x89p A", "Ep B", "Ep C", "Ep D"}));
+
+    // The first three, selected with Enter: all three are played, the first from its
+    // link with its entity decoded.
+    HWND episodes = GetDlgItem(dialog, kEpisodes);
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    for (int i : {0, 1, 2}) SendMessageW(episodes, LB_SETSEL, TRUE, i);
+    size_t before = s.Now();
+    FocusControl(episodes);
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "Playing 3 episodes"));
+    EXPECT_TRUE(HeardTone(s, before));
+    auto asked = [&](const std::string& line) {
+        std::vector<std::string> lines = server.RequestLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(WaitUntil(5000, [&] { return asked("GET /one.mp3?token=1&x=2 HTTP/1.1"); }));
+
+    // Downloaded: each from its own link.
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    Texts said = s.SaidUntil(2, "3 downloads complete");
+    EXPECT_NE(std::find(said.begin(), said.end(), "3 downloads complete"), said.end()) << said.size();
+    EXPECT_TRUE(ReadFileBytes(downloads + W("\\\xc3\x89p A.mp3")) == audio) << "A";
+    EXPECT_TRUE(ReadFileBytes(downloads + TEXT("\\Ep B.mp3")) == audio.substr(0, 20000)) << "B";
+    EXPECT_TRUE(ReadFileBytes(downloads + TEXT("\\Ep C.mp3")) == audio.substr(0, 30000)) << "C";
+    EXPECT_TRUE(asked("GET /dir/media/epb.mp3 HTTP/1.1"));
+    EXPECT_FALSE(asked("GET /one.mp3?token=1&amp;x=2 HTTP/1.1"));
+
+    // The ftp link: said to be one that cannot be played.
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 3);
+    SendMessageW(episodes, LB_SETCARETINDEX, 3, FALSE);
+    FocusControl(episodes);
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "This episode's audio link cannot be played"));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // A feed already subscribed, added again by URL and from an OPML file, is refused by
 // the database's uniqueness: that is said as the refusal it is, in English and in
 // French, never as a database that cannot be written; the subscription stays alone.

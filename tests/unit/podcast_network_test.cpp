@@ -44,7 +44,7 @@ TEST_F(PodcastNet, AnyAnswerIsReturnedWithItsStatusBytesAndPreview)
     EXPECT_EQ(d.networkError, 0u);
 
     FeedFetchDiagnostics d2;
-    EXPECT_EQ(U(HttpGet(W(server.Url("/latin1")), &d2)), "caf\xEF\xBF\xBD ok");   // not UTF-8: replaced
+    EXPECT_EQ(U(HttpGet(W(server.Url("/latin1")), &d2)), "caf\xC3\xA9 ok");   // not UTF-8: read as Windows-1252
 
     // The explicit port of the server is honoured; path and query go as written.
     server.Route("/feed", "body");
