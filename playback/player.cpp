@@ -2,6 +2,7 @@
 // tempo processor -> played stream with effects and the end sync, the video
 // hand-over, and the three sync callbacks of the audio library.
 #include "playback/player.h"
+#include "online/endpoints.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/messages.h"
@@ -158,11 +159,7 @@ void ApplyRate(DWORD output)
         BASS_ChannelSetAttribute(output, BASS_ATTRIB_FREQ, g_settings.rate * g_player.sourceFrequency);
 }
 
-bool IsYouTubeUrl(const WString& url)
-{
-    return url.find(TEXT("youtube.com/watch")) != WString::npos || url.find(TEXT("youtu.be/")) != WString::npos ||
-           url.find(TEXT("youtube.com/playlist")) != WString::npos;
-}
+bool IsYouTubeUrl(const WString& url) { return IsYouTubePageUrl(url); }
 
 }  // namespace
 

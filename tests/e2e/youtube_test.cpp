@@ -285,6 +285,24 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 }
 
+// A watch link of the web host's row (here the local server) is the service's page: it
+// goes to the video engine, which asks the tool for the media and plays its sound,
+// where the audio engine would refuse the page.
+TEST_F(YouTube, AWatchLinkOfTheWebHostPlaysThroughTheVideoEngine)
+{
+    PlaybackSession s("youtubewatchlink");
+    s.copy.WriteIni("Playback", "RememberState", "1");
+    s.copy.WriteIni("State", "TrackCount", "1");
+    s.copy.WriteIni("State", "CurrentTrack", "0");
+    s.copy.WriteIni("Playlist", "Track0", server.Url("/watch?v=tone1"));
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    EXPECT_TRUE(HeardSweep(s.copy.Path("stream.wav"), 0));
+    EXPECT_EQ(Runs(log(), "\"-J\"").size(), 1u);   // the video engine's run of the tool
+    std::vector<std::string> boxes = DismissDialogs(s.app->pid);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 // The tool writes every letter past ASCII as a JSON escape, those past the first plane
 // as surrogate pairs: the results read and the download is saved in their letters.
 TEST_F(YouTube, EscapedTitlesReadAndSaveInTheirLetters)
