@@ -36,6 +36,7 @@ const TranslationRow kRows[] = {
     {"Update Error", TEXT("Update Error"), TEXT("Erreur de mise à jour")},
     {"Update", TEXT("Update"), TEXT("Mise à jour")},
     {"Failed to connect to GitHub. Please check your internet connection.", TEXT("Failed to connect to GitHub. Please check your internet connection."), TEXT("Impossible de se connecter à GitHub. Veuillez vérifier votre connexion Internet.")},
+    {"GitHub answered with HTTP status %d.", TEXT("GitHub answered with HTTP status %d."), TEXT("GitHub a répondu avec le statut HTTP %d.")},
     {"No releases found.", TEXT("No releases found."), TEXT("Aucune version publiée trouvée.")},
     {"No Windows download available for this release.", TEXT("No Windows download available for this release."), TEXT("Aucun téléchargement Windows disponible pour cette version.")},
     {"No updates available. You are running the latest version.", TEXT("No updates available. You are running the latest version."), TEXT("Aucune mise à jour disponible. Vous utilisez la dernière version.")},
