@@ -7,6 +7,7 @@
 #include "online/http_client.h"
 #include "app/l10n.h"
 #include "app/settings.h"
+#include "app/speech_queue.h"
 #include "app/text_viewer.h"
 #include "playback/tags/chapters.h"
 #include "playback/player.h"
@@ -113,10 +114,14 @@ void PlaySelectedEpisodes(HWND dialog)
         return;
     }
     std::vector<Chapter> chapters;
-    if (!first->chaptersUrl.empty() && LoadPodcastChapters(first->chaptersUrl, chapters)) SetExternalChapters(chapters);
+    bool chaptersFailed = false;
+    if (!first->chaptersUrl.empty() && LoadPodcastChapters(first->chaptersUrl, chapters, &chaptersFailed))
+        SetExternalChapters(chapters);
     PlayEpisodeUrls(urls);
     if (urls.size() == 1) SayPodcast("Playing");
     else SayPodcastCount("Playing %d episodes", static_cast<int>(urls.size()));
+    // After what plays, not in its place: the episode plays all the same.
+    if (chaptersFailed) SpeakUtf8(TranslateUtf8("The chapters file could not be loaded"), false);
 }
 
 void PlayCaretEpisode(HWND dialog)

@@ -341,6 +341,43 @@ TEST_F(PodcastsDialog, ALatin1FeedWithEntitiesRelativeAndWrappedLinks)
     EXPECT_TRUE(WaitGone(dialog));
 }
 
+// The chapters server takes the request and never answers: the episode plays once the
+// request is given up, as the other text requests are, and the lost chapters are said.
+TEST_F(PodcastsDialog, AChaptersFileThatNeverComesIsSaidAndTheEpisodePlays)
+{
+    server.Route("/hung.xml", "<rss><channel><title>Hung Cast</title>" +
+                                  Item("Ep One", server.Url("/one.mp3"), "<podcast:chapters url=\"" +
+                                                                             server.Url("/hang") + "\"/>") +
+                                  "</channel></rss>");
+    PlaybackSession s("podcasts-hung-chapters");
+    s.copy.WriteIni("Speech", "TrackChange", "0");
+    s.Start({}, "2");
+    ASSERT_TRUE(s.Window()) << s.State();
+    HWND dialog = Open(s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/hung.xml")));
+    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(BringToFront(dialog));
+    FocusControl(GetDlgItem(dialog, kSubscriptions));
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "1 episodes"));
+    size_t before = s.Now();
+    FocusControl(GetDlgItem(dialog, kEpisodes));
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    // Said after "Playing", maybe in one delivery with it (joined by ", ").
+    auto said = [&](const std::string& text) {
+        for (const std::string& line : SpokenTexts(s.speech))
+            if ((", " + line + ", ").find(", " + text + ", ") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(40000, [&] { return said("The chapters file could not be loaded"); }));
+    EXPECT_TRUE(said("Playing"));
+    EXPECT_TRUE(HeardTone(s, before));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // A feed already subscribed, added again by URL and from an OPML file, is refused by
 // the database's uniqueness: that is said as the refusal it is, in English and in
 // French, never as a database that cannot be written; the subscription stays alone.

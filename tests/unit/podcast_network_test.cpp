@@ -177,6 +177,21 @@ TEST_F(PodcastNet, FeedsChaptersAndSearchesThroughTheServer)
     EXPECT_FALSE(LoadPodcastChapters(W(server.Url("/ch-missing.json")), chapters));
     EXPECT_FALSE(LoadPodcastChapters(TEXT("file:///tmp/ch.json"), chapters));
     EXPECT_FALSE(LoadPodcastChapters(TEXT(""), chapters));
+    // Whether the request failed, or only the answer held no chapters.
+    server.Route("/ch-none.json", "{\"version\": \"1.2.0\"}");
+    struct Case {
+        const char* path;
+        bool loaded, failed;
+    } cases[] = {{"/ch.json", true, false}, {"/ch-missing.json", false, true}, {"/ch-none.json", false, false},
+                 {"/hang", false, true}};
+    for (const Case& c : cases) {
+        bool failed = !c.failed;
+        ULONGLONG started = GetTickCount64();
+        EXPECT_EQ(LoadPodcastChapters(W(server.Url(c.path)), chapters, &failed), c.loaded) << c.path;
+        EXPECT_EQ(failed, c.failed) << c.path;
+        // A server that never answers is given up on as the other text requests are.
+        EXPECT_LT(GetTickCount64() - started, 25000u) << c.path;
+    }
 
     server.Route("/search", "{\"results\":[{\"collectionName\":\"Caf\xC3\xA9 Talk\",\"artistName\":\"Ann\","
                             "\"feedUrl\":\"http://127.0.0.1/cafe.xml\"}]}");
