@@ -158,6 +158,7 @@ const TranslationRow kRows[] = {
     {"Playing %d episodes", TEXT("Playing %d episodes"), TEXT("Lecture de %d épisodes")},
     {"Loading preview", TEXT("Loading preview"), TEXT("Chargement de l'aperçu")},
     {"No episodes found", TEXT("No episodes found"), TEXT("Aucun épisode trouvé")},
+    {"This station's link is a playlist with no stream the player can open", TEXT("This station's link is a playlist with no stream the player can open"), TEXT("Le lien de cette station est une liste de lecture sans flux que le lecteur peut ouvrir")},
     {"The chapters file could not be loaded", TEXT("The chapters file could not be loaded"), TEXT("Le fichier des chapitres n'a pas pu être chargé")},
     {"This episode's audio link cannot be played", TEXT("This episode's audio link cannot be played"), TEXT("Le lien audio de cet épisode ne peut pas être lu")},
     {"No episode selected", TEXT("No episode selected"), TEXT("Aucun épisode sélectionné")},
