@@ -85,6 +85,20 @@ protected:
         PressOk(add);
         return WaitGone(add);
     }
+    // The player started (track changes not spoken), the dialog open and the feed at `path`
+    // subscribed and its episodes listed with Enter on the keyboard; null when that failed.
+    HWND ListedFeed(PlaybackSession& s, const std::string& path, const std::string& count)
+    {
+        s.copy.WriteIni("Speech", "TrackChange", "0");
+        s.Start({}, "2");
+        HWND dialog = s.Window() ? Open(s) : nullptr;
+        if (!dialog || !AddUrl(s, dialog, server.Url(path)) || !Spoke(s, "Podcast added")) return nullptr;
+        SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+        if (!BringToFront(dialog)) return nullptr;
+        FocusControl(GetDlgItem(dialog, kSubscriptions));
+        if (!PressKeys(dialog, {VK_RETURN}) || !Spoke(s, count)) return nullptr;
+        return dialog;
+    }
     RadioServer server;
     std::string audio;
 };
@@ -289,19 +303,9 @@ TEST_F(PodcastsDialog, ALatin1FeedWithEntitiesRelativeAndWrappedLinks)
     PlaybackSession s("podcasts-latin");
     WString downloads = s.copy.Path("downloads");
     s.copy.WriteIni("Downloads", "Path", U8(downloads));
-    s.copy.WriteIni("Speech", "TrackChange", "0");
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    HWND dialog = Open(s);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/casts/latin.xml")));
-    EXPECT_TRUE(Spoke(s, "Podcast added"));
+    HWND dialog = ListedFeed(s, "/casts/latin.xml", "4 episodes");
+    ASSERT_TRUE(dialog) << s.State();
     EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Caf\xc3\xa9 Latin"}));
-    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
-    ASSERT_TRUE(BringToFront(dialog));
-    FocusControl(GetDlgItem(dialog, kSubscriptions));
-    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
-    EXPECT_TRUE(Spoke(s, "4 episodes"));
     EXPECT_EQ(ListRows(dialog, kEpisodes), (std::vector<std::string>{"\xc3\x89p A", "Ep B", "Ep C", "Ep D"}));
 
     // The first three, selected with Enter: all three are played, the first from its
@@ -350,18 +354,8 @@ TEST_F(PodcastsDialog, AChaptersFileThatNeverComesIsSaidAndTheEpisodePlays)
                                                                              server.Url("/hang") + "\"/>") +
                                   "</channel></rss>");
     PlaybackSession s("podcasts-hung-chapters");
-    s.copy.WriteIni("Speech", "TrackChange", "0");
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    HWND dialog = Open(s);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(AddUrl(s, dialog, server.Url("/hung.xml")));
-    EXPECT_TRUE(Spoke(s, "Podcast added"));
-    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
-    ASSERT_TRUE(BringToFront(dialog));
-    FocusControl(GetDlgItem(dialog, kSubscriptions));
-    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
-    EXPECT_TRUE(Spoke(s, "1 episodes"));
+    HWND dialog = ListedFeed(s, "/hung.xml", "1 episodes");
+    ASSERT_TRUE(dialog) << s.State();
     size_t before = s.Now();
     FocusControl(GetDlgItem(dialog, kEpisodes));
     ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));

@@ -84,6 +84,19 @@ protected:
         HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
         return dialog;
     }
+    // The player started, the dialog open on its Search tab (the arrow key on the tab
+    // control) and `query` searched with Enter; null when the dialog did not open.
+    HWND Searched(PlaybackSession& s, const std::string& query)
+    {
+        s.Start({}, "2");
+        HWND dialog = s.Window() ? OpenRadio(s) : nullptr;
+        if (!dialog) return nullptr;
+        Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+        if (!WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); })) return nullptr;
+        SetControlText(dialog, kQuery, query);
+        Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+        return dialog;
+    }
     RadioServer server;
 };
 
@@ -333,14 +346,8 @@ TEST_F(RadioDialog, AsxXspfAndARedirectToAPlsPlayTheirStreams)
         stations += std::string(stations.size() > 1 ? "," : "") + R"({"name":"S","url_resolved":")" + server.Url(link) + "\"}";
     server.Route("/json/stations/search", stations + "]");
     PlaybackSession s("radio-forms");
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    HWND dialog = OpenRadio(s);
-    ASSERT_TRUE(dialog);
-    Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
-    ASSERT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); }));
-    SetControlText(dialog, kQuery, "jazz");
-    Key(GetDlgItem(dialog, kQuery), VK_RETURN);
+    HWND dialog = Searched(s, "jazz");
+    ASSERT_TRUE(dialog) << s.State();
     EXPECT_TRUE(Spoke(s, "Found 4 stations"));
     auto asked = [&](const std::string& line) {
         std::vector<std::string> lines = server.RequestLines();
