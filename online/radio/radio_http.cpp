@@ -43,12 +43,17 @@ std::string HttpGetStart(const WString& url, size_t maxBytes)
     t->url = url;
     t->maxBytes = maxBytes;
     bool finished = RunWithoutBlockingWindow([t](const std::atomic<bool>& cancelled) {
+        // A look before the player's own open: a dead host is left to the player to say,
+        // after a short wait here.
+        HttpLimits limits;
+        limits.connectTimeoutMs = 5000;
+        limits.receiveTimeoutMs = 5000;
         HttpRequest request;
-        if (!request.Open(t->url, nullptr, WString(), WString(), HttpLimits())) return;
+        if (!request.Open(t->url, nullptr, WString(), WString(), limits)) return;
         if (request.Status() < 200 || request.Status() > 299) return;
         char buffer[16384];
         ULONGLONG started = GetTickCount64();
-        while (!cancelled && t->bytes.size() < t->maxBytes && GetTickCount64() - started < HttpLimits().totalTimeoutMs) {
+        while (!cancelled && t->bytes.size() < t->maxBytes && GetTickCount64() - started < limits.totalTimeoutMs) {
             DWORD got = 0;
             if (!request.Read(buffer, sizeof buffer, got) || got == 0) break;
             t->bytes.append(buffer, got);
