@@ -159,6 +159,7 @@ const TranslationRow kRows[] = {
     {"Loading preview", TEXT("Loading preview"), TEXT("Chargement de l'aperçu")},
     {"No episodes found", TEXT("No episodes found"), TEXT("Aucun épisode trouvé")},
     {"This station's link is a playlist with no stream the player can open", TEXT("This station's link is a playlist with no stream the player can open"), TEXT("Le lien de cette station est une liste de lecture sans flux que le lecteur peut ouvrir")},
+    {"Cannot seek there yet: that part of the stream has not arrived", TEXT("Cannot seek there yet: that part of the stream has not arrived"), TEXT("Impossible d'aller là pour l'instant : cette partie du flux n'est pas encore arrivée")},
     {"The chapters file could not be loaded", TEXT("The chapters file could not be loaded"), TEXT("Le fichier des chapitres n'a pas pu être chargé")},
     {"This episode's audio link cannot be played", TEXT("This episode's audio link cannot be played"), TEXT("Le lien audio de cet épisode ne peut pas être lu")},
     {"No episode selected", TEXT("No episode selected"), TEXT("Aucun épisode sélectionné")},

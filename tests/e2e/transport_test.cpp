@@ -490,6 +490,28 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
+// An MP3 sent at about the pace it plays: a seek 20 s ahead, far past what has arrived,
+// is refused, and that is said rather than nothing.
+TEST(Transport, ASeekPastWhatHasArrivedIsSaidToBeRefused)
+{
+    PlaybackSession s("seek-ahead");
+    WString mp3 = s.copy.Path("tone.mp3");
+    ASSERT_TRUE(WriteToneMp3(mp3, 60));
+    StreamServer server(s.copy, mp3);
+    ASSERT_TRUE(server.Running());
+    s.Start({s.copy.MakeFile("file.m3u", U8(server.Url("/slow?head=16384&rate=24000&for=60&length=1")) + "\r\n")}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_TRUE(WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        return heard::SoundSeconds(a, 0, a.Frames()) > 0.5;
+    }));
+    for (int i = 0; i < 4; ++i) s.Key(kForward);
+    Texts said = s.SaidUntil(1, "Cannot seek there yet: that part of the stream has not arrived");
+    EXPECT_NE(std::find(said.begin(), said.end(), "Cannot seek there yet: that part of the stream has not arrived"),
+              said.end());
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
 TEST(Transport, TheTrackAnnouncementNamesArtistAndTitleOrTheFile)
 {
     PlaybackSession s("announce");
