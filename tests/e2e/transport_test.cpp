@@ -512,6 +512,51 @@ TEST(Transport, ASeekPastWhatHasArrivedIsSaidToBeRefused)
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
+// The same pace from a server that serves byte ranges (half again as fast as the file
+// plays): the seek asks for the part sought and lands there at once, where it would
+// wait for the download to get there; an MP3 and an Ogg FLAC file.
+TEST(Transport, ASeekPastWhatHasArrivedLandsWhereTheServerServesRanges)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> tool;   // IN: the sweep, OUT: the file served
+    } cases[] = {
+        {"sweep.mp3", {"sox", "IN", "-C", "128", "OUT"}},
+        {"sweep.oga", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "flac", "-f", "ogg", "OUT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaybackSession s(std::string("seek-range-") + (c.name + 6));
+        std::vector<WString> files = MakeSweeps(s.copy);
+        WString served = s.copy.Path(c.name);
+        std::vector<std::string> args = c.tool;
+        for (std::string& a : args) a = a == "IN" ? UnixPath(files[0]) : a == "OUT" ? UnixPath(served) : a;
+        ASSERT_EQ(RunNative(args), 0);
+        size_t rate = ReadFileBytes(served).size() * 3 / 2 / 45;   // the sweeps are 45 s long
+        StreamServer server(s.copy, served);
+        ASSERT_TRUE(server.Running());
+        s.Start({s.copy.MakeFile("file.m3u", U8(server.Url(std::string("/dir/") + c.name + "?rate=" +
+                                                            std::to_string(rate))) + "\r\n")},
+                "1");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            heard::Heard h = s.Before(s.Now() + heard::kWindow);
+            return h.item == 0 && h.position > 1.0;
+        }));
+        double from = s.Before(s.Now()).position;
+        for (int i = 0; i < 4; ++i) s.Key(kForward);
+        // Heard 20 s on within a few seconds (the download alone would take 13 s to get there).
+        double landed = -1;
+        EXPECT_TRUE(WaitUntil(6000, [&] {
+            heard::Heard h = s.Before(s.Now());
+            landed = h.position;
+            return h.item == 0 && h.position > from + 17;
+        })) << "from " << from << " s, heard at " << landed << " s";
+        EXPECT_LT(landed, from + 26);
+        EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+    }
+}
+
 TEST(Transport, TheTrackAnnouncementNamesArtistAndTitleOrTheFile)
 {
     PlaybackSession s("announce");

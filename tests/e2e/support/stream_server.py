@@ -14,7 +14,8 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
           then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
   /dir/NAME  the file NAME from AUDIOFILE's folder (HLS playlists and segments, Ogg files),
-             with a range request answered by its range, unless ?norange=1
+             with a range request answered by its range, unless ?norange=1; with
+             ?rate=BYTES the whole file is sent at that many bytes a second (a range at once)
 The chosen port is written to PORTFILE (whole, by renaming). With the environment
 variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
 in that folder. The server stops when it is killed, when the process that started it
@@ -59,7 +60,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif url.path == '/hang':
                 time.sleep(60)
             elif url.path.startswith('/dir/'):
-                self.folder_file(url.path[5:], query.get('norange') == '1')
+                self.folder_file(url.path[5:], query.get('norange') == '1', float(query.get('rate', '0')))
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):
@@ -100,7 +101,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
 
-    def folder_file(self, name, norange):
+    def folder_file(self, name, norange, rate=0):
         folder = os.path.dirname(os.path.abspath(sys.argv[1]))
         path = os.path.abspath(os.path.join(folder, name))
         if not path.startswith(folder + os.sep) or not os.path.isfile(path):
@@ -123,7 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not norange:
             self.send_header('Accept-Ranges', 'bytes')
         self.end_headers()
-        self.wfile.write(body)
+        if rate <= 0 or ranges:
+            self.wfile.write(body)
+            return
+        step = max(1, int(rate / 20))
+        for pos in range(0, len(body), step):
+            self.wfile.write(body[pos:pos + step])
+            self.wfile.flush()
+            time.sleep(0.05)
 
     def slow(self, head, rate, seconds, length):
         self.send_response(200)
