@@ -156,3 +156,16 @@ bool IsValidUtf8(const char* bytes, size_t length)
     }
     return true;
 }
+
+std::string Utf8OrWindows1252(const char* bytes, size_t length)
+{
+    if (!bytes || length == 0) return {};
+    if (IsValidUtf8(bytes, length)) return std::string(bytes, length);
+    int n = MultiByteToWideChar(1252, 0, bytes, static_cast<int>(length), nullptr, 0);
+    if (n <= 0) return {};
+    WString wide(static_cast<size_t>(n), 0);
+    MultiByteToWideChar(1252, 0, bytes, static_cast<int>(length), &wide[0], n);
+    return WideToUtf8(wide);
+}
+
+std::string Utf8OrWindows1252(const std::string& bytes) { return Utf8OrWindows1252(bytes.data(), bytes.size()); }

@@ -13,6 +13,11 @@ std::string WideToUtf8(const WCHAR* wide);
 std::string WideToUtf8(const WString& wide);
 // Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF.
 bool IsValidUtf8(const char* bytes, size_t length);
+// Outside text that does not say its encoding (stream titles, station names, ID3v1
+// fields) as UTF-8: kept when it is valid UTF-8, else read as Windows-1252 (the
+// Latin-1 that older servers and taggers write, with its letters in 0x80..0x9F).
+std::string Utf8OrWindows1252(const char* bytes, size_t length);
+std::string Utf8OrWindows1252(const std::string& bytes);
 
 // "m:ss" below one hour, "h:mm:ss" from one hour on; negative counts as 0.
 WString FormatClockTime(double seconds);

@@ -63,3 +63,36 @@ WString EndpointUrl(Endpoint endpoint, const WString& path)
 {
     return EndpointBase(endpoint) + path;
 }
+
+namespace {
+
+WString LowerAscii(WString text)
+{
+    for (WCHAR& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    return text;
+}
+
+bool StartsWith(const WString& text, const WString& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+bool IsYouTubePageUrl(const WString& url)
+{
+    WString lower = LowerAscii(url);
+    size_t schemeEnd = StartsWith(lower, TEXT("http://")) ? 7 : StartsWith(lower, TEXT("https://")) ? 8 : 0;
+    if (schemeEnd == 0) return false;
+    size_t pathStart = lower.find_first_of(TEXT("/?#"), schemeEnd);
+    if (pathStart == WString::npos) pathStart = lower.size();
+    WString origin = lower.substr(0, pathStart), path = lower.substr(pathStart);
+    bool page = StartsWith(path, TEXT("/watch")) || StartsWith(path, TEXT("/playlist"));
+    if (page && origin == LowerAscii(EndpointBase(Endpoint::YouTubeWeb))) return true;
+    WString host = origin.substr(schemeEnd);
+    size_t port = host.find(':');
+    if (port != WString::npos) host.resize(port);
+    const WString service = TEXT("youtube.com");
+    bool serviceHost = host == service ||
+                       (host.size() > service.size() && StartsWith(host.substr(host.size() - service.size() - 1), TEXT(".") + service));
+    if (page && serviceHost) return true;
+    return host == TEXT("youtu.be") && path.size() > 1 && path[0] == '/';
+}

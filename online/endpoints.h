@@ -21,3 +21,8 @@ enum class Endpoint {
 WString EndpointBase(Endpoint endpoint);
 // The base URL followed by `path` (which starts with '/').
 WString EndpointUrl(Endpoint endpoint, const WString& path);
+
+// Whether `url` is a watch or playlist page of the video service, or one of its short
+// links: on the YOUTUBE_WEB row's host (its override when one is set), or on the
+// service's own host names (youtube.com and its subdomains, youtu.be).
+bool IsYouTubePageUrl(const WString& url);

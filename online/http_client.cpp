@@ -88,6 +88,28 @@ WString CombineLocation(const WString& current, const WString& location)
     return origin + path.substr(0, path.rfind('/') + 1) + location;
 }
 
+// WinHTTP's failures, as its header numbers them, and the client's own among them.
+const DWORD kClientErrors[] = {
+    12001, 12002, 12004, 12005, 12006, 12007, 12009, 12011, 12012, 12015, 12017, 12018, 12019, 12029, 12030,
+    12031, 12032, 12037, 12038, 12044, 12045, 12057, 12100, 12101, 12102, 12103, 12150, 12152, 12153, 12154,
+    12155, 12156, 12157, 12166, 12167, 12169, 12170, 12172, 12175, 12176, 12177, 12178, 12179, 12180, 12181,
+    12182, 12183, 12184, 12185, 12186,
+};
+const DWORD kInternalError = 12004, kTimedOut = 12002, kNameNotResolved = 12007, kCannotConnect = 12029,
+            kConnectionAborted = 12030;
+
+// The socket errors Wine's WinHTTP passes on, and what WinHTTP itself reports for each.
+struct SocketError {
+    DWORD socket, client;
+};
+const SocketError kSocketErrors[] = {
+    {10060, kTimedOut},          {10061, kCannotConnect},      {10065, kCannotConnect},
+    {10051, kCannotConnect},     {10050, kCannotConnect},      {10049, kCannotConnect},
+    {10054, kConnectionReset},   {10053, kConnectionAborted},  {10057, kConnectionAborted},
+    {10058, kConnectionAborted}, {11001, kNameNotResolved},    {11002, kNameNotResolved},
+    {11003, kNameNotResolved},   {11004, kNameNotResolved},
+};
+
 bool QueryText(void* request, DWORD info, WString& value)
 {
     WCHAR text[4096] = {0};
@@ -99,6 +121,20 @@ bool QueryText(void* request, DWORD info, WString& value)
 }
 
 }  // namespace
+
+std::vector<DWORD> HttpClientErrorCodes() { return std::vector<DWORD>(std::begin(kClientErrors), std::end(kClientErrors)); }
+
+DWORD HttpClientErrorOf(DWORD systemCode)
+{
+    if (systemCode == 0) return 0;
+    for (DWORD code : kClientErrors)
+        if (code == systemCode) return code;
+    for (const SocketError& e : kSocketErrors)
+        if (e.socket == systemCode) return e.client;
+    return kInternalError;
+}
+
+DWORD HttpRequest::Error() const { return HttpClientErrorOf(error_); }
 
 bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WString& userName,
                        const WString& password, const HttpLimits& limits)

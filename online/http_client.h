@@ -2,6 +2,7 @@
 // time-outs, its status and length, its body read in blocks or whole within bounds.
 #pragma once
 #include "app/text.h"
+#include <vector>
 
 // Whether the text begins with "http://" or "https://" (letter case ignored) and has
 // something after the scheme.
@@ -34,7 +35,8 @@ public:
     // Up to `size` bytes of what has arrived (waiting for the first); false on a failed
     // read (Error() holds its code), `got` 0 at the end.
     bool Read(char* buffer, DWORD size, DWORD& got);
-    DWORD Error() const { return error_; }
+    // One of HttpClientErrorCodes(), 0 when no step failed.
+    DWORD Error() const;
 
 private:
     bool Send(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
@@ -59,6 +61,14 @@ struct HttpBody {
 // part-way (what came is kept), or the bounds were passed (the body is then empty).
 bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
                  const HttpLimits& limits, HttpBody& out);
+
+// Every error code the client reports (HttpRequest::Error, HttpBody::error): WinHTTP's
+// failures and the client's own, in WinHTTP's numbering, each of which the report words.
+std::vector<DWORD> HttpClientErrorCodes();
+// A failed call's system code as the client reports it: the socket errors that Wine's
+// WinHTTP leaks in their WinHTTP counterparts (10060, timed out: 12002), any code not
+// among the client's an internal error (12004).
+DWORD HttpClientErrorOf(DWORD systemCode);
 
 // All bytes, NULs included, as UTF-16 (invalid sequences become U+FFFD).
 WString DecodeUtf8Bytes(const std::string& bytes);

@@ -2,6 +2,7 @@
 // tempo processor -> played stream with effects and the end sync, the video
 // hand-over, and the three sync callbacks of the audio library.
 #include "playback/player.h"
+#include "online/endpoints.h"
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/messages.h"
@@ -152,11 +153,7 @@ void ApplyRate(DWORD output)
         BASS_ChannelSetAttribute(output, BASS_ATTRIB_FREQ, g_settings.rate * g_player.sourceFrequency);
 }
 
-bool IsYouTubeUrl(const WString& url)
-{
-    return url.find(TEXT("youtube.com/watch")) != WString::npos || url.find(TEXT("youtu.be/")) != WString::npos ||
-           url.find(TEXT("youtube.com/playlist")) != WString::npos;
-}
+bool IsYouTubeUrl(const WString& url) { return IsYouTubePageUrl(url); }
 
 }  // namespace
 
@@ -360,6 +357,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     }
     TakeSource(source);
     p.metaSync = BASS_ChannelSetSync(source, BASS_SYNC_META, 0, OnStreamMetaSync, nullptr);
+    KeepOpeningStreamTitle(source);
 
     SetTempoAlgorithm(TempoProcessorSoundTouch);   // stream URLs always use SoundTouch
     QWORD length = BASS_ChannelGetLength(source, BASS_POS_BYTE);
@@ -490,6 +488,15 @@ double GetPlaybackPosition()
     if (!g_player.outputStream) return 0.0;
     TempoProcessor* processor = GetTempoProcessor();
     return processor && processor->IsActive() ? processor->GetPosition() : 0.0;
+}
+
+// The title a radio connection opens with raises no change (it came before the sync
+// existed): it is the connection's first song and goes to the song history as the
+// later ones do.
+void KeepOpeningStreamTitle(DWORD channel)
+{
+    std::string title = GetStreamTitle(channel);
+    if (!title.empty()) AddSongToHistory(Utf8ToWide(title));
 }
 
 // A radio stream's new title goes to the song history and, when asked for, is spoken.

@@ -94,3 +94,5 @@ int GetCurrentBitrate();        // kbps, 0 when unknown
 double GetPlaybackPosition();   // seconds
 
 void OnStreamTitleChanged();
+// The title a radio connection opened with, into the song history.
+void KeepOpeningStreamTitle(DWORD channel);

@@ -349,7 +349,13 @@ void SeekBy(double seconds)
     if (!processor) return;
     double length = processor->GetLength();
     if (!(length > 0)) return;
-    processor->SetPosition(std::min(length, std::max(0.0, processor->GetPosition() + seconds)));
+    double from = processor->GetPosition(), to = std::min(length, std::max(0.0, from + seconds));
+    processor->SetPosition(to);
+    // A stream still downloading refuses a seek past what has arrived: the user hears
+    // why nothing moved.
+    if (BASS_ErrorGetCode() == BASS_ERROR_NOTAVAIL && std::fabs(to - from) > 0.5 &&
+        std::fabs(processor->GetPosition() - from) < 0.5 * std::fabs(to - from))
+        Speak(TranslateUtf8("Cannot seek there yet: that part of the stream has not arrived"), true);
     UpdateStatusBar();
 }
 

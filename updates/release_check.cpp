@@ -137,7 +137,15 @@ UpdateCheckResult CheckForUpdate()
     request.url = EndpointUrl(Endpoint::GitHubApi, Utf8ToWide(kReleaseListPath));
     request.headers = TEXT("Accept: application/vnd.github.v3+json\r\nUser-Agent: Quorvelline/1.0");
     std::string text;
+    DWORD status = 0;
+    request.answeredStatus = &status;
     if (!UpdateHttpGetText(request, 16 * 1024 * 1024, text)) text.clear();
+    // A server that answered with an error was reached: it is said what it answered.
+    if (text.empty() && status != 0 && status != 200) {
+        UpdateCheckResult result;
+        result.errorMessage = StrPrintf(TranslateUtf8("GitHub answered with HTTP status %d."), static_cast<int>(status));
+        return result;
+    }
     return ReadReleaseList(text, BuildVersion, BuildCommit);
 }
 

@@ -101,6 +101,7 @@ struct Answer {
 // answer open in `answer`. False when a hop is refused or fails.
 bool Open(const UpdateHttpRequest& start, Answer& answer)
 {
+    if (start.answeredStatus) *start.answeredStatus = 0;
     WString url = start.url;
     for (int redirectsLeft = start.redirectsLeft;; --redirectsLeft) {
         CrackedUrl parts;
@@ -137,6 +138,7 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
         if (!WinHttpQueryHeaders(answer.request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &answer.status, &size, WINHTTP_NO_HEADER_INDEX))
             return false;
+        if (start.answeredStatus) *start.answeredStatus = answer.status;
         bool redirect = answer.status == 301 || answer.status == 302 || answer.status == 303 ||
                         answer.status == 307 || answer.status == 308;
         if (!redirect) return answer.status == 200;

@@ -30,6 +30,7 @@ struct UpdateHttpRequest {
     DWORD receiveTimeoutMs = 30000;   // for the answer to come and for each read
     DWORD textTimeoutMs = 60000;      // for the whole of a text answer (not a download)
     uint64_t downloadLimit = kMaxDownloadBytes;   // the most bytes a download may bring
+    DWORD* answeredStatus = nullptr;  // when set: the last answer's HTTP status (0: none came)
 };
 
 // The body of a 200 answer, at most maxBytes; false for any other answer, a refused URL,

@@ -7,6 +7,7 @@
 #include "online/http_client.h"
 #include "app/l10n.h"
 #include "app/settings.h"
+#include "app/speech_queue.h"
 #include "app/text_viewer.h"
 #include "playback/tags/chapters.h"
 #include "playback/player.h"
@@ -14,6 +15,10 @@
 #include "resources/resource.h"
 
 namespace {
+
+// What is said when an episode's link, even made absolute against its feed's, is not an
+// http or https one (a file: or ftp: link).
+const char kUnplayableLink[] = "This episode's audio link cannot be played";
 
 std::vector<int> SelectedEpisodeIndices(HWND dialog)
 {
@@ -104,12 +109,19 @@ void PlaySelectedEpisodes(HWND dialog)
         if (!first) first = &episodes[i];
         urls.push_back(episodes[i].enclosureUrl);
     }
-    if (urls.empty()) return;
+    if (urls.empty()) {
+        if (!indices.empty()) SayPodcast(kUnplayableLink);
+        return;
+    }
     std::vector<Chapter> chapters;
-    if (!first->chaptersUrl.empty() && LoadPodcastChapters(first->chaptersUrl, chapters)) SetExternalChapters(chapters);
+    bool chaptersFailed = false;
+    if (!first->chaptersUrl.empty() && LoadPodcastChapters(first->chaptersUrl, chapters, &chaptersFailed))
+        SetExternalChapters(chapters);
     PlayEpisodeUrls(urls);
     if (urls.size() == 1) SayPodcast("Playing");
     else SayPodcastCount("Playing %d episodes", static_cast<int>(urls.size()));
+    // After what plays, not in its place: the episode plays all the same.
+    if (chaptersFailed) SpeakUtf8(TranslateUtf8("The chapters file could not be loaded"), false);
 }
 
 void PlayCaretEpisode(HWND dialog)
@@ -117,7 +129,7 @@ void PlayCaretEpisode(HWND dialog)
     int caret = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PODCAST_EPISODES, LB_GETCARETINDEX, 0, 0));
     const std::vector<PodcastEpisode>& episodes = PodcastEpisodes();
     if (caret < 0 || caret >= static_cast<int>(episodes.size())) return;
-    if (PlayEpisodeUrls({episodes[caret].enclosureUrl})) SayPodcast("Playing");
+    SayPodcast(PlayEpisodeUrls({episodes[caret].enclosureUrl}) ? "Playing" : kUnplayableLink);
 }
 
 void PreviewSelectedResult(HWND dialog)
@@ -129,11 +141,8 @@ void PreviewSelectedResult(HWND dialog)
     WString title;
     std::vector<PodcastEpisode> episodes;
     WString feed = results[i].feedUrl;
-    if (FetchPodcastFeed(feed, title, episodes, WString(), WString(), nullptr) &&
-        PlayEpisodeUrls({episodes[0].enclosureUrl}))
-        SayPodcast("Playing");
-    else
-        SayPodcast("No episodes found");
+    if (!FetchPodcastFeed(feed, title, episodes, WString(), WString(), nullptr)) SayPodcast("No episodes found");
+    else SayPodcast(PlayEpisodeUrls({episodes[0].enclosureUrl}) ? "Playing" : kUnplayableLink);
 }
 
 void DownloadSelectedEpisodes(HWND dialog)

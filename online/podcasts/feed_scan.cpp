@@ -2,6 +2,10 @@
 // forward through its input, so a hostile document costs at most a pass per rule.
 #include "online/podcasts/feed_scan.h"
 #include "online/radio/text_scan.h"
+#include "online/http_client.h"
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -218,9 +222,163 @@ WString GetEnclosureUrl(const WString& itemText)
         if (at == npos) continue;
         size_t start = at + key.size();
         size_t end = itemText.find(quote, start);
-        return end == npos ? WString() : itemText.substr(start, end - start);
+        return end == npos ? WString() : TrimBlanks(DecodeXmlEntities(itemText.substr(start, end - start), false));
     }
     return WString();
+}
+
+WString TrimBlanks(const WString& text)
+{
+    const WCHAR* blanks = TEXT(" \t\r\n");
+    size_t a = text.find_first_not_of(blanks);
+    if (a == WString::npos) return WString();
+    return text.substr(a, text.find_last_not_of(blanks) + 1 - a);
+}
+
+namespace {
+
+// The scheme's length (letters, digits, '+', '-', '.' after a letter, then ':'), 0 when none.
+size_t SchemeLength(const WString& url)
+{
+    if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return 0;
+    for (size_t i = 1; i < url.size(); ++i) {
+        WCHAR c = url[i];
+        if (c == ':') return i;
+        bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != '+' && c != '-' && c != '.') return 0;
+    }
+    return 0;
+}
+
+// The path with its "." and ".." segments taken out (the query and fragment kept as they are).
+WString WithoutDotSegments(const WString& path)
+{
+    size_t tail = path.find_first_of(TEXT("?#"));
+    WString rest = tail == npos ? WString() : path.substr(tail);
+    WString input = tail == npos ? path : path.substr(0, tail);
+    std::vector<WString> segments;
+    size_t start = 1;   // past the leading '/'
+    bool endsInDirectory = false;
+    while (start <= input.size()) {
+        size_t slash = input.find('/', start);
+        WString segment = input.substr(start, slash == npos ? npos : slash - start);
+        endsInDirectory = segment == TEXT(".") || segment == TEXT("..");
+        if (segment == TEXT("..")) {
+            if (!segments.empty()) segments.pop_back();
+        } else if (segment != TEXT(".")) {
+            segments.push_back(segment);
+        }
+        if (slash == npos) break;
+        start = slash + 1;
+    }
+    WString out;
+    for (const WString& segment : segments) out += TEXT("/") + segment;
+    if (endsInDirectory || out.empty()) out += TEXT("/");
+    return out + rest;
+}
+
+}  // namespace
+
+WString ResolveLinkAgainst(const WString& base, const WString& link)
+{
+    if (link.empty() || SchemeLength(link) > 0 || !IsHttpUrl(base)) return link;
+    size_t scheme = SchemeLength(base);
+    size_t hostStart = scheme + 3;
+    size_t pathStart = base.find_first_of(TEXT("/?#"), hostStart);
+    if (pathStart == npos) pathStart = base.size();
+    WString origin = base.substr(0, pathStart);
+    if (link.size() >= 2 && link[0] == '/' && link[1] == '/') return base.substr(0, scheme + 1) + link;
+    if (link[0] == '/') return origin + WithoutDotSegments(link);
+    WString path = base.substr(pathStart);
+    size_t cut = path.find_first_of(TEXT("?#"));
+    WString basePath = cut == npos ? path : path.substr(0, cut);
+    if (basePath.empty()) basePath = TEXT("/");
+    if (link[0] == '#') return origin + (cut == npos ? path : path.substr(0, path.find('#'))) + link;
+    if (link[0] == '?') return origin + basePath + link;
+    return origin + WithoutDotSegments(basePath.substr(0, basePath.rfind('/') + 1) + link);
+}
+
+namespace {
+
+// The code page of an encoding name of an XML declaration (letter case ignored), 0 when unknown.
+UINT CodePageOfEncoding(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    struct Named { const char* name; UINT codePage; };
+    static const Named kNames[] = {
+        {"utf-8", CP_UTF8}, {"utf8", CP_UTF8}, {"iso-8859-1", 1252}, {"iso8859-1", 1252}, {"iso_8859-1", 1252},
+        {"latin1", 1252}, {"latin-1", 1252}, {"l1", 1252}, {"us-ascii", 1252}, {"ascii", 1252}, {"cp1252", 1252},
+        {"koi8-r", 20866}, {"koi8-u", 21866},
+    };
+    for (const Named& n : kNames)
+        if (name == n.name) return n.codePage;
+    // ISO-8859-1 is read as Windows-1252, as browsers read it: its control range holds
+    // the curly quotes and dashes that such feeds carry.
+    for (const char* prefix : {"iso-8859-", "windows-"}) {
+        size_t length = strlen(prefix);
+        if (name.compare(0, length, prefix) != 0 || name.size() == length) continue;
+        char* end = nullptr;
+        long number = strtol(name.c_str() + length, &end, 10);
+        if (*end) return 0;
+        if (prefix[0] == 'i' && number >= 2 && number <= 16 && number != 12) return static_cast<UINT>(28590 + number);
+        if (prefix[0] == 'w' && number >= 1250 && number <= 1258) return static_cast<UINT>(number);
+    }
+    return 0;
+}
+
+// The encoding named in an XML declaration at the start of `bytes`, "" when none.
+std::string DeclaredEncoding(const std::string& bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size() && at < 64 && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+    if (bytes.compare(at, 5, "<?xml") != 0) return std::string();
+    size_t end = bytes.find("?>", at);
+    if (end == std::string::npos || end - at > 400) return std::string();
+    size_t key = bytes.find("encoding", at);
+    if (key == std::string::npos || key > end) return std::string();
+    size_t open = bytes.find_first_of("\"'", key);
+    if (open == std::string::npos || open > end) return std::string();
+    size_t close = bytes.find(bytes[open], open + 1);
+    if (close == std::string::npos || close > end) return std::string();
+    return bytes.substr(open + 1, close - open - 1);
+}
+
+WString InCodePage(UINT codePage, const char* data, size_t size)
+{
+    if (size == 0 || size > 0x7fffffff) return WString();
+    int n = MultiByteToWideChar(codePage, 0, data, static_cast<int>(size), nullptr, 0);
+    if (n <= 0) return WString();
+    WString out(static_cast<size_t>(n), 0);
+    n = MultiByteToWideChar(codePage, 0, data, static_cast<int>(size), &out[0], n);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+WString Utf16Bytes(const std::string& bytes, bool bigEndian)
+{
+    WString out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        out += static_cast<WCHAR>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    return out;
+}
+
+}  // namespace
+
+WString DecodeFeedBytes(const std::string& bytes)
+{
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return InCodePage(CP_UTF8, bytes.data() + 3, bytes.size() - 3);
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Utf16Bytes(bytes, false);
+    if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Utf16Bytes(bytes, true);
+    UINT declared = CodePageOfEncoding(DeclaredEncoding(bytes));
+    if (declared && declared != CP_UTF8) {
+        WString text = InCodePage(declared, bytes.data(), bytes.size());
+        if (!text.empty()) return text;
+    }
+    return InCodePage(IsValidUtf8(bytes.data(), bytes.size()) ? CP_UTF8 : 1252, bytes.data(), bytes.size());
 }
 
 WString HtmlToPlainText(const WString& html)

@@ -1,7 +1,20 @@
-// The podcast feed scanners: element text with CDATA and entities, attributes, the
-// enclosure URL, show notes as plain text, a URL's file extension.
+// The podcast feed scanners: a feed's bytes as text, element text with CDATA and
+// entities, attributes, the enclosure URL, links made absolute, show notes as plain
+// text, a URL's file extension.
 #pragma once
 #include "app/text.h"
+#include <string>
+
+// A feed's (or any XML or JSON answer's) bytes as text: after a byte-order mark in its
+// encoding; else in the encoding its XML declaration names (ISO-8859-x, windows-125x,
+// KOI8, UTF-8); else UTF-8 when the bytes are valid UTF-8, and Windows-1252 when not.
+WString DecodeFeedBytes(const std::string& bytes);
+// Without the blanks, tabs and line breaks around it.
+WString TrimBlanks(const WString& text);
+// `link` made absolute against the URL of the document that holds it ("media/a.mp3",
+// "/a.mp3", "//host/a.mp3", "?v=2", "../a.mp3"); a link with a scheme of its own, or
+// one given with no http(s) base, comes back as it is.
+WString ResolveLinkAgainst(const WString& base, const WString& link);
 
 // Text of the first element `name` (CDATA unwrapped, then entities decoded), or empty.
 WString GetXmlElementText(const WString& xml, const WString& name);
@@ -9,7 +22,8 @@ WString GetXmlElementText(const WString& xml, const WString& name);
 WString GetXmlElementTextIn(const WString& xml, size_t from, size_t to, const WString& name);
 // The value of name="..." (or name='...') in one tag's text, as written; empty when absent.
 WString GetXmlAttribute(const WString& tag, const WString& name);
-// The url attribute after "<enclosure", in double quotes or apostrophes.
+// The url attribute after "<enclosure", in double quotes or apostrophes, with its
+// entities decoded and the blanks around it removed.
 WString GetEnclosureUrl(const WString& itemText);
 // The XML references: &amp; &lt; &gt; &quot; &apos; (and &nbsp; when asked), then numeric
 // ones up to U+FFFF written in at most five characters; a doubly escaped one ends decoded.

@@ -30,16 +30,6 @@ std::string Escape(const std::string& text, bool apostrophe)
     return out;
 }
 
-// Without the blanks, tabs and line breaks around it: other programs write URLs padded
-// or wrapped, and no feed URL starts or ends with one.
-WString TrimBlanks(const WString& text)
-{
-    const WCHAR* blanks = TEXT(" \t\r\n");
-    size_t a = text.find_first_not_of(blanks);
-    if (a == WString::npos) return WString();
-    return text.substr(a, text.find_last_not_of(blanks) + 1 - a);
-}
-
 }  // namespace
 
 std::vector<OpmlFeed> ParseOpmlText(const WString& text)

@@ -75,12 +75,17 @@ bool ParsePodcastChapters(const WString& text, std::vector<Chapter>& chapters)
     return !chapters.empty();
 }
 
-bool LoadPodcastChapters(const WString& chaptersUrl, std::vector<Chapter>& chapters)
+bool LoadPodcastChapters(const WString& chaptersUrl, std::vector<Chapter>& chapters, bool* failed)
 {
     chapters.clear();
+    if (failed) *failed = false;
     if (chaptersUrl.empty() || !IsHttpUrl(chaptersUrl)) return false;
-    FeedFetchDiagnostics d;
-    WString text = HttpGet(chaptersUrl, &d);
-    if (d.httpStatus < 200 || d.httpStatus > 299) return false;
-    return ParsePodcastChapters(text, chapters);
+    // The episode waits for its chapters: the radio's text bounds, not a feed's.
+    HttpBody body;
+    bool whole = HttpGetBody(chaptersUrl, nullptr, WString(), WString(), HttpLimits(), body);
+    if (!whole || body.status < 200 || body.status > 299) {
+        if (failed) *failed = true;
+        return false;
+    }
+    return ParsePodcastChapters(DecodeUtf8Bytes(body.bytes), chapters);
 }

@@ -7,7 +7,8 @@ namespace {
 
 const size_t npos = WString::npos;
 
-// The text after the first url=" that follows "<podcast:chapters", to the next quote.
+// The text after the first url=" that follows "<podcast:chapters", to the next quote,
+// its entities decoded and its blanks trimmed.
 WString ChaptersUrlIn(const WString& text, size_t from, size_t to)
 {
     if (to - from <= 16) return WString();
@@ -17,7 +18,7 @@ WString ChaptersUrlIn(const WString& text, size_t from, size_t to)
     if (at == npos || at >= to) return WString();
     size_t end = text.find('"', at + 5);
     if (end == npos || end >= to) return WString();
-    return text.substr(at + 5, end - at - 5);
+    return TrimBlanks(DecodeXmlEntities(text.substr(at + 5, end - at - 5), false));
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ bool ParsePodcastFeed(const WString& text, WString& channelTitle, std::vector<Po
         if (channelEnd != npos) {
             size_t firstItem = text.find(TEXT("<item"), channel);
             if (firstItem != npos && firstItem < channelEnd) {
-                WString title = GetXmlElementTextIn(text, channel, firstItem, TEXT("title"));
+                WString title = TrimBlanks(GetXmlElementTextIn(text, channel, firstItem, TEXT("title")));
                 if (!title.empty()) channelTitle = title;
             }
         }
@@ -48,11 +49,11 @@ bool ParsePodcastFeed(const WString& text, WString& channelTitle, std::vector<Po
         p = end;   // past "<item": the next search finds the next item
         PodcastEpisode e;
         WString item = text.substr(start, stop - start);
-        e.title = GetXmlElementText(item, TEXT("title"));
+        e.title = TrimBlanks(GetXmlElementText(item, TEXT("title")));
         e.enclosureUrl = GetEnclosureUrl(item);
         if (e.title.empty() || e.enclosureUrl.empty()) continue;
         e.description = GetXmlElementText(item, TEXT("description"));
-        e.pubDate = GetXmlElementText(item, TEXT("pubDate"));
+        e.pubDate = TrimBlanks(GetXmlElementText(item, TEXT("pubDate")));
         e.chaptersUrl = ChaptersUrlIn(item, 0, item.size());
         episodes.push_back(std::move(e));
     }
@@ -74,7 +75,13 @@ bool FetchPodcastFeed(const WString& feedUrl, WString& channelTitle, std::vector
     if (body.empty() || d.httpStatus < 200 || d.httpStatus > 299) return false;
     // Nor is a feed cut off part-way: its later episodes would be missing unnoticed.
     if (d.networkError != 0) return false;
-    return ParsePodcastFeed(body, channelTitle, episodes, &d);
+    if (!ParsePodcastFeed(body, channelTitle, episodes, &d)) return false;
+    // Links written relative to the feed ("media/a.mp3") are links into its folder.
+    for (PodcastEpisode& e : episodes) {
+        e.enclosureUrl = ResolveLinkAgainst(feedUrl, e.enclosureUrl);
+        e.chaptersUrl = ResolveLinkAgainst(feedUrl, e.chaptersUrl);
+    }
+    return true;
 }
 
 WString EpisodeLine(const PodcastEpisode& episode)

@@ -3,6 +3,7 @@
 #include "online/podcasts/podcast_http.h"
 #include "online/http_client.h"
 #include "online/http_error_words.h"
+#include "online/podcasts/feed_scan.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ WString HttpGetWithAuth(const WString& url, const WString& userName, const WStri
         d.errorText = FormatInternetError(body.error);
     }
     d.bytesReceived = body.bytes.size();
-    d.preview = DecodeUtf8Bytes(body.bytes.substr(0, 400));
-    return DecodeUtf8Bytes(body.bytes);
+    d.preview = DecodeFeedBytes(body.bytes.substr(0, 400));
+    return DecodeFeedBytes(body.bytes);
 }
 
 namespace {

@@ -14,7 +14,8 @@ struct FeedFetchDiagnostics {
     WString preview;               // the first 400 bytes of the body
 };
 
-// The body of any answer, decoded from UTF-8; empty when nothing came. Only
+// The body of any answer as text (DecodeFeedBytes: its declared encoding, else UTF-8,
+// else Windows-1252); empty when nothing came. Only
 // "http://" and "https://" (in lower case) are fetched; an explicit port is used.
 // Bodies past 32 MB or two minutes are refused.
 WString HttpGet(const WString& url, FeedFetchDiagnostics* diagnostics);

@@ -435,8 +435,16 @@ void RefreshFavoritesList(HWND dialog)
 
 void PlayStationUrl(const WString& url, const WString& name)
 {
-    NameStation(url, name);
-    ReplacePlaylistAndPlay({url});
+    // A station's link may answer with a playlist, whatever its name says (a redirect to
+    // a .pls file, an ASX or XSPF list): the stream it names is played.
+    bool unplayable = false;
+    WString stream = ResolveStationLink(url, unplayable);
+    if (unplayable) {
+        SpeakUtf8(TranslateUtf8("This station's link is a playlist with no stream the player can open"), true);
+        return;
+    }
+    NameStation(stream, name);
+    ReplacePlaylistAndPlay({stream});
 }
 
 bool CopyTextToClipboard(HWND owner, const WString& text)

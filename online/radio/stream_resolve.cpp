@@ -6,6 +6,7 @@
 #include "online/radio/text_scan.h"
 #include "app/seams.h"
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -96,6 +97,79 @@ PlsValues ScanPls(const std::string& body, const std::string& lower)
 
 bool IsPlsBody(const std::string& lower) { return lower.size() >= 10 && lower.find("[playlist]") != std::string::npos; }
 
+// The five XML references a link or title in an ASX or XSPF playlist may hold.
+std::string DecodeXmlReferences(const std::string& text)
+{
+    static const struct { const char* from; char to; } kReferences[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& r : kReferences) {
+            size_t n = strlen(r.from);
+            if (text.compare(i, n, r.from) == 0) {
+                out += r.to;
+                i += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return StripBlanks(out);
+}
+
+// The text of the first <name>...</name> in body[from, to) (found in the lower-cased copy).
+std::string ElementIn(const std::string& body, const std::string& lower, size_t from, size_t to, const std::string& name)
+{
+    size_t open = lower.find("<" + name, from);
+    if (open == std::string::npos || open >= to) return std::string();
+    size_t start = lower.find('>', open);
+    size_t close = lower.find("</" + name, start == std::string::npos ? open : start);
+    if (start == std::string::npos || close == std::string::npos || close > to) return std::string();
+    return DecodeXmlReferences(body.substr(start + 1, close - start - 1));
+}
+
+// The value of the attribute `name` of the first <tag ...> in body[from, to), quoted either way.
+std::string AttributeIn(const std::string& body, const std::string& lower, size_t from, size_t to,
+                        const std::string& tag, const std::string& name)
+{
+    size_t open = lower.find("<" + tag, from);
+    if (open == std::string::npos || open >= to) return std::string();
+    size_t end = lower.find('>', open);
+    if (end == std::string::npos || end > to) return std::string();
+    size_t at = lower.find(name + "=", open);
+    if (at == std::string::npos || at > end || at + name.size() + 1 >= end) return std::string();
+    char quote = body[at + name.size() + 1];
+    if (quote != '"' && quote != '\'') return std::string();
+    size_t start = at + name.size() + 2, close = body.find(quote, start);
+    if (close == std::string::npos || close > end) return std::string();
+    return DecodeXmlReferences(body.substr(start, close - start));
+}
+
+// The entries of an ASX playlist (<entry> with <ref href=...>, element names in any case) or
+// of an XSPF one (<track> with <location>), each with its title; none for other bodies.
+std::vector<std::pair<std::string, std::string>> XmlPlaylistEntries(const std::string& body, const std::string& lower)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    bool asx = lower.find("<asx") != std::string::npos;
+    bool xspf = !asx && lower.find("<playlist") != std::string::npos && lower.find("<track") != std::string::npos;
+    if (!asx && !xspf) return entries;
+    const std::string item = asx ? "<entry" : "<track", close = asx ? "</entry" : "</track";
+    for (size_t at = lower.find(item); at != std::string::npos && entries.size() < kMaxPlsEntries;
+         at = lower.find(item, at + 1)) {
+        // The element itself, not a longer name (<trackList>, <entryref>).
+        char next = at + item.size() < lower.size() ? lower[at + item.size()] : '>';
+        if (next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n') continue;
+        size_t end = lower.find(close, at);
+        if (end == std::string::npos) end = lower.size();
+        std::string url = asx ? AttributeIn(body, lower, at, end, "ref", "href") : ElementIn(body, lower, at, end, "location");
+        if (!url.empty()) entries.emplace_back(url, ElementIn(body, lower, at, end, "title"));
+    }
+    return entries;
+}
+
 // Calls `line` with each line (ending at LF) stripped of leading spaces and tabs and
 // trailing spaces, tabs and CRs; empty lines are skipped. Stops when it returns false.
 template <typename F>
@@ -136,8 +210,10 @@ bool IsPlaylistUrl(const WString& url)
         if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
     size_t query = lower.find('?');
     if (query != WString::npos) lower.resize(query);
-    return (lower.size() >= 5 && (EndsWith(lower, TEXT(".m3u")) || EndsWith(lower, TEXT(".pls")))) ||
-           (lower.size() >= 6 && EndsWith(lower, TEXT(".m3u8")));
+    for (const WCHAR* extension : {TEXT(".m3u"), TEXT(".pls"), TEXT(".m3u8"), TEXT(".asx"), TEXT(".wax"), TEXT(".wvx"),
+                                   TEXT(".xspf")})
+        if (lower.size() > static_cast<size_t>(lstrlenW(extension)) && EndsWith(lower, extension)) return true;
+    return false;
 }
 
 WString ExtractFirstStreamUrl(const std::string& body)
@@ -147,6 +223,8 @@ WString ExtractFirstStreamUrl(const std::string& body)
         PlsValues pls = ScanPls(body, lower);
         if (!pls.file[1].empty()) return Utf8ToWide(pls.file[1]);
     }
+    for (const auto& entry : XmlPlaylistEntries(body, lower))
+        if (entry.first.compare(0, 4, "http") == 0) return Utf8ToWide(entry.first);
     WString found;
     ForEachLine(body, [&](const std::string& line) {
         if (line[0] == '#' || line.size() < 4 || line.compare(0, 4, "http") != 0) return true;
@@ -169,6 +247,13 @@ std::vector<StationStream> ParsePlaylistEntries(const std::string& body)
         }
         if (!entries.empty()) return entries;
     }
+    std::vector<std::pair<std::string, std::string>> xml = XmlPlaylistEntries(body, lower);
+    for (size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i].first.compare(0, 4, "http") != 0) continue;
+        entries.push_back({Utf8ToWide(xml[i].first),
+                           xml[i].second.empty() ? StreamLabel(static_cast<int>(i) + 1) : Utf8ToWide(xml[i].second)});
+    }
+    if (!xml.empty()) return entries;
     int n = 1;
     std::string pendingTitle;
     ForEachLine(body, [&](const std::string& line) {
@@ -206,6 +291,31 @@ WString ResolvePlaylistUrl(const WString& url)
         current = first;
     }
     return current;
+}
+
+WString ResolveStationLink(const WString& url, bool& unplayable)
+{
+    unplayable = false;
+    if (!IsHttpUrl(url)) return url;
+    std::string start = HttpGetStart(url, 256 * 1024);
+    std::string lower = LowerAscii(start);
+    bool playlist = IsPlsBody(lower) || !XmlPlaylistEntries(start, lower).empty() || lower.find("<asx") != std::string::npos ||
+                    (lower.find("<playlist") != std::string::npos && lower.find("xspf") != std::string::npos) ||
+                    lower.compare(lower.find_first_not_of(" \t\r\n\xef\xbb\xbf") == std::string::npos
+                                      ? 0 : lower.find_first_not_of(" \t\r\n\xef\xbb\xbf"), 4, "http") == 0 ||
+                    lower.find("#extm3u") != std::string::npos;
+    // Not a playlist (a stream, or no answer: the player says why), or HLS, which is the stream.
+    if (!playlist || lower.find("#ext-x-") != std::string::npos) return url;
+    WString first = ExtractFirstStreamUrl(start);
+    if (first.empty() || !IsHttpUrl(first)) {
+        unplayable = true;
+        return WString();
+    }
+    if (IsPlaylistUrl(first)) {
+        WString inner = ResolvePlaylistUrl(first);
+        if (!inner.empty()) first = inner;
+    }
+    return first;
 }
 
 std::vector<StationStream> FetchPlaylistEntries(const WString& url)

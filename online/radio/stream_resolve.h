@@ -17,6 +17,11 @@ std::vector<StationStream> ParsePlaylistEntries(const std::string& utf8Body);
 // Follows playlists to a stream, at most 3 fetches; empty on failure.
 WString ResolvePlaylistUrl(const WString& url);
 std::vector<StationStream> FetchPlaylistEntries(const WString& url);
+// What a station's link leads to: the link itself when it answers with a stream (or not
+// at all, which the player then says), else the first stream of the playlist it answers
+// with (PLS, M3U, ASX, XSPF; a redirect to one too), its inner playlists followed. An
+// answer that is a playlist naming no http(s) stream gives empty, `unplayable` set.
+WString ResolveStationLink(const WString& url, bool& unplayable);
 // Letters, digits, '-' and '_' only: the id goes into a request path.
 bool IsSafeStationId(const WString& stationId);
 WString GetIHeartStreamUrl(const WString& stationId);

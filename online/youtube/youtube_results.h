@@ -12,7 +12,8 @@ struct YouTubeResult {
 };
 
 // The string value of the first "key" in the text ("" when there is none): up to the
-// first quote not preceded by a backslash (or the end); \n becomes a blank and \" a quote.
+// first quote no backslash escapes (or the end), with its JSON escapes undone: \uXXXX
+// (surrogate pairs too), \" \\ \/, and \n and the other control escapes as a blank.
 WString JsonFindString(const WString& text, const WCHAR* key);
 WString JsonGetFirstString(const WString& text, std::initializer_list<const WCHAR*> keys);
 // Appends one result per line that starts with '{' and has a usable id and a title.

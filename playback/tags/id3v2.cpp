@@ -67,16 +67,26 @@ size_t SkipTerminated(const unsigned char* data, size_t size, unsigned char enco
     return size;
 }
 
-// The text of a COMM payload: encoding, 3-byte language, description, text.
-std::string CommentText(const unsigned char* payload, size_t size)
+// The description and text of a payload laid out as COMM and TXXX are: encoding byte,
+// `skip` bytes (COMM's 3-byte language), a description ended in that encoding, then
+// the text. False when the payload is too short to hold the description's start.
+bool DescribedText(const unsigned char* payload, size_t size, size_t skip, std::string& description,
+                   std::string& text)
 {
-    if (size < 4) return {};
+    description.clear();
+    text.clear();
+    if (size < 1 + skip) return false;
     unsigned char encoding = payload[0];
-    size_t textStart = 4 + SkipTerminated(payload + 4, size - 4, encoding);
-    if (textStart >= size) return {};
-    std::string text(1, static_cast<char>(encoding));
-    text.append(reinterpret_cast<const char*>(payload + textStart), size - textStart);
-    return DecodeId3Text(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    size_t descriptionLength = SkipTerminated(payload + 1 + skip, size - 1 - skip, encoding);
+    size_t textStart = 1 + skip + descriptionLength;
+    auto decoded = [&](size_t from, size_t length) {
+        std::string bytes(1, static_cast<char>(encoding));
+        bytes.append(reinterpret_cast<const char*>(payload + from), length);
+        return DecodeId3Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    description = decoded(1 + skip, descriptionLength);
+    if (textStart < size) text = decoded(textStart, size - textStart);
+    return true;
 }
 
 }  // namespace
@@ -137,10 +147,43 @@ std::string FindId3v2FrameIn(const unsigned char* tag, size_t length, const char
 {
     if (!tag || !frameId || strlen(frameId) != 4) return {};
     std::string value;
-    bool comment = strcmp(frameId, "COMM") == 0;
+    if (strcmp(frameId, "COMM") == 0) {
+        // Comments come in any language and under any description: the first one
+        // without a description is the comment, else the first one there is (as
+        // other readers take them).
+        bool plain = false;
+        WalkId3v2Frames(tag, length, [&](const Id3v2Frame& f) {
+            std::string description, text;
+            if (memcmp(f.id, "COMM", 4) != 0 || !DescribedText(f.data, f.size, 3, description, text)) return true;
+            if (description.empty() && !text.empty()) {
+                value = text;
+                plain = true;
+            } else if (value.empty()) {
+                value = text;
+            }
+            return !plain;
+        });
+        return value;
+    }
     WalkId3v2Frames(tag, length, [&](const Id3v2Frame& f) {
         if (memcmp(f.id, frameId, 4) != 0) return true;
-        value = comment ? CommentText(f.data, f.size) : DecodeId3Text(f.data, f.size);
+        value = DecodeId3Text(f.data, f.size);
+        return false;
+    });
+    return value;
+}
+
+std::string FindId3v2UserText(const char* tag, const char* description)
+{
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(tag);
+    if (!t || !description) return {};
+    std::string value;
+    WalkId3v2Frames(t, Id3v2TagLength(t), [&](const Id3v2Frame& f) {
+        std::string name, text;
+        if (memcmp(f.id, "TXXX", 4) != 0 || !DescribedText(f.data, f.size, 0, name, text)) return true;
+        bool named = name.size() == strlen(description) && StartsWithAsciiNoCase(name.c_str(), description);
+        if (!named || text.empty()) return true;
+        value = text;
         return false;
     });
     return value;

@@ -26,5 +26,10 @@ size_t Id3v2TagLength(const unsigned char* tag);
 inline int Id3v2Version(const unsigned char* tag) { return tag[3]; }
 
 // The text of the first `frameId` frame of a block of known length (COMM: the
-// text after its language and description); empty when there is none.
+// text after its language and description, of the first comment without a
+// description when there is one); empty when there is none.
 std::string FindId3v2FrameIn(const unsigned char* tag, size_t length, const char* frameId);
+// The text of the first TXXX frame of a raw tag whose description is `description`
+// (letter case ignored), as other programs write values that have no frame of their
+// own (FFmpeg its comment: TXXX "comment"); empty when there is none.
+std::string FindId3v2UserText(const char* tag, const char* description);

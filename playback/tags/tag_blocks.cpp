@@ -30,19 +30,7 @@ std::string Id3v1Field(const char* block, size_t offset, size_t length)
     size_t n = 0;
     while (n < length && block[offset + n]) ++n;
     while (n > 0 && block[offset + n - 1] == ' ') --n;
-    const char* text = block + offset;
-    if (IsValidUtf8(text, n)) return std::string(text, n);
-    std::string utf8;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
+    return Utf8OrWindows1252(block + offset, n);
 }
 
 }  // namespace
@@ -96,7 +84,7 @@ std::string GetHeaderValue(const char* block, const char* name)
             while (v < lineEnd && (*v == ' ' || *v == '\t')) ++v;
             const char* e = v;
             while (e < lineEnd && *e != '\r') ++e;
-            return std::string(v, e);
+            return Utf8OrWindows1252(v, static_cast<size_t>(e - v));
         }
         p = lineEnd + 1;   // past the LF, or past the NUL to the next string
         if (*lineEnd == '\n' && *p == '\0') ++p;   // a string that ended with its LF
@@ -123,15 +111,15 @@ std::string GetQuotedMetaValue(const char* meta, const char* name)
     if (at != std::string::npos) {
         size_t start = at + key.size();
         size_t end = text.find("';", start);
-        if (end != std::string::npos) return text.substr(start, end - start);
-        if (text.size() > start && text.back() == '\'') return text.substr(start, text.size() - 1 - start);
+        if (end != std::string::npos) return Utf8OrWindows1252(text.substr(start, end - start));
+        if (text.size() > start && text.back() == '\'') return Utf8OrWindows1252(text.substr(start, text.size() - 1 - start));
     }
     key = std::string(name) + "=\"";
     at = text.find(key);
     if (at == std::string::npos) return {};
     size_t start = at + key.size();
     size_t end = text.find('"', start);
-    return end == std::string::npos ? std::string() : text.substr(start, end - start);
+    return end == std::string::npos ? std::string() : Utf8OrWindows1252(text.substr(start, end - start));
 }
 
 void ParseExtendedStreamTitle(const std::string& text, std::string& artist, std::string& title)

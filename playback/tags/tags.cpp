@@ -72,12 +72,16 @@ std::string GetTagValue(DWORD channel, const char* name)
         {"TITLE", "TIT2"}, {"ARTIST", "TPE1"}, {"ALBUM", "TALB"}, {"YEAR", "TYER"}, {"DATE", "TDRC"},
         {"TRACK", "TRCK"}, {"TRACKNUMBER", "TRCK"}, {"GENRE", "TCON"}, {"COMMENT", "COMM"},
     };
+    const char* id3v2 = BASS_ChannelGetTags(channel, BASS_TAG_ID3V2);
     for (const Frame& f : kFrames) {
         if (lstrcmpiA(name, f.name) != 0) continue;
-        std::string value = FindId3v2Frame(BASS_ChannelGetTags(channel, BASS_TAG_ID3V2), f.id);
+        std::string value = FindId3v2Frame(id3v2, f.id);
         if (!value.empty()) return value;
         break;
     }
+    // A value written under its own name, as FFmpeg writes a comment.
+    std::string userText = FindId3v2UserText(id3v2, name);
+    if (!userText.empty()) return userText;
     bool isTitle = lstrcmpiA(name, "TITLE") == 0, isArtist = lstrcmpiA(name, "ARTIST") == 0;
     bool isGenre = lstrcmpiA(name, "GENRE") == 0;
     if (const char* icy = BASS_ChannelGetTags(channel, BASS_TAG_ICY)) {

@@ -87,16 +87,23 @@ TEST_F(NetworkFaultsSeen, AnUpdateCheckOnACutOffOrErrorAnswerSaysItFailed)
                FixtureList({FixtureRelease("v99.0.0", "", {{"q-win64.zip", "https://dl.example/q.zip", ""}})}) +
                    std::string(300, ' '));
     SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_GITHUB_API", W(server.Base()).c_str());
-    for (const char* fault : {"/short/releases.json?after=-100", "/status/releases.json?code=503"}) {
-        SCOPED_TRACE(fault);
-        server.SetFault(fault);
+    struct Fault {
+        const char* path;
+        const char* said;   // a cut-off answer is no answer; an error answer is said as such
+    } faults[] = {
+        {"/short/releases.json?after=-100", "Failed to connect to GitHub. Please check your internet connection."},
+        {"/status/releases.json?code=503", "GitHub answered with HTTP status 503."},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.path);
+        server.SetFault(fault.path);
         PlaybackSession s("fault-update");
         s.Start({}, "2");
         ASSERT_TRUE(s.Window()) << s.State();
         PostCommand(s.Window(), kCheckForUpdates);
         std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 15000);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], "Check for Updates|Failed to connect to GitHub. Please check your internet connection.");
+        EXPECT_EQ(boxes[0], std::string("Check for Updates|") + fault.said);
     }
 }
 

@@ -86,6 +86,20 @@ protected:
         PressOk(add);
         return WaitGone(add);
     }
+    // The player started (track changes not spoken), the dialog open and the feed at `path`
+    // subscribed and its episodes listed with Enter on the keyboard; null when that failed.
+    HWND ListedFeed(PlaybackSession& s, const std::string& path, const std::string& count)
+    {
+        s.copy.WriteIni("Speech", "TrackChange", "0");
+        s.Start({}, "2");
+        HWND dialog = s.Window() ? Open(s) : nullptr;
+        if (!dialog || !AddUrl(s, dialog, server.Url(path)) || !Spoke(s, "Podcast added")) return nullptr;
+        SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+        if (!BringToFront(dialog)) return nullptr;
+        FocusControl(GetDlgItem(dialog, kSubscriptions));
+        if (!PressKeys(dialog, {VK_RETURN}) || !Spoke(s, count)) return nullptr;
+        return dialog;
+    }
     RadioServer server;
     std::string audio;
 };
@@ -317,6 +331,94 @@ TEST_F(PodcastsDialog, DownloadSaysWhyNothingWasFetched)
     while (FindNextFileW(h, &found));
     FindClose(h);
     EXPECT_EQ(files, 1);
+}
+
+// A feed as feeds come: declared in ISO-8859-1 and pretty-printed, its links with
+// entities, relative to the feed, wrapped in line breaks, and one that no player can
+// fetch. The names read in their letters and without their blanks; every link plays
+// and downloads as meant (the signed one with its plain "&"); the last is said so.
+TEST_F(PodcastsDialog, ALatin1FeedWithEntitiesRelativeAndWrappedLinks)
+{
+    auto item = [](const std::string& title, const std::string& url) {
+        return "\n    <item>\n      <title>\n        " + title + "\n      </title>\n      <enclosure url=\"" + url +
+               "\" type=\"audio/mpeg\"/>\n    </item>";
+    };
+    server.Route("/dir/media/epb.mp3", audio.substr(0, 20000));
+    server.Route("/casts/latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss>\n  <channel>\n"
+                                     "    <title>\n      Caf\xe9 Latin\n    </title>" +
+                                         item("\xc9p A", "/one.mp3?token=1&amp;x=2") + item("Ep B", "../dir/media/epb.mp3") +
+                                         item("Ep C", "\n        " + server.Url("/three.mp3") + "\n      ") +
+                                         item("Ep D", "ftp://files.example/d.mp3") + "\n  </channel>\n</rss>\n");
+    PlaybackSession s("podcasts-latin");
+    WString downloads = s.copy.Path("downloads");
+    s.copy.WriteIni("Downloads", "Path", U8(downloads));
+    HWND dialog = ListedFeed(s, "/casts/latin.xml", "4 episodes");
+    ASSERT_TRUE(dialog) << s.State();
+    EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Caf\xc3\xa9 Latin"}));
+    EXPECT_EQ(ListRows(dialog, kEpisodes), (std::vector<std::string>{"\xc3\x89p A", "Ep B", "Ep C", "Ep D"}));
+
+    // The first three, selected with Enter: all three are played, the first from its
+    // link with its entity decoded.
+    HWND episodes = GetDlgItem(dialog, kEpisodes);
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    for (int i : {0, 1, 2}) SendMessageW(episodes, LB_SETSEL, TRUE, i);
+    size_t before = s.Now();
+    FocusControl(episodes);
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "Playing 3 episodes"));
+    EXPECT_TRUE(HeardTone(s, before));
+    auto asked = [&](const std::string& line) {
+        std::vector<std::string> lines = server.RequestLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(WaitUntil(5000, [&] { return asked("GET /one.mp3?token=1&x=2 HTTP/1.1"); }));
+
+    // Downloaded: each from its own link.
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    Texts said = s.SaidUntil(2, "3 downloads complete");
+    EXPECT_NE(std::find(said.begin(), said.end(), "3 downloads complete"), said.end()) << said.size();
+    EXPECT_TRUE(ReadFileBytes(downloads + W("\\\xc3\x89p A.mp3")) == audio) << "A";
+    EXPECT_TRUE(ReadFileBytes(downloads + TEXT("\\Ep B.mp3")) == audio.substr(0, 20000)) << "B";
+    EXPECT_TRUE(ReadFileBytes(downloads + TEXT("\\Ep C.mp3")) == audio.substr(0, 30000)) << "C";
+    EXPECT_TRUE(asked("GET /dir/media/epb.mp3 HTTP/1.1"));
+    EXPECT_FALSE(asked("GET /one.mp3?token=1&amp;x=2 HTTP/1.1"));
+
+    // The ftp link: said to be one that cannot be played.
+    SendMessageW(episodes, LB_SETSEL, FALSE, -1);
+    SendMessageW(episodes, LB_SETSEL, TRUE, 3);
+    SendMessageW(episodes, LB_SETCARETINDEX, 3, FALSE);
+    FocusControl(episodes);
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    EXPECT_TRUE(Spoke(s, "This episode's audio link cannot be played"));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+// The chapters server takes the request and never answers: the episode plays once the
+// request is given up, as the other text requests are, and the lost chapters are said.
+TEST_F(PodcastsDialog, AChaptersFileThatNeverComesIsSaidAndTheEpisodePlays)
+{
+    server.Route("/hung.xml", "<rss><channel><title>Hung Cast</title>" +
+                                  Item("Ep One", server.Url("/one.mp3"), "<podcast:chapters url=\"" +
+                                                                             server.Url("/hang") + "\"/>") +
+                                  "</channel></rss>");
+    PlaybackSession s("podcasts-hung-chapters");
+    HWND dialog = ListedFeed(s, "/hung.xml", "1 episodes");
+    ASSERT_TRUE(dialog) << s.State();
+    size_t before = s.Now();
+    FocusControl(GetDlgItem(dialog, kEpisodes));
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    // Said after "Playing", maybe in one delivery with it (joined by ", ").
+    auto said = [&](const std::string& text) {
+        for (const std::string& line : SpokenTexts(s.speech))
+            if ((", " + line + ", ").find(", " + text + ", ") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(40000, [&] { return said("The chapters file could not be loaded"); }));
+    EXPECT_TRUE(said("Playing"));
+    EXPECT_TRUE(HeardTone(s, before));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
 }
 
 // A feed already subscribed, added again by URL and from an OPML file, is refused by

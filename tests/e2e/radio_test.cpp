@@ -39,7 +39,18 @@ std::vector<std::string> StoredFavorites(const WString& db)
     return rows;
 }
 
-void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+// A key pressed on the keyboard (SendInput) with the focus on `control`, put there as a
+// click would: it reaches the control through the dialog's own loop, as a user's key.
+void Key(HWND control, WORD key)
+{
+    ASSERT_TRUE(BringToFront(control));
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(control);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(GetAncestor(control, GA_ROOT)) == control; }));
+    ASSERT_TRUE(PressKeys(control, {key}));
+}
 
 // A key with Ctrl held, as the control's subclass reads it, kept until `text` is spoken.
 void CtrlKey(PlaybackSession& s, HWND control, WORD key, const std::string& text)
@@ -73,6 +84,19 @@ protected:
     {
         PostCommand(s.Window(), 107);
         HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
+        return dialog;
+    }
+    // The player started, the dialog open on its Search tab (the arrow key on the tab
+    // control) and `query` searched with Enter; null when the dialog did not open.
+    HWND Searched(PlaybackSession& s, const std::string& query)
+    {
+        s.Start({}, "2");
+        HWND dialog = s.Window() ? OpenRadio(s) : nullptr;
+        if (!dialog) return nullptr;
+        Key(GetDlgItem(dialog, kTabs), VK_RIGHT);
+        if (!WaitUntil(5000, [&] { return IsWindowVisible(GetDlgItem(dialog, kResults)); })) return nullptr;
+        SetControlText(dialog, kQuery, query);
+        Key(GetDlgItem(dialog, kQuery), VK_RETURN);
         return dialog;
     }
     RadioServer server;
@@ -343,6 +367,51 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
 // A station whose URL is an HLS playlist (its segments named by full URLs, as the
 // directories' HLS streams are): Enter plays every segment, not only the first, and Add
 // to Favorites stores the playlist.
+// Stations give their streams in more forms than PLS and M3U: an ASX list (its tags in
+// capitals, its link with an entity), an XSPF list, a link that redirects to a .pls file;
+// each plays the stream it names. A list that names no stream the player can open is
+// said to be one.
+TEST_F(RadioDialog, AsxXspfAndARedirectToAPlsPlayTheirStreams)
+{
+    server.Route("/station.asx", "<ASX version=\"3.0\">\r\n <ENTRY>\r\n  <TITLE>Asx Jazz</TITLE>\r\n  <REF HREF=\"" +
+                                     server.Url("/stream.mp3?via=asx&amp;x=1") + "\" />\r\n </ENTRY>\r\n</ASX>\r\n");
+    server.Route("/list.xspf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" "
+                               "xmlns=\"http://xspf.org/ns/0/\">\n <trackList>\n  <track>\n   <title>Xspf Jazz</title>\n"
+                               "   <location>" + server.Url("/stream.mp3?via=xspf") + "</location>\n  </track>\n"
+                               " </trackList>\n</playlist>\n");
+    server.Route("/moved.pls", "[playlist]\nFile1=" + server.Url("/stream.mp3?via=pls") + "\nTitle1=Moved\n");
+    server.Redirect("/listen", server.Url("/moved.pls"));
+    server.Route("/mms.asx", "<asx version=\"3.0\"><entry><ref href=\"mms://media.example/jazz\"/></entry></asx>");
+    std::string stations = "[";
+    for (const char* link : {"/station.asx", "/list.xspf", "/listen", "/mms.asx"})
+        stations += std::string(stations.size() > 1 ? "," : "") + R"({"name":"S","url_resolved":")" + server.Url(link) + "\"}";
+    server.Route("/json/stations/search", stations + "]");
+    PlaybackSession s("radio-forms");
+    HWND dialog = Searched(s, "jazz");
+    ASSERT_TRUE(dialog) << s.State();
+    EXPECT_TRUE(Spoke(s, "Found 4 stations"));
+    auto asked = [&](const std::string& line) {
+        std::vector<std::string> lines = server.RequestLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    const char* requests[] = {"GET /stream.mp3?via=asx&x=1 HTTP/1.1", "GET /stream.mp3?via=xspf HTTP/1.1",
+                              "GET /stream.mp3?via=pls HTTP/1.1"};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(requests[row]);
+        SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, row, 0);
+        size_t before = s.Now();
+        Key(GetDlgItem(dialog, kResults), VK_RETURN);
+        EXPECT_TRUE(HeardTone(s, before));
+        EXPECT_TRUE(asked(requests[row]));
+    }
+    SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, 3, 0);
+    Key(GetDlgItem(dialog, kResults), VK_RETURN);
+    EXPECT_TRUE(Spoke(s, "This station's link is a playlist with no stream the player can open"));
+    EXPECT_EQ(WaitForDialog(s.app->pid, "Quorvelline", 500), nullptr);   // no box blaming a library
+    Key(GetDlgItem(dialog, kResults), VK_ESCAPE);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
 {
     std::string root = server.Root();

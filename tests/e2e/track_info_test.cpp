@@ -286,12 +286,45 @@ TEST(TrackInfo, AnIcyStreamNamesItsStationItsTitlesAndKeepsThemInTheHistory)
     Close(s.app->window);
     EXPECT_EQ(WaitForExit(*s.app), 0);
     s.app->window = nullptr;
-    // The title that changed while it played is kept once. (The first title comes with
-    // the open itself, before the stream's title sync exists, and raises no change.)
+    // Each title is kept once: the first, which came with the open itself, and the one
+    // that changed while it played.
     std::vector<std::string> history = SongHistory(s.copy.Path("Quorvelline.db"));
-    ASSERT_FALSE(history.empty());
-    EXPECT_EQ(history.back(), "Second title");
-    EXPECT_EQ(std::count(history.begin(), history.end(), "Second title"), 1);
+    EXPECT_EQ(history, (std::vector<std::string>{"First title", "Second title"}));
+}
+
+// Stations send their titles and names in UTF-8 or in the Latin-1 of older servers
+// (Windows-1252, with its curly quote): each is spoken, shown and kept in its letters.
+TEST(TrackInfo, IcyTitlesAndStationNamesReadInUtf8OrLatin1)
+{
+    const std::string first = "Caf\xc3\xa9 del Mar - Se\xc3\xb1orita", second = "\xc3\x89t\xc3\xa9 Sound - Rock\xe2\x80\x99n";
+    for (const char* charset : {"cp1252", "utf-8"}) {
+        SCOPED_TRACE(charset);
+        PlaybackSession s(std::string("icytext") + (charset[0] == 'c' ? "1252" : "8"));
+        WString mp3 = Encode(s.copy, "tone.mp3", 0, 12, {"ffmpeg", "-v", "error", "-i", "IN", "OUT"});
+        StreamServer server(s.copy, mp3, {first, second});
+        ASSERT_TRUE(server.Running());
+        s.copy.WriteIni("Speech", "TrackChange", "1");
+        s.copy.WriteIni("Playback", "RememberState", "1");
+        s.copy.WriteIni("State", "TrackCount", "1");
+        s.copy.WriteIni("State", "CurrentTrack", "0");
+        s.copy.WriteIni("Playlist", "Track0", U8(server.Url(std::string("/live?gap=4&name=Radio%20%C3%89t%C3%A9&charset=") + charset)));
+        s.Start({}, "1");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        s.SaidUntil(1, first);
+        EXPECT_EQ(Say(s, 1), first);
+        EXPECT_EQ(Say(s, 2), "Artist: Caf\xc3\xa9 del Mar");
+        EXPECT_EQ(Say(s, 3), "Station: Radio \xc3\x89t\xc3\xa9");
+        EXPECT_EQ(Caption(s.app->window), "Quorvelline - " + first);
+        // The change comes after the server's pause of four seconds.
+        EXPECT_TRUE(WaitUntil(15000, [&] { return Caption(s.app->window) == "Quorvelline - " + second; }))
+            << Caption(s.app->window);
+        Texts change = s.SaidUntil(1, second);
+        EXPECT_NE(std::find(change.begin(), change.end(), second), change.end());
+        Close(s.app->window);
+        EXPECT_EQ(WaitForExit(*s.app), 0);
+        s.app->window = nullptr;
+        EXPECT_EQ(SongHistory(s.copy.Path("Quorvelline.db")), (std::vector<std::string>{first, second}));
+    }
 }
 
 // Chapter moves heard at the device: the sweep's frequency tells where it plays.

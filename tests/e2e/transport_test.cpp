@@ -498,6 +498,73 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
 
+// An MP3 sent at about the pace it plays: a seek 20 s ahead, far past what has arrived,
+// is refused, and that is said rather than nothing.
+TEST(Transport, ASeekPastWhatHasArrivedIsSaidToBeRefused)
+{
+    PlaybackSession s("seek-ahead");
+    WString mp3 = s.copy.Path("tone.mp3");
+    ASSERT_TRUE(WriteToneMp3(mp3, 60));
+    StreamServer server(s.copy, mp3);
+    ASSERT_TRUE(server.Running());
+    s.Start({s.copy.MakeFile("file.m3u", U8(server.Url("/slow?head=16384&rate=24000&for=60&length=1")) + "\r\n")}, "1");
+    ASSERT_NE(s.Window(), nullptr) << s.State();
+    ASSERT_TRUE(WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        return heard::SoundSeconds(a, 0, a.Frames()) > 0.5;
+    }));
+    for (int i = 0; i < 4; ++i) s.Key(kForward);
+    Texts said = s.SaidUntil(1, "Cannot seek there yet: that part of the stream has not arrived");
+    EXPECT_NE(std::find(said.begin(), said.end(), "Cannot seek there yet: that part of the stream has not arrived"),
+              said.end());
+    EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+}
+
+// The same pace from a server that serves byte ranges (half again as fast as the file
+// plays): the seek asks for the part sought and lands there at once, where it would
+// wait for the download to get there; an MP3 and an Ogg FLAC file.
+TEST(Transport, ASeekPastWhatHasArrivedLandsWhereTheServerServesRanges)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> tool;   // IN: the sweep, OUT: the file served
+    } cases[] = {
+        {"sweep.mp3", {"sox", "IN", "-C", "128", "OUT"}},
+        {"sweep.oga", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "flac", "-f", "ogg", "OUT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaybackSession s(std::string("seek-range-") + (c.name + 6));
+        std::vector<WString> files = MakeSweeps(s.copy);
+        WString served = s.copy.Path(c.name);
+        std::vector<std::string> args = c.tool;
+        for (std::string& a : args) a = a == "IN" ? UnixPath(files[0]) : a == "OUT" ? UnixPath(served) : a;
+        ASSERT_EQ(RunNative(args), 0);
+        size_t rate = ReadFileBytes(served).size() * 3 / 2 / 45;   // the sweeps are 45 s long
+        StreamServer server(s.copy, served);
+        ASSERT_TRUE(server.Running());
+        s.Start({s.copy.MakeFile("file.m3u", U8(server.Url(std::string("/dir/") + c.name + "?rate=" +
+                                                            std::to_string(rate))) + "\r\n")},
+                "1");
+        ASSERT_NE(s.Window(), nullptr) << s.State();
+        ASSERT_TRUE(WaitUntil(20000, [&] {
+            heard::Heard h = s.Before(s.Now() + heard::kWindow);
+            return h.item == 0 && h.position > 1.0;
+        }));
+        double from = s.Before(s.Now()).position;
+        for (int i = 0; i < 4; ++i) s.Key(kForward);
+        // Heard 20 s on within a few seconds (the download alone would take 13 s to get there).
+        double landed = -1;
+        EXPECT_TRUE(WaitUntil(6000, [&] {
+            heard::Heard h = s.Before(s.Now());
+            landed = h.position;
+            return h.item == 0 && h.position > from + 17;
+        })) << "from " << from << " s, heard at " << landed << " s";
+        EXPECT_LT(landed, from + 26);
+        EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
+    }
+}
+
 TEST(Transport, TheTrackAnnouncementNamesArtistAndTitleOrTheFile)
 {
     PlaybackSession s("announce");

@@ -307,6 +307,62 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     EXPECT_FALSE(PathExists(CacheFolder() + u"\\yt-tone1.v2"));
 }
 
+// A watch link of the web host's row (here the local server) is the service's page: it
+// goes to the video engine, which asks the tool for the media and plays its sound,
+// where the audio engine would refuse the page.
+TEST_F(YouTube, AWatchLinkOfTheWebHostPlaysThroughTheVideoEngine)
+{
+    PlaybackSession s("youtubewatchlink");
+    s.copy.WriteIni("Playback", "RememberState", "1");
+    s.copy.WriteIni("State", "TrackCount", "1");
+    s.copy.WriteIni("State", "CurrentTrack", "0");
+    s.copy.WriteIni("Playlist", "Track0", server.Url("/watch?v=tone1"));
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    EXPECT_TRUE(HeardSweep(s.copy.Path("stream.wav"), 0));
+    EXPECT_EQ(Runs(log(), "\"-J\"").size(), 1u);   // the video engine's run of the tool
+    std::vector<std::string> boxes = DismissDialogs(s.app->pid);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The tool writes every letter past ASCII as a JSON escape, those past the first plane
+// as surrogate pairs: the results read and the download is saved in their letters.
+TEST_F(YouTube, EscapedTitlesReadAndSaveInTheirLetters)
+{
+    ServeWatchLink(server, "esc1", media);
+    server.Put("results.jsonl", "{\"id\": \"esc1\", \"title\": \"Emoji \\ud83c\\udfb5 song \\u00e9t\\u00e9 \\u2014 "
+                                "caf\\u00e9 \\\"live\\\" a\\/b\", \"channel\": \"Cha\\u00eene \\\\o/\", "
+                                "\"url\": \"" + server.Url("/watch?v=esc1") + "\"}\n");
+    const std::string title = "Emoji \xf0\x9f\x8e\xb5 song \xc3\xa9t\xc3\xa9 \xe2\x80\x94 caf\xc3\xa9 \"live\" a/b";
+    PlaybackSession s("youtubeescapes");
+    Start(s, true);
+    ASSERT_TRUE(s.Window()) << s.State();
+    PostCommand(s.Window(), 105);
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == edit; }));
+    SetControlText(dialog, kQuery, "cafe");
+    ASSERT_TRUE(PressKeys(edit, {VK_RETURN}));
+    EXPECT_TRUE(SpokeAfterRun(s, "1 results"));
+    EXPECT_EQ(ListRows(dialog, kResults), (std::vector<std::string>{title + " - Cha\xc3\xaene \\o/"}));
+
+    // The file is named from the title, its quotes and slash made blanks.
+    const std::string name = "Emoji \xf0\x9f\x8e\xb5 song \xc3\xa9t\xc3\xa9 \xe2\x80\x94 caf\xc3\xa9  live  a b.m4a";
+    WString saved = DownloadFolder() + u"\\" + W(name);
+    DeleteFileW(saved.c_str());
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, kDownload, 0);
+    EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: " + name)) << Joined(SpokenTexts(s.speech));
+    EXPECT_TRUE(ReadFileBytes(saved) == media) << "nothing whole at " << U8(saved);
+    DeleteFileW(saved.c_str());
+    WString downloads = DownloadFolder();
+    RemoveDirectoryW(downloads.c_str());
+    RemoveDirectoryW(downloads.substr(0, downloads.rfind(u'\\')).c_str());
+    ASSERT_TRUE(PressKeys(list, {VK_ESCAPE}));
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
 // A result played from the cache while a playlist entry was playing: the entry keeps
 // the position it was left at, and the video's position, its bookmark and what the
 // information keys say are the video's, until Next goes back to the playlist.

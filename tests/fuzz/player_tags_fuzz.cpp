@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* v1 = tags.Get(BASS_TAG_ID3)) {
         std::vector<char> own(v1, v1 + 128);
         Id3v1Fields f = ReadId3v1(own.data());
-        // A Latin-1 field's letter past ASCII takes two bytes in UTF-8.
-        FUZZ_CHECK(f.present && f.title.size() <= 60 && f.artist.size() <= 60 && f.album.size() <= 60);
-        FUZZ_CHECK(f.year.size() <= 8 && f.comment.size() <= 60 && f.track >= 0 && f.track < 256);
+        // A Windows-1252 field's letter past ASCII takes up to three bytes in UTF-8 (the euro sign).
+        FUZZ_CHECK(f.present && f.title.size() <= 90 && f.artist.size() <= 90 && f.album.size() <= 90);
+        FUZZ_CHECK(f.year.size() <= 12 && f.comment.size() <= 90 && f.track >= 0 && f.track < 256);
         FUZZ_CHECK(f.genre >= 0 && f.genre < 256);
     }
     for (DWORD type : {BASS_TAG_OGG, BASS_TAG_APE, BASS_TAG_RIFF_INFO}) LookUpList(tags.Get(type));

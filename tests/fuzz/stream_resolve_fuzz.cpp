@@ -26,6 +26,11 @@ WString HttpGetText(const WString& url, const WCHAR*)
     if (!IsHttpUrl(url) || g_next >= g_answers.size()) return WString();
     return DecodeUtf8Bytes(g_answers[g_next++]);
 }
+std::string HttpGetStart(const WString& url, size_t maxBytes)
+{
+    if (!IsHttpUrl(url) || g_next >= g_answers.size()) return std::string();
+    return g_answers[g_next++].substr(0, maxBytes);
+}
 WString EndpointUrl(Endpoint, const WString& path) { return TEXT("http://directory.test") + path; }
 // No menu is shown here: nothing is chosen.
 UINT TrackPopupMenuChoice(HMENU, UINT, int, int, HWND) { return 0; }
@@ -48,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_next = 0;
     WString url = ResolvePlaylistUrl(TEXT("http://station.test/listen.pls"));
     FUZZ_CHECK(g_next <= 3 && (url.empty() || IsHttp(url)));
+
+    g_next = 0;
+    bool unplayable = false;
+    url = ResolveStationLink(TEXT("http://station.test/listen"), unplayable);
+    FUZZ_CHECK(g_next <= 4 && (url.empty() ? unplayable : IsHttp(url)));
 
     RadioSearchResult tuneIn;
     tuneIn.source = TuneIn;

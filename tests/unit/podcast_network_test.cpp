@@ -8,6 +8,7 @@
 #include "online/podcasts/podcast_http.h"
 #include "radio_server.h"
 #include <algorithm>
+#include "online/http_client.h"
 #include "source_path.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(PodcastNet, AnyAnswerIsReturnedWithItsStatusBytesAndPreview)
     EXPECT_EQ(d.networkError, 0u);
 
     FeedFetchDiagnostics d2;
-    EXPECT_EQ(U(HttpGet(W(server.Url("/latin1")), &d2)), "caf\xEF\xBF\xBD ok");   // not UTF-8: replaced
+    EXPECT_EQ(U(HttpGet(W(server.Url("/latin1")), &d2)), "caf\xC3\xA9 ok");   // not UTF-8: read as Windows-1252
 
     // The explicit port of the server is honoured; path and query go as written.
     server.Route("/feed", "body");
@@ -107,26 +108,51 @@ TEST_F(PodcastNet, FailureReportsFor404RefusedAndNoPlayableItems)
                   "Response preview (first 400 chars):\r\n" + silent);
 }
 
-// Every code the feed report can give has its words: those of WinHTTP's failures (and the
-// client's own codes in their numbering) and Win32's; none is a bare number.
+// Every code the client can report has its words (WinHTTP's failures and the client's
+// own in their numbering), none a bare number; Win32's are worded by the system.
 TEST(PodcastReport, EveryErrorCodeOfTheClientHasItsText)
 {
-    struct Case {
-        uint32_t code;
-        const char* what;
-    } cases[] = {
-        {12002, "timed out"},          {12005, "URL is invalid"},       {12007, "name not resolved"},
-        {12017, "operation cancelled"}, {12029, "cannot connect"},       {12030, "connection aborted"},
-        {12031, "connection reset"},   {12152, "invalid server answer"}, {12156, "redirect failed"},
-        {12175, "secure failure"},     {12157, "secure channel error"}, {5, "access denied (Win32)"},
-    };
-    for (const Case& c : cases) {
-        WString text = FormatInternetError(c.code);
-        EXPECT_FALSE(text.empty()) << c.code << " " << c.what;
-        EXPECT_EQ(U(text).find(std::to_string(c.code)), std::string::npos) << U(text);
+    std::vector<DWORD> codes = HttpClientErrorCodes();
+    ASSERT_GE(codes.size(), 40u);
+    codes.push_back(5);   // a Win32 code, worded by the system's table
+    for (DWORD code : codes) {
+        WString text = FormatInternetError(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(U(text).find(std::to_string(code)), std::string::npos) << U(text);
         EXPECT_TRUE(text.empty() || (text.back() != '.' && text.back() != '\n')) << U(text);
     }
     EXPECT_EQ(FormatInternetError(0), WString());
+    // What a failed call gives the client comes out as one of its codes: the socket
+    // errors Wine passes on as WinHTTP's own, anything else as an internal error.
+    struct Case {
+        DWORD system, client;
+    } cases[] = {
+        {0, 0},         {12002, 12002}, {12175, 12175}, {10060, 12002}, {10061, 12029},
+        {10054, 12031}, {11001, 12007}, {8, 12004},     {12999, 12004},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HttpClientErrorOf(c.system), c.client) << c.system;
+        if (c.client) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), HttpClientErrorOf(c.system)), codes.end());
+        }
+    }
+}
+
+// A server that takes the request and never answers: the client gives up when the
+// answer does not come in time and says so in words.
+TEST_F(PodcastNet, AServerThatNeverAnswersTimesOutInWords)
+{
+    HttpLimits limits;
+    limits.connectTimeoutMs = 2000;
+    limits.receiveTimeoutMs = 1000;
+    limits.totalTimeoutMs = 10000;
+    HttpBody body;
+    ULONGLONG started = GetTickCount64();
+    EXPECT_FALSE(HttpGetBody(W(server.Url("/hang")), nullptr, WString(), WString(), limits, body));
+    EXPECT_LT(GetTickCount64() - started, 20000u);
+    EXPECT_EQ(body.status, 0u);
+    EXPECT_EQ(body.error, 12002u);
+    EXPECT_NE(U(FormatInternetError(body.error)).find("timed out"), std::string::npos) << U(FormatInternetError(body.error));
 }
 
 TEST_F(PodcastNet, FeedsChaptersAndSearchesThroughTheServer)
@@ -151,6 +177,21 @@ TEST_F(PodcastNet, FeedsChaptersAndSearchesThroughTheServer)
     EXPECT_FALSE(LoadPodcastChapters(W(server.Url("/ch-missing.json")), chapters));
     EXPECT_FALSE(LoadPodcastChapters(TEXT("file:///tmp/ch.json"), chapters));
     EXPECT_FALSE(LoadPodcastChapters(TEXT(""), chapters));
+    // Whether the request failed, or only the answer held no chapters.
+    server.Route("/ch-none.json", "{\"version\": \"1.2.0\"}");
+    struct Case {
+        const char* path;
+        bool loaded, failed;
+    } cases[] = {{"/ch.json", true, false}, {"/ch-missing.json", false, true}, {"/ch-none.json", false, false},
+                 {"/hang", false, true}};
+    for (const Case& c : cases) {
+        bool failed = !c.failed;
+        ULONGLONG started = GetTickCount64();
+        EXPECT_EQ(LoadPodcastChapters(W(server.Url(c.path)), chapters, &failed), c.loaded) << c.path;
+        EXPECT_EQ(failed, c.failed) << c.path;
+        // A server that never answers is given up on as the other text requests are.
+        EXPECT_LT(GetTickCount64() - started, 25000u) << c.path;
+    }
 
     server.Route("/search", "{\"results\":[{\"collectionName\":\"Caf\xC3\xA9 Talk\",\"artistName\":\"Ann\","
                             "\"feedUrl\":\"http://127.0.0.1/cafe.xml\"}]}");

@@ -63,8 +63,66 @@ TEST(PodcastScan, AttributesAndEnclosuresInEitherQuote)
         {"<enclosure type=\"x\"/><other url=\"http://h/later.mp3\"/>", "http://h/later.mp3"},
         {"<enclosure url=\"http://h/unclosed/>", ""},
         {"<other url=\"http://h/x.mp3\"/>", ""},
+        // Entities decoded, blanks and line breaks around the link removed.
+        {"<enclosure url=\"http://h/e.mp3?token=1&amp;x=2&#38;y=3\"/>", "http://h/e.mp3?token=1&x=2&y=3"},
+        {"<enclosure url=\"\n   http://h/w.mp3\t\r\n \"/>", "http://h/w.mp3"},
     };
     for (const Case& c : cases) EXPECT_EQ(U(GetEnclosureUrl(W(c.item))), c.url) << c.item;
+}
+
+TEST(PodcastScan, LinksResolveAgainstTheFeedUrl)
+{
+    struct Case {
+        const char* base;
+        const char* link;
+        const char* url;
+    } cases[] = {
+        {"http://h:8/casts/feed.xml?k=1", "media/a.mp3", "http://h:8/casts/media/a.mp3"},
+        {"http://h:8/casts/feed.xml", "./a.mp3", "http://h:8/casts/a.mp3"},
+        {"http://h:8/casts/deep/feed.xml", "../../a.mp3?x=1", "http://h:8/a.mp3?x=1"},
+        {"http://h:8/casts/feed.xml", "../../../a.mp3", "http://h:8/a.mp3"},
+        {"http://h:8/casts/feed.xml", "/root/a.mp3", "http://h:8/root/a.mp3"},
+        {"https://h/casts/feed.xml", "//cdn.example/a.mp3", "https://cdn.example/a.mp3"},
+        {"http://h/casts/feed.xml?k=1", "?v=2", "http://h/casts/feed.xml?v=2"},
+        {"http://h", "a.mp3", "http://h/a.mp3"},
+        {"http://h?q=/x/", "a.mp3", "http://h/a.mp3"},
+        {"http://h/casts/", "a.mp3", "http://h/casts/a.mp3"},
+        {"http://h/casts/feed.xml", "https://other/a.mp3", "https://other/a.mp3"},
+        {"http://h/casts/feed.xml", "ftp://other/a.mp3", "ftp://other/a.mp3"},
+        {"http://h/casts/feed.xml", "", ""},
+        {"file:///c/feed.xml", "a.mp3", "a.mp3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(U(ResolveLinkAgainst(W(c.base), W(c.link))), c.url) << c.base << " + " << c.link;
+}
+
+TEST(PodcastScan, FeedBytesInTheirDeclaredEncoding)
+{
+    struct Case {
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Caf\xe9 \x92</t>", "Caf\xc3\xa9 \xe2\x80\x99"},
+        {"<?xml version='1.0' encoding='windows-1252'?><t>\x80</t>", "\xe2\x82\xac"},
+        {"\n <?xml version=\"1.0\" encoding=\"iso-8859-2\"?><t>\xb1</t>", "\xc4\x85"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><t>\xc1</t>", "\xd0\xb0"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>Caf\xc3\xa9</t>", "Caf\xc3\xa9"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>Caf\xe9</t>", "Caf\xc3\xa9"},   // not UTF-8 after all
+        {"<rss><t>Caf\xc3\xa9</t>", "Caf\xc3\xa9"},
+        {"<rss><t>Caf\xe9</t>", "Caf\xc3\xa9"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>", "\xc3\xa9"},   // the mark rules
+        {std::string("\xFF\xFE<\0t\0>\0\xe9\0", 10), "\xc3\xa9"},
+        {std::string("\xFE\xFF\0<\0t\0>\0\xe9", 10), "\xc3\xa9"},
+        {"<?xml encoding=\"x-unknown\"?><t>\xe9</t>", "\xc3\xa9"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        // What stands between <t> and </t>.
+        std::string text = U(DecodeFeedBytes(c.bytes));
+        size_t at = text.find("<t>");
+        std::string got = at == std::string::npos ? text : text.substr(at + 3);
+        if (got.size() >= 4 && got.compare(got.size() - 4, 4, "</t>") == 0) got.resize(got.size() - 4);
+        EXPECT_EQ(got, c.text) << c.bytes;
+    }
 }
 
 TEST(PodcastScan, NotesBecomePlainTextAndOneLineSummaries)
@@ -155,6 +213,14 @@ TEST(PodcastFeed, ChannelTitleOnlyBeforeTheFirstItemAndNothingFromNonFeeds)
                                    "<enclosure url=\"http://h/a\"/></item></channel>"),
                                  channel, episodes, nullptr));
     EXPECT_EQ(U(channel), "A & B");
+    // Pretty-printed: the titles without the blanks and line breaks around them.
+    EXPECT_TRUE(ParsePodcastFeed(W("<channel>\n  <title>\n    Pretty Printed Cast\n  </title>\n  <item>\n"
+                                   "    <title>\n      Ep\n    </title>\n    <enclosure url=\"http://h/a\"/>\n  </item>"
+                                   "<item><title>  \n </title><enclosure url=\"http://h/b\"/></item></channel>"),
+                                 channel, episodes, nullptr));
+    EXPECT_EQ(U(channel), "Pretty Printed Cast");
+    ASSERT_EQ(episodes.size(), 1u);
+    EXPECT_EQ(U(episodes[0].title), "Ep");
     FeedFetchDiagnostics d;
     for (const char* text : {"<html><body>Not found</body></html>", "{\"items\":[]}", "", "<item", "</item><item>"}) {
         EXPECT_FALSE(ParsePodcastFeed(W(text), channel, episodes, &d)) << text;

@@ -56,6 +56,35 @@ TEST(Endpoints, DefaultsAndTheOverrideOfScheme_Host_AndPort)
     EXPECT_EQ(U(EndpointUrl(Endpoint::GitHubApi, TEXT("/x"))), "https://api.github.com/x");
 }
 
+// The video service's pages are known by the row's host (a test's local server when
+// the row is pointed at one) and by the service's own host names.
+TEST(Endpoints, YouTubePagesOnTheRowsHostOrTheServicesOwn)
+{
+    struct Case {
+        const char* url;
+        bool page;
+    } cases[] = {
+        {"http://127.0.0.1:8123/watch?v=abc", true},
+        {"HTTP://127.0.0.1:8123/playlist?list=PL1", true},
+        {"http://127.0.0.1:8123/media/abc.m4a", false},
+        {"http://127.0.0.1:8124/watch?v=abc", false},
+        {"https://www.youtube.com/watch?v=abc", true},
+        {"https://m.youtube.com/watch?v=abc", true},
+        {"http://youtube.com/playlist?list=PL1", true},
+        {"https://youtu.be/abc", true},
+        {"https://youtu.be/", false},
+        {"https://www.youtube.com/channel/x", false},
+        {"https://notyoutube.com/watch?v=abc", false},
+        {"http://radio.example/live?from=youtube.com/watch", false},
+        {"ftp://www.youtube.com/watch?v=abc", false},
+    };
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_YOUTUBE_WEB"), TEXT("http://127.0.0.1:8123"));
+    for (const Case& c : cases) EXPECT_EQ(IsYouTubePageUrl(W(c.url)), c.page) << c.url;
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_YOUTUBE_WEB"), nullptr);
+    EXPECT_FALSE(IsYouTubePageUrl(W("http://127.0.0.1:8123/watch?v=abc")));
+    EXPECT_TRUE(IsYouTubePageUrl(W("https://www.youtube.com/watch?v=abc")));
+}
+
 TEST_F(Radio, HttpGetGivesTheBodyOnlyForA2xxAnswerWithinItsBounds)
 {
     server.Route("/ok", "caf\xC3\xA9 \xFF end");

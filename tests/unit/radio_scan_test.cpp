@@ -193,6 +193,8 @@ TEST(StreamResolution, PlaylistUrls)
         {"http://host/a.pls?x=1", true}, {"HTTP://HOST/LIST.M3U8", true}, {"http://h/a.m3u", true},
         {"http://host/a.pls#x", false},  {"http://h/a.m3u8x", false},     {".m3u", false},
         {"x.m3u", true},                 {"http://h/a.mp3", false},       {"", false},
+        {"http://h/a.ASX", true},        {"http://h/a.xspf?k=1", true},   {"http://h/a.wax", true},
+        {"http://h/asx", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlaylistUrl(W(c.url)), c.playlist) << c.url;
 }
@@ -210,6 +212,10 @@ TEST(StreamResolution, FirstStreamOfABody)
         {"HTTP://H/UPPER\nhttp://h/lower\n", "http://h/lower"},
         {"# only comments\n\n", ""},
         {"", ""},
+        {"<ASX version=\"3.0\"><ENTRY><REF HREF=\"mms://h/x\"/><REF HREF=\"http://h/a?b=1&amp;c=2\"/></ENTRY></ASX>", ""},
+        {"<asx><entry><ref href='mms://h/x'/></entry><entry><ref href=' http://h/2 '/></entry></asx>", "http://h/2"},
+        {"<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>http://h/x?a=1&amp;b=2</location>"
+         "</track></trackList></playlist>", "http://h/x?a=1&b=2"},
     };
     for (const Case& c : cases) EXPECT_EQ(U(ExtractFirstStreamUrl(c.body)), c.url) << c.body;
 }
@@ -229,6 +235,18 @@ TEST(StreamResolution, PlaylistEntriesPlsAndM3u)
     EXPECT_EQ(U(e[1].label), "Stream 2");
     EXPECT_EQ(U(e[2].label), "Stream 3");
     EXPECT_TRUE(ParsePlaylistEntries("garbage\x01\x02\xff").empty());
+
+    // ASX and XSPF: each entry's link with its title, or the stream's number.
+    e = ParsePlaylistEntries("<asx><entry><title>One &amp; Only</title><ref href=\"http://h/1\"/></entry>"
+                             "<entry><ref href=\"rtsp://h/2\"/></entry><entry><ref href=\"http://h/3\"/></entry></asx>");
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(U(e[0].label), "One & Only");
+    EXPECT_EQ(U(e[1].url), "http://h/3");
+    EXPECT_EQ(U(e[1].label), "Stream 3");
+    e = ParsePlaylistEntries("<?xml version=\"1.0\"?><playlist><trackList><track><title>T</title>"
+                             "<location>http://h/t</location></track></trackList></playlist>");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(U(e[0].label), "T");
 
     // The first of each key counts, wherever it stands, as written with its letter case;
     // a number with a leading zero is another key, and an empty title gives the label.

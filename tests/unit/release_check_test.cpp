@@ -276,10 +276,16 @@ TEST_F(ReleaseServer, TheCheckAsksTheReleaseListAndTakesOnlyA200)
     EXPECT_NE(request.find("\"Accept\": \"application/vnd.github.v3+json\""), std::string::npos) << request;
     EXPECT_NE(request.find("\"User-Agent\": \"Quorvelline/1.0\""), std::string::npos) << request;
 
-    // An error answer whose body looks like a release list is still an error.
-    server.Route(path, FixtureList({FixtureRelease("v99.0.0", "", kWinZip)}), 403);
-    EXPECT_EQ(CheckForUpdate().errorMessage, "Failed to connect to GitHub. Please check your internet connection.");
-    server.Route(path, FixtureList({FixtureRelease("v99.0.0", "", kWinZip)}), 500);
+    // An error answer whose body looks like a release list is still an error, said as
+    // the answer it was: the server was reached.
+    for (int status : {403, 404, 500, 503}) {
+        server.Route(path, FixtureList({FixtureRelease("v99.0.0", "", kWinZip)}), status);
+        UpdateCheckResult failed = CheckForUpdate();
+        EXPECT_EQ(failed.errorMessage, "GitHub answered with HTTP status " + std::to_string(status) + ".");
+        EXPECT_FALSE(failed.updateAvailable);
+    }
+    // Nobody there: the connection failed.
+    SetEnvironmentVariableW(TEXT("QUORVELLINE_ENDPOINT_GITHUB_API"), TEXT("http://127.0.0.1:9"));
     EXPECT_EQ(CheckForUpdate().errorMessage, "Failed to connect to GitHub. Please check your internet connection.");
 }
 

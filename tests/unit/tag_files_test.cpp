@@ -188,12 +188,22 @@ TEST_F(TagFiles, EachTagFormatGivesTheTextsOfTheTagWindow)
                                               "artist=Band", "-metadata", "album=Disc", "-metadata", "date=1999",
                                               "-metadata", "track=7", "-metadata", "genre=Rock", "-metadata",
                                               "comment=Only in TXXX"}),
-         {"Band - Caf\xc3\xa9", "Band", "Disc", "1999", "7", "Rock", "No comment"}},
+         {"Band - Caf\xc3\xa9", "Band", "Disc", "1999", "7", "Rock", "Only in TXXX"}},
         {"v2.4 by FFmpeg", Ffmpeg("ff24.mp3", {"-id3v2_version", "4", "-metadata", "title=\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f",
                                               "-metadata", "artist=Band", "-metadata", "date=2004", "-metadata",
-                                              "genre=Jazz"}),
+                                              "genre=Jazz", "-metadata", "comment=Tr\xc3\xa8s bien"}),
          {"Band - \xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f", "Band", "No album", "2004", "No track", "Jazz",
-          "No comment"}},
+          "Tr\xc3\xa8s bien"}},
+        {"v2.3 comments: a player's data under a description first, the comment in another language",
+         Write("comms.mp3", Id3v2(3, Frame(3, "COMM", std::string("\0eng", 4) + std::string("iTunNORM\0 0000 0001", 19)) +
+                                      Frame(3, "COMM", std::string("\0XXX\0", 5) + "Plain note") +
+                                      Frame(3, "TIT2", std::string("\0T", 2))) +
+                                 body),
+         {"T", "No artist", "No album", "No year", "No track", "No genre", "Plain note"}},
+        {"v2.4 comment under a description only", Write("commd.mp3", Id3v2(4, Frame(4, "COMM", std::string("\3fra", 4) +
+                                                                                          std::string("Notes\0Bien", 10))) +
+                                                                         body),
+         {"No title", "No artist", "No album", "No year", "No track", "No genre", "Bien"}},
         {"v2.3 by hand, every encoding, APIC first",
          Write("hand23.mp3",
                Id3v2(3, apic + Frame(3, "TIT2", std::string("\0Caf\xe9", 5)) +

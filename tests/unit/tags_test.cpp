@@ -76,6 +76,29 @@ TEST(Tags, HeaderLinesAreFoundByNameWithoutRegardToCase)
     EXPECT_EQ(FindNameValueTag(list.c_str(), "TIT"), "");
 }
 
+// Stations send their titles and names in UTF-8 or in Latin-1 (Windows-1252): text
+// that is not valid UTF-8 is read in that code page, valid UTF-8 is kept.
+TEST(Tags, StreamTitlesAndHeadersInLatin1OrUtf8)
+{
+    struct Case { const char* raw; const char* utf8; } cases[] = {
+        {"Caf\xe9 del Mar - Se\xf1orita", "Caf\xc3\xa9 del Mar - Se\xc3\xb1orita"},
+        {"Rock\x92n \x80 5", "Rock\xe2\x80\x99n \xe2\x82\xac 5"},
+        {"Caf\xc3\xa9 \xf0\x9f\x8e\xb5", "Caf\xc3\xa9 \xf0\x9f\x8e\xb5"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(GetQuotedMetaValue(("StreamTitle='" + std::string(c.raw) + "';").c_str(), "StreamTitle"), c.utf8);
+        EXPECT_EQ(GetQuotedMetaValue(("StreamTitle=\"" + std::string(c.raw) + "\"").c_str(), "StreamTitle"), c.utf8);
+        std::string block = "ICY 200 OK\r\n" + std::string("icy-name: ") + c.raw + "\r\n";
+        block += std::string(2, '\0');
+        EXPECT_EQ(GetHeaderValue(block.c_str(), "icy-name"), c.utf8);
+        std::string id3 = "TAG" + std::string(c.raw);
+        id3.resize(128, '\0');
+        EXPECT_EQ(ReadId3v1(id3.c_str()).title, c.utf8);
+    }
+}
+
 TEST(Tags, Id3v2FramesByVersion)
 {
     std::string payload = std::string(1, '\3') + "Song";

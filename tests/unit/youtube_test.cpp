@@ -33,13 +33,17 @@ TEST(YouTubeReader, ScannerRules)
     } cases[] = {
         {R"({"title": "Say \"hi\" now"})", "title", "Say \"hi\" now"},
         {R"({"title": "one\ntwo"})", "title", "one two"},
-        {R"({"title": "caf\u00e9"})", "title", "caf\\u00e9"},
+        {R"({"title": "caf\u00e9 \u00C9t\u00e9"})", "title", "caf\xc3\xa9 \xc3\x89t\xc3\xa9"},
+        {R"({"title": "Emoji \ud83c\udfb5 song \u2014 x"})", "title", "Emoji \xf0\x9f\x8e\xb5 song \xe2\x80\x94 x"},
+        {R"({"title": "half \ud83c then \udfb5 \u12"})", "title", "half \xef\xbf\xbd then \xef\xbf\xbd \\u12"},
+        {R"({"title": "a\/b \\", "id": "x"})", "title", "a/b \\"},
+        {R"({"title": "nul\u0000end \x"})", "title", "nul end \\x"},
         {R"({"title": "runs to the end)", "title", "runs to the end"},
         {R"({"channel_id": "UC1", "channel": "Real"})", "channel", "Real"},
         {R"({"fulltitle": "Full", "channelTitle": "C"})", "title", ""},
         {R"({"duration": 212.0, "id": "x"})", "duration", ""},
         {R"({"a": {"id": "deep"}, "id": "top"})", "id", "deep"},
-        {R"({"title": "a\\n b \t c"})", "title", "a\\  b \\t c"},
+        {R"({"title": "a\\n b \t c"})", "title", "a\\n b   c"},
     };
     for (const Case& c : cases) EXPECT_EQ(U8(JsonFindString(W(c.text), W(c.key).c_str())), c.value) << c.text;
     // A title made of escapes is read in one pass: 200,000 of them are no hang.

@@ -102,6 +102,15 @@ struct UrlSource : Source {
     std::vector<uint8_t> tail;
     int64_t tailStart = -1;
     AVIOContext* io = nullptr;   // the demuxer's input over the stored bytes
+    // A seek past what has arrived, on a server that serves byte ranges: a second download
+    // from a byte near the place sought, stored beside the first (jumpStart -1: none).
+    std::vector<uint8_t> jump;
+    int64_t jumpStart = -1;
+    bool jumpDone = false, noRanges = false;
+    AVIOContext* jumpNet = nullptr;
+    HANDLE jumpThread = nullptr;
+    std::atomic<bool> jumpCancel{false};
+    std::atomic<int64_t> jumpDeadline{0};   // as `deadline`, for the second download
 
     // The decoded side (decode thread, Read, Seek).
     Decoder decoder;
@@ -117,6 +126,7 @@ struct UrlSource : Source {
 
     ~UrlSource() override {
         Cancel();
+        EndJump();
         for (HANDLE* t : {&decodeThread, &downloadThread}) {
             if (!*t) continue;
             WaitForSingleObject(*t, INFINITE);
@@ -215,6 +225,95 @@ struct UrlSource : Source {
     bool InTail(int64_t pos) const {
         return tailStart >= 0 && pos >= tailStart && pos < tailStart + (int64_t)tail.size();
     }
+    bool InJump(int64_t pos) const {
+        return jumpStart >= 0 && pos >= jumpStart && pos < jumpStart + (int64_t)jump.size();
+    }
+    // Whether a read at `pos` waits for the second download rather than the first.
+    bool AheadInJump(int64_t pos) const {
+        return jumpStart >= 0 && pos >= jumpStart && pos >= base + (int64_t)bytes.size();
+    }
+
+    // ---- The second download, from a byte past what has arrived ----
+
+    static int JumpInterrupt(void* opaque) {
+        UrlSource* self = static_cast<UrlSource*>(opaque);
+        if (self->cancel.load() || self->jumpCancel.load()) return 1;
+        int64_t due = self->jumpDeadline.load();
+        return due && NowMs() > due ? 1 : 0;
+    }
+
+    void JumpDownload() {
+        std::vector<uint8_t> chunk(65536);
+        while (!cancel && !jumpCancel) {
+            jumpDeadline = NowMs() + timeoutMs;
+            int n = avio_read_partial(jumpNet, chunk.data(), (int)chunk.size());
+            if (n == 0) { Sleep(5); continue; }
+            std::lock_guard<std::mutex> hold(storeLock);
+            if (n < 0) break;
+            jump.insert(jump.end(), chunk.data(), chunk.data() + n);
+            storeWake.notify_all();
+        }
+        std::lock_guard<std::mutex> hold(storeLock);
+        jumpDone = true;
+        storeWake.notify_all();
+    }
+
+    static DWORD WINAPI JumpMain(void* self) {
+        static_cast<UrlSource*>(self)->JumpDownload();
+        return 0;
+    }
+
+    // Ends the second download, if one runs, and forgets what it brought.
+    void EndJump() {
+        if (jumpThread) {
+            jumpCancel = true;
+            WaitForSingleObject(jumpThread, INFINITE);
+            CloseHandle(jumpThread);
+            jumpThread = nullptr;
+        }
+        if (jumpNet) avio_closep(&jumpNet);
+        std::lock_guard<std::mutex> hold(storeLock);
+        jump.clear();
+        jumpStart = -1;
+        jumpDone = false;
+        jumpCancel = false;
+    }
+
+    // A second download from `start` on; false when the server does not serve ranges
+    // (FFmpeg refuses an answer that starts anywhere else) or the request failed.
+    bool StartJump(int64_t start) {
+        EndJump();
+        AVDictionary* options = NetOptions();
+        av_dict_set(&options, "icy", "0", 0);
+        av_dict_set_int(&options, "offset", start, 0);
+        av_dict_set(&options, "seekable", "-1", 0);   // told by the answer: a range, or the whole file
+        AVIOInterruptCB callback = {JumpInterrupt, this};
+        jumpDeadline = NowMs() + timeoutMs;
+        int rc = avio_open2(&jumpNet, url_.c_str(), AVIO_FLAG_READ, &callback, &options);
+        jumpDeadline = 0;
+        av_dict_free(&options);
+        if (rc < 0) {
+            jumpNet = nullptr;
+            return false;
+        }
+        // A server that answered with the whole file, from its start, serves no ranges.
+        if (!(jumpNet->seekable & AVIO_SEEKABLE_NORMAL)) {
+            avio_closep(&jumpNet);
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> hold(storeLock);
+            jumpStart = start;
+        }
+        jumpThread = CreateThread(nullptr, 0, JumpMain, this, 0, nullptr);
+        if (!jumpThread) {
+            avio_closep(&jumpNet);
+            std::lock_guard<std::mutex> hold(storeLock);
+            jumpStart = -1;
+            return false;
+        }
+        return true;
+    }
 
     // The demuxer's reads wait for the download, unless the fetched end of the file
     // holds them, or they are past the end.
@@ -222,10 +321,17 @@ struct UrlSource : Source {
         UrlSource* s = static_cast<UrlSource*>(opaque);
         std::unique_lock<std::mutex> hold(s->storeLock);
         s->storeWake.wait(hold, [&] {
+            if (s->AheadInJump(s->readPos)) return s->cancel.load() || s->InJump(s->readPos) || s->jumpDone;
             return s->cancel || s->readPos < s->base + (int64_t)s->bytes.size() || s->downloaded ||
                    s->InTail(s->readPos) || (s->total >= 0 && s->readPos >= s->total);
         });
         if (s->cancel) return AVERROR_EXIT;
+        if (s->AheadInJump(s->readPos) && s->InJump(s->readPos)) {
+            int n = (int)std::min<int64_t>(s->jumpStart + (int64_t)s->jump.size() - s->readPos, size);
+            memcpy(buf, s->jump.data() + (s->readPos - s->jumpStart), (size_t)n);
+            s->readPos += n;
+            return n;
+        }
         int64_t avail = s->base + (int64_t)s->bytes.size() - s->readPos;
         if (avail <= 0 && s->InTail(s->readPos)) {
             int n = (int)std::min<int64_t>(s->tailStart + (int64_t)s->tail.size() - s->readPos, size);
@@ -326,7 +432,7 @@ struct UrlSource : Source {
 
     bool Seek(QWORD pos, DWORD) override {
         if (!seekable || live) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }
-        if (!NearDownloaded(pos)) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }
+        if (!NearDownloaded(pos) && !JumpNear(pos)) { BassSetError(BASS_ERROR_NOTAVAIL); return false; }
         std::lock_guard<std::mutex> dec(decodeLock);
         if (!decoder.Seek(pos)) return false;
         std::lock_guard<std::mutex> hold(ringLock);
@@ -346,6 +452,23 @@ struct UrlSource : Source {
         if (downloaded || length == (QWORD)-1 || length == 0) return true;
         double share = std::min(1.0, (double)pos / (double)length);
         return (int64_t)(share * (double)total) + 16384 <= base + (int64_t)bytes.size();
+    }
+
+    // A seek past what has arrived: the bytes from a little before the place sought (by
+    // its share of the length) are asked for at once, when the server serves ranges.
+    bool JumpNear(QWORD pos) {
+        QWORD length = Length();
+        if (noRanges || !keepAll || total <= 0 || length == (QWORD)-1 || length == 0) return false;
+        const int64_t kBefore = 65536;   // the demuxer's own estimate may fall a little earlier
+        double share = std::min(1.0, (double)pos / (double)length);
+        int64_t start = std::max<int64_t>(0, (int64_t)(share * (double)total) - kBefore);
+        {
+            std::lock_guard<std::mutex> hold(storeLock);
+            if (jumpStart >= 0 && start >= jumpStart && start <= jumpStart + (int64_t)jump.size() + kBefore) return true;
+        }
+        if (StartJump(start)) return true;
+        noRanges = true;   // not asked again
+        return false;
     }
 
     const char* Tags(DWORD type) override { return tags.Get(type); }
@@ -486,7 +609,10 @@ struct UrlSource : Source {
         return options;
     }
 
+    std::string url_;   // the URL opened, for the second download
+
     bool Open(const std::string& url, DWORD flags, bool aacOnly) {
+        url_ = url;
         AVDictionary* options = NetOptions();
         AVIOInterruptCB callback = {Interrupt, this};
         deadline = NowMs() + timeoutMs;

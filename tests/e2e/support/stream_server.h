@@ -1,6 +1,6 @@
 // The local HTTP server of the stream tests (support/stream_server.py, on 127.0.0.1
 // only): serves one audio file as a progressive download and as an ICY stream whose
-// title changes from "First title" to "Second title". Stopped with the test. Also the
+// title changes from "First title" to "Second title" (or the titles given). Stopped with the test. Also the
 // tone MP3 the tests serve or play, made by sox.
 #pragma once
 #include "e2e/support/driver.h"
@@ -20,11 +20,15 @@ inline bool WriteToneMp3(const WString& path, double seconds, int frequency = 44
 
 class StreamServer {
 public:
-    StreamServer(const PortableCopy& copy, const WString& audio)
+    // `titles`: the ICY stream's titles, in UTF-8.
+    StreamServer(const PortableCopy& copy, const WString& audio,
+                 const std::vector<std::string>& titles = {"First title", "Second title"})
     {
         std::string script = TestsPath("e2e/support/stream_server.py");
         WString portFile = copy.Path("port.txt");
-        pid_ = Spawn({"python3", script, UnixPath(audio), UnixPath(portFile), "First title", "Second title"});
+        std::vector<std::string> args = {"python3", script, UnixPath(audio), UnixPath(portFile)};
+        args.insert(args.end(), titles.begin(), titles.end());
+        pid_ = Spawn(args);
         WaitUntil(10000, [&] { return !ReadFileBytes(portFile).empty(); });
         port_ = ReadFileBytes(portFile);
     }

@@ -7,12 +7,15 @@ Usage: stream_server.py AUDIOFILE PORTFILE [TITLE ...]
           a metadata block follows every 4096 bytes: the titles take equal shares of
           the file, in order. A changed title comes after a pause of ?gap=SECONDS
           (default 0); an unchanged one is sent as an empty block or repeated. The
-          first ?lead=BYTES (default 0) carry empty blocks only.
+          first ?lead=BYTES (default 0) carry empty blocks only. ?name=STATION (default
+          "Test Radio") is the icy-name; ?charset=NAME (default utf-8) encodes it and
+          the titles.
   /slow   ?head=BYTES are sent at once, then ?rate=BYTES per second for ?for=SECONDS,
           then the rest at once; with ?length=1 the length is sent, else none
   /hang   accepts the request and never answers
   /dir/NAME  the file NAME from AUDIOFILE's folder (HLS playlists and segments, Ogg files),
-             with a range request answered by its range, unless ?norange=1
+             with a range request answered by its range, unless ?norange=1; with
+             ?rate=BYTES the whole file is sent at that many bytes a second (a range at once)
 The chosen port is written to PORTFILE (whole, by renaming). With the environment
 variable STREAM_SERVER_TLS_DIR set, it serves HTTPS with a self-signed certificate made
 in that folder. The server stops when it is killed, when the process that started it
@@ -49,24 +52,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 self.wfile.write(data)
             elif url.path == '/live':
-                self.live(float(query.get('gap', '0')), int(query.get('lead', '0')))
+                self.live(float(query.get('gap', '0')), int(query.get('lead', '0')), query.get('name', 'Test Radio'),
+                          query.get('charset', 'utf-8'))
             elif url.path == '/slow':
                 self.slow(int(query.get('head', '0')), float(query.get('rate', '1000')),
                           float(query.get('for', '1')), query.get('length') == '1')
             elif url.path == '/hang':
                 time.sleep(60)
             elif url.path.startswith('/dir/'):
-                self.folder_file(url.path[5:], query.get('norange') == '1')
+                self.folder_file(url.path[5:], query.get('norange') == '1', float(query.get('rate', '0')))
             else:
                 self.send_error(404)
         except (BrokenPipeError, ConnectionResetError):
             pass
 
-    def live(self, gap, lead):
+    def live(self, gap, lead, name, charset):
         meta = self.headers.get('Icy-MetaData') == '1'
         self.send_response(200)
         self.send_header('Content-Type', 'audio/mpeg')
-        self.send_header('icy-name', 'Test Radio')
+        self._headers_buffer.append(b'icy-name: ' + name.encode(charset) + b'\r\n')
         self.send_header('icy-genre', 'Tones')
         self.send_header('icy-br', '128')
         if meta:
@@ -93,11 +97,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(gap)
             sent = title
-            block = ("StreamTitle='%s';" % title).encode()
+            block = b"StreamTitle='" + title.encode(charset) + b"';"
             blocks = (len(block) + 15) // 16
             self.wfile.write(bytes([blocks]) + block.ljust(blocks * 16, b'\0'))
 
-    def folder_file(self, name, norange):
+    def folder_file(self, name, norange, rate=0):
         folder = os.path.dirname(os.path.abspath(sys.argv[1]))
         path = os.path.abspath(os.path.join(folder, name))
         if not path.startswith(folder + os.sep) or not os.path.isfile(path):
@@ -120,7 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not norange:
             self.send_header('Accept-Ranges', 'bytes')
         self.end_headers()
-        self.wfile.write(body)
+        if rate <= 0 or ranges:
+            self.wfile.write(body)
+            return
+        step = max(1, int(rate / 20))
+        for pos in range(0, len(body), step):
+            self.wfile.write(body[pos:pos + step])
+            self.wfile.flush()
+            time.sleep(0.05)
 
     def slow(self, head, rate, seconds, length):
         self.send_response(200)
