@@ -151,6 +151,10 @@ TEST(Tray, ItsMenuAnswersTheKeysWhileTheWindowIsHidden)
     s.Start({}, "4");
     HWND w = s.Window();
     ASSERT_NE(w, nullptr) << s.State();
+    // In front before the key: a window activated while its key is on the way takes the
+    // keyboard's real state (no Ctrl) from the X server, and the key would be a plain H.
+    // After the test before, the notification area's window may still have the keyboard.
+    ASSERT_TRUE(BringToFront(w));
     s.Key({'H', true, false, 106});
     ASSERT_TRUE(WaitUntil(5000, [&] { return !Shown(w); }));
     // A window of the test's own stands for the notification area, which has the
