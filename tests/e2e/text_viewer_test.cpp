@@ -57,8 +57,6 @@ TEST_F(TextViewer, TheGuideOpensOnItsFirstLineAndDownReadsTheNext)
     ASSERT_GT(lines.size(), 4u);
     ASSERT_EQ(lines[0], "Quorvelline: a media player for the keyboard and the screen reader");
     std::vector<std::string> read = WaitRead(from, "multi line");
-    Sleep(50);
-    read = ReadTexts(speech, from);
     ASSERT_GE(read.size(), 2u) << Joined(read);
     EXPECT_EQ(read[read.size() - 2], "Readme, dialog") << Joined(read);
     EXPECT_EQ(read.back(), "edit, read only, multi line, " + lines[0]) << Joined(read);
