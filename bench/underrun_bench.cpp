@@ -13,6 +13,7 @@
 // Run: wine build/bench/underrun_bench.exe.so [SECONDS]  (better: bench/underruns.sh)
 #include <windows.h>
 #include "platform/audio/core/bass.h"
+#include "tests/numbered_frames.h"
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -41,23 +42,6 @@ double Seconds()
 // the right; k's place within its period and its period's count tell the frame.
 float Left(long k) { return 0.25f + 0.5f * (float)(k % 100) / 100.0f + 0.001f * (float)((k / 100) % 97); }
 float Right(long k) { return -Left(k); }
-
-struct Tone {
-    long next = 0;
-    long frames = 0;
-};
-
-DWORD CALLBACK ToneProc(HSTREAM, void* buffer, DWORD length, void* user)
-{
-    Tone* t = static_cast<Tone*>(user);
-    long n = std::min<long>(t->frames - t->next, (long)(length / 8));
-    float* s = static_cast<float*>(buffer);
-    for (long i = 0; i < n; ++i, ++t->next) {
-        s[i * 2] = Left(t->next);
-        s[i * 2 + 1] = Right(t->next);
-    }
-    return (DWORD)(n * 8) | (t->next == t->frames ? BASS_STREAMPROC_END : 0);
-}
 
 void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) { SetEvent(static_cast<HANDLE>(user)); }
 
@@ -152,9 +136,10 @@ int main(int argc, char** argv)
     } else if (!BASS_GetDeviceInfo(1, &info) || strcmp(info.name, "Null output") == 0) {
         fprintf(stderr, "the system lists no output device\n");
     } else {
-        Tone tone;
+        NumberedFrames tone;
+        tone.left = Left;
         tone.frames = device.expected;
-        HSTREAM stream = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, ToneProc, &tone);
+        HSTREAM stream = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, NumberedFramesProc, &tone);
         HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, OnEnd, ended);
         double start = Seconds();

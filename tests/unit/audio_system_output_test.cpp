@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "native_process.h"
+#include "numbered_frames.h"
 #include "unit/support/run_folder.h"
 
 namespace {
@@ -36,23 +37,6 @@ void SendAlsaToFile()
 // Frame k of the sound: never silent on both sides, and different from its neighbours.
 float Left(long k) { return 0.25f + 0.5f * (float)(k % 997) / 997.0f; }
 float Right(long k) { return -Left(k); }
-
-struct Ramp {
-    long next = 0;
-    long frames = 0;
-};
-
-DWORD CALLBACK RampProc(HSTREAM, void* buffer, DWORD length, void* user)
-{
-    Ramp* r = static_cast<Ramp*>(user);
-    long n = std::min<long>(r->frames - r->next, (long)(length / 8));
-    float* s = static_cast<float*>(buffer);
-    for (long i = 0; i < n; ++i, ++r->next) {
-        s[i * 2] = Left(r->next);
-        s[i * 2 + 1] = Right(r->next);
-    }
-    return (DWORD)(n * 8) | (r->next == r->frames ? BASS_STREAMPROC_END : 0);
-}
 
 void CALLBACK OnEnd(HSYNC, DWORD, DWORD, void* user) { SetEvent(static_cast<HANDLE>(user)); }
 
@@ -105,9 +89,10 @@ TEST(AudioSystemOutput, ASoundReachesTheSystemDeviceWholeThroughTheAudioClient)
     BASS_DEVICEINFO info;
     ASSERT_TRUE(BASS_GetDeviceInfo(1, &info));
     ASSERT_STRNE(info.name, "Null output") << "the system lists no output device";
-    Ramp ramp;
+    NumberedFrames ramp;
+    ramp.left = Left;
     ramp.frames = 44100;   // a second
-    HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, RampProc, &ramp);
+    HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, NumberedFramesProc, &ramp);
     ASSERT_NE(h, 0u);
     HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     BASS_ChannelSetSync(h, BASS_SYNC_END, 0, OnEnd, ended);
