@@ -12,7 +12,7 @@ using namespace e2e;
 
 namespace {
 
-const int kShuffle = 215;
+const int kShuffle = 215, kSpeakSeekStep = 250;
 const Keystroke kRecord{'R', false, false, 820};
 const char kNoSpace[] = "Disk full";   // the system's words for ERROR_DISK_FULL here
 
@@ -26,6 +26,26 @@ std::string Utf16File(const std::string& ascii)
         out += '\0';
     }
     return out;
+}
+
+// The file as it is against what it should be, in short: the sizes, and the text
+// (as ASCII) from the first place they differ.
+std::string Changed(const std::string& now, const std::string& was)
+{
+    size_t at = 0;
+    while (at < now.size() && at < was.size() && now[at] == was[at]) ++at;
+    std::string text;
+    for (size_t i = at; i < now.size() && text.size() < 200; ++i)
+        if (now[i]) text += now[i] == '\r' || now[i] == '\n' ? ' ' : now[i];
+    return "the file has " + std::to_string(now.size()) + " bytes, was " + std::to_string(was.size()) +
+           "; from byte " + std::to_string(at) + ": " + text + "\n";
+}
+
+std::string Joined(const Texts& texts)
+{
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : " | ") + t;
+    return "said: " + out;
 }
 
 }  // namespace
@@ -50,22 +70,29 @@ TEST(FullDisk, ASettingsSaveLeavesTheOldFileWholeAndSaysWhyOnce)
         CloseHandle(f);
         s.Start({}, "2");
         ASSERT_TRUE(s.Window()) << s.State();
-        disk.Fill();
+        // The window is found while it is still being made, and the database made then
+        // takes and gives back room on this disk: the disk is filled once it is made
+        // (a command it answers comes after that).
+        PostCommand(s.Window(), kSpeakSeekStep);
+        ASSERT_FALSE(s.Said(1).empty());
+        ASSERT_TRUE(disk.Fill()) << disk.Usage();
         const std::string saidWhy = std::string("The settings could not be saved: ") + kNoSpace;
         PostCommand(s.Window(), kShuffle);
         Texts said = s.SaidUntil(2, saidWhy);
         EXPECT_EQ(Count(said, "Shuffle on"), 1);
-        EXPECT_EQ(Count(said, saidWhy), 1);
-        EXPECT_EQ(ReadFileBytes(ini), old);
+        EXPECT_EQ(Count(said, saidWhy), 1) << Joined(said) << "\n" << disk.Usage();
+        EXPECT_TRUE(ReadFileBytes(ini) == old) << Changed(ReadFileBytes(ini), old) << disk.Usage();
         // Said once: the next failed save is not said again.
         PostCommand(s.Window(), kShuffle);
         said = s.SaidUntil(1, "Shuffle off");
         EXPECT_EQ(Count(said, saidWhy), 0);
-        // The saves at exit fail too and leave the file as it was.
+        // The saves at exit fail too and leave the file as it was. Without the playlist
+        // the file would take a page: the disk is still full to the last one.
+        ASSERT_TRUE(disk.Fill()) << disk.Usage();
         Close(s.Window());
         EXPECT_EQ(WaitForExit(*s.app), 0);
         s.app.reset();
-        EXPECT_EQ(ReadFileBytes(ini), old);
+        EXPECT_TRUE(ReadFileBytes(ini) == old) << Changed(ReadFileBytes(ini), old) << disk.Usage();
     }
     // With room again the file is saved.
     disk.Free();
@@ -90,7 +117,7 @@ TEST(FullDisk, ARecordingThatCannotStartSaysTheDiskIsFullAndLeavesNoFile)
     ASSERT_TRUE(wav::WriteTone(tone, 60, 440, 0.5));
     s.Start({tone}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
-    disk.Fill();
+    ASSERT_TRUE(disk.Fill()) << disk.Usage();
     s.Key(kRecord);
     std::vector<std::string> boxes = WaitAndDismissDialog(s.app->pid, 15000);
     ASSERT_EQ(boxes.size(), 1u);
