@@ -164,17 +164,15 @@ bool OffersBasic(const std::string& challenge)
 std::string BasicCredentials(const WString& userName, const WString& password)
 {
     std::string pair = WideToUtf8(userName) + ":" + WideToUtf8(password);
-    DWORD size = 0;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(pair.data());
     const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-    if (!CryptBinaryToStringA(reinterpret_cast<const BYTE*>(pair.data()), static_cast<DWORD>(pair.size()), flags,
-                              nullptr, &size))
+    DWORD chars = 0;
+    if (!CryptBinaryToStringW(bytes, static_cast<DWORD>(pair.size()), flags, nullptr, &chars) || chars == 0)
         return std::string();
-    std::string out(size, 0);
-    if (!CryptBinaryToStringA(reinterpret_cast<const BYTE*>(pair.data()), static_cast<DWORD>(pair.size()), flags,
-                              &out[0], &size))
-        return std::string();
-    out.resize(size);
-    return out;
+    WString text(chars, 0);
+    if (!CryptBinaryToStringW(bytes, static_cast<DWORD>(pair.size()), flags, &text[0], &chars)) return std::string();
+    text.resize(chars);
+    return WideToUtf8(text);
 }
 
 }  // namespace

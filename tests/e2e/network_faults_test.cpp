@@ -22,6 +22,22 @@ class NetworkFaultsSeen : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Running()); }
     void TearDown() override { SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_GITHUB_API", nullptr); }
+    // The program started, the Podcasts dialog opened and `url` given to Add URL, its box
+    // closed; the dialog, or null when a step failed.
+    HWND AddFeed(PlaybackSession& s, const std::string& url)
+    {
+        s.Start({}, "2");
+        if (!s.Window()) return nullptr;
+        PostCommand(s.Window(), 940);
+        HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
+        if (!dialog) return nullptr;
+        PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
+        HWND add = WaitForDialog(s.app->pid, "Add Podcast");
+        if (!add) return nullptr;
+        SetControlText(add, kFeedUrl, url);
+        PressOk(add);
+        return WaitGone(add) ? dialog : nullptr;
+    }
     FaultServer server;
 };
 
@@ -61,17 +77,8 @@ TEST_F(NetworkFaultsSeen, AFeedCutOffPartWayIsReportedAndNotSubscribed)
         SCOPED_TRACE(path);
         std::string url = server.Url(path);
         PlaybackSession s("fault-feed");
-        s.Start({}, "2");
-        ASSERT_TRUE(s.Window()) << s.State();
-        PostCommand(s.Window(), 940);
-        HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
-        ASSERT_TRUE(dialog);
-        PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
-        HWND add = WaitForDialog(s.app->pid, "Add Podcast");
-        ASSERT_TRUE(add);
-        SetControlText(add, kFeedUrl, url);
-        PressOk(add);
-        EXPECT_TRUE(WaitGone(add));
+        HWND dialog = AddFeed(s, url);
+        ASSERT_TRUE(dialog) << s.State();
         EXPECT_TRUE(Spoke(s, "Failed to fetch feed"));
         HWND viewer = WaitForDialog(s.app->pid, "Podcast Fetch Failed");
         ASSERT_TRUE(viewer);
@@ -118,17 +125,8 @@ TEST_F(NetworkFaultsSeen, DownloadsCutOffBeforeTheirEndAreFailedAndNotKept)
     PlaybackSession s("fault-downloads");
     WString downloads = s.copy.MakeFolder("downloads");
     s.copy.WriteIni("Downloads", "Path", U8(downloads));
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 940);
-    HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
-    ASSERT_TRUE(dialog);
-    PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
-    HWND add = WaitForDialog(s.app->pid, "Add Podcast");
-    ASSERT_TRUE(add);
-    SetControlText(add, kFeedUrl, server.Url("/chunked/feed.xml?size=100"));
-    PressOk(add);
-    EXPECT_TRUE(WaitGone(add));
+    HWND dialog = AddFeed(s, server.Url("/chunked/feed.xml?size=100"));
+    ASSERT_TRUE(dialog) << s.State();
     ASSERT_TRUE(Spoke(s, "Podcast added"));
     NativeDb db(s.copy.Path("Quorvelline.db"));
     EXPECT_EQ(db.Column("SELECT name FROM podcast_subscriptions"), (std::vector<std::string>{"Cut Cast"}));
