@@ -5,6 +5,7 @@
 // same URL; once with the length announced, once in chunks of 16 KB. Interleaved rounds,
 // each figure the median. Run: bench/episode_transfer.sh.
 #define NOMINMAX
+#include "bench/noise_bytes.h"
 #include "bench/run_times.h"
 #include "tests/fault_server.h"
 #include "online/download_transfer.h"
@@ -64,15 +65,7 @@ int main()
         fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    std::string bytes(kBytes, '\0');
-    unsigned state = 12345;
-    for (char& c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    server.Put("episode.mp3", bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
+    server.Put("episode.mp3", bench::NoiseBytes(kBytes));
     std::string base = server.Base();
     int port = atoi(base.c_str() + base.rfind(':') + 1);
     char folder[] = "/tmp/qtransfer-bench-XXXXXX";

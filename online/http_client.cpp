@@ -1,6 +1,7 @@
-// The shared GET over WinHTTP: connection and request opened apart so that the time-outs
-// apply, the status and length read, the body bounded in size and time and its transfer
-// ended at once when the bound is passed.
+// The shared GET over WinHTTP, and plain http without a proxy over the client's own
+// connection (plain_http.h), whose framing it checks: connection and request opened apart
+// so that the time-outs apply, the status and length read, the body bounded in size and
+// time and its transfer ended at once when the bound is passed.
 #include "online/http_client.h"
 #include "app/text.h"
 #include "online/plain_http.h"

@@ -4,7 +4,6 @@
 #pragma once
 #include "online/chunked_body.h"
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
