@@ -313,6 +313,7 @@ HttpRequest::PlainOutcome HttpRequest::SendPlain(const WString& host, unsigned p
                                                 const WString& password, const HttpLimits& limits)
 {
     std::string lines = WideToUtf8(headers);
+    if (!lines.empty() && lines.back() != '\n') lines += "\r\n";   // a caller's last line left open
     for (int attempt = 0;; ++attempt) {
         plain_.reset(new PlainHttpConnection);
         if (!plain_->Get(WideToUtf8(host), port, WideToUtf8(object), lines, limits.connectTimeoutMs,
