@@ -12,6 +12,7 @@
 #include "tests/radio_server.h"
 #include "tests/update_fixtures.h"
 #include "updates/update_http.h"
+#include "bench/noise_bytes.h"
 #include "bench/run_times.h"
 
 namespace {
@@ -31,12 +32,7 @@ int main()
         fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    std::string bytes(kBytes, '\0');
-    unsigned state = 12345;
-    for (char& c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
+    std::string bytes = bench::NoiseBytes(kBytes);
     std::string digest = Sha256Of(bytes);
     server.Route("/asset.zip", bytes);
     bytes.clear();

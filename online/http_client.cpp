@@ -1,9 +1,12 @@
-// The shared GET over WinHTTP: connection and request opened apart so that the time-outs
-// apply, the status and length read, the body bounded in size and time and its transfer
-// ended at once when the bound is passed.
+// The shared GET over WinHTTP, and plain http without a proxy over the client's own
+// connection (plain_http.h), whose framing it checks: connection and request opened apart
+// so that the time-outs apply, the status and length read, the body bounded in size and
+// time and its transfer ended at once when the bound is passed.
 #include "online/http_client.h"
 #include "app/text.h"
+#include "online/plain_http.h"
 #include "online/request_wait.h"
+#include <wincrypt.h>
 #include <winhttp.h>
 #include <memory>
 
@@ -13,6 +16,8 @@ bool IsHttpUrl(const WString& url)
     if (StartsWithAsciiNoCase(url, "https://")) return url.size() > 8;
     return false;
 }
+
+HttpRequest::HttpRequest() = default;
 
 HttpRequest::~HttpRequest()
 {
@@ -27,6 +32,7 @@ void HttpRequest::CloseHandles()
     if (request_) WinHttpCloseHandle(request_);
     if (connection_) WinHttpCloseHandle(connection_);
     request_ = connection_ = nullptr;
+    plain_.reset();
 }
 
 namespace {
@@ -120,6 +126,56 @@ bool QueryText(void* request, DWORD info, WString& value)
     return true;
 }
 
+// A Content-Length value: its digits, or -1 when it is not a length.
+long long AnnouncedLength(const WString& text)
+{
+    if (text.empty() || text.size() >= 20) return -1;
+    long long n = 0;
+    for (WCHAR c : text) {
+        if (c < '0' || c > '9' || n > (1LL << 50)) return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Whether a proxy stands between the client and the web: the library then makes the connection.
+bool ProxyConfigured()
+{
+    WINHTTP_PROXY_INFO proxy = {};
+    if (!WinHttpGetDefaultProxyConfiguration(&proxy)) return false;
+    bool named = proxy.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && proxy.lpszProxy && proxy.lpszProxy[0];
+    if (proxy.lpszProxy) GlobalFree(proxy.lpszProxy);
+    if (proxy.lpszProxyBypass) GlobalFree(proxy.lpszProxyBypass);
+    return named;
+}
+
+// Whether a WWW-Authenticate value offers the Basic scheme.
+bool OffersBasic(const std::string& challenge)
+{
+    std::string lower;
+    for (char c : challenge) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (size_t at = lower.find("basic"); at != std::string::npos; at = lower.find("basic", at + 1)) {
+        bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ',';
+        bool ends = at + 5 == lower.size() || lower[at + 5] == ' ' || lower[at + 5] == ',';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+std::string BasicCredentials(const WString& userName, const WString& password)
+{
+    std::string pair = WideToUtf8(userName) + ":" + WideToUtf8(password);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(pair.data());
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    DWORD chars = 0;
+    if (!CryptBinaryToStringW(bytes, static_cast<DWORD>(pair.size()), flags, nullptr, &chars) || chars == 0)
+        return std::string();
+    WString text(chars, 0);
+    if (!CryptBinaryToStringW(bytes, static_cast<DWORD>(pair.size()), flags, &text[0], &chars)) return std::string();
+    text.resize(chars);
+    return WideToUtf8(text);
+}
+
 }  // namespace
 
 std::vector<DWORD> HttpClientErrorCodes() { return std::vector<DWORD>(std::begin(kClientErrors), std::end(kClientErrors)); }
@@ -162,7 +218,7 @@ bool HttpRequest::Open(const WString& url, const WCHAR* extraHeaders, const WStr
             return false;
         }
         WString location;
-        if (!QueryText(request_, WINHTTP_QUERY_LOCATION, location)) return true;   // the answer itself
+        if (!LocationHeader(location)) return true;   // the answer itself
         WString next = CombineLocation(current, location);
         if (!IsHttpUrl(next) || next.size() >= 4096) {
             error_ = kRedirectFailed;
@@ -192,15 +248,23 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
         return false;
     }
     bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    WString object = path[0] ? path : TEXT("/");
+    object += extra;   // the query ("#fragment" is never sent)
+    size_t fragment = object.find('#');
+    if (fragment != WString::npos) object.resize(fragment);
+    WString headers = TEXT("Accept: */*\r\n");
+    if (extraHeaders) headers += extraHeaders;
+    // Plain http is read here, where a body's framing can be checked; the library's reads
+    // end a body in chunks that lost its last chunk as if it were whole.
+    if (!secure && !ProxyConfigured()) {
+        PlainOutcome outcome = SendPlain(host, parts.nPort, object, headers, userName, password, limits);
+        if (outcome != PlainOutcome::ToLibrary) return outcome == PlainOutcome::Sent;
+    }
     connection_ = WinHttpConnect(session_, host, parts.nPort, 0);
     if (!connection_) {
         error_ = GetLastError();
         return false;
     }
-    WString object = path[0] ? path : TEXT("/");
-    object += extra;   // the query ("#fragment" is never sent)
-    size_t fragment = object.find('#');
-    if (fragment != WString::npos) object.resize(fragment);
     request_ = WinHttpOpenRequest(connection_, TEXT("GET"), object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                   WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_REFRESH | (secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request_) {
@@ -214,8 +278,6 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
     // unlimited unless it is set.
     DWORD responseTimeout = limits.receiveTimeoutMs;
     WinHttpSetOption(request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof responseTimeout);
-    WString headers = TEXT("Accept: */*\r\n");
-    if (extraHeaders) headers += extraHeaders;
     bool answered = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         answered = WinHttpSendRequest(request_, headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -242,24 +304,61 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
         return false;
     }
     WString text;
-    if (QueryText(request_, WINHTTP_QUERY_CONTENT_LENGTH, text) && !text.empty() && text.size() < 20) {
-        long long n = 0;
-        bool digits = true;
-        for (WCHAR c : text) {
-            if (c < '0' || c > '9' || n > (1LL << 50)) {
-                digits = false;
-                break;
-            }
-            n = n * 10 + (c - '0');
+    if (QueryText(request_, WINHTTP_QUERY_CONTENT_LENGTH, text)) length_ = AnnouncedLength(text);
+    return true;
+}
+
+HttpRequest::PlainOutcome HttpRequest::SendPlain(const WString& host, unsigned port, const WString& object,
+                                                const WString& headers, const WString& userName,
+                                                const WString& password, const HttpLimits& limits)
+{
+    std::string lines = WideToUtf8(headers);
+    if (!lines.empty() && lines.back() != '\n') lines += "\r\n";   // a caller's last line left open
+    for (int attempt = 0;; ++attempt) {
+        plain_.reset(new PlainHttpConnection);
+        if (!plain_->Get(WideToUtf8(host), port, WideToUtf8(object), lines, limits.connectTimeoutMs,
+                         limits.receiveTimeoutMs)) {
+            error_ = plain_->Error();
+            plain_.reset();
+            return PlainOutcome::Failed;
         }
-        if (digits) length_ = n;
+        status_ = plain_->Status();
+        // A server that asks for the user name and password given is asked again with
+        // them: here when it takes Basic, by the library for its other schemes.
+        std::string challenge;
+        if (status_ != 401 || userName.empty() || attempt > 0 || !plain_->Header("WWW-Authenticate", challenge))
+            break;
+        if (!OffersBasic(challenge)) {
+            plain_.reset();
+            status_ = 0;
+            return PlainOutcome::ToLibrary;
+        }
+        lines += "Authorization: Basic " + BasicCredentials(userName, password) + "\r\n";
     }
+    std::string length;
+    if (plain_->Header("Content-Length", length)) length_ = AnnouncedLength(Utf8ToWide(length));
+    return PlainOutcome::Sent;
+}
+
+bool HttpRequest::LocationHeader(WString& location) const
+{
+    if (!plain_) return QueryText(request_, WINHTTP_QUERY_LOCATION, location);
+    std::string value;
+    if (!plain_->Header("Location", value)) return false;
+    location = Utf8ToWide(value);
     return true;
 }
 
 bool HttpRequest::Read(char* buffer, DWORD size, DWORD& got)
 {
     got = 0;
+    if (plain_) {
+        uint32_t n = 0;
+        bool ok = plain_->Read(buffer, size, n);
+        got = n;
+        if (!ok) error_ = plain_->Error();
+        return ok;
+    }
     if (!request_) return false;
     // Only what has arrived is asked for: a read of a full buffer would wait for all of
     // it, however slowly it comes, and the caller's limits would never be looked at.

@@ -2,7 +2,10 @@
 // time-outs, its status and length, its body read in blocks or whole within bounds.
 #pragma once
 #include "app/text.h"
+#include <memory>
 #include <vector>
+
+class PlainHttpConnection;
 
 // Whether the text begins with "http://" or "https://" (letter case ignored) and has
 // something after the scheme.
@@ -19,7 +22,7 @@ struct HttpLimits {
 // is read with Read. Handles close with the object.
 class HttpRequest {
 public:
-    HttpRequest() = default;
+    HttpRequest();
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
@@ -33,7 +36,9 @@ public:
     // The Content-Length the server announced, or -1 when it gave none.
     long long Length() const { return length_; }
     // Up to `size` bytes of what has arrived (waiting for the first); false on a failed
-    // read (Error() holds its code), `got` 0 at the end.
+    // read (Error() holds its code), `got` 0 at the end. A plain-http body sent in chunks
+    // whose connection closed before its terminating chunk is a failed read (12031); over
+    // https the library's end is taken as it comes.
     bool Read(char* buffer, DWORD size, DWORD& got);
     // One of HttpClientErrorCodes(), 0 when no step failed.
     DWORD Error() const;
@@ -41,11 +46,18 @@ public:
 private:
     bool Send(const WString& url, const WCHAR* extraHeaders, const WString& userName, const WString& password,
               const HttpLimits& limits);
+    enum class PlainOutcome { Sent, Failed, ToLibrary };
+    PlainOutcome SendPlain(const WString& host, unsigned port, const WString& object, const WString& headers,
+                           const WString& userName, const WString& password, const HttpLimits& limits);
+    bool LocationHeader(WString& location) const;
     void CloseHandles();
 
     void* session_ = nullptr;   // the library's handles
     void* connection_ = nullptr;
     void* request_ = nullptr;
+    // A plain-http answer is read by the client itself, which sees its framing; the
+    // library's handles then stay closed.
+    std::unique_ptr<PlainHttpConnection> plain_;
     DWORD status_ = 0, error_ = 0;
     long long length_ = -1;
 };

@@ -13,6 +13,14 @@ Usage: fault_server.py ROOT PORTFILE
                              negative), then a reset (RST)
   /short/NAME?after=N        the whole length announced, N bytes sent, then an orderly close
   /stall/NAME?after=N        the whole length announced, N bytes sent, then nothing for 5 minutes
+  /chunked/NAME?size=S       200 over HTTP/1.1 with the body in chunks of S bytes (4096 when
+                             not given) and its terminating chunk; with &after=N (all but -N when
+                             negative) the body stops at its byte N, inside a chunk when N falls
+                             there, and the connection closes without the terminating chunk
+  /auth/NAME?user=U&pass=P   401 asking for Basic credentials (after a Negotiate challenge), 200
+                             with the body once the request carries U:P
+  /icy/NAME                  the body after an "ICY 200 OK" status line, as old stream servers
+                             answer, up to the close
   /silent                    the request read, then nothing at all (no status line)
   /trickle/NAME?every=MS     the whole length announced, then one byte every MS milliseconds
                              (&chunk=N: N bytes each time)
@@ -26,6 +34,7 @@ Usage: fault_server.py ROOT PORTFILE
   Any other path (the fixed paths of a client whose endpoint points here) is answered as
   the path written in ROOT/fault, when that file exists.
 The server stops when killed, when the process that started it ends, or after fifteen minutes."""
+import base64
 import http.server
 import os
 import socket
@@ -50,7 +59,7 @@ def body_of(name):
         return (bytes(range(256)) * 4)[:1000]
 
 
-MODES = ('ok', 'status', 'reset', 'short', 'stall', 'silent', 'trickle', 'loop', 'huge', 'redirect')
+MODES = ('ok', 'status', 'reset', 'short', 'stall', 'chunked', 'auth', 'icy', 'silent', 'trickle', 'loop', 'huge', 'redirect')
 BLOCK = (bytes(range(256)) * 256)
 
 
@@ -81,6 +90,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         finally:
             with log_lock, open(os.path.join(root, 'sent.log'), 'a') as log:
                 log.write('%s %d\n' % (name, sent))
+
+    def send_chunked(self, body, size, cut):
+        self.protocol_version = 'HTTP/1.1'
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Transfer-Encoding', 'chunked')
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        for start in range(0, len(body), max(1, size)):
+            if cut is not None and start >= cut:
+                break
+            piece = body[start:start + size]
+            sent = piece if cut is None else piece[:max(0, cut - start)]
+            self.wfile.write(b'%x\r\n' % len(piece) + sent)
+            if len(sent) < len(piece):
+                break
+            self.wfile.write(b'\r\n')
+        if cut is None:
+            self.wfile.write(b'0\r\n\r\n')
+        self.wfile.flush()
 
     def do_GET(self):
         with log_lock, open(os.path.join(root, 'requests.log'), 'a') as log:
@@ -116,6 +146,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.2)
                     self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
                     self.connection.close()
+            elif mode == 'chunked':
+                self.send_chunked(body, int(query.get('size', '4096')), after if 'after' in query else None)
+            elif mode == 'auth':
+                given = self.headers.get('Authorization', '')
+                wanted = 'Basic ' + base64.b64encode(('%s:%s' % (query.get('user', ''), query.get('pass', ''))).encode()).decode()
+                if given == wanted:
+                    self.head(200, len(body))
+                    self.wfile.write(body)
+                else:
+                    message = b'who are you'
+                    self.head(401, len(message), [('WWW-Authenticate', 'Negotiate'),
+                                                  ('WWW-Authenticate', 'Basic realm="feeds"')])
+                    self.wfile.write(message)
+            elif mode == 'icy':
+                self.wfile.write(b'ICY 200 OK\r\nicy-name: Old Station\r\nContent-Type: audio/mpeg\r\n\r\n' + body)
             elif mode == 'silent':
                 time.sleep(300)
             elif mode == 'trickle':

@@ -1,11 +1,14 @@
 // What the user is told when a server misbehaves (tests/fault_server.py): the player's box
 // for a URL it cannot open, the report of a podcast feed cut off part-way (nothing
-// subscribed), and the box of an update check whose release list is cut off.
+// subscribed), episode downloads cut off (failed, nothing kept), and the box of an update
+// check whose release list is cut off.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/native_db.h"
 #include "fault_server.h"
 #include "update_fixtures.h"
+#include <algorithm>
 #include <commctrl.h>
 
 using namespace e2e;
@@ -19,6 +22,22 @@ class NetworkFaultsSeen : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Running()); }
     void TearDown() override { SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_GITHUB_API", nullptr); }
+    // The program started, the Podcasts dialog opened and `url` given to Add URL, its box
+    // closed; the dialog, or null when a step failed.
+    HWND AddFeed(PlaybackSession& s, const std::string& url)
+    {
+        s.Start({}, "2");
+        if (!s.Window()) return nullptr;
+        PostCommand(s.Window(), 940);
+        HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
+        if (!dialog) return nullptr;
+        PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
+        HWND add = WaitForDialog(s.app->pid, "Add Podcast");
+        if (!add) return nullptr;
+        SetControlText(add, kFeedUrl, url);
+        PressOk(add);
+        return WaitGone(add) ? dialog : nullptr;
+    }
     FaultServer server;
 };
 
@@ -44,6 +63,8 @@ TEST_F(NetworkFaultsSeen, APlayedUrlThatCannotBeOpenedShowsWhy)
     }
 }
 
+// Cut off 200 bytes before its end, against its announced length and before its last
+// chunk: the report says so, and nothing is subscribed, in the list or the database.
 TEST_F(NetworkFaultsSeen, AFeedCutOffPartWayIsReportedAndNotSubscribed)
 {
     std::string feed = "<rss><channel><title>Cut Cast</title>";
@@ -52,31 +73,96 @@ TEST_F(NetworkFaultsSeen, AFeedCutOffPartWayIsReportedAndNotSubscribed)
                 "\" type=\"audio/mpeg\"/></item>";
     feed += "</channel></rss>" + std::string(300, ' ');
     server.Put("feed.xml", feed);
-    std::string url = server.Url("/short/feed.xml?after=-200");
-    PlaybackSession s("fault-feed");
-    s.Start({}, "2");
-    ASSERT_TRUE(s.Window()) << s.State();
-    PostCommand(s.Window(), 940);
-    HWND dialog = WaitForDialog(s.app->pid, "Podcasts");
-    ASSERT_TRUE(dialog);
-    PostMessageW(dialog, WM_COMMAND, kAddUrl, 0);
-    HWND add = WaitForDialog(s.app->pid, "Add Podcast");
-    ASSERT_TRUE(add);
-    SetControlText(add, kFeedUrl, url);
-    PressOk(add);
-    EXPECT_TRUE(WaitGone(add));
-    EXPECT_TRUE(Spoke(s, "Failed to fetch feed"));
-    HWND viewer = WaitForDialog(s.app->pid, "Podcast Fetch Failed");
-    ASSERT_TRUE(viewer);
-    std::string report = ControlText(viewer, kViewerText);
-    EXPECT_EQ(report.rfind("Feed URL:\r\n" + url + "\r\n\r\nHTTP status: 200\r\nNetwork error: 12031", 0), 0u)
-        << report;
-    EXPECT_NE(report.find("\r\nBytes received: " + std::to_string(feed.size() - 200) + "\r\n"), std::string::npos)
-        << report;
-    PressEscape(viewer);
-    EXPECT_TRUE(WaitGone(viewer));
-    HWND list = GetDlgItem(dialog, kSubscriptions);
-    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+    for (const char* path : {"/short/feed.xml?after=-200", "/chunked/feed.xml?size=100&after=-200"}) {
+        SCOPED_TRACE(path);
+        std::string url = server.Url(path);
+        PlaybackSession s("fault-feed");
+        HWND dialog = AddFeed(s, url);
+        ASSERT_TRUE(dialog) << s.State();
+        EXPECT_TRUE(Spoke(s, "Failed to fetch feed"));
+        HWND viewer = WaitForDialog(s.app->pid, "Podcast Fetch Failed");
+        ASSERT_TRUE(viewer);
+        std::string report = ControlText(viewer, kViewerText);
+        EXPECT_EQ(report.rfind("Feed URL:\r\n" + url + "\r\n\r\nHTTP status: 200\r\nNetwork error: 12031", 0), 0u)
+            << report;
+        EXPECT_NE(report.find("\r\nBytes received: " + std::to_string(feed.size() - 200) + "\r\n"), std::string::npos)
+            << report;
+        PressEscape(viewer);
+        EXPECT_TRUE(WaitGone(viewer));
+        HWND list = GetDlgItem(dialog, kSubscriptions);
+        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+        PressEscape(dialog);
+        EXPECT_TRUE(WaitGone(dialog));
+        NativeDb db(s.copy.Path("Quorvelline.db"));
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM podcast_subscriptions"), 0);
+    }
+}
+
+// Download All over four ways an episode comes: whole with its length, whole in chunks,
+// cut off inside a chunk after 50,000 bytes (the connection closed without the last
+// chunk) and cut short of its length. The feed itself comes in chunks, whole. The two
+// cut ones are counted as failed and leave nothing under any name; the two whole ones
+// are kept byte for byte.
+TEST_F(NetworkFaultsSeen, DownloadsCutOffBeforeTheirEndAreFailedAndNotKept)
+{
+    std::string audio(300000, 0);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>((i * 13 + i / 977) & 0xff);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) server.Put(name, audio);
+    const struct {
+        const char* title;
+        std::string path;
+    } episodes[] = {
+        {"Ep A", "/ok/a.mp3"},
+        {"Ep B", "/chunked/b.mp3?size=4096"},
+        {"Ep C", "/chunked/c.mp3?size=4096&amp;after=50000"},
+        {"Ep D", "/short/d.mp3?after=-100"},
+    };
+    std::string feed = "<rss><channel><title>Cut Cast</title>";
+    for (const auto& e : episodes)
+        feed += std::string("<item><title>") + e.title + "</title><enclosure url=\"" + server.Url(e.path) +
+                "\" type=\"audio/mpeg\"/></item>";
+    server.Put("feed.xml", feed + "</channel></rss>");
+    PlaybackSession s("fault-downloads");
+    WString downloads = s.copy.MakeFolder("downloads");
+    s.copy.WriteIni("Downloads", "Path", U8(downloads));
+    HWND dialog = AddFeed(s, server.Url("/chunked/feed.xml?size=100"));
+    ASSERT_TRUE(dialog) << s.State();
+    ASSERT_TRUE(Spoke(s, "Podcast added"));
+    NativeDb db(s.copy.Path("Quorvelline.db"));
+    EXPECT_EQ(db.Column("SELECT name FROM podcast_subscriptions"), (std::vector<std::string>{"Cut Cast"}));
+    // Enter on the subscription lists its episodes, Alt+A downloads them all.
+    SendDlgItemMessageW(dialog, kSubscriptions, LB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(BringToFront(dialog));
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(GetDlgItem(dialog, kSubscriptions));
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+    ASSERT_TRUE(Spoke(s, "4 episodes"));
+    size_t from = ReadSpeech(s.speech).size();
+    PressKey('A', false, false, true);
+    // The batch's one summary, once the last transfer has ended.
+    std::string summary;
+    EXPECT_TRUE(WaitUntil(60000, [&] {
+        for (const std::string& line : SpokenTexts(s.speech, from))
+            if (line.find("complete") != std::string::npos) summary = line;
+        return !summary.empty();
+    }));
+    EXPECT_EQ(summary, "2 complete, 2 failed");
+    Texts said = SpokenTexts(s.speech, from);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Downloading 4 episodes"), said.end());
+    EXPECT_EQ(ReadFileBytes(downloads + u"\\Ep A.mp3"), audio);
+    EXPECT_EQ(ReadFileBytes(downloads + u"\\Ep B.mp3"), audio);
+    std::vector<std::string> files;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((downloads + u"\\*").c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(U8(found.cFileName));
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Ep A.mp3", "Ep B.mp3"}));
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }

@@ -21,6 +21,7 @@
 #include "online/youtube/youtube_search.h"
 #include "updates/release_check.h"
 #include "updates/update_http.h"
+#include <algorithm>
 #include <functional>
 #include "win_thread.h"
 #include "source_path.h"
@@ -257,6 +258,81 @@ TEST_F(NetworkFaults, EveryFastFaultFailsEveryClientQuicklyAndLeavesNothing)
             EXPECT_LT(took, 8000u);
         }
     }
+}
+
+// A body sent in chunks, whole and cut off before its terminating chunk (at the end of a
+// chunk, inside one): every client takes the whole one, and none takes the cut one or
+// leaves a file of it. The update clients are not among them: they make requests of their
+// own, over https only, where the library's end of a body is all there is to go by.
+TEST_F(NetworkFaults, AChunkedBodyCutBeforeItsLastChunkFailsEveryClient)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        bool whole;
+    } cases[] = {
+        {"whole, in chunks of 4096", "/chunked/%s", true},
+        {"whole, in chunks of 100", "/chunked/%s?size=100", true},
+        {"cut at the end of a chunk", "/chunked/%s?size=100&after=200", false},
+        {"cut inside a chunk", "/chunked/%s?size=100&after=250", false},
+        {"cut 40 bytes before the end", "/chunked/%s?after=-40", false},
+    };
+    for (const Client& c : Clients()) {
+        std::string name = c.name;
+        if (name == "release check" || name == "update download") continue;
+        int tag = 0;
+        for (const auto& k : cases) {
+            SCOPED_TRACE(name + " / " + k.name);
+            Outcome o = Run(c, server.Base(), PathOf(k.path, c.body), ++tag);
+            EXPECT_EQ(o.ok, k.whole) << o.said;
+            EXPECT_TRUE(o.leftovers.empty()) << U(o.leftovers.empty() ? WString() : o.leftovers[0]);
+        }
+    }
+    // The shared client keeps what came and says the connection ended before the answer
+    // was complete, as for a body short of its announced length.
+    HttpBody body;
+    EXPECT_FALSE(HttpGetBody(W(server.Url("/chunked/episode.mp3?size=1000&after=50000")), nullptr, WString(),
+                             WString(), HttpLimits(), body));
+    EXPECT_EQ(body.error, 12031u);
+    EXPECT_EQ(body.bytes, Pattern(300000).substr(0, 50000));
+    EXPECT_TRUE(HttpGetBody(W(server.Url("/chunked/episode.mp3?size=1000")), nullptr, WString(), WString(),
+                            HttpLimits(), body));
+    EXPECT_EQ(body.bytes, Pattern(300000));
+}
+
+// What the client reads itself over plain http, beside the framing: the user name and
+// password sent when a server asks for Basic among its schemes (and only then), and the
+// "ICY 200 OK" of old stream servers taken as an answer.
+TEST_F(NetworkFaults, PlainHttpAnswersWithCredentialsAndOldStatusLines)
+{
+    const struct {
+        const char* name;
+        const char* user;
+        const char* password;
+        DWORD status;
+    } cases[] = {
+        {"the right pair", "ann", "s3cr\xc3\xa9t", 200},
+        {"a wrong password", "ann", "nope", 401},
+        {"none", "", "", 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpBody body;
+        bool whole = HttpGetBody(W(server.Url("/auth/radio.json?user=ann&pass=s3cr%C3%A9t")), nullptr, W(c.user),
+                                 W(c.password), HttpLimits(), body);
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(body.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(body.bytes.substr(0, 12), "[{\"name\":\"Ja");
+        }
+    }
+    std::vector<std::string> lines = server.RequestLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("/auth/") != std::string::npos; }),
+              5);   // asked again only where a pair was given
+    HttpBody body;
+    EXPECT_TRUE(HttpGetBody(W(server.Url("/icy/episode.mp3")), nullptr, WString(), WString(), HttpLimits(), body));
+    EXPECT_EQ(body.status, 200u);
+    EXPECT_EQ(body.bytes, Pattern(300000));
 }
 
 // A server that answers slowly or not at all, against the limits a caller sets: the

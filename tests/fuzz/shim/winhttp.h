@@ -26,6 +26,7 @@ typedef struct {
 #define INTERNET_SCHEME_HTTP 1
 #define INTERNET_SCHEME_HTTPS 2
 #define WINHTTP_ACCESS_TYPE_DEFAULT_PROXY 0
+#define WINHTTP_ACCESS_TYPE_NAMED_PROXY 3
 #define WINHTTP_NO_PROXY_NAME nullptr
 #define WINHTTP_NO_PROXY_BYPASS nullptr
 #define WINHTTP_NO_REFERER nullptr
@@ -75,3 +76,10 @@ inline BOOL WinHttpReadData(HINTERNET, void*, DWORD, DWORD* read)
     return FALSE;
 }
 inline BOOL WinHttpCloseHandle(HINTERNET) { return TRUE; }
+typedef struct {
+    DWORD dwAccessType;
+    WCHAR* lpszProxy;
+    WCHAR* lpszProxyBypass;
+} WINHTTP_PROXY_INFO;
+inline BOOL WinHttpGetDefaultProxyConfiguration(WINHTTP_PROXY_INFO*) { return FALSE; }
+inline void* GlobalFree(void*) { return nullptr; }
