@@ -176,6 +176,7 @@ static LRESULT OnCreate(HWND window)
                                          100, 100, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     // A start that cannot play leaves nothing behind: the database comes after the audio.
     if (!InitAudio(window)) return -1;
+    SetDatabaseProblemTeller(SpeakWide);
     OpenDatabase();
     InitEffectDefaults();
     LoadDspEffectsAndRecentFiles();
