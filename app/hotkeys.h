@@ -1,5 +1,6 @@
 // Global hotkeys and the keyboard's media keys: the hotkey list, its [Hotkeys]
-// section, registration on the main window and the Assign Global Hotkey dialog.
+// section and registration on the main window (the dialog that assigns one is
+// app/hotkeys_dialog.h).
 #pragma once
 #include "app/text.h"
 #include <cstdint>
@@ -15,14 +16,6 @@ struct GlobalHotkey {
 struct HotkeyAction {
     uint32_t commandId;    // main-window command posted
     const WCHAR* name;     // never translated
-};
-
-// What the Assign Global Hotkey dialog starts from and hands back.
-struct HotkeyEditRequest {
-    uint32_t modifiers;
-    uint32_t virtualKey;
-    int32_t action;
-    bool isEdit;
 };
 
 constexpr int kHotkeyActionCount = 39;
@@ -56,13 +49,3 @@ bool IsHotkeyRegistered(int32_t id);
 int CommandForHotkey(int hotkeyId);
 // "Ctrl+Alt+Shift+Win+" as set, then the key's name (or "0x%02X").
 WString FormatHotkeyName(uint32_t modifiers, uint32_t virtualKey);
-
-// The hotkey control's value (key in the low byte, HOTKEYF_* in the high byte)
-// and the RegisterHotKey form of it; the Win key cannot be shown and is dropped.
-WORD HotkeyControlValue(uint32_t modifiers, uint32_t virtualKey);
-void HotkeyFromControlValue(WORD value, uint32_t& modifiers, uint32_t& virtualKey);
-
-// Dialog 600, run modally with a HotkeyEditRequest* as the creation parameter.
-INT_PTR CALLBACK AssignHotkeyDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Runs dialog 600 owned by `owner`; 1 for OK (the request holds the choice), 2 for Cancel.
-INT_PTR ShowAssignHotkeyDialog(HWND owner, HotkeyEditRequest& request);

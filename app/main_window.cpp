@@ -39,7 +39,6 @@
 
 const WCHAR kMainWindowClass[] = TEXT("QuorvellineWindow");
 
-static HWND g_mainWindow;
 // The start-up window's clock: files handed over within 300 ms of it join the playlist
 // the program started with. Set when creation has started that playlist, and by each
 // file that joined, so that the files of one multi-file open, which arrive together,
@@ -62,16 +61,13 @@ static std::vector<DWORD> g_pendingChecks;   // starts whose check waits for the
 static bool g_refreshResting;
 static int g_quietRefreshes;   // refreshes in a row that found the bar at rest
 
-HWND GetMainWindow() { return g_mainWindow; }
-void SetMainWindow(HWND window) { g_mainWindow = window; }
-
 void SetStartedWithFiles(bool given) { g_startedWithFiles = given; }
 
 void StartTakingHandoffs()
 {
     // The starts of a multi-file open send their files as soon as they find the window;
     // those already waiting are read now, as files that came while the player started.
-    MarkHandoffStartEnded(g_mainWindow);
+    MarkHandoffStartEnded(GetMainWindow());
     MSG sent;
     PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     g_takingHandoffs = true;
@@ -172,7 +168,7 @@ static void PlayHandoffBatch(HWND window)
 
 static LRESULT OnCreate(HWND window)
 {
-    g_mainWindow = window;
+    SetMainWindow(window);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     CreateStatusBar(window);
@@ -180,6 +176,7 @@ static LRESULT OnCreate(HWND window)
                                          100, 100, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     // A start that cannot play leaves nothing behind: the database comes after the audio.
     if (!InitAudio(window)) return -1;
+    SetDatabaseProblemTeller(SpeakWide);
     OpenDatabase();
     InitEffectDefaults();
     LoadDspEffectsAndRecentFiles();

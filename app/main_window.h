@@ -2,13 +2,11 @@
 #pragma once
 #include "app/handoff_record.h"
 #include "app/text.h"
+#include "app/window_link.h"   // GetMainWindow, SetMainWindow
 
 extern const WCHAR kMainWindowClass[];   // "QuorvellineWindow"
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-HWND GetMainWindow();
-// Set first thing in WM_CREATE; unit tests that need a main window set their own.
-void SetMainWindow(HWND window);
 
 // The release check and the yt-dlp updater, started once the made window is shown:
 // both only start a thread whose first step waits, nothing the showing needs.

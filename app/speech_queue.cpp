@@ -3,7 +3,7 @@
 // process ends, and the enabled flag is atomic, so a worker thread that speaks
 // while the window shuts down finds them intact and its announcement is dropped.
 #include "app/speech_queue.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "platform/speech/screen_reader.h"
 #include <atomic>

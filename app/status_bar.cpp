@@ -1,7 +1,6 @@
 // The status bar (time, volume, state) refreshed from the player's state, and the
 // window title.
 #include "app/status_bar.h"
-#include "app/main_window.h"
 #include "app/settings.h"
 #include "app/status_texts.h"
 #include "platform/audio/core/bass.h"
@@ -12,20 +11,21 @@
 #include "playback/video/video.h"
 #include <commctrl.h>
 
-static HWND g_statusBar;
 static WString g_shownTexts[3];   // what each part shows
+
+static void RefreshStatusBar();
+static void RefreshWindowTitle();
 
 void CreateStatusBar(HWND parent)
 {
-    g_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                  parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!g_statusBar) return;
+    HWND bar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, parent,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ConnectStatusBar(bar, RefreshStatusBar, RefreshWindowTitle);
+    if (!bar) return;
     for (WString& text : g_shownTexts) text.clear();
     int edges[3] = {200, 300, -1};
-    SendMessageW(g_statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    SendMessageW(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
 }
-
-HWND GetStatusBar() { return g_statusBar; }
 
 static StatusSnapshot TakeStatusSnapshot()
 {
@@ -58,18 +58,19 @@ static StatusSnapshot TakeStatusSnapshot()
     return s;
 }
 
-void UpdateStatusBar()
+static void RefreshStatusBar()
 {
+    HWND bar = GetStatusBar();
     ForgetEndedRecording();
     // While a stream connects the bar says so; during other opens it waits for their end.
-    if (!g_statusBar || ((g_player.isLoading || g_player.isSwitchingItem) && !g_player.isConnecting)) return;
+    if (!bar || ((g_player.isLoading || g_player.isSwitchingItem) && !g_player.isConnecting)) return;
     StatusTexts texts = ComposeStatusTexts(TakeStatusSnapshot());
     // A part is set only when its text changes: each setting repaints the bar, which
     // under Wine costs trips to the server, four times a second while nothing changes.
     const WString* parts[3] = {&texts.time, &texts.volume, &texts.state};
     for (int i = 0; i < 3; ++i) {
         if (*parts[i] == g_shownTexts[i]) continue;
-        if (SendMessageW(g_statusBar, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(parts[i]->c_str())))
+        if (SendMessageW(bar, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(parts[i]->c_str())))
             g_shownTexts[i] = *parts[i];
     }
 }
@@ -83,7 +84,7 @@ bool StatusBarAtRest()
     return state != BASS_ACTIVE_PLAYING && state != BASS_ACTIVE_STALLED;
 }
 
-void UpdateWindowTitle()
+static void RefreshWindowTitle()
 {
     const PlayerState& p = g_player;
     TitleSnapshot s;

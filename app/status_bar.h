@@ -1,11 +1,10 @@
 // The status bar and the window title.
 #pragma once
-#include <windows.h>
+#include "app/window_link.h"
 
+// Makes the bar and connects it (and the title's refresh) to app/window_link.h, through
+// which everything else refreshes them: UpdateStatusBar, UpdateWindowTitle.
 void CreateStatusBar(HWND parent);
-HWND GetStatusBar();
-void UpdateStatusBar();
 // True while nothing the bar shows can change by itself: no channel plays or waits for
 // data, nothing records, loads or plays as video. Only an action changes it then.
 bool StatusBarAtRest();
-void UpdateWindowTitle();

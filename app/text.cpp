@@ -1,6 +1,5 @@
 // UTF-8/UTF-16 conversion (over platform/paths), clock time, file names and number formatting.
 #include "app/text.h"
-#include "app/main_window.h"
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

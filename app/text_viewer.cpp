@@ -3,7 +3,6 @@
 #include "app/text_viewer.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
 #include "resources/resource.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and timers: posted to the window's thread, held while a modal dialog is open, owned by
 // the window the user is in, and followed by the focus given back.
 #include "app/user_window.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/seams.h"
 #include <memory>

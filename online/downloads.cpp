@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include "online/downloads.h"
 #include "online/download_transfer.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include <cstdio>

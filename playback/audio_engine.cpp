@@ -7,7 +7,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
-#include "app/status_bar.h"
+#include "app/window_link.h"
 #include "playback/effects/effects.h"
 #include "app/seams.h"
 #include "playback/player.h"

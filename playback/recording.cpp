@@ -3,12 +3,11 @@
 // compressed encoder cannot start.
 #include "playback/recording.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
-#include "app/status_bar.h"
 #include "app/seams.h"
 #include "playback/player.h"
 #include "platform/audio/enc/bassenc.h"

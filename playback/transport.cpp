@@ -2,11 +2,10 @@
 // the window's thread; the video engine takes the requests in video mode.
 #include "playback/transport.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
-#include "app/status_bar.h"
 #include "platform/audio/core/bass.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"

@@ -17,6 +17,10 @@ void CloseDatabase();
 bool IsDatabaseOpen();
 
 // ---- What went wrong ----
+// Who is told the words of a problem when they are to be said (the window, which speaks
+// them; `urgent` when they answer an action of the user's). Until it is set they are
+// kept but told to no one.
+void SetDatabaseProblemTeller(void (*tell)(const WString& text, bool urgent));
 enum DatabaseStep { DatabaseOpening = 0, DatabaseReading = 1, DatabaseWriting = 2 };
 // A failed open or statement with SQLite's result code: noted in words with the reason
 // ("The database could not be written: database is locked") and said the first time,

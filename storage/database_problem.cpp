@@ -1,9 +1,8 @@
 // What went wrong with the database, kept in words: a failed open, read or write noted
-// with SQLite's reason, said once when it first happens, and again when an action of the
+// with SQLite's reason, told once when it first happens, and again when an action of the
 // user's could not be done because of it.
 #include "storage/database.h"
 #include "app/l10n.h"
-#include "app/speech_queue.h"
 #include <sqlite3.h>
 
 namespace {
@@ -16,6 +15,7 @@ struct Problem {
 Problem g_problems[3];   // by DatabaseStep
 unsigned g_announcements = 0, g_failures = 0;
 WString g_lastFailure;
+void (*g_tell)(const WString& text, bool urgent);
 
 const char* const kTexts[] = {
     "The database could not be opened: %s",
@@ -23,13 +23,15 @@ const char* const kTexts[] = {
     "The database could not be written: %s",
 };
 
-void Announce(const WString& text, bool interrupt)
+void Announce(const WString& text, bool urgent)
 {
     ++g_announcements;
-    SpeakWide(text, interrupt);
+    if (g_tell) g_tell(text, urgent);
 }
 
 }  // namespace
+
+void SetDatabaseProblemTeller(void (*tell)(const WString& text, bool urgent)) { g_tell = tell; }
 
 void NoteDatabaseFailure(DatabaseStep step, int code)
 {

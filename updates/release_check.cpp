@@ -2,7 +2,7 @@
 // with the build, and the threads that run it.
 #include "updates/release_check.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"

@@ -3,7 +3,7 @@
 #include "updates/update_install.h"
 #include "app/ini_text.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/paths.h"
 #include "updates/update_download.h"
 #include "updates/update_script.h"

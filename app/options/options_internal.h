@@ -1,7 +1,7 @@
 // What the Options dialog's files share: storing the pages on OK and the buttons
 // that act at once.
 #pragma once
-#include "app/hotkeys.h"
+#include "app/hotkeys_dialog.h"
 
 // OK: every page into the settings, what can be applied at once, then the save.
 void StoreOptions(HWND dialog);

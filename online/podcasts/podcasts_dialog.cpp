@@ -5,7 +5,7 @@
 #include "online/podcasts/feed_scan.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "resources/resource.h"
 #include <commctrl.h>
 

@@ -7,7 +7,7 @@
 #include "online/radio/stream_resolve.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/speech_queue.h"
 #include "playback/player.h"
 #include "playback/transport.h"

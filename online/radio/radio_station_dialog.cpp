@@ -4,7 +4,7 @@
 #include "online/radio/radio_state.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/speech_queue.h"
 #include "app/seams.h"
 #include "playback/player.h"

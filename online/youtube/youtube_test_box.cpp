@@ -3,7 +3,7 @@
 #include "online/youtube/youtube.h"
 #include "online/youtube/ytdlp_runner.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/settings.h"
 #include "app/seams.h"
 #include "playback/video/video.h"

@@ -4,7 +4,7 @@
 #include "playback/playlist/bookmarks.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "playback/player.h"

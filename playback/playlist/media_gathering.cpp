@@ -4,7 +4,7 @@
 #include "app/playback_state.h"
 #include "app/l10n.h"
 #include "app/log.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"

@@ -5,7 +5,7 @@
 #include "playback/playlist/playlist_manager.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"

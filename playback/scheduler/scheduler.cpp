@@ -3,7 +3,7 @@
 // event_dialog.cpp).
 #include "playback/scheduler/scheduler.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "playback/effects/effects.h"

@@ -3,7 +3,7 @@
 #include "playback/scheduler/scheduler.h"
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/speech_queue.h"
 #include "playback/scheduler/event_dialog.h"
 #include "resources/resource.h"

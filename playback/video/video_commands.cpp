@@ -5,7 +5,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
-#include "app/status_bar.h"
+#include "app/window_link.h"
 #include "playback/video/mpv_api.h"
 #include "playback/video/video.h"
 #include "resources/resource.h"

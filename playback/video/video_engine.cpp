@@ -4,7 +4,7 @@
 // the player and the video commands use.
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
-#include "app/main_window.h"
+#include "app/window_link.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "resources/resource.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "app/hotkeys.h"
+#include "app/hotkeys_dialog.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "resources/resource.h"
