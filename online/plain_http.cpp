@@ -13,7 +13,73 @@
 
 namespace {
 
-const uint32_t kTimedOut = 12002, kCutOff = 12031, kNotHttp = 12152, kHeadTooLarge = 12182, kChunkTooLarge = 12183;
+// Winsock is called through addresses taken from ws2_32 at first use, never linked by
+// name: under winelib a name is bound once for the whole program, and a linked socket,
+// connect, send or recv would stand for the C library's in every file, the speech
+// client's Unix socket among them.
+struct Winsock {
+    decltype(&::WSAStartup) startup;
+    decltype(&::WSAGetLastError) lastError;
+    decltype(&::getaddrinfo) getaddrinfo;
+    decltype(&::freeaddrinfo) freeaddrinfo;
+    decltype(&::socket) socket;
+    decltype(&::ioctlsocket) ioctlsocket;
+    decltype(&::connect) connect;
+    decltype(&::getsockopt) getsockopt;
+    decltype(&::select) select;
+    decltype(&::send) send;
+    decltype(&::recv) recv;
+    decltype(&::closesocket) closesocket;
+    bool loaded;
+};
+
+#ifdef QUORVELLINE_NATIVE_SOCKETS
+const Winsock& Ws()
+{
+    static const Winsock calls = {::WSAStartup, ::WSAGetLastError, ::getaddrinfo, ::freeaddrinfo, ::socket, ::ioctlsocket,
+                                  ::connect, ::getsockopt, ::select, ::send, ::recv, ::closesocket, true};
+    return calls;
+}
+bool IsIn(SOCKET s, fd_set* set) { return FD_ISSET(s, set); }
+#else
+template <typename F> void Take(HMODULE dll, const char* name, F& to, bool& loaded)
+{
+    to = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    loaded = loaded && to;
+}
+const Winsock& Ws()
+{
+    static const Winsock calls = [] {
+        Winsock w = {};
+        HMODULE dll = LoadLibraryW(TEXT("ws2_32.dll"));
+        w.loaded = dll != nullptr;
+        if (!dll) return w;
+        Take(dll, "WSAStartup", w.startup, w.loaded);
+        Take(dll, "WSAGetLastError", w.lastError, w.loaded);
+        Take(dll, "getaddrinfo", w.getaddrinfo, w.loaded);
+        Take(dll, "freeaddrinfo", w.freeaddrinfo, w.loaded);
+        Take(dll, "socket", w.socket, w.loaded);
+        Take(dll, "ioctlsocket", w.ioctlsocket, w.loaded);
+        Take(dll, "connect", w.connect, w.loaded);
+        Take(dll, "getsockopt", w.getsockopt, w.loaded);
+        Take(dll, "select", w.select, w.loaded);
+        Take(dll, "send", w.send, w.loaded);
+        Take(dll, "recv", w.recv, w.loaded);
+        Take(dll, "closesocket", w.closesocket, w.loaded);
+        return w;
+    }();
+    return calls;
+}
+// FD_ISSET would call Winsock by name: the set is searched here.
+bool IsIn(SOCKET s, const fd_set* set)
+{
+    for (u_int i = 0; i < set->fd_count; ++i)
+        if (set->fd_array[i] == s) return true;
+    return false;
+}
+#endif
+
+const uint32_t kCannotConnect = 12029, kTimedOut = 12002, kCutOff = 12031, kNotHttp = 12152, kHeadTooLarge = 12182, kChunkTooLarge = 12183;
 const size_t kMaxHeadBytes = 65536;
 const size_t kReceiveBlock = 65536;
 
@@ -21,7 +87,7 @@ bool StartWinsock()
 {
     static const bool started = [] {
         WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        return Ws().loaded && Ws().startup(MAKEWORD(2, 2), &data) == 0;
     }();
     return started;
 }
@@ -52,8 +118,8 @@ bool WaitFor(SOCKET s, bool write, uint32_t timeoutMs, bool& failed)
     timeval wait;
     wait.tv_sec = static_cast<long>(timeoutMs / 1000);
     wait.tv_usec = static_cast<long>((timeoutMs % 1000) * 1000);
-    int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &errors, &wait);
-    failed = n < 0 || (n > 0 && FD_ISSET(s, &errors) && !FD_ISSET(s, &ready));
+    int n = Ws().select(0, write ? nullptr : &ready, write ? &ready : nullptr, &errors, &wait);
+    failed = n < 0 || (n > 0 && IsIn(s, &errors) && !IsIn(s, &ready));
     return n > 0;
 }
 
@@ -79,13 +145,13 @@ std::string RequestTarget(const std::string& object)
 
 PlainHttpConnection::~PlainHttpConnection()
 {
-    if (socket_ != INVALID_SOCKET) closesocket(static_cast<SOCKET>(socket_));
+    if (socket_ != INVALID_SOCKET) Ws().closesocket(static_cast<SOCKET>(socket_));
 }
 
 bool PlainHttpConnection::Connect(const std::string& host, unsigned port, uint32_t timeoutMs)
 {
     if (!StartWinsock()) {
-        error_ = static_cast<uint32_t>(WSAGetLastError());
+        error_ = Ws().loaded ? static_cast<uint32_t>(Ws().lastError()) : kCannotConnect;
         return false;
     }
     addrinfo hints = {};
@@ -94,7 +160,7 @@ bool PlainHttpConnection::Connect(const std::string& host, unsigned port, uint32
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    int resolved = Ws().getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (resolved != 0 || !found) {
         error_ = resolved ? static_cast<uint32_t>(resolved) : static_cast<uint32_t>(WSAHOST_NOT_FOUND);
         return false;
@@ -102,15 +168,15 @@ bool PlainHttpConnection::Connect(const std::string& host, unsigned port, uint32
     ULONGLONG started = GetTickCount64();
     error_ = 0;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        SOCKET s = Ws().socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET) {
-            error_ = static_cast<uint32_t>(WSAGetLastError());
+            error_ = static_cast<uint32_t>(Ws().lastError());
             continue;
         }
         u_long nonBlocking = 1;
-        ioctlsocket(s, FIONBIO, &nonBlocking);
-        bool ok = connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0;
-        if (!ok && WSAGetLastError() == WSAEWOULDBLOCK) {
+        Ws().ioctlsocket(s, FIONBIO, &nonBlocking);
+        bool ok = Ws().connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0;
+        if (!ok && Ws().lastError() == WSAEWOULDBLOCK) {
             ULONGLONG spent = GetTickCount64() - started;
             uint32_t left = spent >= timeoutMs ? 0 : static_cast<uint32_t>(timeoutMs - spent);
             bool failed = false;
@@ -121,22 +187,22 @@ bool PlainHttpConnection::Connect(const std::string& host, unsigned port, uint32
             }
             int code = 0;
             int size = sizeof code;
-            if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code) {
+            if (Ws().getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code) {
                 ok = false;
                 error_ = static_cast<uint32_t>(code);
             }
         } else if (!ok) {
-            error_ = static_cast<uint32_t>(WSAGetLastError());
+            error_ = static_cast<uint32_t>(Ws().lastError());
         }
         if (ok) {
             socket_ = static_cast<uintptr_t>(s);
             error_ = 0;
             break;
         }
-        closesocket(s);
+        Ws().closesocket(s);
         if (error_ == kTimedOut) break;   // the time is used up
     }
-    freeaddrinfo(found);
+    Ws().freeaddrinfo(found);
     return socket_ != INVALID_SOCKET;
 }
 
@@ -145,13 +211,13 @@ bool PlainHttpConnection::SendAll(const std::string& bytes, uint32_t timeoutMs)
     SOCKET s = static_cast<SOCKET>(socket_);
     size_t sent = 0;
     while (sent < bytes.size()) {
-        int n = send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        int n = Ws().send(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
-            error_ = static_cast<uint32_t>(WSAGetLastError());
+        if (n < 0 && Ws().lastError() != WSAEWOULDBLOCK) {
+            error_ = static_cast<uint32_t>(Ws().lastError());
             return false;
         }
         bool failed = false;
@@ -169,7 +235,7 @@ bool PlainHttpConnection::Receive(uint32_t timeoutMs, bool& closed)
     closed = false;
     char block[kReceiveBlock];
     for (;;) {
-        int n = recv(s, block, sizeof block, 0);
+        int n = Ws().recv(s, block, sizeof block, 0);
         if (n > 0) {
             raw_.append(block, static_cast<size_t>(n));
             return true;
@@ -178,8 +244,8 @@ bool PlainHttpConnection::Receive(uint32_t timeoutMs, bool& closed)
             closed = true;
             return true;
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK) {
-            error_ = static_cast<uint32_t>(WSAGetLastError());
+        if (Ws().lastError() != WSAEWOULDBLOCK) {
+            error_ = static_cast<uint32_t>(Ws().lastError());
             return false;
         }
         bool failed = false;

@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The client takes these names as they are, not from the system's Winsock library.
+#define QUORVELLINE_NATIVE_SOCKETS 1
+
 typedef int SOCKET;
 #define INVALID_SOCKET (-1)
 #define WSAEWOULDBLOCK EINPROGRESS
