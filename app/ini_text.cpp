@@ -1,6 +1,7 @@
 // The settings file as text in memory: decoding, the profile functions' rules for
 // splitting, matching and changing lines, and the whole-file write.
 #include "app/ini_text.h"
+#include "app/paths.h"
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -203,17 +204,6 @@ std::vector<IniSection> ParseLines(const WString& text)
     return sections;
 }
 
-bool WriteWholeFile(const WString& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size() && SetEndOfFile(file);
-    return CloseHandle(file) && ok;
-}
-
 }  // namespace
 
 WString NumberedKey(const WCHAR* prefix, size_t n)
@@ -352,29 +342,10 @@ bool IniText::Write(const WString& path) const
 {
     std::string bytes = Bytes();
     if (bytes == bytes_) return true;
-    // A new file put in place, so that a failed write leaves the old file whole.
-    WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
-                                          static_cast<unsigned long>(GetCurrentThreadId()));
-    if (!WriteWholeFile(temporary, bytes)) {
-        // The new text does not fit (a full disk) or cannot be written there: the file
-        // stays as it was, whole.
-        DWORD error = GetLastError();
-        DeleteFileW(temporary.c_str());
-        SetLastError(error ? error : ERROR_WRITE_FAULT);
-        return false;
-    }
-    // A file another program is reading at this moment (a second instance, a virus
-    // scanner) cannot be replaced: that moment is waited out, up to half a second.
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
-        Sleep(20);
-    }
-    DeleteFileW(temporary.c_str());
-    // One held open for longer (an editor) is rewritten in place, as the profile
-    // functions do: the whole new text was written once, so it fits.
-    return WriteWholeFile(path, bytes);
+    // A new file put in place, so that a failed write (a full disk) leaves the old file
+    // whole; one another program holds open is written over in place, as the profile
+    // functions do.
+    return WriteWholeFile(path, bytes, HeldOpenFile::WaitThenRewrite);
 }
 
 const IniSection* IniText::Find(const WCHAR* section) const

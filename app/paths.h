@@ -10,7 +10,16 @@ bool PathExists(const WString& path);   // a file or a folder
 bool IsDirectoryPath(const WString& path);
 WString GetFullPath(const WString& path);
 
-// Writes `bytes` as the whole file: a new file, flushed and closed, then put in the
-// place of the old one. When anything fails the old file is left as it was, the new
-// one is deleted, and the result is false with GetLastError saying why.
-bool WriteWholeFile(const WString& path, const std::string& bytes);
+// What WriteWholeFile does when the new file cannot be put in place because another
+// program holds the old one open.
+enum class HeldOpenFile {
+    Fail,             // the old file stays as it was and the result is false
+    WaitThenRewrite,  // that moment is waited out, up to half a second; then the old file
+                      // is written over in place (the settings file: an editor may hold it)
+};
+
+// Writes `bytes` as the whole file: a new file beside it (named for this process and
+// thread, so two writers never share one), flushed and closed, then put in the place
+// of the old one. When anything fails the old file is left as it was, the new one is
+// deleted, and the result is false with GetLastError saying why.
+bool WriteWholeFile(const WString& path, const std::string& bytes, HeldOpenFile heldOpen = HeldOpenFile::Fail);

@@ -190,20 +190,7 @@ std::string RadioFavoritesM3u(const std::vector<RadioFavorite>& favorites)
 
 bool WriteRadioFavoritesM3u(const WString& path, const std::vector<RadioFavorite>& favorites)
 {
-    // Written beside the target and moved over it, so that a failed write (a full disk)
-    // leaves the file that was there before.
-    WString temporary = path + TEXT(".new");
-    HANDLE file =
-        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes = RadioFavoritesM3u(favorites);
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) DeleteFileW(temporary.c_str());
-    return ok;
+    return WriteWholeFile(path, RadioFavoritesM3u(favorites));
 }
 
 void ImportRadioFavorites(HWND dialog)

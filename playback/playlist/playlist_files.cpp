@@ -179,16 +179,5 @@ bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries)
         body += WideToUtf8(entry);
         body += "\r\n";
     }
-    // Written beside the target and moved over it, so a failed write (a full disk)
-    // leaves the file that was there before.
-    WString temp = path + TEXT(".tmp");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr) &&
-              written == body.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) DeleteFileW(temp.c_str());
-    return ok;
+    return WriteWholeFile(path, body);
 }
