@@ -52,6 +52,8 @@ WString GetFullPath(const WString& path)
 
 namespace {
 
+const size_t kMaxWholeFileBytes = 64 * 1024 * 1024;
+
 bool WriteAll(HANDLE file, const std::string& bytes)
 {
     DWORD written = 0;
@@ -113,5 +115,33 @@ bool WriteWholeFile(const WString& path, const std::string& bytes, HeldOpenFile 
         DeleteFileW(temporary.c_str());
         SetLastError(error ? error : ERROR_WRITE_FAULT);
     }
+    return ok;
+}
+
+bool ReadWholeFileBytes(const WString& path, std::string& bytes, bool* missing)
+{
+    bytes.clear();
+    if (missing) *missing = false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+              static_cast<unsigned long long>(size.QuadPart) <= kMaxWholeFileBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            DWORD got = 0;
+            ok = ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) && got > 0;
+            done += got;
+        }
+    }
+    CloseHandle(file);
+    if (!ok) bytes.clear();
     return ok;
 }

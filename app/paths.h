@@ -23,3 +23,6 @@ enum class HeldOpenFile {
 // of the old one. When anything fails the old file is left as it was, the new one is
 // deleted, and the result is false with GetLastError saying why.
 bool WriteWholeFile(const WString& path, const std::string& bytes, HeldOpenFile heldOpen = HeldOpenFile::Fail);
+// The whole file, of at most 64 MiB; false when it cannot be opened or read, with
+// `missing` (when given) saying whether it is not there at all.
+bool ReadWholeFileBytes(const WString& path, std::string& bytes, bool* missing = nullptr);

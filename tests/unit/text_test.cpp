@@ -68,6 +68,31 @@ TEST(TextConversion, RoundTripsAndEdges)
     EXPECT_EQ(WideToUtf8(static_cast<const WCHAR*>(nullptr)), std::string());
 }
 
+// Files of our users that do not say their encoding: UTF-8 where the whole text is
+// strict UTF-8, else the ANSI code page (here Windows-1252), never dropped; and a whole
+// file by its byte-order mark first.
+TEST(TextConversion, Utf8ElseAnsi)
+{
+    struct Case { std::string bytes; const char16_t* wide; } cases[] = {
+        {"", u""},
+        {"Caf\xC3\xA9", u"Caf\u00E9"},
+        {"Caf\xE9", u"Caf\u00E9"},                          // Latin-1
+        {"\x80 \x81", u"\u20AC \u0081"},                   // Windows-1252, its gaps kept
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},            // an encoded surrogate is no UTF-8
+        {"\xC0\xAF", u"\u00C0\u00AF"},                      // nor is an overlong form
+        {"\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9"},            // one bad byte: the whole text is ANSI
+    };
+    for (const Case& c : cases) {
+        WString want(c.wide);
+        EXPECT_EQ(Utf8OrAnsiToWide(c.bytes), want) << c.bytes;
+        EXPECT_EQ(DecodeTextFileBytes(c.bytes), want) << c.bytes;
+    }
+    EXPECT_EQ(Utf8OrAnsiToWide(std::string("a\0\xC3\xA9", 4)), WString(u"a\0\u00E9", 3));   // a NUL is no end
+    EXPECT_EQ(DecodeTextFileBytes("\xEF\xBB\xBF" "Caf\xC3\xA9"), WString(u"Caf\u00E9"));
+    EXPECT_EQ(DecodeTextFileBytes(std::string("\xFF\xFE" "a\0\xE9\0", 6)), WString(u"a\u00E9"));
+    EXPECT_EQ(DecodeTextFileBytes(std::string("\xFE\xFF\0a\0\xE9", 6)), WString(u"a\u00E9"));
+}
+
 // The conversion itself (platform/paths.h): the string forms take the whole string,
 // NULs inside it too; the pointer forms stop at the first NUL and take null as empty.
 TEST(TextConversion, PlatformForms)
