@@ -7,7 +7,8 @@ extern const WCHAR kMainWindowClass[];   // "QuorvellineWindow"
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HWND GetMainWindow();
-// Set first thing in WM_CREATE; unit tests that need a main window set their own.
+// The window sets itself first thing in WM_CREATE; this is for the unit tests that need
+// a main window of their own.
 void SetMainWindow(HWND window);
 
 // The release check and the yt-dlp updater, started once the made window is shown:

@@ -50,6 +50,12 @@ WString GetFullPath(const WString& path)
     return WString(buf.data(), n);
 }
 
+bool SamePath(const WString& a, const WString& b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 namespace {
 
 const size_t kMaxWholeFileBytes = 64 * 1024 * 1024;

@@ -9,6 +9,11 @@ WString JoinPath(const WString& folder, const WString& name);  // joined with '\
 bool PathExists(const WString& path);   // a file or a folder
 bool IsDirectoryPath(const WString& path);
 WString GetFullPath(const WString& path);
+// True when two paths name one file to the system: equal but for letter case, each
+// UTF-16 unit folded on its own as the file system folds names (no locale, no
+// expansions: "\u00C9" is "\u00E9", "\u00DF" is not "ss", and "e" with a combining
+// accent is not "\u00E9").
+bool SamePath(const WString& a, const WString& b);
 
 // What WriteWholeFile does when the new file cannot be put in place because another
 // program holds the old one open.

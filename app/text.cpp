@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 WString Utf8ToWide(const char* utf8) { return Utf16Of(utf8); }
@@ -126,6 +127,25 @@ bool StartsWithAsciiNoCase(const WString& text, const char* prefix)
 bool StartsWithAsciiNoCase(const char* text, const char* prefix)
 {
     return text && StartsWithAscii(text, SIZE_MAX, prefix);
+}
+
+size_t UrlSchemeLength(const WString& text, UrlSchemes schemes, SchemeLetters letters)
+{
+    static const char* const kWeb[] = {"http://", "https://", nullptr};
+    static const char* const kStreams[] = {"http://", "https://", "ftp://", nullptr};
+    static const char* const kGathered[] = {"http://", "https://", "mms://", "rtsp://", nullptr};
+    const char* const* list = schemes == UrlSchemes::Streams ? kStreams : schemes == UrlSchemes::Gathered ? kGathered : kWeb;
+    auto startsExactly = [&](const char* prefix) {
+        size_t i = 0;
+        for (; prefix[i]; ++i)
+            if (i >= text.size() || text[i] != static_cast<WCHAR>(prefix[i])) return false;
+        return true;
+    };
+    for (; *list; ++list) {
+        bool matches = letters == SchemeLetters::Exact ? startsExactly(*list) : StartsWithAsciiNoCase(text, *list);
+        if (matches) return strlen(*list);
+    }
+    return 0;
 }
 
 bool IsValidUtf8(const char* bytes, size_t length)

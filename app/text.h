@@ -49,6 +49,23 @@ bool StartsWithAsciiNoCase(const WString& text, const char* prefix);
 // The same for UTF-8 text ended by NUL.
 bool StartsWithAsciiNoCase(const char* text, const char* prefix);
 
+// The URL schemes a caller takes.
+enum class UrlSchemes {
+    Web,        // http:// and https://
+    Streams,    // those and ftp://: what the player opens as a network stream
+    Gathered,   // http://, https://, mms:// and rtsp://: clipboard lines taken as they stand
+};
+enum class SchemeLetters { AnyCase, Exact };
+// The length of the scheme and its "://" at the start of `text` when it is one of
+// `schemes` (letters in any case unless Exact asks for them as written above); else 0.
+size_t UrlSchemeLength(const WString& text, UrlSchemes schemes = UrlSchemes::Web,
+                       SchemeLetters letters = SchemeLetters::AnyCase);
+inline bool HasUrlScheme(const WString& text, UrlSchemes schemes = UrlSchemes::Web,
+                         SchemeLetters letters = SchemeLetters::AnyCase)
+{
+    return UrlSchemeLength(text, schemes, letters) != 0;
+}
+
 // printf-style formatting into a UTF-8 string (numbers are formatted in the "C" locale).
 std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, converted to UTF-16 for the user interface.

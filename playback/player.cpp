@@ -205,8 +205,7 @@ WString PlayingItem()
 bool IsNetworkUrl(const WCHAR* text)
 {
     if (!text) return false;
-    WString t(text);
-    return StartsWithAsciiNoCase(t, "http://") || StartsWithAsciiNoCase(t, "https://") || StartsWithAsciiNoCase(t, "ftp://");
+    return HasUrlScheme(text, UrlSchemes::Streams);
 }
 
 // Opens a local file and starts it at `startAt` seconds (below 0: where it was left
@@ -312,7 +311,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     ExternalChaptersOfThisOpen chaptersOfThisOpen;
     g_unsaidOpenFailure.clear();
     g_lastOpenGivenUp = false;
-    if (!StartsWithAsciiNoCase(url, "http://") && !StartsWithAsciiNoCase(url, "https://")) {
+    if (!HasUrlScheme(url)) {
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
     }

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool IsStationUrl(const WString& text)
-{
-    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://");
-}
-
 void SayCount(const char* format, int count)
 {
     std::string text = WideToUtf8(Translate(format));
@@ -53,7 +48,7 @@ int ImportRadioFavoritesFrom(const WString& path)
     // The stations of the file, in its order: (name, URL).
     std::vector<std::pair<WString, WString>> stations;
     ReadPlaylistEntries(GetFullPath(path), PlaylistFormatOf(path), [&](PlaylistFileEntry& entry) {
-        if (!IsStationUrl(entry.target)) return;
+        if (!HasUrlScheme(entry.target)) return;
         // A name of at most 511 characters, as the station dialog takes one.
         WString name = entry.title.substr(0, 511);
         stations.emplace_back(name.empty() ? entry.target : name, entry.target);

@@ -123,8 +123,8 @@ void GatherClipboardText(const WCHAR* text, size_t length, std::vector<WString>&
         while (end > start && IsBlank(text[end - 1])) --end;
         if (start == end) continue;
         WString line(text + start, end - start);
-        if (line.compare(0, 7, TEXT("http://")) == 0 || line.compare(0, 8, TEXT("https://")) == 0 ||
-            line.compare(0, 6, TEXT("mms://")) == 0 || line.compare(0, 7, TEXT("rtsp://")) == 0)
+        // The schemes as written, in lower case: "HTTP://x" is asked about as a path.
+        if (HasUrlScheme(line, UrlSchemes::Gathered, SchemeLetters::Exact))
             out.push_back(line);
         else
             GatherPath(line, out);
@@ -253,7 +253,7 @@ int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
     int index = -1;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        bool chosen = index < 0 && lstrcmpiW(found.cFileName, name.c_str()) == 0;
+        bool chosen = index < 0 && SamePath(found.cFileName, name);
         if (!chosen && !SupportedName(found.cFileName)) continue;
         if (GatherFull(list)) break;
         if (chosen) index = static_cast<int>(list.size());

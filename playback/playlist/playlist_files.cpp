@@ -21,19 +21,13 @@ WString BaseFolder(const WString& playlistPath)
     return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
 }
 
-bool IsUrlEntry(const WString& text)
-{
-    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://") ||
-           StartsWithAsciiNoCase(text, "ftp://");
-}
-
 // One entry text of a playlist file: URLs and drive-letter paths stay, anything
 // else is taken relative to the playlist's folder; a folder expands to its files.
 // Only a name that is not of a type the player opens is asked whether it is a folder:
 // a list of files then costs no file-system query per entry.
 void AddEntry(const WString& text, const WString& base, std::vector<WString>& out)
 {
-    if (IsUrlEntry(text)) {
+    if (HasUrlScheme(text, UrlSchemes::Streams)) {
         out.push_back(text);
         return;
     }
