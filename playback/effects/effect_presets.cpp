@@ -66,15 +66,6 @@ std::vector<WString> LoadPresetNames()
     return PresetNamesIn(ini);
 }
 
-void SavePresetNames(const std::vector<WString>& names)
-{
-    IniFileLock locked;
-    IniText ini;
-    if (!ReadForChange(ini)) return;
-    SetPresetNames(ini, names);
-    WriteSettingsFile(ini);
-}
-
 namespace {
 
 bool IsHexDigit(WCHAR c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
