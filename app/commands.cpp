@@ -5,6 +5,7 @@
 #include "app/l10n.h"
 #include "app/layout_audit.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "app/options/options_dialog.h"
 #include "app/playback_state.h"
 #include "app/settings.h"

@@ -1,7 +1,7 @@
 // The settings file as text in memory: decoding, the profile functions' rules for
 // splitting, matching and changing lines, and the whole-file write.
 #include "app/ini_text.h"
-#include "app/paths.h"
+#include "app/whole_file.h"
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>

@@ -4,6 +4,7 @@
 #include "app/l10n.h"
 #include "app/main_window.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "updates/update_download.h"
 #include "updates/update_script.h"
 #include "app/seams.h"

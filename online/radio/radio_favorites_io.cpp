@@ -5,6 +5,7 @@
 #include "online/radio/radio_state.h"
 #include "app/l10n.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "app/speech_queue.h"
 #include "playback/playlist/playlist_files.h"
 #include <commdlg.h>

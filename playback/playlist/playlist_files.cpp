@@ -4,6 +4,7 @@
 #include "app/ini_text.h"
 #include "app/log.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "playback/playlist/media_gathering.h"
 #include <cstring>
 

@@ -5,6 +5,7 @@
 #include "native_process.h"
 #include "app/ini_text.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "platform/paths.h"
 #include "online/radio/radio_favorites_io.h"
 #include "playback/playlist/playlist_files.h"
