@@ -2,10 +2,10 @@
 // its action, plus the few actions that are carried out right here.
 #include "app/file_dialogs.h"
 #include "app/commands.h"
-#include "app/ini_text.h"
 #include "app/l10n.h"
 #include "app/layout_audit.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "app/options/options_dialog.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
@@ -68,8 +68,8 @@ void OpenReadme(HWND window, int, LPARAM)
     HINSTANCE result = ShellExecuteW(window, TEXT("open"), path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) > 32) return;
     std::string bytes;
-    if (!IsDirectoryPath(path) && ReadIniFileBytes(path, bytes)) {
-        ShowTextViewer(Translate("Readme"), DecodeIniBytes(bytes));
+    if (!IsDirectoryPath(path) && ReadWholeFileBytes(path, bytes)) {
+        ShowTextViewer(Translate("Readme"), DecodeTextFileBytes(bytes));
         return;
     }
     ShowMessageBox(window,

@@ -1,20 +1,10 @@
-// File-type registration: 49 media and playlist extensions pointed at the
-// program's own class under HKEY_CURRENT_USER\Software\Classes, and taken back.
+// File-type registration: the registered media and playlist types (app/media_types)
+// pointed at the program's own class under HKEY_CURRENT_USER\Software\Classes, and taken back.
 #include "app/file_types.h"
+#include "app/media_types.h"
 #include <shlobj.h>
 #include <vector>
 
-const FileTypeEntry g_fileTypes[kFileTypeCount] = {
-    {TEXT(".mp3")}, {TEXT(".mp2")}, {TEXT(".mp1")}, {TEXT(".wav")}, {TEXT(".ogg")}, {TEXT(".oga")},
-    {TEXT(".aiff")}, {TEXT(".aif")}, {TEXT(".flac")}, {TEXT(".aac")}, {TEXT(".m4a")}, {TEXT(".m4b")},
-    {TEXT(".m4r")}, {TEXT(".mp4")}, {TEXT(".wma")}, {TEXT(".wmv")}, {TEXT(".opus")}, {TEXT(".wv")},
-    {TEXT(".ape")}, {TEXT(".alac")}, {TEXT(".mid")}, {TEXT(".midi")}, {TEXT(".rmi")}, {TEXT(".kar")},
-    {TEXT(".dff")}, {TEXT(".dsf")}, {TEXT(".cda")}, {TEXT(".mod")}, {TEXT(".s3m")}, {TEXT(".xm")},
-    {TEXT(".it")}, {TEXT(".mtm")}, {TEXT(".umx")}, {TEXT(".m3u")}, {TEXT(".m3u8")}, {TEXT(".pls")},
-    {TEXT(".mkv")}, {TEXT(".avi")}, {TEXT(".mov")}, {TEXT(".webm")}, {TEXT(".flv")}, {TEXT(".ts")},
-    {TEXT(".m2ts")}, {TEXT(".vob")}, {TEXT(".ogv")}, {TEXT(".3gp")}, {TEXT(".mpg")}, {TEXT(".mpeg")},
-    {TEXT(".m4v")},
-};
 const WCHAR kFileTypeClass[] = TEXT("Quorvelline.AudioFile");
 const WCHAR kFileTypeDisplayName[] = TEXT("Quorvelline Audio File");
 
@@ -105,15 +95,15 @@ void SetFileTypeRegistration(const WCHAR* extension)
 
 void RegisterAllFileTypes()
 {
-    for (const FileTypeEntry& entry : g_fileTypes)
-        if (!IsFileTypeRegistered(entry.extension)) SetFileTypeRegistration(entry.extension);
+    for (const WString& extension : MediaTypes(MediaList::Registered))
+        if (!IsFileTypeRegistered(extension.c_str())) SetFileTypeRegistration(extension.c_str());
 }
 
 void UnregisterAllFileTypes()
 {
-    for (const FileTypeEntry& entry : g_fileTypes) {
-        if (!IsFileTypeRegistered(entry.extension)) continue;
-        WString path = ClassesPath(entry.extension);
+    for (const WString& extension : MediaTypes(MediaList::Registered)) {
+        if (!IsFileTypeRegistered(extension.c_str())) continue;
+        WString path = ClassesPath(extension);
         // Only the class name is taken off: subkeys and other values that the shell
         // or other programs keep under the extension stay, and the key itself goes
         // only when nothing else is left in it.

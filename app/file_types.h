@@ -3,12 +3,7 @@
 #pragma once
 #include "app/text.h"
 
-struct FileTypeEntry {
-    const WCHAR* extension;   // with its leading dot
-};
-
-constexpr int kFileTypeCount = 49;
-extern const FileTypeEntry g_fileTypes[kFileTypeCount];
+// The extensions registered are MediaTypes(MediaList::Registered) (app/media_types.h).
 extern const WCHAR kFileTypeClass[];         // "Quorvelline.AudioFile"
 extern const WCHAR kFileTypeDisplayName[];   // "Quorvelline Audio File"
 

@@ -1,13 +1,13 @@
 // The settings file as text in memory: decoding, the profile functions' rules for
 // splitting, matching and changing lines, and the whole-file write.
 #include "app/ini_text.h"
+#include "app/whole_file.h"
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 namespace {
 
-const size_t kMaxFileBytes = 64 * 1024 * 1024;
 // GetPrivateProfileIntW reads the value into a buffer of this many characters.
 const size_t kIntBufferChars = 30;
 
@@ -107,26 +107,6 @@ int ParseProfileInt(const WString& text)
     return static_cast<int>(minus ? 0u - total : total);
 }
 
-WString Utf16FromBytes(const std::string& bytes, size_t offset, bool bigEndian)
-{
-    size_t count = (bytes.size() - offset) / 2;
-    WString out(count, 0);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = static_cast<WCHAR>(bigEndian ? (p[2 * i] << 8) | p[2 * i + 1] : p[2 * i] | (p[2 * i + 1] << 8));
-    return out;
-}
-
-bool MultiByteText(UINT codePage, DWORD flags, const char* data, size_t size, WString& out)
-{
-    out.clear();
-    if (size == 0) return true;
-    int n = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), nullptr, 0);
-    if (n <= 0) return false;
-    out.resize(static_cast<size_t>(n));
-    return MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), &out[0], n) == n;
-}
-
 bool StartsWith(const std::string& bytes, const char* mark, size_t length)
 {
     return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
@@ -203,17 +183,6 @@ std::vector<IniSection> ParseLines(const WString& text)
     return sections;
 }
 
-bool WriteWholeFile(const WString& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size() && SetEndOfFile(file);
-    return CloseHandle(file) && ok;
-}
-
 }  // namespace
 
 WString NumberedKey(const WCHAR* prefix, size_t n)
@@ -229,53 +198,6 @@ WString NumberedKey(const WCHAR* prefix, size_t n)
     return key;
 }
 
-bool HasByteOrderMark(const std::string& bytes)
-{
-    return StartsWith(bytes, "\xFF\xFE", 2) || StartsWith(bytes, "\xFE\xFF", 2) || StartsWith(bytes, "\xEF\xBB\xBF", 3);
-}
-
-WString DecodeIniBytes(const std::string& bytes)
-{
-    if (StartsWith(bytes, "\xFF\xFE", 2)) return Utf16FromBytes(bytes, 2, false);
-    if (StartsWith(bytes, "\xFE\xFF", 2)) return Utf16FromBytes(bytes, 2, true);
-    WString text;
-    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
-        MultiByteText(CP_UTF8, 0, bytes.data() + 3, bytes.size() - 3, text);
-        return text;
-    }
-    if (MultiByteText(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), bytes.size(), text)) return text;
-    MultiByteText(CP_ACP, 0, bytes.data(), bytes.size(), text);
-    return text;
-}
-
-bool ReadIniFileBytes(const WString& path, std::string& bytes, bool* missing)
-{
-    bytes.clear();
-    if (missing) *missing = false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (missing) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        return false;
-    }
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-              static_cast<unsigned long long>(size.QuadPart) <= kMaxFileBytes;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            DWORD got = 0;
-            ok = ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) && got > 0;
-            done += got;
-        }
-    }
-    CloseHandle(file);
-    if (!ok) bytes.clear();
-    return ok;
-}
-
 IniFileState IniText::Read(const WString& path)
 {
     sections_.assign(1, IniSection());
@@ -283,9 +205,9 @@ IniFileState IniText::Read(const WString& path)
     utf16_ = false;
     changed_ = false;
     bool missing = false;
-    if (!ReadIniFileBytes(path, bytes_, &missing)) return missing ? IniFileState::Missing : IniFileState::Unreadable;
+    if (!ReadWholeFileBytes(path, bytes_, &missing)) return missing ? IniFileState::Missing : IniFileState::Unreadable;
     utf16_ = StartsWith(bytes_, "\xFF\xFE", 2);
-    sections_ = ParseLines(DecodeIniBytes(bytes_));
+    sections_ = ParseLines(DecodeTextFileBytes(bytes_));
     return IniFileState::Read;
 }
 
@@ -352,29 +274,10 @@ bool IniText::Write(const WString& path) const
 {
     std::string bytes = Bytes();
     if (bytes == bytes_) return true;
-    // A new file put in place, so that a failed write leaves the old file whole.
-    WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
-                                          static_cast<unsigned long>(GetCurrentThreadId()));
-    if (!WriteWholeFile(temporary, bytes)) {
-        // The new text does not fit (a full disk) or cannot be written there: the file
-        // stays as it was, whole.
-        DWORD error = GetLastError();
-        DeleteFileW(temporary.c_str());
-        SetLastError(error ? error : ERROR_WRITE_FAULT);
-        return false;
-    }
-    // A file another program is reading at this moment (a second instance, a virus
-    // scanner) cannot be replaced: that moment is waited out, up to half a second.
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;   // not a matter of waiting
-        Sleep(20);
-    }
-    DeleteFileW(temporary.c_str());
-    // One held open for longer (an editor) is rewritten in place, as the profile
-    // functions do: the whole new text was written once, so it fits.
-    return WriteWholeFile(path, bytes);
+    // A new file put in place, so that a failed write (a full disk) leaves the old file
+    // whole; one another program holds open is written over in place, as the profile
+    // functions do.
+    return WriteWholeFile(path, bytes, HeldOpenFile::WaitThenRewrite);
 }
 
 const IniSection* IniText::Find(const WCHAR* section) const

@@ -93,11 +93,3 @@ bool SameIniName(const WString& a, const WString& b);
 
 // prefix + the decimal digits of n ("Track12"), the names of numbered keys.
 WString NumberedKey(const WCHAR* prefix, size_t n);
-
-// The text of a settings file without a byte-order mark: UTF-8 when it is valid
-// UTF-8, else the ANSI code page. With a mark: UTF-16LE, UTF-16BE or UTF-8.
-WString DecodeIniBytes(const std::string& bytes);
-// True when the bytes start with a UTF-16LE, UTF-16BE or UTF-8 byte-order mark.
-bool HasByteOrderMark(const std::string& bytes);
-// A whole file of at most 64 MiB; false when it cannot be opened or read.
-bool ReadIniFileBytes(const WString& path, std::string& bytes, bool* missing = nullptr);

@@ -45,9 +45,8 @@ const InternedText& Intern(const char* english)
     if (known) return found->second;
 
     InternedText text;
-    WCHAR wide[kFallbackUnits];
-    int n = MultiByteToWideChar(CP_UTF8, 0, english, -1, wide, static_cast<int>(kFallbackUnits));
-    if (n > 0) text.wide = wide;   // a key of more than 511 units gives the empty text
+    WString wide = Utf8ToWide(english);
+    if (wide.size() < kFallbackUnits) text.wide = std::move(wide);   // a key of more than 511 units gives the empty text
     text.utf8 = WideToUtf8(text.wide);
     AcquireSRWLockExclusive(&g_internLock);
     // Another thread may have kept the same key meanwhile; the first one stays.
@@ -71,12 +70,11 @@ const WString* Lookup(const TranslationMap& map, const char* key)
     return it == map.end() ? nullptr : &it->second;
 }
 
-// The key as UTF-8 in `out`; false when it is empty or does not fit.
-bool KeyFromText(const WCHAR* text, char* out, int outBytes)
+// The key of a text shown: the text as UTF-8; empty when it is empty or longer than a key can be.
+std::string KeyOfText(const WCHAR* text)
 {
-    if (!text || !*text) return false;
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, outBytes, nullptr, nullptr);
-    return n > 1;
+    std::string key = WideToUtf8(text);
+    return key.size() < static_cast<size_t>(kUtf8KeyBytes) ? key : std::string();
 }
 
 bool LocalizeMenuLevel(HMENU menu, int depth)
@@ -96,9 +94,9 @@ bool LocalizeMenuLevel(HMENU menu, int depth)
             info.dwTypeData = text;
             info.cch = kMenuTextUnits;
             if (!GetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &info)) continue;
-            char key[kUtf8KeyBytes];
-            if (KeyFromText(text, key, sizeof key)) {
-                const WCHAR* translated = Translate(key);
+            std::string key = KeyOfText(text);
+            if (!key.empty()) {
+                const WCHAR* translated = Translate(key.c_str());
                 if (WString(translated) != text) {
                     MENUITEMINFOW set = {};
                     set.cbSize = sizeof set;
@@ -119,9 +117,9 @@ void LocalizeWindowText(HWND window)
     if (length <= 0 || length >= kWindowTextUnits) return;
     WCHAR text[kWindowTextUnits] = {0};
     if (GetWindowTextW(window, text, kWindowTextUnits) <= 0) return;
-    char key[kUtf8KeyBytes];
-    if (!KeyFromText(text, key, sizeof key)) return;
-    const WCHAR* translated = Translate(key);
+    std::string key = KeyOfText(text);
+    if (key.empty()) return;
+    const WCHAR* translated = Translate(key.c_str());
     if (WString(translated) != text) SetWindowTextW(window, translated);
 }
 

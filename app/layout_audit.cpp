@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/options/options_dialog.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "app/seams.h"
 #include "resources/resource.h"
 #include <commctrl.h>

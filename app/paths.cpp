@@ -1,4 +1,4 @@
-// Executable location, path joining and whole-file writes.
+// Executable location, path joining, tests and comparison.
 #include "app/paths.h"
 #include <vector>
 
@@ -50,30 +50,8 @@ WString GetFullPath(const WString& path)
     return WString(buf.data(), n);
 }
 
-bool WriteWholeFile(const WString& path, const std::string& bytes)
+bool SamePath(const WString& a, const WString& b)
 {
-    // Written beside the target and moved over it, so that a failed write (a full disk)
-    // leaves the file that was there before whole.
-    WString temporary = path + WStrPrintf(".%lu-%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
-                                          static_cast<unsigned long>(GetCurrentThreadId()));
-    HANDLE file =
-        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = bytes.size() < 0x7fffffff &&
-              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    ok = ok && FlushFileBuffers(file);
-    DWORD error = ok ? 0 : GetLastError();
-    ok = CloseHandle(file) && ok;
-    if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        error = GetLastError();
-    }
-    if (!ok) {
-        if (!error) error = GetLastError();
-        DeleteFileW(temporary.c_str());
-        SetLastError(error ? error : ERROR_WRITE_FAULT);
-    }
-    return ok;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }

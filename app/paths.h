@@ -1,4 +1,4 @@
-// Paths of the program itself, path joining and tests, and whole-file writes. (The Unix
+// Paths of the program itself, path joining, tests and comparison. (The Unix
 // form that native libraries open comes from ToUnixPath, platform/paths.h.)
 #pragma once
 #include "app/text.h"
@@ -9,8 +9,8 @@ WString JoinPath(const WString& folder, const WString& name);  // joined with '\
 bool PathExists(const WString& path);   // a file or a folder
 bool IsDirectoryPath(const WString& path);
 WString GetFullPath(const WString& path);
-
-// Writes `bytes` as the whole file: a new file, flushed and closed, then put in the
-// place of the old one. When anything fails the old file is left as it was, the new
-// one is deleted, and the result is false with GetLastError saying why.
-bool WriteWholeFile(const WString& path, const std::string& bytes);
+// True when two paths name one file to the system: equal but for letter case, each
+// UTF-16 unit folded on its own as the file system folds names (no locale, no
+// expansions: "\u00C9" is "\u00E9", "\u00DF" is not "ss", and "e" with a combining
+// accent is not "\u00E9").
+bool SamePath(const WString& a, const WString& b);

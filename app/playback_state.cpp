@@ -2,6 +2,7 @@
 // remembered positions and the recent-files list.
 #include "app/playback_state.h"
 #include "app/ini_text.h"
+#include "app/paths.h"
 #include "app/portable.h"
 #include "app/l10n.h"
 #include "app/settings.h"
@@ -148,7 +149,7 @@ void AddRecentFile(const WString& path)
 {
     if (path.empty() || path.find(TEXT("://")) != WString::npos) return;   // streams are not recent files
     for (auto it = g_recentFiles.begin(); it != g_recentFiles.end(); ++it) {
-        if (CompareStringOrdinal(it->c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        if (SamePath(*it, path)) {
             g_recentFiles.erase(it);
             break;
         }

@@ -97,7 +97,6 @@ INT_PTR LaunchWithShell(const WString& file, const WString& parameters, const WS
 }
 
 void SetMessageBoxForTests(MessageBoxFn fn) { g_messageBox = fn ? fn : RealMessageBox; }
-void SetPopupMenuForTests(PopupMenuFn fn) { g_popupMenu = fn ? fn : RealPopupMenu; }
 void SetFilePickForTests(FilePickFn fn) { g_filePick = fn ? fn : RealFilePick; }
 void SetFolderPickForTests(FolderPickFn fn) { g_folderPick = fn ? fn : RealFolderPick; }
 void SetLaunchForTests(LaunchFn fn) { g_launch = fn ? fn : RealLaunch; }

@@ -26,7 +26,6 @@ bool PickFolder(HWND owner, const WString& title, bool newFolderButton, WString&
 INT_PTR LaunchWithShell(const WString& file, const WString& parameters, const WString& folder, int show);
 
 void SetMessageBoxForTests(MessageBoxFn fn);
-void SetPopupMenuForTests(PopupMenuFn fn);
 void SetFilePickForTests(FilePickFn fn);
 void SetFolderPickForTests(FolderPickFn fn);
 void SetLaunchForTests(LaunchFn fn);

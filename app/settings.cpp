@@ -126,25 +126,6 @@ bool WriteSettingsFile(const IniText& ini)
     return false;
 }
 
-void IniWriteInt(const WCHAR* section, const WCHAR* key, int value)
-{
-    IniWriteString(section, key, WStrPrintf("%d", value));
-}
-
-void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value)
-{
-    IniWriteString(section, key, value ? TEXT("1") : TEXT("0"));
-}
-
-void IniClearSection(const WCHAR* section)
-{
-    IniFileLock locked;
-    IniText ini;
-    if (ini.Read(g_settings.iniPath) == IniFileState::Unreadable) return;
-    ini.ReplaceSection(section, {});
-    WriteSettingsFile(ini);
-}
-
 WString GetYtdlpPath()
 {
     AcquireSRWLockShared(&g_ytdlpLock);

@@ -160,9 +160,6 @@ WString IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
 void IniWriteString(const WCHAR* section, const WCHAR* key, const WString& value);
 // Several keys of one section in one write, each as IniWriteString sets it.
 void IniWriteKeys(const WCHAR* section, const std::vector<std::pair<WString, WString>>& keys);
-void IniWriteInt(const WCHAR* section, const WCHAR* key, int value);
-void IniWriteBool(const WCHAR* section, const WCHAR* key, bool value);
-void IniClearSection(const WCHAR* section);
 
 class IniText;
 // Writes `ini` as the settings file, replacing it whole. A write that fails (a full disk,

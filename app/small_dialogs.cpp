@@ -47,7 +47,7 @@ INT_PTR CALLBACK JumpToTimeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         LocalizeDialog(dialog);
-        SetDlgItemTextW(dialog, IDC_TIME_EDIT, FormatJumpPosition(GetPlaybackPosition()).c_str());
+        SetDlgItemTextW(dialog, IDC_TIME_EDIT, FormatClockTime(GetPlaybackPosition()).c_str());
         SendDlgItemMessageW(dialog, IDC_TIME_EDIT, EM_SETSEL, 0, -1);
         FocusEdit(dialog, IDC_TIME_EDIT);
         return FALSE;
@@ -64,7 +64,7 @@ WString ClipboardUrl()
     if (!OpenClipboard(nullptr)) return WString();
     WString text = OpenClipboardText();
     CloseClipboard();
-    return IsHttpUrlText(text) ? text : WString();
+    return HasUrlScheme(text) ? text : WString();
 }
 
 INT_PTR CALLBACK OpenUrlDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -107,7 +107,8 @@ INT_PTR RunDialog(int resource, DLGPROC proc)
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), GetMainWindow(), proc, 0);
 }
 
-// Whether the whole text was taken by sscanf's fields: exactly `fields` of them.
+// Whether sscanf filled exactly `fields` fields; what follows the last one is not looked
+// at ("1:30abc" is 1:30).
 bool Fields(const std::string& text, const char* format, int fields, int* a, int* b, int* c)
 {
     return sscanf(text.c_str(), format, a, b, c) == fields;
@@ -132,19 +133,6 @@ double ParseJumpTime(const std::string& text)
     // "inf", "nan" and "1e999" name no place in an item.
     if (!std::isfinite(seconds)) return -1;
     return seconds;
-}
-
-WString FormatJumpPosition(double seconds)
-{
-    if (!(seconds > 0)) seconds = 0;
-    long long whole = static_cast<long long>(seconds);
-    if (whole < 3600) return WStrPrintf("%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
-    return WStrPrintf("%lld:%02d:%02d", whole / 3600, static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
-}
-
-bool IsHttpUrlText(const WString& text)
-{
-    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://");
 }
 
 WString CleanPresetName(const WString& text)

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 WString Utf8ToWide(const char* utf8) { return Utf16Of(utf8); }
@@ -127,6 +128,25 @@ bool StartsWithAsciiNoCase(const char* text, const char* prefix)
     return text && StartsWithAscii(text, SIZE_MAX, prefix);
 }
 
+size_t UrlSchemeLength(const WString& text, UrlSchemes schemes, SchemeLetters letters)
+{
+    static const char* const kWeb[] = {"http://", "https://", nullptr};
+    static const char* const kStreams[] = {"http://", "https://", "ftp://", nullptr};
+    static const char* const kGathered[] = {"http://", "https://", "mms://", "rtsp://", nullptr};
+    const char* const* list = schemes == UrlSchemes::Streams ? kStreams : schemes == UrlSchemes::Gathered ? kGathered : kWeb;
+    auto startsExactly = [&](const char* prefix) {
+        size_t i = 0;
+        for (; prefix[i]; ++i)
+            if (i >= text.size() || text[i] != static_cast<WCHAR>(prefix[i])) return false;
+        return true;
+    };
+    for (; *list; ++list) {
+        bool matches = letters == SchemeLetters::Exact ? startsExactly(*list) : StartsWithAsciiNoCase(text, *list);
+        if (matches) return strlen(*list);
+    }
+    return 0;
+}
+
 bool IsValidUtf8(const char* bytes, size_t length)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -168,3 +188,73 @@ std::string Utf8OrWindows1252(const char* bytes, size_t length)
 }
 
 std::string Utf8OrWindows1252(const std::string& bytes) { return Utf8OrWindows1252(bytes.data(), bytes.size()); }
+
+namespace {
+
+// bytes[0, length) in `codePage`, NULs included; what that code page cannot read becomes
+// its replacement character.
+void DecodeBytes(UINT codePage, const char* bytes, size_t length, WString& out)
+{
+    int bytesIn = static_cast<int>(length);
+    // Neither UTF-8 nor an ANSI code page gives more UTF-16 units than it reads bytes, so
+    // one call into a buffer of that size is enough; the sizing call is kept for one that would.
+    out.resize(length);
+    int n = length ? MultiByteToWideChar(codePage, 0, bytes, bytesIn, &out[0], bytesIn) : 0;
+    if (n <= 0 && length && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        n = MultiByteToWideChar(codePage, 0, bytes, bytesIn, nullptr, 0);
+        if (n > 0) {
+            out.resize(static_cast<size_t>(n));
+            n = MultiByteToWideChar(codePage, 0, bytes, bytesIn, &out[0], n);
+        }
+    }
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+}  // namespace
+
+void Utf8OrAnsiToWide(const char* bytes, size_t length, WString& out)
+{
+    DecodeBytes(IsValidUtf8(bytes, length) ? CP_UTF8 : CP_ACP, bytes, length, out);
+}
+
+WString Utf8OrAnsiToWide(const std::string& bytes)
+{
+    WString out;
+    Utf8OrAnsiToWide(bytes.data(), bytes.size(), out);
+    return out;
+}
+
+namespace {
+
+bool StartsWithBytes(const std::string& bytes, const char* mark, size_t length)
+{
+    return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+}
+
+WString Utf16FromBytes(const std::string& bytes, size_t offset, bool bigEndian)
+{
+    size_t count = (bytes.size() - offset) / 2;
+    WString out(count, 0);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<WCHAR>(bigEndian ? (p[2 * i] << 8) | p[2 * i + 1] : p[2 * i] | (p[2 * i + 1] << 8));
+    return out;
+}
+
+}  // namespace
+
+bool HasByteOrderMark(const std::string& bytes)
+{
+    return StartsWithBytes(bytes, "\xFF\xFE", 2) || StartsWithBytes(bytes, "\xFE\xFF", 2) ||
+           StartsWithBytes(bytes, "\xEF\xBB\xBF", 3);
+}
+
+WString DecodeTextFileBytes(const std::string& bytes)
+{
+    if (StartsWithBytes(bytes, "\xFF\xFE", 2)) return Utf16FromBytes(bytes, 2, false);
+    if (StartsWithBytes(bytes, "\xFE\xFF", 2)) return Utf16FromBytes(bytes, 2, true);
+    WString text;
+    if (StartsWithBytes(bytes, "\xEF\xBB\xBF", 3)) DecodeBytes(CP_UTF8, bytes.data() + 3, bytes.size() - 3, text);
+    else Utf8OrAnsiToWide(bytes.data(), bytes.size(), text);
+    return text;
+}

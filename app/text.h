@@ -18,6 +18,16 @@ bool IsValidUtf8(const char* bytes, size_t length);
 // Latin-1 that older servers and taggers write, with its letters in 0x80..0x9F).
 std::string Utf8OrWindows1252(const char* bytes, size_t length);
 std::string Utf8OrWindows1252(const std::string& bytes);
+// Text of our own users' files that does not say its encoding (a playlist's lines, a
+// settings file without a byte-order mark): UTF-8 when it is valid UTF-8, else the
+// ANSI code page, the system's own text of a file its programs wrote. `out` is replaced.
+void Utf8OrAnsiToWide(const char* bytes, size_t length, WString& out);
+WString Utf8OrAnsiToWide(const std::string& bytes);
+// The text of a whole text file: UTF-16LE, UTF-16BE or UTF-8 by its byte-order mark,
+// and without one as Utf8OrAnsiToWide reads it.
+WString DecodeTextFileBytes(const std::string& bytes);
+// True when the bytes start with a UTF-16LE, UTF-16BE or UTF-8 byte-order mark.
+bool HasByteOrderMark(const std::string& bytes);
 
 // "m:ss" below one hour, "h:mm:ss" from one hour on; negative counts as 0.
 WString FormatClockTime(double seconds);
@@ -38,6 +48,23 @@ WString MenuItemText(const WString& text);
 bool StartsWithAsciiNoCase(const WString& text, const char* prefix);
 // The same for UTF-8 text ended by NUL.
 bool StartsWithAsciiNoCase(const char* text, const char* prefix);
+
+// The URL schemes a caller takes.
+enum class UrlSchemes {
+    Web,        // http:// and https://
+    Streams,    // those and ftp://: what the player opens as a network stream
+    Gathered,   // http://, https://, mms:// and rtsp://: clipboard lines taken as they stand
+};
+enum class SchemeLetters { AnyCase, Exact };
+// The length of the scheme and its "://" at the start of `text` when it is one of
+// `schemes` (letters in any case unless Exact asks for them as written above); else 0.
+size_t UrlSchemeLength(const WString& text, UrlSchemes schemes = UrlSchemes::Web,
+                       SchemeLetters letters = SchemeLetters::AnyCase);
+inline bool HasUrlScheme(const WString& text, UrlSchemes schemes = UrlSchemes::Web,
+                         SchemeLetters letters = SchemeLetters::AnyCase)
+{
+    return UrlSchemeLength(text, schemes, letters) != 0;
+}
 
 // printf-style formatting into a UTF-8 string (numbers are formatted in the "C" locale).
 std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

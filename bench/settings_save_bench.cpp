@@ -6,6 +6,7 @@
 // takes minutes; --benchmark_filter=-Reference leaves the references out.
 #include "bench/benchmark_win.h"
 #include "app/ini_text.h"
+#include "app/whole_file.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
 #include "app/settings_rows.h"
@@ -60,7 +61,7 @@ namespace reference {
 void MarkCheck()
 {
     std::string bytes;
-    ReadIniFileBytes(g_settings.iniPath, bytes);
+    ReadWholeFileBytes(g_settings.iniPath, bytes);
     benchmark::DoNotOptimize(HasByteOrderMark(bytes));
 }
 

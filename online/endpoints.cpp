@@ -34,7 +34,7 @@ WString OverrideOf(const EndpointRow& row)
     if (length == 0 || length >= 512) return WString();
     WString base(value, length);
     while (!base.empty() && base.back() == '/') base.pop_back();
-    size_t schemeEnd = StartsWithAsciiNoCase(base, "http://") ? 7 : StartsWithAsciiNoCase(base, "https://") ? 8 : 0;
+    size_t schemeEnd = UrlSchemeLength(base);
     if (schemeEnd == 0 || base.size() == schemeEnd) return WString();
     // Only scheme, host and port: a path, query or credentials would change every request.
     for (size_t i = schemeEnd; i < base.size(); ++i) {
@@ -80,7 +80,7 @@ bool StartsWith(const WString& text, const WString& prefix) { return text.compar
 bool IsYouTubePageUrl(const WString& url)
 {
     WString lower = LowerAscii(url);
-    size_t schemeEnd = StartsWith(lower, TEXT("http://")) ? 7 : StartsWith(lower, TEXT("https://")) ? 8 : 0;
+    size_t schemeEnd = UrlSchemeLength(lower);
     if (schemeEnd == 0) return false;
     size_t pathStart = lower.find_first_of(TEXT("/?#"), schemeEnd);
     if (pathStart == WString::npos) pathStart = lower.size();

@@ -6,15 +6,15 @@
 #include "app/text.h"
 #include "online/plain_http.h"
 #include "online/request_wait.h"
+#include "online/winhttp_headers.h"
 #include <wincrypt.h>
 #include <winhttp.h>
 #include <memory>
 
 bool IsHttpUrl(const WString& url)
 {
-    if (StartsWithAsciiNoCase(url, "http://")) return url.size() > 7;
-    if (StartsWithAsciiNoCase(url, "https://")) return url.size() > 8;
-    return false;
+    size_t scheme = UrlSchemeLength(url);
+    return scheme && url.size() > scheme;
 }
 
 HttpRequest::HttpRequest() = default;
@@ -115,16 +115,6 @@ const SocketError kSocketErrors[] = {
     {10058, kConnectionAborted}, {11001, kNameNotResolved},    {11002, kNameNotResolved},
     {11003, kNameNotResolved},   {11004, kNameNotResolved},
 };
-
-bool QueryText(void* request, DWORD info, WString& value)
-{
-    WCHAR text[4096] = {0};
-    DWORD size = sizeof text - sizeof(WCHAR);
-    if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX))
-        return false;
-    value.assign(text, size / sizeof(WCHAR));
-    return true;
-}
 
 // A Content-Length value: its digits, or -1 when it is not a length.
 long long AnnouncedLength(const WString& text)
@@ -284,10 +274,7 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
                                       WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
                    WinHttpReceiveResponse(request_, nullptr);
         if (!answered) break;
-        DWORD size = sizeof status_;
-        if (!WinHttpQueryHeaders(request_, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status_, &size, WINHTTP_NO_HEADER_INDEX))
-            status_ = 0;
+        if (!QueryStatusCode(request_, status_)) status_ = 0;
         // A server that asks for the user name and password given is asked again with them.
         DWORD schemes = 0, first = 0, target = 0;
         if (status_ != 401 || userName.empty() || attempt > 0 ||
@@ -304,7 +291,7 @@ bool HttpRequest::Send(const WString& url, const WCHAR* extraHeaders, const WStr
         return false;
     }
     WString text;
-    if (QueryText(request_, WINHTTP_QUERY_CONTENT_LENGTH, text)) length_ = AnnouncedLength(text);
+    if (QueryHeaderText(request_, WINHTTP_QUERY_CONTENT_LENGTH, text)) length_ = AnnouncedLength(text);
     return true;
 }
 
@@ -342,7 +329,7 @@ HttpRequest::PlainOutcome HttpRequest::SendPlain(const WString& host, unsigned p
 
 bool HttpRequest::LocationHeader(WString& location) const
 {
-    if (!plain_) return QueryText(request_, WINHTTP_QUERY_LOCATION, location);
+    if (!plain_) return QueryHeaderText(request_, WINHTTP_QUERY_LOCATION, location);
     std::string value;
     if (!plain_->Header("Location", value)) return false;
     location = Utf8ToWide(value);
@@ -452,12 +439,5 @@ bool HttpGetBody(const WString& url, const WCHAR* extraHeaders, const WString& u
 
 WString DecodeUtf8Bytes(const std::string& bytes)
 {
-    if (bytes.empty() || bytes.size() > 0x7fffffff) return WString();
-    int length = static_cast<int>(bytes.size());
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-    if (n <= 0) return WString();
-    WString out(static_cast<size_t>(n), 0);
-    n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, &out[0], n);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
+    return bytes.size() > 0x7fffffff ? WString() : Utf16Of(bytes);
 }

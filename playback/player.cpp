@@ -5,6 +5,7 @@
 #include "online/endpoints.h"
 #include "app/l10n.h"
 #include "app/window_link.h"
+#include "app/media_types.h"
 #include "app/messages.h"
 #include "app/playback_state.h"
 #include "app/settings.h"
@@ -36,18 +37,6 @@ const DWORD kMidiStreamFlags = BASS_UNICODE | BASS_STREAM_DECODE | BASS_MIDI_SIN
 const DWORD kUrlStreamFlags = BASS_STREAM_DECODE | BASS_STREAM_STATUS | BASS_SAMPLE_FLOAT;   // 0xa00100
 const DWORD kDownloadOnce = BASS_SYNC_DOWNLOAD | BASS_SYNC_ONETIME;   // 0x80000007
 
-const WCHAR* const kMidiExtensions[] = {TEXT(".mid"), TEXT(".midi"), TEXT(".kar"), TEXT(".rmi")};
-
-template <size_t N>
-bool ExtensionIn(const WString& path, const WCHAR* const (&list)[N])
-{
-    WString ext = ExtensionOf(path);
-    if (ext.empty()) return false;
-    for (const WCHAR* candidate : list) {
-        if (ext == candidate) return true;
-    }
-    return false;
-}
 
 WString T(const char* english) { return Translate(english); }
 
@@ -204,8 +193,7 @@ WString PlayingItem()
 bool IsNetworkUrl(const WCHAR* text)
 {
     if (!text) return false;
-    WString t(text);
-    return StartsWithAsciiNoCase(t, "http://") || StartsWithAsciiNoCase(t, "https://") || StartsWithAsciiNoCase(t, "ftp://");
+    return HasUrlScheme(text, UrlSchemes::Streams);
 }
 
 // Opens a local file and starts it at `startAt` seconds (below 0: where it was left
@@ -252,7 +240,7 @@ static bool OpenLocalFile(const WString& path, double startAt, bool paused)
     DropStreams();
 
     DWORD source;
-    if (ExtensionIn(path, kMidiExtensions) && g_settings.midiSincInterp) {
+    if (IsMediaType(ExtensionOf(path), MediaList::Midi) && g_settings.midiSincInterp) {
         source = BASS_MIDI_StreamCreateFile(FALSE, path.c_str(), 0, 0, kMidiStreamFlags, 0);
         if (source && p.soundFont) {
             BASS_MIDI_FONT font = {p.soundFont, -1, 0};
@@ -311,7 +299,7 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     ExternalChaptersOfThisOpen chaptersOfThisOpen;
     g_unsaidOpenFailure.clear();
     g_lastOpenGivenUp = false;
-    if (!StartsWithAsciiNoCase(url, "http://") && !StartsWithAsciiNoCase(url, "https://")) {
+    if (!HasUrlScheme(url)) {
         ShowBox(T("Only http:// and https:// URLs are supported."), MB_ICONWARNING);
         return false;
     }

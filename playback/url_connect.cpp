@@ -22,8 +22,6 @@ std::atomic<bool>* g_pendingGiveUp = nullptr;
 
 }  // namespace
 
-bool UrlConnectionPending() { return g_pendingGiveUp != nullptr; }
-
 void GiveUpUrlConnection()
 {
     if (g_pendingGiveUp) *g_pendingGiveUp = true;

@@ -17,7 +17,5 @@ struct UrlConnection {
 // the web requests use; a connection given up frees whatever it still opens.
 UrlConnection ConnectUrlSource(const std::string& url, DWORD flags, DWORD blockFlag);
 
-// A connection is waiting on the window's thread.
-bool UrlConnectionPending();
 // Gives up the connection waiting, if any: a new open replaces it.
 void GiveUpUrlConnection();

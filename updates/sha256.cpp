@@ -46,24 +46,3 @@ std::string Sha256::FinishHex()
     }
     return hex;
 }
-
-std::string Sha256OfFile(const WString& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    Sha256 hash;
-    std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        hash.Update(buffer.data(), got);
-    }
-    CloseHandle(file);
-    return ok ? hash.FinishHex() : std::string();
-}

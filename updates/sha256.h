@@ -22,7 +22,5 @@ private:
     bool ok_ = false;
 };
 
-// The digest of a whole file (UTF-16 path); empty when it cannot be read.
-std::string Sha256OfFile(const WString& path);
 // Whether a text is 64 hexadecimal digits; the digest written in lower case, or empty.
 std::string NormalizeSha256Hex(const std::string& text);

@@ -3,6 +3,7 @@
 #include "updates/update_http.h"
 #include "app/text.h"
 #include "online/endpoints.h"
+#include "online/winhttp_headers.h"
 #include "updates/sha256_pipe.h"
 #include <winhttp.h>
 #include <vector>
@@ -71,24 +72,12 @@ bool IsLoopbackHttpBase(const WString& base)
 // A redirect target: an absolute http(s) URL, or a path on the same scheme, host and port.
 WString ResolveLocation(const WString& location, const CrackedUrl& current)
 {
-    if (StartsWithAsciiNoCase(location, "http://") || StartsWithAsciiNoCase(location, "https://")) return location;
+    if (HasUrlScheme(location)) return location;
     if (location.empty() || location[0] != '/' || (location.size() > 1 && location[1] == '/')) return WString();
     WString base = current.secure ? TEXT("https://") : TEXT("http://");
     base += current.host;
     base += TEXT(":") + Utf8ToWide(std::to_string(current.port));
     return base + location;
-}
-
-bool QueryHeader(HINTERNET request, DWORD info, WString& value)
-{
-    DWORD size = 0;
-    WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size > 16384) return false;
-    std::vector<WCHAR> buffer(size / sizeof(WCHAR) + 1, 0);
-    if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, buffer.data(), &size, WINHTTP_NO_HEADER_INDEX))
-        return false;
-    value.assign(buffer.data(), size / sizeof(WCHAR));
-    return true;
 }
 
 // An open, answered request: its status and its handles.
@@ -134,16 +123,13 @@ bool Open(const UpdateHttpRequest& start, Answer& answer)
         if (!WinHttpSendRequest(answer.request.get(), headers, headersLength, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
             !WinHttpReceiveResponse(answer.request.get(), nullptr))
             return false;
-        DWORD size = sizeof answer.status;
-        if (!WinHttpQueryHeaders(answer.request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &answer.status, &size, WINHTTP_NO_HEADER_INDEX))
-            return false;
+        if (!QueryStatusCode(answer.request.get(), answer.status)) return false;
         if (start.answeredStatus) *start.answeredStatus = answer.status;
         bool redirect = answer.status == 301 || answer.status == 302 || answer.status == 303 ||
                         answer.status == 307 || answer.status == 308;
         if (!redirect) return answer.status == 200;
         WString location;
-        if (redirectsLeft <= 0 || !QueryHeader(answer.request.get(), WINHTTP_QUERY_LOCATION, location)) return false;
+        if (redirectsLeft <= 0 || !QueryHeaderText(answer.request.get(), WINHTTP_QUERY_LOCATION, location)) return false;
         url = ResolveLocation(location, parts);
         if (url.empty()) return false;
     }
@@ -154,7 +140,7 @@ bool AnnouncedLength(const Answer& answer, uint64_t& length)
 {
     length = 0;
     WString text;
-    if (!QueryHeader(answer.request.get(), WINHTTP_QUERY_CONTENT_LENGTH, text) || text.empty() || text[0] < '0' ||
+    if (!QueryHeaderText(answer.request.get(), WINHTTP_QUERY_CONTENT_LENGTH, text) || text.empty() || text[0] < '0' ||
         text[0] > '9')
         return false;
     for (WCHAR c : text) {
@@ -174,8 +160,7 @@ uint64_t DownloadLimitFor(unsigned long long announcedSize)
 bool IsPermittedUpdateUrl(const WString& url)
 {
     CrackedUrl parts;
-    bool https = StartsWithAsciiNoCase(url, "https://"), http = StartsWithAsciiNoCase(url, "http://");
-    if ((!https && !http) || !CrackUrl(url, parts)) return false;
+    if (!HasUrlScheme(url) || !CrackUrl(url, parts)) return false;
     if (parts.secure) return true;
     return IsLoopbackHost(parts.host) &&
            (IsLoopbackHttpBase(EndpointBase(Endpoint::GitHubApi)) || IsLoopbackHttpBase(EndpointBase(Endpoint::GitHubWeb)));

@@ -1,10 +1,10 @@
 // Starting the downloaded installer with "/SILENT", or writing update.bat beside the
 // program and starting it hidden, then closing the main window.
 #include "updates/update_install.h"
-#include "app/ini_text.h"
 #include "app/l10n.h"
 #include "app/window_link.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "updates/update_download.h"
 #include "updates/update_script.h"
 #include "app/seams.h"
@@ -59,9 +59,9 @@ void ReportUnappliedUpdate()
 {
     WString marker = UpdateNotAppliedMarkerPath(GetExeDirectory());
     std::string bytes;
-    if (!ReadIniFileBytes(marker, bytes)) return;
+    if (!ReadWholeFileBytes(marker, bytes)) return;
     DeleteFileW(marker.c_str());
-    WString archive = DecodeIniBytes(bytes);
+    WString archive = DecodeTextFileBytes(bytes);
     while (!archive.empty() && (archive.back() == '\r' || archive.back() == '\n' || archive.back() == ' '))
         archive.pop_back();
     if (archive.size() >= 2 && archive.front() == '"' && archive.back() == '"') archive = archive.substr(1, archive.size() - 2);

@@ -4,6 +4,7 @@
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/opml.h"
 #include "app/l10n.h"
+#include "app/whole_file.h"
 #include <commdlg.h>
 
 void ImportOpml(HWND dialog)

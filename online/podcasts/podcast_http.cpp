@@ -9,12 +9,6 @@ namespace {
 
 const size_t kMaxFeedBytes = 32u * 1024 * 1024;
 
-bool HasPrefix(const WString& text, const char* prefix)
-{
-    for (size_t i = 0; prefix[i]; ++i)
-        if (i >= text.size() || text[i] != static_cast<WCHAR>(prefix[i])) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -28,7 +22,8 @@ WString HttpGetWithAuth(const WString& url, const WString& userName, const WStri
 {
     FeedFetchDiagnostics scratch;
     FeedFetchDiagnostics& d = diagnostics ? *diagnostics : scratch;
-    if (!HasPrefix(url, "https://") && !HasPrefix(url, "http://")) {
+    // Only the schemes written in lower case are fetched.
+    if (!HasUrlScheme(url, UrlSchemes::Web, SchemeLetters::Exact)) {
         d.errorText = TEXT("Unsupported URL scheme (expected http:// or https://)");
         return WString();
     }

@@ -421,7 +421,6 @@ INT_PTR CALLBACK InternetRadioDlgProc(HWND dialog, UINT message, WPARAM wParam, 
 }  // namespace
 
 std::vector<RadioFavorite>& RadioFavorites() { return g_radioFavorites; }
-std::vector<RadioSearchResult>& RadioResults() { return g_radioResults; }
 
 void RefreshFavoritesList(HWND dialog)
 {

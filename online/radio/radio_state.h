@@ -6,7 +6,6 @@
 #include <vector>
 
 std::vector<RadioFavorite>& RadioFavorites();            // line i of list 852 is element i
-std::vector<RadioSearchResult>& RadioResults();          // line i of list 857 is element i
 // Reloads the favourites from the database into the vector and list 852.
 void RefreshFavoritesList(HWND dialog);
 // The playlist becomes the one URL and it starts playing; `name`, when given, is what

@@ -3,6 +3,7 @@
 #include "online/radio/radio_dialog.h"
 #include "online/radio/radio_state.h"
 #include "app/dialog_helpers.h"
+#include "app/paths.h"
 #include "app/l10n.h"
 #include "app/window_link.h"
 #include "app/speech_queue.h"
@@ -82,12 +83,6 @@ INT_PTR CALLBACK EditStationDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-bool EqualNoCase(const WString& a, const WString& b)
-{
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 INT_PTR RunAddStationDialog(HWND owner, const WString& prefill)
@@ -120,7 +115,8 @@ void AddCurrentStreamToFavorites()
         return;
     }
     for (const RadioFavorite& f : LoadRadioFavorites()) {
-        if (EqualNoCase(f.url, item)) {
+        // A stream is the one already kept when its URL is, but for letter case.
+        if (SamePath(f.url, item)) {
             SpeakUtf8(TranslateUtf8("Stream already in favorites"), true);
             return;
         }

@@ -6,6 +6,7 @@
 #include "online/youtube/ytdlp_runner.h"
 #include "app/l10n.h"
 #include "app/window_link.h"
+#include "app/media_types.h"
 #include "app/messages.h"
 #include "app/playback_state.h"
 #include "app/speech_queue.h"
@@ -65,8 +66,6 @@ void Release(const WString& key)
     WakeAllConditionVariable(&g_claimDone);
 }
 
-const WCHAR* const kCacheExtensions[] = {TEXT(".m4a"), TEXT(".mp4"), TEXT(".aac"), TEXT(".mp3"), TEXT(".webm"), TEXT(".opus")};
-const WCHAR* const kRefreshExtensions[] = {TEXT(".m4a"), TEXT(".mp4"), TEXT(".aac"), TEXT(".mp3")};
 
 bool FileExists(const WString& path)
 {
@@ -153,7 +152,7 @@ WString GetYouTubeCacheFolder()
 WString FindCachedAudio(const WString& id)
 {
     WString base = CacheBasePath(id);
-    for (const WCHAR* ext : kCacheExtensions)
+    for (const WString& ext : MediaTypes(MediaList::YouTubeAudio))
         if (FileExists(base + ext)) return base + ext;
     return WString();
 }
@@ -170,7 +169,7 @@ void WriteCacheMarker(const WString& id)
 void ApplyCacheRefresh(const WString& id)
 {
     WString base = CacheBasePath(id);
-    for (const WCHAR* ext : kRefreshExtensions) {
+    for (const WString& ext : MediaTypes(MediaList::YouTubeRefresh)) {
         WString refresh = base + TEXT(".refresh") + ext;
         if (!FileExists(refresh)) continue;
         WString target = base + ext;
@@ -186,7 +185,7 @@ void StartCacheRefresh(const WString& id)
 {
     if (FileExists(CacheMarkerPath(id))) return;
     WString base = CacheBasePath(id);
-    for (const WCHAR* ext : kRefreshExtensions)
+    for (const WString& ext : MediaTypes(MediaList::YouTubeRefresh))
         if (FileExists(base + TEXT(".refresh") + ext)) return;
     StartWorker(CacheRefreshThread, id);
 }

@@ -4,6 +4,7 @@
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
 #include "app/l10n.h"
+#include "app/media_types.h"
 #include "app/speech_queue.h"
 #include "resources/resource.h"
 #include <shlobj.h>
@@ -89,7 +90,7 @@ bool DownloadYouTubeAudio(const WString& videoId, const WString& title, WString&
     if (!IsSafeYouTubeId(id)) return false;
     WString base = GetYouTubeDownloadFolder() + TEXT("\\") + SanitizeYouTubeFileName(title);
     RunYtdlp(YtdlpDownloadArguments(base, id));
-    for (const WCHAR* ext : {TEXT(".m4a"), TEXT(".mp4"), TEXT(".aac"), TEXT(".mp3"), TEXT(".webm"), TEXT(".opus")}) {
+    for (const WString& ext : MediaTypes(MediaList::YouTubeAudio)) {
         DWORD a = GetFileAttributesW((base + ext).c_str());
         if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
             path = base + ext;

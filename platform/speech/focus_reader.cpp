@@ -417,5 +417,3 @@ bool StartFocusReader()
     g_reader.running = keys && windows && g_reader.checkMessage;
     return g_reader.running;
 }
-
-bool FocusReaderRunning() { return g_reader.running; }

@@ -11,4 +11,3 @@ extern const char kFocusReaderVariable[];   // "QUORVELLINE_FOCUS_READER"
 // Starts the reader on the calling thread (the one whose dialogs and menus it
 // follows), unless the variable turns it off. Once per process; true when running.
 bool StartFocusReader();
-bool FocusReaderRunning();

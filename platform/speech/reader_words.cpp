@@ -86,5 +86,3 @@ WString ReaderItemCount(int count)
 WString ReaderLevel(int level) { return (g_french.load() ? TEXT("niveau ") : TEXT("level ")) + ReaderNumber(level); }
 
 void SetReaderFrench(bool french) { g_french = french; }
-
-bool ReaderIsFrench() { return g_french.load(); }

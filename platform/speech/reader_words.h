@@ -23,4 +23,3 @@ WString ReaderItemCount(int count);
 WString ReaderLevel(int level);
 // Switches the reader's language: true for French. Tests call it; start-up sets it.
 void SetReaderFrench(bool french);
-bool ReaderIsFrench();

@@ -1,6 +1,6 @@
 // Named effect presets in the settings file: the name list in [Presets] and one
 // [Preset_<name>] section each, saved and deleted as one write of the whole file,
-// loaded with the profile functions.
+// loaded by the settings file's readers.
 #include "playback/effects/effect_presets.h"
 #include "playback/effects/effects.h"
 #include "app/ini_text.h"
@@ -14,21 +14,6 @@ const WCHAR kPresetsSection[] = TEXT("Presets");
 const WCHAR kMissing[] = TEXT("__MISSING__");
 // A damaged Count cannot make the list reader walk the file for minutes.
 const int kMaxPresetNames = 1000;
-
-const WCHAR* IniPath() { return g_settings.iniPath.c_str(); }
-
-WString ReadString(const WString& section, const WString& key, const WCHAR* fallback, DWORD bufferChars)
-{
-    std::vector<WCHAR> buf(bufferChars);
-    DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback, buf.data(), bufferChars, IniPath());
-    if (n >= bufferChars) n = bufferChars - 1;
-    return WString(buf.data(), n);
-}
-
-int ReadInt(const WString& section, const WString& key, int fallback)
-{
-    return static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), fallback, IniPath()));
-}
 
 // A save or a delete changes the file in memory and writes it once, as a new UTF-16
 // file put in place: a save cut short (the program killed, the disk full) leaves the
@@ -79,15 +64,6 @@ std::vector<WString> LoadPresetNames()
     IniText ini;
     ini.Read(g_settings.iniPath);
     return PresetNamesIn(ini);
-}
-
-void SavePresetNames(const std::vector<WString>& names)
-{
-    IniFileLock locked;
-    IniText ini;
-    if (!ReadForChange(ini)) return;
-    SetPresetNames(ini, names);
-    WriteSettingsFile(ini);
 }
 
 namespace {
@@ -145,26 +121,28 @@ bool LoadEffectPreset(const WString& name)
 {
     if (!IsUsablePresetName(name)) return false;
     WString section = MakePresetSectionName(name);
-    if (ReadString(section, TEXT("Pitch"), kMissing, 32) == kMissing) return false;
+    if (IniReadString(section.c_str(), TEXT("Pitch"), kMissing, 32) == kMissing) return false;
 
     // Set straight into the settings; Param1 to Param3 below decide what is applied.
-    g_settings.pitch = static_cast<float>(ParseNumber(ReadString(section, TEXT("Pitch"), TEXT("0"), 32)));
-    g_settings.tempo = static_cast<float>(ParseNumber(ReadString(section, TEXT("Tempo"), TEXT("0"), 32)));
-    g_settings.rate = static_cast<float>(ParseNumber(ReadString(section, TEXT("Rate"), TEXT("1"), 32)));
+    g_settings.pitch = static_cast<float>(ParseNumber(IniReadString(section.c_str(), TEXT("Pitch"), TEXT("0"), 32)));
+    g_settings.tempo = static_cast<float>(ParseNumber(IniReadString(section.c_str(), TEXT("Tempo"), TEXT("0"), 32)));
+    g_settings.rate = static_cast<float>(ParseNumber(IniReadString(section.c_str(), TEXT("Rate"), TEXT("1"), 32)));
 
     for (int i = 0; i < kStreamEffectCount; ++i)
         g_settings.streamEffectEnabled[i] =
-            ReadInt(section, Key("StreamEnabled%d", i), g_settings.streamEffectEnabled[i] ? 1 : 0) != 0;
+            IniReadInt(section.c_str(), Key("StreamEnabled%d", i).c_str(), g_settings.streamEffectEnabled[i] ? 1 : 0) !=
+            0;
 
-    int algorithm = ReadInt(section, TEXT("ReverbAlgorithm"), GetReverbAlgorithm());
+    int algorithm = IniReadInt(section.c_str(), TEXT("ReverbAlgorithm"), GetReverbAlgorithm());
     SetReverbAlgorithm(algorithm < REVERB_OFF ? REVERB_OFF : algorithm > REVERB_I3DL2 ? REVERB_I3DL2 : algorithm);
 
     for (int g = EFFECT_GROUP_ECHO; g < kEffectGroupCount; ++g)
-        SetEffectGroupEnabled(g, ReadInt(section, Key("DSPEnabled%d", g), GetEffectGroupFlag(g) ? 1 : 0) != 0);
+        SetEffectGroupEnabled(
+            g, IniReadInt(section.c_str(), Key("DSPEnabled%d", g).c_str(), GetEffectGroupFlag(g) ? 1 : 0) != 0);
 
     for (const EffectParamInfo& row : g_effectParamTable) {
         if (row.id == EFFECT_VOLUME) continue;   // the volume is no part of a preset
-        WString text = ReadString(section, Key("Param%d", row.id), TEXT(""), 64);
+        WString text = IniReadString(section.c_str(), Key("Param%d", row.id).c_str(), TEXT(""), 64);
         float value = text.empty() ? GetStoredEffectParamValue(row.id) : static_cast<float>(ParseNumber(text));
         SetEffectParam(row.id, value);
     }

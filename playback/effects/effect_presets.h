@@ -4,7 +4,6 @@
 #include <vector>
 
 std::vector<WString> LoadPresetNames();
-void SavePresetNames(const std::vector<WString>& names);
 // "Preset_" + the name, its '[', ']' and '=' (and a '%' before two hex digits)
 // written as %XX: every name has a section of its own that reads back, and names
 // that differ only in letter case, which are one name, share one.

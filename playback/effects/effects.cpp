@@ -24,11 +24,6 @@ float EffectParamValueForDsp(int id)
     return g_effectParamValues[id].load(std::memory_order_relaxed);
 }
 
-bool EffectGroupFlagForDsp(int group)
-{
-    return g_effectGroupEnabled[group].load(std::memory_order_relaxed);
-}
-
 void ClearEffectGroupFlag(int group)
 {
     if (group >= 0 && group < kEffectGroupCount)

@@ -3,5 +3,4 @@
 #pragma once
 
 float EffectParamValueForDsp(int id);   // the stored value of ids 4 to 37
-bool EffectGroupFlagForDsp(int group);
 void ClearEffectGroupFlag(int group);   // the 3D engine failing to start or crashing

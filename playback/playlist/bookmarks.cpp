@@ -5,6 +5,7 @@
 #include "app/dialog_helpers.h"
 #include "app/l10n.h"
 #include "app/window_link.h"
+#include "app/paths.h"
 #include "app/messages.h"
 #include "app/speech_queue.h"
 #include "playback/player.h"
@@ -133,16 +134,10 @@ INT_PTR CALLBACK BookmarksDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-bool SamePathIgnoringCase(const WString& a, const WString& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 int FindPlaylistEntry(const std::vector<WString>& playlist, const WString& path)
 {
     for (size_t i = 0; i < playlist.size(); ++i)
-        if (SamePathIgnoringCase(playlist[i], path)) return static_cast<int>(i);
+        if (SamePath(playlist[i], path)) return static_cast<int>(i);
     return -1;
 }
 
@@ -150,7 +145,7 @@ std::vector<Bookmark> FilterBookmarks(const std::vector<Bookmark>& all, const WS
 {
     std::vector<Bookmark> shown;
     for (const Bookmark& b : all)
-        if (showAll || SamePathIgnoringCase(b.path, currentFile)) shown.push_back(b);
+        if (showAll || SamePath(b.path, currentFile)) shown.push_back(b);
     return shown;
 }
 

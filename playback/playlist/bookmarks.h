@@ -11,7 +11,5 @@ void JumpToBookmark(const Bookmark& bookmark);
 // The bookmarks shown: every one with `showAll`, else those of `currentFile`
 // (letter case ignored), in the order given.
 std::vector<Bookmark> FilterBookmarks(const std::vector<Bookmark>& all, const WString& currentFile, bool showAll);
-// Whether two paths or URLs are the same, letter case ignored.
-bool SamePathIgnoringCase(const WString& a, const WString& b);
 // The first playlist entry equal to `path` (letter case ignored), or -1.
 int FindPlaylistEntry(const std::vector<WString>& playlist, const WString& path);

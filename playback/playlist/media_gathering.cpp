@@ -5,6 +5,7 @@
 #include "app/l10n.h"
 #include "app/log.h"
 #include "app/window_link.h"
+#include "app/media_types.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/speech_queue.h"
@@ -19,19 +20,6 @@
 
 namespace {
 
-const char* const kAudioExtensions[] = {
-    ".mp3", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".wma", ".aac",
-    ".opus", ".aiff", ".ape", ".wv", ".mid", ".midi", ".dff", ".dsf",
-};
-
-// Every type the Open dialog offers under "All Supported", in the dialog's order.
-const char* const kOpenableExtensions[] = {
-    ".mp3", ".mp2", ".mp1", ".wav", ".ogg", ".oga", ".flac", ".m4a", ".m4b", ".m4r", ".mp4", ".wma", ".wmv",
-    ".aac", ".opus", ".aiff", ".aif", ".ape", ".wv", ".alac", ".mid", ".midi", ".rmi", ".kar", ".dff", ".dsf",
-    ".cda", ".mod", ".s3m", ".xm", ".it", ".mtm", ".umx", ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts",
-    ".m2ts", ".vob", ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb", ".m3u", ".m3u8", ".pls",
-};
-
 const int kMaxScanDepth = 32;
 const size_t kMaxDropPathChars = 32768;
 const DWORD kOpenBufferChars = 32768;
@@ -40,8 +28,7 @@ bool g_gatherLimitReached = false;
 
 // Whether ext[0, length) equals a row of `table`, letters compared in lower case. Only
 // ASCII text can equal a row; `ascii` tells the caller when the text was not all ASCII.
-template <size_t N>
-bool InTable(const WCHAR* ext, size_t length, const char* const (&table)[N], bool* ascii)
+bool InTable(const WCHAR* ext, size_t length, const std::vector<const char*>& table, bool* ascii)
 {
     *ascii = true;
     for (size_t i = 0; i < length; ++i)
@@ -65,13 +52,14 @@ bool SupportedExtension(const WCHAR* ext, size_t length)
 {
     if (length == 0) return false;
     bool ascii;
-    if (InTable(ext, length, kAudioExtensions, &ascii)) return true;
+    const std::vector<const char*>& gathered = MediaTypeNames(MediaList::Gathered);
+    if (InTable(ext, length, gathered, &ascii)) return true;
     if (ascii) return false;
     // Other text goes through the system's lower-casing, which maps a few letters
     // outside ASCII onto ASCII ones.
     WString lower(ext, length);
     CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
-    return InTable(lower.data(), lower.size(), kAudioExtensions, &ascii);
+    return InTable(lower.data(), lower.size(), gathered, &ascii);
 }
 
 // A file name (no folder part) whose text from its last '.' is a supported extension.
@@ -89,7 +77,7 @@ bool SupportedName(const WCHAR* name)
 bool SupportedPath(const WString& path)
 {
     WString ext = ExtensionOf(path);
-    return !ext.empty() && IsSupportedAudioFile(ext);
+    return !ext.empty() && IsSupportedAudioExtension(ext);
 }
 
 bool GatherFull(const std::vector<WString>& out)
@@ -123,8 +111,8 @@ void GatherClipboardText(const WCHAR* text, size_t length, std::vector<WString>&
         while (end > start && IsBlank(text[end - 1])) --end;
         if (start == end) continue;
         WString line(text + start, end - start);
-        if (line.compare(0, 7, TEXT("http://")) == 0 || line.compare(0, 8, TEXT("https://")) == 0 ||
-            line.compare(0, 6, TEXT("mms://")) == 0 || line.compare(0, 7, TEXT("rtsp://")) == 0)
+        // The schemes as written, in lower case: "HTTP://x" is asked about as a path.
+        if (HasUrlScheme(line, UrlSchemes::Gathered, SchemeLetters::Exact))
             out.push_back(line);
         else
             GatherPath(line, out);
@@ -154,7 +142,7 @@ void AppendWithPlaylists(const WString& path, std::vector<WString>& list)
 
 }  // namespace
 
-bool IsSupportedAudioFile(const WString& extension) { return SupportedExtension(extension.data(), extension.size()); }
+bool IsSupportedAudioExtension(const WString& extension) { return SupportedExtension(extension.data(), extension.size()); }
 
 bool IsOpenableMediaName(const WString& path)
 {
@@ -163,25 +151,20 @@ bool IsOpenableMediaName(const WString& path)
     size_t dot = path.find_last_of('.');
     if (dot == WString::npos || dot < name) return false;
     bool ascii;
-    return InTable(path.data() + dot, path.size() - dot, kOpenableExtensions, &ascii);
+    return InTable(path.data() + dot, path.size() - dot, MediaTypeNames(MediaList::AllSupported), &ascii);
 }
 
 const WString& OpenFileFilter()
 {
-    static const WCHAR kOtherRows[] =
-        TEXT("Audio Files\0")
-        TEXT("*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;*.aiff;*.aif;")
-        TEXT("*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;*.umx\0")
-        TEXT("Video Files\0")
-        TEXT("*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;*.divx;")
-        TEXT("*.rmvb\0")
-        TEXT("Playlists\0*.m3u;*.m3u8;*.pls\0")
-        TEXT("All Files (*.*)\0*.*\0");
     static const WString filter = [] {
-        std::string all;
-        for (const char* ext : kOpenableExtensions) all += std::string(all.empty() ? "*" : ";*") + ext;
-        WString text = TEXT("All Supported") + WString(1, 0) + Utf8ToWide(all) + WString(1, 0);
-        return text + WString(kOtherRows, sizeof kOtherRows / sizeof kOtherRows[0]);
+        const WString nul(1, 0);
+        WString text;
+        const std::pair<const WCHAR*, MediaList> rows[] = {
+            {TEXT("All Supported"), MediaList::AllSupported}, {TEXT("Audio Files"), MediaList::AudioFilter},
+            {TEXT("Video Files"), MediaList::VideoFilter},     {TEXT("Playlists"), MediaList::PlaylistFilter},
+        };
+        for (const auto& row : rows) text += row.first + nul + MediaTypePattern(row.second) + nul;
+        return text + TEXT("All Files (*.*)") + nul + TEXT("*.*") + nul + nul;
     }();
     return filter;
 }
@@ -253,7 +236,7 @@ int LoadSiblingFiles(const WString& path, std::vector<WString>& out)
     int index = -1;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        bool chosen = index < 0 && lstrcmpiW(found.cFileName, name.c_str()) == 0;
+        bool chosen = index < 0 && SamePath(found.cFileName, name);
         if (!chosen && !SupportedName(found.cFileName)) continue;
         if (GatherFull(list)) break;
         if (chosen) index = static_cast<int>(list.size());

@@ -10,7 +10,7 @@
 const size_t kMaxGatheredFiles = 100000;
 
 // `extension` is the text from a path's last '.', dot included; case is ignored.
-bool IsSupportedAudioFile(const WString& extension);
+bool IsSupportedAudioExtension(const WString& extension);
 // True when the path's file name (after its last '\' or '/') ends in a type the Open
 // dialog lists under "All Supported" (case ignored): such a name is taken as a file.
 bool IsOpenableMediaName(const WString& path);

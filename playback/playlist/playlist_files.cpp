@@ -1,8 +1,10 @@
-// Reading M3U/M3U8 line by line and PLS through the profile reader, turning each
+// Reading M3U/M3U8 line by line and PLS by the settings file's rules, turning each
 // entry text into a playlist entry, and writing M3U files.
 #include "playback/playlist/playlist_files.h"
+#include "app/ini_text.h"
 #include "app/log.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "playback/playlist/media_gathering.h"
 #include <cstring>
 
@@ -11,19 +13,13 @@ namespace {
 // A line longer than any path can be is not an entry: it is dropped whole and
 // the next line is read as usual.
 const size_t kMaxLineBytes = 65536;
-const int kMaxPlsEntries = 1000;
-const DWORD kPlsValueChars = 4096;
+const size_t kMaxPlsEntries = 1000;
+const size_t kPlsValueChars = 4096;
 
 WString BaseFolder(const WString& playlistPath)
 {
     size_t cut = playlistPath.find_last_of(TEXT("\\/"));
     return cut == WString::npos ? WString() : playlistPath.substr(0, cut + 1);
-}
-
-bool IsUrlEntry(const WString& text)
-{
-    return StartsWithAsciiNoCase(text, "http://") || StartsWithAsciiNoCase(text, "https://") ||
-           StartsWithAsciiNoCase(text, "ftp://");
 }
 
 // One entry text of a playlist file: URLs and drive-letter paths stay, anything
@@ -32,7 +28,7 @@ bool IsUrlEntry(const WString& text)
 // a list of files then costs no file-system query per entry.
 void AddEntry(const WString& text, const WString& base, std::vector<WString>& out)
 {
-    if (IsUrlEntry(text)) {
+    if (HasUrlScheme(text, UrlSchemes::Streams)) {
         out.push_back(text);
         return;
     }
@@ -47,68 +43,45 @@ void AddEntry(const WString& text, const WString& base, std::vector<WString>& ou
     else out.push_back(std::move(entry));
 }
 
-// Decodes bytes[0, length) into `text`: as UTF-8 when it is valid UTF-8, else in the
-// ANSI code page; false when that refuses it too.
-bool DecodeLine(const char* bytes, size_t length, WString& text)
-{
-    UINT codePage = IsValidUtf8(bytes, length) ? CP_UTF8 : CP_ACP;
-    int bytesIn = static_cast<int>(length);
-    // Neither decoding gives more UTF-16 units than it reads bytes, so one call into a
-    // buffer of that size is enough; the sizing call is kept for a code page that would.
-    text.resize(length);
-    int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], bytesIn);
-    if (n <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, nullptr, 0);
-        if (n > 0) {
-            text.resize(static_cast<size_t>(n));
-            n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, bytesIn, &text[0], n);
-        }
-    }
-    if (n <= 0) return false;
-    text.resize(static_cast<size_t>(n));
-    return true;
-}
-
-// One line of an M3U file, without its LF; `text` is scratch space kept between lines.
-void ReadM3uLine(const char* line, size_t size, const WString& base, WString& text, std::vector<WString>& out)
+// One line of an M3U file, without its LF. `text` is scratch space kept between lines;
+// `title` is the title an "#EXTINF:" line gave the entry that follows it.
+void ReadM3uLine(const char* line, size_t size, WString& text, WString& title,
+                 const std::function<void(PlaylistFileEntry&)>& take)
 {
     size_t begin = 0, end = size;
     while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
     while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r' ||
                            line[end - 1] == '\n'))
         --end;
-    if (begin == end || line[begin] == '#') return;
-    // A NUL cannot be part of a path: such a line is damage, not an entry.
+    if (begin == end) return;
+    // A NUL is part of no path, URL or title: such a line is damage, not an entry (kept,
+    // it would name a file or station that ends early wherever it is used).
     if (memchr(line + begin, 0, end - begin)) return;
-    if (DecodeLine(line + begin, end - begin, text) && !text.empty()) AddEntry(text, base, out);
+    if (line[begin] == '#') {
+        // "#EXTINF:length,title"; any other comment is passed over undecoded.
+        if (end - begin < 8 || !StartsWithAsciiNoCase(std::string(line + begin, 8).c_str(), "#extinf:")) return;
+        const char* comma = static_cast<const char*>(memchr(line + begin + 8, ',', end - begin - 8));
+        if (!comma) return;
+        const char* t = comma + 1;
+        while (t < line + end && (*t == ' ' || *t == '\t')) ++t;
+        Utf8OrAnsiToWide(t, static_cast<size_t>(line + end - t), title);
+        return;
+    }
+    PlaylistFileEntry entry;
+    Utf8OrAnsiToWide(line + begin, end - begin, text);
+    entry.target.swap(text);
+    entry.title.swap(title);
+    take(entry);
+    text.swap(entry.target);
+    title.clear();
 }
 
-}  // namespace
-
-bool IsPlaylistFile(const WString& path)
+void ReadM3uEntries(const WString& path, const std::function<void(PlaylistFileEntry&)>& take)
 {
-    WString ext = ExtensionOf(path);
-    return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
-}
-
-std::vector<WString> ReadPlaylistFile(const WString& path)
-{
-    WString ext = ExtensionOf(path);
-    if (ext.empty()) return {};
-    if (ext == TEXT(".pls")) return ReadPls(path);
-    return ReadM3u(path);
-}
-
-std::vector<WString> ReadM3u(const WString& given)
-{
-    std::vector<WString> out;
-    // A relative name is taken from the working folder now, so that the entries under
-    // the list's folder stay valid wherever the player is later.
-    WString path = GetFullPath(given);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return out;
-    WString base = BaseFolder(path), text;
+    if (file == INVALID_HANDLE_VALUE) return;
+    WString text, title;
     // Lines are read where they lie in the buffer; only a line that runs past the end
     // of one read is gathered in `line`.
     std::string line;
@@ -126,51 +99,93 @@ std::vector<WString> ReadM3u(const WString& given)
         while (pos < got) {
             const char* start = chunk.data() + pos;
             const char* newline = static_cast<const char*>(memchr(start, '\n', got - pos));
-            size_t take = newline ? static_cast<size_t>(newline - start) : got - pos;
-            pos += take + (newline ? 1 : 0);
-            if (!overlong && line.size() + take > kMaxLineBytes) {
+            size_t length = newline ? static_cast<size_t>(newline - start) : got - pos;
+            pos += length + (newline ? 1 : 0);
+            if (!overlong && line.size() + length > kMaxLineBytes) {
                 overlong = true;
                 line.clear();
             }
             if (!newline) {
-                if (!overlong) line.append(start, take);
+                if (!overlong) line.append(start, length);
                 continue;
             }
             if (overlong) {
                 ++skippedLong;
             } else if (line.empty()) {
-                ReadM3uLine(start, take, base, text, out);
+                ReadM3uLine(start, length, text, title, take);
             } else {
-                line.append(start, take);
-                ReadM3uLine(line.data(), line.size(), base, text, out);
+                line.append(start, length);
+                ReadM3uLine(line.data(), line.size(), text, title, take);
             }
             line.clear();
             overlong = false;
         }
     }
     if (overlong) ++skippedLong;
-    else if (!line.empty()) ReadM3uLine(line.data(), line.size(), base, text, out);   // a last line without LF
+    else if (!line.empty()) ReadM3uLine(line.data(), line.size(), text, title, take);   // a last line without LF
     CloseHandle(file);
     if (skippedLong) LogFormat("Playlist", "skipped %zu overlong lines in %s", skippedLong, WideToUtf8(path).c_str());
+}
+
+// The section "playlist", read as the profile functions read it (names without letter
+// case, the first of a repeated name, a value in matching quotes without them), in one
+// read of the file: a call of theirs for each key reads the whole file again.
+void ReadPlsEntries(const WString& path, const std::function<void(PlaylistFileEntry&)>& take)
+{
+    IniText pls;
+    if (pls.Read(path) != IniFileState::Read) return;
+    for (size_t n = 1; n <= kMaxPlsEntries; ++n) {
+        PlaylistFileEntry entry;
+        entry.target = pls.String(TEXT("playlist"), NumberedKey(TEXT("File"), n).c_str(), TEXT(""), kPlsValueChars);
+        if (entry.target.empty()) break;
+        entry.title = pls.String(TEXT("playlist"), NumberedKey(TEXT("Title"), n).c_str(), TEXT(""), kPlsValueChars);
+        take(entry);
+    }
+}
+
+std::vector<WString> ReadPlaylistAs(const WString& given, PlaylistFormat format)
+{
+    std::vector<WString> out;
+    // A relative name is taken from the working folder now, so that the entries under
+    // the list's folder stay valid wherever the player is later.
+    WString path = GetFullPath(given);
+    WString base = BaseFolder(path);
+    ReadPlaylistEntries(path, format, [&](PlaylistFileEntry& entry) {
+        if (!entry.target.empty()) AddEntry(entry.target, base, out);
+    });
     return out;
 }
 
-std::vector<WString> ReadPls(const WString& given)
+}  // namespace
+
+bool IsPlaylistFile(const WString& path)
 {
-    std::vector<WString> out;
-    // The profile reader looks a relative name up in the Windows folder, not the working one.
-    WString path = GetFullPath(given);
-    WString base = BaseFolder(path);
-    std::vector<WCHAR> value(kPlsValueChars);
-    for (int n = 1; n <= kMaxPlsEntries; ++n) {
-        WString key = WStrPrintf("File%d", n);
-        DWORD got = GetPrivateProfileStringW(TEXT("playlist"), key.c_str(), TEXT(""), value.data(), kPlsValueChars,
-                                             path.c_str());
-        if (got == 0) break;
-        AddEntry(WString(value.data(), got), base, out);
-    }
-    return out;
+    WString ext = ExtensionOf(path);
+    return ext == TEXT(".m3u") || ext == TEXT(".m3u8") || ext == TEXT(".pls");
 }
+
+std::vector<WString> ReadPlaylistFile(const WString& path)
+{
+    // A name without an extension is not taken for a list.
+    if (ExtensionOf(path).empty()) return {};
+    return ReadPlaylistAs(path, PlaylistFormatOf(path));
+}
+
+PlaylistFormat PlaylistFormatOf(const WString& path)
+{
+    return ExtensionOf(path) == TEXT(".pls") ? PlaylistFormat::Pls : PlaylistFormat::M3u;
+}
+
+void ReadPlaylistEntries(const WString& path, PlaylistFormat format,
+                         const std::function<void(PlaylistFileEntry&)>& take)
+{
+    if (format == PlaylistFormat::Pls) ReadPlsEntries(path, take);
+    else ReadM3uEntries(path, take);
+}
+
+std::vector<WString> ReadM3u(const WString& path) { return ReadPlaylistAs(path, PlaylistFormat::M3u); }
+
+std::vector<WString> ReadPls(const WString& path) { return ReadPlaylistAs(path, PlaylistFormat::Pls); }
 
 bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries)
 {
@@ -179,16 +194,5 @@ bool WriteM3uPlaylist(const WString& path, const std::vector<WString>& entries)
         body += WideToUtf8(entry);
         body += "\r\n";
     }
-    // Written beside the target and moved over it, so a failed write (a full disk)
-    // leaves the file that was there before.
-    WString temp = path + TEXT(".tmp");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr) &&
-              written == body.size();
-    ok = CloseHandle(file) && ok;
-    if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) DeleteFileW(temp.c_str());
-    return ok;
+    return WriteWholeFile(path, body);
 }

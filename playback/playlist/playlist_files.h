@@ -2,7 +2,22 @@
 // written as an M3U file.
 #pragma once
 #include "app/text.h"
+#include <functional>
 #include <vector>
+
+// One entry of a playlist file as the file writes it.
+struct PlaylistFileEntry {
+    WString target;   // a path (relative ones as they stand) or a URL
+    WString title;    // from the "#EXTINF:" line before it or the entry's "TitleN"; may be empty
+};
+enum class PlaylistFormat { M3u, Pls };
+PlaylistFormat PlaylistFormatOf(const WString& path);   // PLS for ".pls" (case ignored), else M3U
+// Gives `take` each entry of the file in file order; nothing when it cannot be read. M3U
+// lines are read as UTF-8 when they are valid UTF-8, else in the ANSI code page; a line
+// of more than 64 KiB is passed over. PLS is read by the settings file's rules, at most
+// 1000 entries up to the first missing one, each value of at most 4095 characters.
+void ReadPlaylistEntries(const WString& path, PlaylistFormat format,
+                         const std::function<void(PlaylistFileEntry&)>& take);
 
 bool IsPlaylistFile(const WString& path);   // ".m3u", ".m3u8" or ".pls", case ignored
 // ".pls" files go to ReadPls, every other extension to ReadM3u; a path without

@@ -2,6 +2,7 @@
 #include "playback/scheduler/event_dialog.h"
 #include "app/dialog_helpers.h"
 #include "app/file_dialogs.h"
+#include "app/media_types.h"
 #include "app/l10n.h"
 #include "app/portable.h"
 #include "app/settings.h"
@@ -139,12 +140,12 @@ void BrowseForFile(HWND dialog)
 {
     WCHAR file[MAX_PATH] = {0};
     GetDlgItemTextW(dialog, IDC_EVENT_FILE, file, MAX_PATH);
-    static const WCHAR kFilter[] =
-        TEXT("All Supported\0*.mp3;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.wma;*.aac;*.opus;*.aiff;*.ape;*.wv;")
-        TEXT("*.mid;*.midi\0All Files (*.*)\0*.*\0");
+    const WString nul(1, 0);
+    static const WString kFilter = TEXT("All Supported") + nul + MediaTypePattern(MediaList::Scheduled) + nul +
+                                   TEXT("All Files (*.*)") + nul + TEXT("*.*") + nul + nul;
     FileDialogRequest request;
     request.owner = dialog;
-    request.filter = kFilter;
+    request.filter = kFilter.c_str();
     request.title = Translate("Select Audio File");
     request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     std::vector<WCHAR> buffer(file, file + MAX_PATH);

@@ -3,6 +3,7 @@
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
 #include "app/log.h"
+#include "app/media_types.h"
 #include <windows.h>
 
 namespace {
@@ -13,11 +14,6 @@ int g_mpvLoadState = -1;   // -1 not tried, 0 failed, 1 loaded
 WString g_mpvLoadError;
 
 const WCHAR* const kLibraryNames[] = {TEXT("libmpv-2.dll"), TEXT("mpv-2.dll"), TEXT("mpv-1.dll"), TEXT("libmpv.dll")};
-
-const WCHAR* const kVideoExtensions[] = {
-    TEXT(".mkv"), TEXT(".avi"), TEXT(".mov"), TEXT(".webm"), TEXT(".flv"), TEXT(".ts"), TEXT(".m2ts"), TEXT(".vob"),
-    TEXT(".ogv"), TEXT(".3gp"), TEXT(".mpg"), TEXT(".mpeg"), TEXT(".m4v"), TEXT(".divx"), TEXT(".rmvb"),
-};
 
 // The entry points in the order they are resolved, each with its slot in the table.
 template <typename F>
@@ -169,10 +165,7 @@ bool EnsureMpvLoaded() { return g_mpvLoadState == 1 || LoadMpv(); }
 
 bool HasVideoExtension(const WString& path)
 {
-    WString ext = ExtensionOf(path);
-    for (const WCHAR* known : kVideoExtensions)
-        if (ext == known) return true;
-    return false;
+    return IsMediaType(ExtensionOf(path), MediaList::VideoEngine);
 }
 
 // The extension first: the library (and the video libraries it maps) is loaded only

@@ -1,14 +1,17 @@
 // Fuzzes the favourites import: the first byte picks a PLS or an M3U file, the rest is the
 // file. Every station stored has an http(s) URL; exported as M3U and imported again, the
 // favourites come back the same, one station for each, however long their names.
-// sources: online/radio/radio_favorites_io.cpp app/file_dialogs.cpp app/ini_text.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: online/radio/radio_favorites_io.cpp playback/playlist/playlist_files.cpp app/file_dialogs.cpp app/ini_text.cpp app/whole_file.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_favorites_io.h"
 #include "app/file_dialogs.h"
+#include "app/log.h"
+#include "app/paths.h"
 #include "app/l10n.h"
 #include "app/seams.h"
 #include "app/speech_queue.h"
 #include "online/radio/radio_state.h"
+#include "playback/playlist/media_gathering.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/shim/shim_files.h"
 
@@ -34,6 +37,11 @@ int AddRadioFavorites(const std::vector<std::pair<WString, WString>>& stations)
 std::vector<RadioFavorite>& RadioFavorites() { return g_stored; }
 void RefreshFavoritesList(HWND) {}
 WString GetFullPath(const WString& path) { return path; }   // every path here is whole
+// The player's side of the playlist reader: only its own lists' entries reach it.
+bool IsOpenableMediaName(const WString&) { return false; }
+bool IsDirectoryPath(const WString&) { return false; }
+void ScanFolderRecursive(const WString&, std::vector<WString>&, int) {}
+void LogFormat(const char*, const char*, ...) {}
 bool PickFileName(const FileDialogRequest&, bool, std::vector<WCHAR>&) { return false; }   // no dialog here
 const WCHAR* Translate(const char*) { return TEXT(""); }
 const char* TranslateUtf8(const char* english) { return english; }

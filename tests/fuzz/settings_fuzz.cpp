@@ -1,7 +1,7 @@
 // Fuzzes the settings values: the input is a settings file, loaded through every row into
 // the settings and the effects engine. Each number is finite and within its row's range,
 // and what is saved, loaded and saved again stays the same.
-// sources: app/settings_rows.cpp app/settings.cpp app/ini_text.cpp app/portable.cpp app/text.cpp platform/paths.cpp playback/effects/effects.cpp playback/effects/effects_table.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: app/settings_rows.cpp app/settings.cpp app/ini_text.cpp app/whole_file.cpp app/portable.cpp app/text.cpp platform/paths.cpp playback/effects/effects.cpp playback/effects/effects_table.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "app/settings_rows.h"
 #include "app/l10n.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include "app/file_types.h"
+#include "app/media_types.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
     void TearDown() override { Clean(); }
     static void Clean()
     {
-        for (const FileTypeEntry& e : g_fileTypes) Forget(e.extension);
+        for (const WString& e : MediaTypes(MediaList::Registered)) Forget(e.c_str());
         Forget(TEXT("Quorvelline.AudioFile"));
     }
 };
@@ -78,21 +79,21 @@ protected:
 TEST_F(FileTypes, EveryExtensionTheClassAndItsCommandAreWrittenForTheCurrentUser)
 {
     std::set<WString> seen;
-    for (const FileTypeEntry& e : g_fileTypes) seen.insert(e.extension);
+    for (const WString& e : MediaTypes(MediaList::Registered)) seen.insert(e.c_str());
     EXPECT_EQ(seen.size(), 49u);
-    EXPECT_EQ(WString(g_fileTypes[0].extension), WString(TEXT(".mp3")));
-    EXPECT_EQ(WString(g_fileTypes[35].extension), WString(TEXT(".pls")));
-    EXPECT_EQ(WString(g_fileTypes[48].extension), WString(TEXT(".m4v")));
+    EXPECT_EQ(MediaTypes(MediaList::Registered)[0], WString(TEXT(".mp3")));
+    EXPECT_EQ(MediaTypes(MediaList::Registered)[35], WString(TEXT(".pls")));
+    EXPECT_EQ(MediaTypes(MediaList::Registered)[48], WString(TEXT(".m4v")));
 
-    for (const FileTypeEntry& e : g_fileTypes) EXPECT_FALSE(IsFileTypeRegistered(e.extension));
+    for (const WString& e : MediaTypes(MediaList::Registered)) EXPECT_FALSE(IsFileTypeRegistered(e.c_str()));
     RegisterAllFileTypes();
-    for (const FileTypeEntry& e : g_fileTypes) {
-        Value v = Read(e.extension);
-        EXPECT_EQ(v.type, static_cast<DWORD>(REG_SZ)) << WideToUtf8(e.extension);
+    for (const WString& e : MediaTypes(MediaList::Registered)) {
+        Value v = Read(e.c_str());
+        EXPECT_EQ(v.type, static_cast<DWORD>(REG_SZ)) << WideToUtf8(e.c_str());
         // 21 characters and the terminating null.
         EXPECT_EQ(v.bytes, std::string(reinterpret_cast<const char*>(TEXT("Quorvelline.AudioFile")), 44))
-            << WideToUtf8(e.extension);
-        EXPECT_TRUE(IsFileTypeRegistered(e.extension));
+            << WideToUtf8(e.c_str());
+        EXPECT_TRUE(IsFileTypeRegistered(e.c_str()));
     }
     Value name = Read(TEXT("Quorvelline.AudioFile"));
     EXPECT_EQ(name.type, static_cast<DWORD>(REG_SZ));
@@ -118,7 +119,7 @@ TEST_F(FileTypes, ASecondRegistrationWritesNothingUntilAnExtensionIsMissing)
     Write(kCommandKey, TEXT("\"C:\\old\\Quorvelline.exe\" \"%1\""));
     RegisterAllFileTypes();
     EXPECT_EQ(Read(kCommandKey).Text(), WString(TEXT("\"C:\\old\\Quorvelline.exe\" \"%1\"")));
-    for (const FileTypeEntry& e : g_fileTypes) EXPECT_TRUE(IsFileTypeRegistered(e.extension));
+    for (const WString& e : MediaTypes(MediaList::Registered)) EXPECT_TRUE(IsFileTypeRegistered(e.c_str()));
 
     // The class name in another case is not ours: it is written again, and with it the command.
     Write(TEXT(".ogg"), TEXT("quorvelline.audiofile"));

@@ -5,6 +5,7 @@
 #include "native_process.h"
 #include "app/ini_text.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "platform/paths.h"
 #include "online/radio/radio_favorites_io.h"
 #include "playback/playlist/playlist_files.h"
@@ -60,12 +61,48 @@ TEST(FullDiskWrites, EveryRewriteLeavesTheOldFileWholeAndSaysWhy)
         WString path = folder + TEXT("\\file") + Utf8ToWide(std::to_string(i)) + TEXT(".txt");
         SetLastError(0);
         EXPECT_FALSE(writers[i].write(path));
-        if (i < 2) {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
-        }
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
         EXPECT_EQ(TempTree::ReadBytes(path), old);
     }
     // Nothing but the files and the filler is left behind.
     EXPECT_EQ(RunNative({"sh", "-c", "test $(ls -A '" + unix + "' | wc -l) -eq 5"}), 0);
     RunNative({"umount", "-l", unix});
+}
+
+// The playlist and the favourites export once wrote through a new file of a fixed name
+// beside the target (".tmp", ".new"): a user's file of that name was written over and
+// moved away, and two writers at once shared one new file.
+TEST(WholeFileWrites, TakeNoNameOfTheUsersBesideTheFile)
+{
+    TempTree tree;
+    struct Writer {
+        const char* name;
+        std::function<bool(const WString& path)> write;
+    } writers[] = {
+        {"playlist", [](const WString& path) { return WriteM3uPlaylist(path, {TEXT("C:\\a.mp3")}); }},
+        {"radio favourites export", [](const WString& path) {
+             return WriteRadioFavoritesM3u(path, {RadioFavorite{1, TEXT("Jazz"), TEXT("http://a/1"), 0, 0}});
+         }},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        WString folder = tree.Folder(writer.name);
+        WString path = JoinPath(folder, TEXT("list.m3u"));
+        for (const char* suffix : {".tmp", ".new"})
+            tree.File(std::string(writer.name) + "/list.m3u" + suffix, "the user's own");
+        ASSERT_TRUE(writer.write(path));
+        EXPECT_NE(TempTree::ReadBytes(path).find("#EXTM3U"), std::string::npos);
+        for (const WCHAR* suffix : {TEXT(".tmp"), TEXT(".new")})
+            EXPECT_EQ(TempTree::ReadBytes(path + suffix), "the user's own");
+        // Nothing else is left beside them.
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(JoinPath(folder, TEXT("*")).c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        int files = 0;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        EXPECT_EQ(files, 3);
+    }
 }

@@ -244,8 +244,8 @@ TEST(IniText, ChangesLeaveTheBytesTheProfileFunctionsWouldWrite)
         InMemory(memory, c.changes);
         std::string want = TempTree::ReadBytes(profile), got = TempTree::ReadBytes(memory);
         EXPECT_EQ(got, want) << "profile functions:\n"
-                             << WideToUtf8(DecodeIniBytes(want)) << "\nin memory:\n"
-                             << WideToUtf8(DecodeIniBytes(got));
+                             << WideToUtf8(DecodeTextFileBytes(want)) << "\nin memory:\n"
+                             << WideToUtf8(DecodeTextFileBytes(got));
     }
 }
 

@@ -121,9 +121,9 @@ TEST(MediaExtensions, AudioAndPlaylistTests)
 {
     for (const char16_t* ext : {u".mp3", u".WAV", u".ogg", u".oga", u".Flac", u".m4a", u".m4b", u".wma", u".aac",
                                 u".opus", u".aiff", u".ape", u".wv", u".mid", u".MIDI", u".dff", u".dsf"})
-        EXPECT_TRUE(IsSupportedAudioFile(ext)) << WideToUtf8(ext);
+        EXPECT_TRUE(IsSupportedAudioExtension(ext)) << WideToUtf8(ext);
     for (const char16_t* ext : {u"", u".", u"mp3", u".mp4", u".mkv", u".m3u", u".aif", u".mp3x", u".mod", u".cda"})
-        EXPECT_FALSE(IsSupportedAudioFile(ext)) << WideToUtf8(ext);
+        EXPECT_FALSE(IsSupportedAudioExtension(ext)) << WideToUtf8(ext);
     for (const char16_t* path : {u"a.m3u", u"C:\\x\\A.M3U8", u"b.PLS", u"dir.v1/list.pls"})
         EXPECT_TRUE(IsPlaylistFile(path)) << WideToUtf8(path);
     for (const char16_t* path : {u"", u"m3u", u"a.mp3", u"a.m3u.txt", u"C:\\lists.m3u\\noext"})

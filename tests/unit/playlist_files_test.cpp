@@ -229,3 +229,37 @@ TEST(ReadPlaylistFile, LinesAcrossReadBoundaries)
         EXPECT_TRUE(got == expected) << "padding " << pad.size();
     }
 }
+
+// The player's lists and the radio favourites' import read a file by one reader: the
+// same entries and titles, in the same encodings, from M3U and PLS alike.
+TEST(ReadPlaylistEntries, TitlesAndEitherEncodingInBothFormats)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<std::string, std::string>> expected;   // (target, title)
+    } cases[] = {
+        {"titles.m3u",
+         "#EXTM3U\n#EXTINF:12,  Caf\xC3\xA9\nmusic\\a.mp3\n#EXTINF:no comma\nhttp://h/b\n# a comment\n"
+         "#extinf:-1,Latin\xE9 One\nC:\\x.mp3\nC:\\untitled.mp3\n",
+         {{"music\\a.mp3", "Caf\xC3\xA9"}, {"http://h/b", ""}, {"C:\\x.mp3", "Latin\xC3\xA9 One"},
+          {"C:\\untitled.mp3", ""}}},
+        // UTF-8 with no byte-order mark, as most PLS files are written now.
+        {"utf8.pls", "[playlist]\nFile1=C:\\Caf\xC3\xA9.mp3\nTitle1=R\xC3\xA9veil\nFile2=http://h/2\n",
+         {{"C:\\Caf\xC3\xA9.mp3", "R\xC3\xA9veil"}, {"http://h/2", ""}}},
+        {"latin.pls", "[playlist]\r\nfile1=C:\\Caf\xE9.mp3\r\nTITLE1=\"Caf\xE9\"\r\n",
+         {{"C:\\Caf\xC3\xA9.mp3", "Caf\xC3\xA9"}}},
+    };
+    TempTree tree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WString path = tree.File(c.name, c.bytes);
+        std::vector<std::pair<std::string, std::string>> got;
+        ReadPlaylistEntries(path, PlaylistFormatOf(path), [&](PlaylistFileEntry& entry) {
+            got.emplace_back(WideToUtf8(entry.target), WideToUtf8(entry.title));
+        });
+        EXPECT_EQ(got, c.expected);
+    }
+    // The player takes the same PLS file's entry as the favourites' import does.
+    EXPECT_EQ(ReadPlaylistFile(tree.Path("utf8.pls")), (std::vector<WString>{u"C:\\Caf\u00E9.mp3", u"http://h/2"}));
+}

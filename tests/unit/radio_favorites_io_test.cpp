@@ -92,6 +92,16 @@ TEST_F(FavoritesFiles, ExportedLinesFitWhatTheImportReadsAtOnce)
     EXPECT_EQ(WideToUtf8(back[0].name).substr(0, 4), "a\xE2\x82\xAC");   // the euro sign, whole
 }
 
+// The import reads files by the player's own playlist reader: a PLS in UTF-8 without
+// a mark keeps its letters, and a long M3U line is one station, not a cut one.
+TEST_F(FavoritesFiles, ReadAsThePlayerReadsItsLists)
+{
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("utf8.pls", "[playlist]\nFile1=http://a/1\nTitle1=R\xC3\xA9veil\n")), 1);
+    const std::string longUrl = "http://a/" + std::string(5000, 'p');
+    EXPECT_EQ(ImportRadioFavoritesFrom(tree.File("long.m3u", "#EXTINF:-1,Long\n" + longUrl + "\n")), 1);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Long | " + longUrl, "R\xC3\xA9veil | http://a/1"}));
+}
+
 TEST_F(FavoritesFiles, AnsiFilesAndFilesWithoutExtensionAreReadAsM3u)
 {
     WString ansi = tree.File("noext", "#EXTINF:-1,Caf\xE9\nhttp://a/ansi\n");

@@ -25,17 +25,17 @@ TEST(JumpToTime, ThePositionShownIsCutToWholeSeconds)
     const std::pair<double, const char*> cases[] = {
         {3600.7, "1:00:00"}, {59.9, "0:59"}, {0, "0:00"}, {-4, "0:00"}, {754.2, "12:34"}, {36125, "10:02:05"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatJumpPosition(c.first), Utf8ToWide(c.second)) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(FormatClockTime(c.first), Utf8ToWide(c.second)) << c.first;
 }
 
 TEST(OpenUrl, OnlyHttpAndHttpsTextsInAnyCaseAreTaken)
 {
-    EXPECT_TRUE(IsHttpUrlText(TEXT("HTTPS://EXAMPLE.INVALID/")));
-    EXPECT_TRUE(IsHttpUrlText(TEXT("Http://x")));
-    EXPECT_FALSE(IsHttpUrlText(TEXT("ftp://x")));
-    EXPECT_FALSE(IsHttpUrlText(TEXT("word")));
-    EXPECT_FALSE(IsHttpUrlText(TEXT(" http://x")));
-    EXPECT_FALSE(IsHttpUrlText(TEXT("http:/")));
+    EXPECT_TRUE(HasUrlScheme(TEXT("HTTPS://EXAMPLE.INVALID/")));
+    EXPECT_TRUE(HasUrlScheme(TEXT("Http://x")));
+    EXPECT_FALSE(HasUrlScheme(TEXT("ftp://x")));
+    EXPECT_FALSE(HasUrlScheme(TEXT("word")));
+    EXPECT_FALSE(HasUrlScheme(TEXT(" http://x")));
+    EXPECT_FALSE(HasUrlScheme(TEXT("http:/")));
 }
 
 TEST(PresetName, TrimmedOfBlanksWithLineBreaksReplaced)

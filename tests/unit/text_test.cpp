@@ -68,6 +68,31 @@ TEST(TextConversion, RoundTripsAndEdges)
     EXPECT_EQ(WideToUtf8(static_cast<const WCHAR*>(nullptr)), std::string());
 }
 
+// Files of our users that do not say their encoding: UTF-8 where the whole text is
+// strict UTF-8, else the ANSI code page (here Windows-1252), never dropped; and a whole
+// file by its byte-order mark first.
+TEST(TextConversion, Utf8ElseAnsi)
+{
+    struct Case { std::string bytes; const char16_t* wide; } cases[] = {
+        {"", u""},
+        {"Caf\xC3\xA9", u"Caf\u00E9"},
+        {"Caf\xE9", u"Caf\u00E9"},                          // Latin-1
+        {"\x80 \x81", u"\u20AC \u0081"},                   // Windows-1252, its gaps kept
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},            // an encoded surrogate is no UTF-8
+        {"\xC0\xAF", u"\u00C0\u00AF"},                      // nor is an overlong form
+        {"\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9"},            // one bad byte: the whole text is ANSI
+    };
+    for (const Case& c : cases) {
+        WString want(c.wide);
+        EXPECT_EQ(Utf8OrAnsiToWide(c.bytes), want) << c.bytes;
+        EXPECT_EQ(DecodeTextFileBytes(c.bytes), want) << c.bytes;
+    }
+    EXPECT_EQ(Utf8OrAnsiToWide(std::string("a\0\xC3\xA9", 4)), WString(u"a\0\u00E9", 3));   // a NUL is no end
+    EXPECT_EQ(DecodeTextFileBytes("\xEF\xBB\xBF" "Caf\xC3\xA9"), WString(u"Caf\u00E9"));
+    EXPECT_EQ(DecodeTextFileBytes(std::string("\xFF\xFE" "a\0\xE9\0", 6)), WString(u"a\u00E9"));
+    EXPECT_EQ(DecodeTextFileBytes(std::string("\xFE\xFF\0a\0\xE9", 6)), WString(u"a\u00E9"));
+}
+
 // The conversion itself (platform/paths.h): the string forms take the whole string,
 // NULs inside it too; the pointer forms stop at the first NUL and take null as empty.
 TEST(TextConversion, PlatformForms)
@@ -88,4 +113,48 @@ TEST(Paths, JoinAndUnixForm)
     EXPECT_EQ(JoinPath(u"C:\\a\\", u"b.ini"), WString(u"C:\\a\\b.ini"));
     EXPECT_EQ(ToUnixPath(u"Z:\\tmp\\x y.db"), std::string("/tmp/x y.db"));
     EXPECT_EQ(StrPrintf("%.2f|%d", 1.5, 7), std::string("1.50|7"));
+}
+
+// Paths are one when the file system would take them for one: letter case folded unit
+// by unit, in every script, and nothing a language's sorting rules would add.
+TEST(SamePath, FoldsLetterCaseOnly)
+{
+    struct Case { const char16_t* a; const char16_t* b; bool same; } cases[] = {
+        {u"C:\\Music\\a.mp3", u"c:\\MUSIC\\A.MP3", true},
+        {u"C:\\Caf\u00C9.mp3", u"c:\\caf\u00E9.mp3", true},
+        {u"\u0414\u043E\u043C.ogg", u"\u0434\u041E\u041C.ogg", true},          // Cyrillic
+        {u"\u03A3\u03BF\u03C6.mp3", u"\u03C3\u039F\u03A6.mp3", true},          // Greek
+        {u"C:\\caf\u00E9.mp3", u"C:\\cafe\u0301.mp3", false},                  // the same letter, two spellings
+        {u"Stra\u00DFe.mp3", u"Strasse.mp3", false},
+        {u"co-op.mp3", u"coop.mp3", false},
+        {u"a.mp3", u"a.mp3 ", false},
+        {u"x\u00A0y", u"x y", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SamePath(c.a, c.b), c.same) << WideToUtf8(WString(c.a)) << " / " << WideToUtf8(WString(c.b));
+        EXPECT_EQ(SamePath(c.b, c.a), c.same);
+    }
+}
+
+TEST(UrlSchemeLength, EachCallersSchemes)
+{
+    struct Case { const char16_t* text; UrlSchemes schemes; SchemeLetters letters; size_t length; } cases[] = {
+        {u"http://h/", UrlSchemes::Web, SchemeLetters::AnyCase, 7},
+        {u"HTTPS://h/", UrlSchemes::Web, SchemeLetters::AnyCase, 8},
+        {u"ftp://h/", UrlSchemes::Web, SchemeLetters::AnyCase, 0},
+        {u"FTP://h/", UrlSchemes::Streams, SchemeLetters::AnyCase, 6},
+        {u"mms://h/", UrlSchemes::Streams, SchemeLetters::AnyCase, 0},
+        {u"rtsp://h/", UrlSchemes::Gathered, SchemeLetters::Exact, 7},
+        {u"HTTP://h/", UrlSchemes::Gathered, SchemeLetters::Exact, 0},
+        {u"Https://h/", UrlSchemes::Web, SchemeLetters::Exact, 0},
+        {u"https://h/", UrlSchemes::Web, SchemeLetters::Exact, 8},
+        {u" http://h/", UrlSchemes::Web, SchemeLetters::AnyCase, 0},
+        {u"http:/h", UrlSchemes::Web, SchemeLetters::AnyCase, 0},
+        {u"http", UrlSchemes::Web, SchemeLetters::Exact, 0},
+        {u"", UrlSchemes::Streams, SchemeLetters::AnyCase, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UrlSchemeLength(c.text, c.schemes, c.letters), c.length) << WideToUtf8(WString(c.text));
+    EXPECT_TRUE(HasUrlScheme(u"http://x"));
+    EXPECT_FALSE(HasUrlScheme(u"word"));
 }

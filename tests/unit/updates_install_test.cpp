@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/user_window.h"
 #include "app/paths.h"
+#include "app/whole_file.h"
 #include "app/seams.h"
 #include "radio_server.h"
 #include "resources/resource.h"

@@ -137,7 +137,6 @@ bool StartOutput(int device);   // device 0 (no sound) or 1..; false with the er
 void StopOutput();
 bool OutputRunning();
 DWORD OutputDevice();           // the device in use
-void OutputFlushChannel(Channel& channel);   // drops queued samples of a channel
 void WakeOutput();              // a channel starts playing: an idle device mixes at once
 
 // Decoders (bass_decoder.cpp, bass_net.cpp).

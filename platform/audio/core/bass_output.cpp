@@ -511,11 +511,6 @@ void WakeOutput() {
     if (g_wake) SetEvent(g_wake);
 }
 
-void OutputFlushChannel(Channel& channel) {
-    channel.pending.clear();
-    channel.latencyBytes = 0;
-}
-
 }  // namespace bass
 
 void BassDoDeviceWorkOnThisThread() { bass::t_deviceWorkHere = true; }

@@ -312,6 +312,8 @@ BOOL SetEndOfFile(HANDLE handle)
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE handle) { return static_cast<OpenFile*>(handle)->write ? TRUE : FALSE; }
+
 BOOL CloseHandle(HANDLE handle)
 {
     delete static_cast<OpenFile*>(handle);

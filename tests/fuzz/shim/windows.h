@@ -117,6 +117,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void* overlap
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* written, void* overlapped);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL SetEndOfFile(HANDLE file);
+BOOL FlushFileBuffers(HANDLE file);   // files are in memory: nothing to flush
 BOOL CloseHandle(HANDLE handle);
 BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags);
 BOOL DeleteFileW(const WCHAR* path);
