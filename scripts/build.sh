@@ -5,6 +5,16 @@
 # a fraction of a second, where the Makefiles' recursion takes several.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# winegcc splits a path with a space in it into two: a tree in such a folder is built
+# through a link of its own whose path has none (the build folder is the same one).
+if [[ $top == *" "* ]]; then
+  links=${XDG_CACHE_HOME:-$HOME/.cache}/quorvelline-trees
+  [[ $links == *" "* ]] && links=/tmp/quorvelline-trees-$(id -u)
+  mkdir -p "$links"
+  link=$links/$(printf '%s' "$top" | md5sum | cut -c1-12)
+  ln -sfn "$top" "$link"
+  top=$link
+fi
 build=${QUORVELLINE_BUILD_DIR:-$top/build}
 jobs=${QUORVELLINE_BUILD_JOBS:-$(nproc)}
 # One build of a folder at a time: ./run started while ./test builds the benchmarks, or

@@ -25,11 +25,8 @@ start_test_session() {
   # No speech server: tests hear the program through its speech transcript only,
   # and never speak aloud through a speech-dispatcher the machine may run.
   export SPEECHD_ADDRESS=unix_socket:$TEST_ROOT/no-speech-server.sock
-  # Xvfb picks a free display itself and reports its number.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TEST_ROOT/display" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 200); do [ -s "$TEST_ROOT/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(head -n1 "$TEST_ROOT/display")
+  source "$top/scripts/private_display.sh"
+  start_private_display "$TEST_ROOT/display" || echo "Xvfb gave no display" >&2
   mkdir -p "$WINEPREFIX"
   wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1

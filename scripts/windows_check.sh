@@ -18,25 +18,30 @@ mkdir -p "$work/include/mpv"
 cp /usr/include/sqlite3.h "$work/include/"
 cp /usr/include/mpv/client.h "$work/include/mpv/"
 cp /usr/include/fftw3.h "$work/include/"
-flags=(-std=c++17 -DUNICODE -D_UNICODE -DNOMINMAX -Wall -Wextra -Wno-unused-parameter
-       -I"$top" -I"$work/include")
+# The flags, made in a function of their own because each check below runs in a shell
+# of its own, where an array cannot be handed over whole (and a path may hold spaces).
+compile_flags() {
+  flags=(-std=c++17 -DUNICODE -D_UNICODE -DNOMINMAX -Wall -Wextra -Wno-unused-parameter
+         -I"$top" -I"$work/include")
+}
+compile_flags
 # windows.h dominates the time: parse it once.
 printf '#include <windows.h>\n#include <string>\n#include <vector>\n' >"$work/pch.h"
 "$cxx" "${flags[@]}" -x c++-header "$work/pch.h" -o "$work/pch.h.gch" 2>"$work/pch.err" ||
   { echo "windows check: the compiler cannot build its header: $(head -n1 "$work/pch.err")"; exit 1; }
 check_one() {
-  local file=$1 out
+  local file=$1 out flags
+  compile_flags
   out=$("$cxx" "${flags[@]}" -fsyntax-only -include "$work/pch.h" "$top/$file" 2>&1)
   if [ $? -ne 0 ]; then
     echo "FAIL $file: $(grep -m1 -E 'error|Error' <<<"$out" || head -n1 <<<"$out")"
   fi
 }
-export -f check_one
+export -f check_one compile_flags
 export cxx work top
-export flags_string="${flags[*]}"
 files=$(cd "$top" && { find app storage playback online updates dsp -name '*.cpp'; echo platform/paths.cpp; echo platform/key_names.cpp; } | sort)
 count=$(wc -l <<<"$files")
-results=$(cd "$top" && xargs -P "$(nproc)" -I{} bash -c 'flags=($flags_string); check_one "$1"' _ {} <<<"$files")
+results=$(cd "$top" && xargs -P "$(nproc)" -I{} bash -c 'check_one "$1"' _ {} <<<"$files")
 failed=$(grep -c '^FAIL' <<<"$results")
 [ -n "$results" ] && echo "$results"
 echo "windows check: $count files, $failed failed"

@@ -1,6 +1,12 @@
-// The build constants; the build passes the commit in QUORVELLINE_BUILD_COMMIT.
+// The build constants; the build writes the commit into build_commit.h, rewritten at
+// each build when the commit changed.
 #include "updates/build_info.h"
 
+#if defined(__has_include)
+#if __has_include("build_commit.h")
+#include "build_commit.h"
+#endif
+#endif
 #ifndef QUORVELLINE_BUILD_COMMIT
 #define QUORVELLINE_BUILD_COMMIT "0000000"
 #endif

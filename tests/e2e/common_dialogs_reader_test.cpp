@@ -141,8 +141,13 @@ TEST_F(CommonDialogs, OpenDialogReadsItsFieldItsListAndEachChangeOfFolder)
     EXPECT_EQ(Joined(Press(VK_DOWN)), "one.wav, 2 of 3");
     PressKey(VK_RETURN);
     EXPECT_TRUE(WaitGone(dialog));
-    // 0 speaks the file name of what plays.
-    Sleep(300);
+    // 0 speaks the file name of what plays, once the file is the window's and the
+    // keyboard is back in it.
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        HWND focus = FocusOf(app->window);
+        return TitleOf(app->window).find("one") != std::string::npos && GetForegroundWindow() == app->window &&
+               (focus == app->window || IsChild(app->window, focus));
+    })) << TitleOf(app->window);
     PressKey('0');
     EXPECT_TRUE(Spoke("one.wav")) << Joined(SpokenTexts(speech));
 }

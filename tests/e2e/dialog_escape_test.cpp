@@ -28,21 +28,30 @@ std::vector<int> InputControls(HWND dialog)
     return ids;
 }
 
-// Escape where the focus is, once the dialog has it (it comes back to a dialog a moment
-// after the one opened from it has gone).
-void EscapeInFocus(HWND dialog)
+// Escape on the keyboard where the focus is, once the dialog is in front and has it (it
+// comes back to a dialog a moment after the one opened from it has gone).
+bool EscapeInFocus(HWND dialog)
 {
-    WaitUntil(5000, [&] {
+    bool ready = BringToFront(dialog) && WaitUntil(5000, [&] {
         HWND focus = FocusOf(dialog);
         return focus == dialog || IsChild(dialog, focus);
     });
-    PressEscape(dialog);
+    if (ready) PressKey(VK_ESCAPE);
+    return ready;
 }
 
-void Escape(HWND control)
+// Escape on the keyboard in `control`, given the focus as the dialog's Tab gives it;
+// the key goes once the dialog is in front and the control (or its edit) has it.
+bool EscapeIn(HWND dialog, HWND control)
 {
-    PostMessageW(control, WM_KEYDOWN, VK_ESCAPE, 1);
-    PostMessageW(control, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    if (!BringToFront(dialog)) return false;
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    bool ready = WaitUntil(5000, [&] {
+        HWND focus = FocusOf(dialog);
+        return focus == control || IsChild(control, focus);
+    });
+    if (ready) PressKey(VK_ESCAPE);
+    return ready;
 }
 
 class DialogEscape : public ::testing::Test {
@@ -80,18 +89,18 @@ TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
         std::vector<int> ids = InputControls(dialog);
         EXPECT_FALSE(ids.empty()) << how.name;
         // First where the dialog put the focus, then in each control that takes input.
-        EscapeInFocus(dialog);
+        EXPECT_TRUE(EscapeInFocus(dialog)) << how.name << ": the focus is not in the dialog";
         EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape where the focus starts";
         for (int id : ids) {
             if (outer) {
-                EscapeInFocus(outer);
+                EXPECT_TRUE(EscapeInFocus(outer)) << how.name << ": the focus is not in the dialog it came from";
                 ASSERT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
             }
             dialog = Open(how, &outer);
             ASSERT_NE(dialog, nullptr) << how.name;
             HWND control = GetDlgItem(dialog, id);
             if (control && TakesInput(control)) {
-                Escape(control);
+                EXPECT_TRUE(EscapeIn(dialog, control)) << how.name << ": control " << id << " never had the focus";
                 ++pressed;
                 EXPECT_TRUE(WaitGone(dialog)) << how.name << ": Escape in control " << id;
             }
@@ -103,7 +112,7 @@ TEST_F(DialogEscape, EscapeInAnyControlClosesEveryDialog)
         // The dialog it was opened from stays, and Escape closes it in turn.
         if (outer) {
             EXPECT_TRUE(IsWindowVisible(outer)) << how.name;
-            EscapeInFocus(outer);
+            EXPECT_TRUE(EscapeInFocus(outer)) << how.name << ": the focus is not in the dialog it came from";
             EXPECT_TRUE(WaitGone(outer)) << how.name << ": the dialog it came from";
         }
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app->pid, IDCANCEL).empty(); })) << how.name;

@@ -158,7 +158,7 @@ TEST(EffectPresets, TheMenuWithoutPresetsSaysSoAndEscapeClosesIt)
     ASSERT_NE(s.Window(), nullptr) << s.State();
     // Down moves past the grayed line to Save; Escape then closes without choosing.
     ChooseFromMenu(s, {VK_DOWN, VK_ESCAPE});
-    Sleep(300);
+    Sleep(1000);   // long enough for a command chosen by mistake to show
     EXPECT_EQ(s.Commands(), std::vector<int>{238});
     // Up from the top reaches Save, the last line.
     ChooseFromMenu(s, {VK_UP, VK_RETURN});

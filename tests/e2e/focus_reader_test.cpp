@@ -311,9 +311,10 @@ TEST_F(FocusReader, ListArrowsReadEachItemWithItsPosition)
     ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }));
     std::vector<std::string> lines = WaitRead(from, "list");
     ASSERT_EQ(FocusOf(dialog), list);
+    size_t home = Seen();
     PressKey(VK_HOME);
     ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCARETINDEX, 0, 0) == 0; }));
-    Sleep(200);
+    WaitRead(home, "1 of 3", 3000);   // Home's own reading, if any, before the next key's
     std::vector<std::string> rows = ListRows(dialog, kPlaylistList);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(Joined(Press(VK_DOWN)), rows[1] + ", 2 of 3");
@@ -452,7 +453,10 @@ TEST_F(FocusReader, MenuBarAndPopupMenuReadTheirItems)
     EXPECT_EQ(Joined(Press(VK_DOWN)), "Pause, C");
     // Escape closes the submenu, a second leaves the menu bar.
     Press(VK_ESCAPE);
-    Sleep(300);
+    EXPECT_TRUE(WaitUntil(5000, [] {
+        HWND popup = FindWindowW(u"#32768", nullptr);
+        return !popup || !IsWindowVisible(popup);
+    })) << "the submenu stayed open";
     from = Seen();
     PressKey(VK_ESCAPE);
     lines = WaitRead(from, focused);
@@ -644,7 +648,7 @@ TEST_F(FocusReader, TurnedOffWritesNoReading)
     PressKey(VK_TAB);
     EXPECT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) != before; }));
     PressKey(VK_SPACE);
-    Sleep(500);
+    Sleep(1500);   // long enough for a late reading to show
     EXPECT_TRUE(ReadTexts(speech).empty()) << Joined(ReadTexts(speech));
     // The program's own speech still reaches the transcript.
     PostCommand(app->window, 215);

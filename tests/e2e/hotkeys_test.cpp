@@ -1,6 +1,7 @@
-// Global hotkeys of the real program: registered from the settings file, their
-// actions carried out on WM_HOTKEY (the program acts only on ids it holds), and the
-// media keys held even with the user's hotkeys off. Wine does not refuse one
+// Global hotkeys of the real program: registered from the settings file and pressed on
+// the keyboard (SendInput), reaching the player only through their registration; the
+// program acts only on ids it holds, and the media keys are held even with the user's
+// hotkeys off. Wine does not refuse one
 // process a combination that another holds, so what the system holds is checked
 // in the unit test, in one process.
 #include "gtest_win.h"
@@ -22,14 +23,19 @@ bool Ran(const PlaybackSession& s, int command)
     });
 }
 
-void Hotkey(HWND window, int id)
+// The chord pressed on the keyboard (SendInput) with the player's window in front,
+// where wine hands a registered hotkey to its window (the window itself has no
+// accelerator on the chords used here: a chord it does not hold does nothing).
+bool Chord(PlaybackSession& s, WORD key, bool ctrl = false, bool shift = false, bool alt = false)
 {
-    PostMessageW(window, WM_HOTKEY, static_cast<WPARAM>(id), 0);
+    if (!BringToFront(s.Window())) return false;
+    PressKey(key, ctrl, shift, alt);
+    return true;
 }
 
 }  // namespace
 
-TEST(GlobalHotkeys, RegisteredFromTheSettingsFileActOnWmHotkey)
+TEST(GlobalHotkeys, RegisteredFromTheSettingsFileActWhenPressed)
 {
     PlaybackSession s("hotkeys");
     s.copy.WriteIni("Hotkeys", "Enabled", "1");
@@ -40,15 +46,16 @@ TEST(GlobalHotkeys, RegisteredFromTheSettingsFileActOnWmHotkey)
     s.Start({}, "1");
     ASSERT_NE(s.Window(), nullptr) << s.State();
 
-
-    // The loaded hotkeys took ids 1 and 2; the second toggles shuffle.
-    Hotkey(s.Window(), 2);
+    // Ctrl+Shift+L toggles shuffle, the Next Track media key moves on.
+    ASSERT_TRUE(Chord(s, 'L', true, true));
     EXPECT_TRUE(Ran(s, 215));
     EXPECT_EQ(s.LastSaid("Shuffle on"), "Shuffle on");
-    Hotkey(s.Window(), 0x7F03);   // the Next Track media key
+    ASSERT_TRUE(Chord(s, VK_MEDIA_NEXT_TRACK));
     EXPECT_TRUE(Ran(s, 204));
-    Hotkey(s.Window(), 3);        // no such hotkey: nothing
-    Hotkey(s.Window(), 1);
+    // The loaded hotkeys took ids 1 and 2: a message of an id the program does not
+    // hold does nothing.
+    PostMessageW(s.Window(), WM_HOTKEY, 3, 0);
+    ASSERT_TRUE(Chord(s, 'K', true, false, true));   // Ctrl+Alt+K
     EXPECT_TRUE(Ran(s, 214));
     std::vector<int> ids = s.Commands();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1);
@@ -69,9 +76,11 @@ TEST(GlobalHotkeys, SwitchedOffTheMediaKeysStillWorkAndTheUsersAreNotHeld)
     s.copy.WriteIni("Hotkeys", "Hotkey0", "6,76,36");
     s.Start({}, "1");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    Hotkey(s.Window(), 1);
-    Hotkey(s.Window(), 0x7F01);   // Stop
-    EXPECT_TRUE(Ran(s, 202));
+    // The user's Ctrl+Shift+L, then the Next Track media key: the keys are taken in
+    // order, so once Next Track ran a held Ctrl+Shift+L would have run before it.
+    ASSERT_TRUE(Chord(s, 'L', true, true));
+    ASSERT_TRUE(Chord(s, VK_MEDIA_NEXT_TRACK));
+    EXPECT_TRUE(Ran(s, 204));
     std::vector<int> ids = s.Commands();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 0);
 }

@@ -253,7 +253,7 @@ TEST(Player, FailuresOfAOneItemPlaylistShowTheirMessage)
         std::vector<std::string> boxes = WaitAndDismissDialog(player.app->pid, 10000);
         ASSERT_EQ(boxes.size(), 1u) << c.item << " " << c.sincInterp;
         EXPECT_EQ(boxes[0], std::string("Quorvelline|") + c.message);
-        Sleep(200);
+        Sleep(1000);   // long enough for a late crash after the box to show
         EXPECT_TRUE(IsRunning(*player.app)) << c.item;
         EXPECT_TRUE(DismissDialogs(player.app->pid).empty()) << c.item;
     }

@@ -20,23 +20,11 @@ const int kTabs = 951, kSubscriptions = 952, kEpisodes = 953, kNotes = 955, kQue
           kResults = 962, kSubscribe = 963, kAddUrl = 964, kFeedUrl = 972, kDownload = 975, kImport = 976,
           kExport = 978;
 
-void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+// A key pressed on the keyboard in `control` (SendInput), once it has the focus.
+void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
 
-// Gives the keyboard focus to a control of the program, as a click would.
-void FocusControl(HWND control)
-{
-    DWORD thread = GetWindowThreadProcessId(control, nullptr);
-    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
-    SetFocus(control);
-    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
-}
-
-// Enter with the focus on `control`: the dialog gets IDOK and acts for that control.
-void Enter(HWND dialog, int id)
-{
-    FocusControl(GetDlgItem(dialog, id));
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-}
+// Enter on the keyboard with the focus on control `id`: the dialog acts for that control.
+void Enter(HWND dialog, int id) { Key(GetDlgItem(dialog, id), VK_RETURN); }
 
 std::string Item(const std::string& title, const std::string& url, const std::string& extra = "")
 {

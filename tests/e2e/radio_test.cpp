@@ -41,16 +41,7 @@ std::vector<std::string> StoredFavorites(const WString& db)
 
 // A key pressed on the keyboard (SendInput) with the focus on `control`, put there as a
 // click would: it reaches the control through the dialog's own loop, as a user's key.
-void Key(HWND control, WORD key)
-{
-    ASSERT_TRUE(BringToFront(control));
-    DWORD thread = GetWindowThreadProcessId(control, nullptr);
-    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
-    SetFocus(control);
-    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
-    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(GetAncestor(control, GA_ROOT)) == control; }));
-    ASSERT_TRUE(PressKeys(control, {key}));
-}
+void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
 
 // A key with Ctrl held, as the control's subclass reads it, kept until `text` is spoken.
 void CtrlKey(PlaybackSession& s, HWND control, WORD key, const std::string& text)

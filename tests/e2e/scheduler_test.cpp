@@ -36,6 +36,16 @@ void Tick(PlaybackSession& s, UINT_PTR timer)
     WaitIdle(s.Window());
 }
 
+// Nothing heard over a second and a half of the device's time from now on (once a
+// change has had time to reach its file): long enough for a late wrong start, even on
+// a loaded machine, to show.
+bool SilentFromNow(PlaybackSession& s)
+{
+    size_t from = s.Now() + heard::kSettle, to = from + kRate * 3 / 2;
+    wav::Audio a = s.Played(to);
+    return a.Frames() >= to && heard::SoundSeconds(a, from, to) == 0;
+}
+
 // The sweeps beside a player started with nothing loaded (or the first of them), idle.
 std::vector<WString> StartWithSweeps(PlaybackSession& s, bool playFirst = false)
 {
@@ -143,15 +153,13 @@ TEST(Scheduler, DueEventsRunOnTheTickAndAreRescheduledOrDisabled)
     EXPECT_EQ(HeardNow(s, 2).item, 2);
     Tick(s, 403);
     EXPECT_EQ(s.LastSaid("Scheduled playback ended"), "Scheduled playback ended");
-    Sleep(300);
-    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_TRUE(SilentFromNow(s));
 
     // A recording event plays muted; its end (recording only) makes the stream audible again.
     Insert(db, {"Tape", 1, U8(files[1]), Now() - 1, 0, 5, 2});
     Tick(s, 402);
     EXPECT_EQ(s.LastSaid("Scheduled event: Tape"), "Scheduled event: Tape");
-    Sleep(500);
-    EXPECT_TRUE(s.After(s.Now()).Silent());
+    EXPECT_TRUE(SilentFromNow(s)) << "the recording event played aloud";
     Tick(s, 403);
     EXPECT_EQ(HeardNow(s, 1).item, 1);
 }

@@ -165,8 +165,10 @@ TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
     ASSERT_NE(dialog, nullptr);
     PressOk(dialog);
     ASSERT_TRUE(WaitGone(dialog));
-    Sleep(700);
-    wav::Audio silent = wav::Read(s.wav);
+    // A second and a half of the device's time after the dialog closed: long enough for
+    // a late wrong start, even on a loaded machine, to show.
+    wav::Audio silent = s.Played(s.Now() + kRate * 3 / 2);
+    EXPECT_GE(silent.Frames(), kRate * 3 / 2);
     EXPECT_EQ(heard::SoundSeconds(silent, 0, silent.Frames()), 0);
 
     // The URL typed plays: the local server's tone reaches the device.

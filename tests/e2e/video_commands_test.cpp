@@ -77,6 +77,19 @@ std::string PlaybackMenuPicture(PlaybackSession& s)
     return picture;
 }
 
+// The menu band's picture once its drawing has rested: taken again until two in a row
+// are the same (up to 5 s).
+std::string SteadyMenuBand(PlaybackSession& s, HWND main)
+{
+    std::string last = Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main));
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+        std::string again = Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main));
+        if (again == last) break;
+        last = again;
+    }
+    return last;
+}
+
 // How many pixels of two pictures of the same place differ clearly.
 int DifferingPixels(const std::string& a, const std::string& b)
 {
@@ -168,8 +181,7 @@ TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAn
     if (HasFatalFailure()) return;
     RECT windowed = WindowRect(main_);
     LONG style = GetWindowLongW(main_, GWL_STYLE);
-    Sleep(500);
-    std::string menuBand = Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_));
+    std::string menuBand = SteadyMenuBand(s, main_);
     std::string playbackMenu = PlaybackMenuPicture(s);
     ASSERT_FALSE(playbackMenu.empty());
     s.Said(0);
@@ -192,9 +204,10 @@ TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAn
     EXPECT_EQ(s.PressUntil(kEscape, "Windowed"), Texts{"Windowed"});
     ExpectWindowed(windowed, style);
     EXPECT_TRUE(CursorShowing());
-    // The menu bar is back as it was, and the Playback menu shows Shuffle checked as before.
-    Sleep(500);
-    EXPECT_TRUE(Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)) == menuBand) << "the menu bar differs";
+    // The menu bar is back as it was (once redrawn), and the Playback menu shows Shuffle
+    // checked as before.
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Screenshot(s.copy.Path("shot.rgb")).Crop(MenuBand(main_)) == menuBand; }))
+        << "the menu bar differs";
     EXPECT_TRUE(PlaybackMenuPicture(s) == playbackMenu) << "the open Playback menu differs";
 
     // The command from elsewhere (menu, hotkey), then a double click on the picture.

@@ -26,7 +26,8 @@ namespace {
 
 const int kQuery = 751, kResults = 752, kLoadMore = 753, kDownload = 754;
 
-void Key(HWND control, WORD key) { PostMessageW(control, WM_KEYDOWN, key, 1); }
+// A key pressed on the keyboard in `control` (SendInput), once it has the focus.
+void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
 
 std::string Joined(const std::vector<std::string>& lines)
 {

@@ -7,6 +7,7 @@
 #include "platform/audio/core/bass.h"
 #include "platform/audio/fx/bass_fx.h"
 #include "unit/support/run_folder.h"
+#include "unit/support/wait_until.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -187,14 +188,14 @@ TEST_F(AudioNetwork, ProgressiveFileHasItsLengthDecodesToTheToneSeeksAndSignalsI
     EXPECT_EQ(rest.size() * 4, localSamples * 4 - twoSeconds);
     EXPECT_NEAR(ToneFrequency(rest), 441, 3);
 
-    for (int i = 0; i < 100 && Counted(downloads) == 0; ++i) Sleep(20);
-    Sleep(200);
+    for (int i = 0; i < 500 && Counted(downloads) == 0; ++i) Sleep(20);
+    Sleep(300);   // long enough for a second, wrong DOWNLOAD sync to show
     EXPECT_EQ(Counted(downloads), 1);
     EXPECT_EQ(Counted(onceOnly), 1);
     // Set after the download ended, a DOWNLOAD sync fires at once.
     Recorder late;
     ASSERT_NE(BASS_ChannelSetSync(h, BASS_SYNC_DOWNLOAD, 0, Count, &late), 0u);
-    for (int i = 0; i < 50 && Counted(late) == 0; ++i) Sleep(20);
+    for (int i = 0; i < 250 && Counted(late) == 0; ++i) Sleep(20);
     EXPECT_EQ(Counted(late), 1);
     EXPECT_TRUE(BASS_StreamFree(h));
 }
@@ -245,6 +246,13 @@ TEST_F(AudioNetwork, IcyStreamIsLiveAndEachTitleChangeGivesOneMetaSyncAfterItsTe
     std::vector<float> all = DecodeAll(h);
     EXPECT_NEAR(all.size() / 2 / 44100.0, kSeconds, 0.06);
     EXPECT_NEAR(ToneFrequency(all), 441, 3);
+    // Every title's sync has come (the one present when the sync was set may not have
+    // come), and a moment more for a late extra one to show.
+    const size_t titles = sizeof kTitles / sizeof kTitles[0];
+    WaitUntil(5000, [&] {
+        std::lock_guard<std::mutex> hold(changes.lock);
+        return changes.texts.size() + (initial.empty() ? 0 : 1) >= titles;
+    });
     Sleep(300);
 
     std::vector<std::string> seen;

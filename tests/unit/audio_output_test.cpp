@@ -13,6 +13,7 @@
 #include <vector>
 #include "native_process.h"
 #include "unit/support/run_folder.h"
+#include "unit/support/wait_until.h"
 #include "source_path.h"
 
 namespace {
@@ -55,6 +56,12 @@ std::pair<long, long> Span(const std::vector<float>& s, float level, float tol =
             last = (long)i;
         }
     return {first, last};
+}
+
+// How many frames of the first device's file, from the first to the last, are near `level`.
+long WrittenFrames(float level) {
+    auto span = Span(ReadDevice(WavA()), level);
+    return span.first < 0 ? 0 : span.second - span.first + 1;
 }
 
 struct Constant {
@@ -115,8 +122,9 @@ TEST_F(AudioOutput, TestDevicesComeFromTheEnvironment) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
     ASSERT_TRUE(BASS_Init(2, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_GetDevice(), 2u);
-    Sleep(100);
-    EXPECT_GT(ReadDevice(WavB()).size(), 0u);   // silence counts too: the file is a timeline
+    // Silence counts too: the file is a timeline, growing while nothing plays.
+    EXPECT_TRUE(WaitUntil(5000, [] { return ReadAll(WavB()).size() > 44; }));
+    EXPECT_GT(ReadDevice(WavB()).size(), 0u);
 }
 
 TEST_F(AudioOutput, APlayedStreamReachesTheDeviceFileAndEnds) {
@@ -138,7 +146,7 @@ TEST_F(AudioOutput, APlayedStreamReachesTheDeviceFileAndEnds) {
     ASSERT_EQ(WaitForSingleObject(end.event, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(BASS_ChannelIsActive(h), (DWORD)BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 8);
-    Sleep(50);
+    EXPECT_TRUE(WaitUntil(5000, [] { return WrittenFrames(0.5f) >= 22050 - 2; }));
     BASS_Free();
     std::vector<float> s = ReadDevice(WavA());
     auto span = Span(s, 0.5f);
@@ -162,9 +170,9 @@ TEST_F(AudioOutput, AnUnpacedDeviceWritesOnlyWhatPlays) {
     BASS_ChannelSetSync(h, BASS_SYNC_END, 0, OnEnd, &end);
     ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
     ASSERT_EQ(WaitForSingleObject(end.event, 5000), WAIT_OBJECT_0);
-    Sleep(50);
+    EXPECT_TRUE(WaitUntil(5000, [] { return WrittenFrames(0.5f) >= 22050 - 2; }));
     size_t atEnd = ReadDevice(WavA()).size();
-    Sleep(200);
+    Sleep(300);   // long enough for a device still writing after the end to show it
     BASS_Free();
     std::vector<float> s = ReadDevice(WavA());
     EXPECT_EQ(s.size(), atEnd) << "written after the end";
@@ -215,21 +223,23 @@ TEST_F(AudioOutput, PauseHoldsThePositionAndPlayResumes) {
     HSTREAM h = BASS_StreamCreateFile(FALSE, TestsPath("fixtures/audio/tone.wav").c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
     EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 44100u * 8);
+    auto heard = [h] { return BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE)); };
     BASS_ChannelPlay(h, FALSE);
-    Sleep(60);   // 4x speed: about a quarter of a second played
+    // Paused once some of it played, well before its end.
+    EXPECT_TRUE(WaitUntil(5000, [&] { return heard() > 0.05; }, 1));
     EXPECT_TRUE(BASS_ChannelPause(h));
     EXPECT_EQ(BASS_ChannelIsActive(h), (DWORD)BASS_ACTIVE_PAUSED);
-    double at = BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE));
+    double at = heard();
     EXPECT_GT(at, 0.05);
-    EXPECT_LT(at, 0.8);
-    Sleep(60);
-    EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE)), at);
+    EXPECT_LT(at, 0.95);   // before the end of its second
+    // Held: at 4x speed a position still moving would have gone on by most of a second.
+    Sleep(250);
+    EXPECT_DOUBLE_EQ(heard(), at);
     EXPECT_FALSE(BASS_ChannelPause(h));
     ASSERT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 0.1), BASS_POS_BYTE | BASS_POS_FLUSH));
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE)), 0.1, 0.0001);
     BASS_ChannelPlay(h, FALSE);
-    Sleep(40);
-    EXPECT_GT(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE)), 0.1);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return heard() > 0.1; })) << "did not resume";
     EXPECT_TRUE(BASS_ChannelStop(h));
     EXPECT_EQ(BASS_ChannelIsActive(h), (DWORD)BASS_ACTIVE_STOPPED);
     EXPECT_TRUE(BASS_StreamFree(h));

@@ -14,6 +14,7 @@
 #include <string>
 #include "native_process.h"
 #include "unit/support/run_folder.h"
+#include "unit/support/wait_until.h"
 
 namespace {
 
@@ -61,8 +62,24 @@ Written ReadWritten() {
     return w;
 }
 
+// Waits, up to ten seconds, until the output has taken nothing new for `stillMs`
+// (what was queued has played out); false when it never rested.
+bool WaitForRest(DWORD stillMs) {
+    size_t last = ReadWritten().bytes;
+    DWORD since = GetTickCount();
+    return WaitUntil(10000, [&] {
+        size_t now = ReadWritten().bytes;
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        }
+        return GetTickCount() - since >= stillMs;
+    }, 20);
+}
+
 // Plays a tone of `frames` (over half a second) on a new stream to its end; the
-// milliseconds it took. `heard`: bytes of sound at the output half a second in.
+// milliseconds it took. `heard`: bytes of sound that reached the output while it
+// played, beyond those there before.
 DWORD PlayTone(long frames, size_t* heard) {
     Tone tone;
     tone.framesLeft = frames;
@@ -70,10 +87,12 @@ DWORD PlayTone(long frames, size_t* heard) {
     EXPECT_NE(h, 0u);
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     EXPECT_NE(BASS_ChannelSetSync(h, BASS_SYNC_END, 0, Ended, done), 0u);
+    size_t before = ReadWritten().sound;
     DWORD started = GetTickCount();
     EXPECT_TRUE(BASS_ChannelPlay(h, FALSE));
-    Sleep(500);
-    *heard = ReadWritten().sound;
+    // The end is waited for with the event; the sound is looked for while it plays.
+    WaitUntil(10000, [&] { return ReadWritten().sound > before || WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, 20);
+    *heard = ReadWritten().sound - before;
     EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
     DWORD took = GetTickCount() - started;
     BASS_StreamFree(h);
@@ -91,9 +110,9 @@ TEST_F(AudioRealTime, TheSystemOutputTakesNothingWhileNothingPlays) {
     BASS_DEVICEINFO info;
     ASSERT_TRUE(BASS_GetDeviceInfo(BASS_GetDevice(), &info));
     ASSERT_STRNE(info.name, "Null output") << "the session gives Wine ALSA's null device";
-    Sleep(300);
+    EXPECT_TRUE(WaitForRest(300)) << "the output never rested after it opened";
     Written before = ReadWritten();
-    Sleep(1000);
+    Sleep(1000);   // long enough for an output fed silence to show it
     EXPECT_EQ(ReadWritten().bytes, before.bytes) << "written while nothing played";
     for (int play = 0; play < 2; ++play) {
         size_t heard = 0;
@@ -101,10 +120,10 @@ TEST_F(AudioRealTime, TheSystemOutputTakesNothingWhileNothingPlays) {
         EXPECT_GT(heard, 0u) << "play " << play << ": the tone reached the output";
         EXPECT_GE(took, 900u) << "play " << play;
         EXPECT_LE(took, 3000u) << "play " << play;
-        Sleep(1500);   // what was queued plays out
+        EXPECT_TRUE(WaitForRest(300)) << "play " << play << ": the output never rested";
     }
     Written after = ReadWritten();
-    Sleep(1000);
+    Sleep(1000);   // long enough for an output fed silence after the plays to show it
     EXPECT_EQ(ReadWritten().bytes, after.bytes) << "written after the plays had ended";
 }
 

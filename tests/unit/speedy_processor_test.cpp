@@ -12,6 +12,7 @@
 #include <atomic>
 #include "unit/support/device_capture.h"
 #include "unit/support/tempo_free_check.h"
+#include "unit/support/wait_until.h"
 #include "app/settings.h"
 #include "playback/tempo/speedy_processor.h"
 #include "playback/tempo/tempo_processor.h"
@@ -111,9 +112,12 @@ TEST(SpeedyProcessor, NothingFromBeforeASeekIsHeardAfterIt)
     ASSERT_NE(output, 0u);
     TempoProcessor* p = GetTempoProcessor();
     ASSERT_TRUE(BASS_ChannelPlay(output, FALSE));
-    Sleep(80);
+    // Paused once some of the first part was heard; the device then writes silence
+    // while paused, a third of a second of it before the seek.
+    ASSERT_TRUE(WaitUntil(5000, [&] { return BASS_ChannelGetPosition(output, BASS_POS_BYTE) > 44100u * 8 / 20; }, 1));
     BASS_ChannelPause(output);
-    Sleep(150);   // the device writes silence while paused
+    size_t paused = device.WrittenFrames();
+    ASSERT_TRUE(WaitUntil(5000, [&] { return device.WrittenFrames() > paused + 44100 / 3; }));
     p->SetPosition(3.0);
     EXPECT_NEAR(p->GetPosition(), 3.0, 0.01);
     EXPECT_TRUE(Device::PlayToEnd(output));

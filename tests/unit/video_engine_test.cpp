@@ -2,6 +2,7 @@
 // entry point, the options and observed properties of a new instance, the commands and
 // properties the operations send, and one advance for one end of file.
 #include "gtest_win.h"
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ int FakeObserve(mpv_handle*, uint64_t, const char* name, mpv_format format)
 }
 mpv_event g_none = {};
 mpv_event g_current = {};
+// The event thread's asks that found nothing: one after the queue emptied tells that
+// the last event taken has been handled.
+std::atomic<long> g_idleWaits{0};
+long g_idleWaitsSeen = 0;
 mpv_event* FakeWaitEvent(mpv_handle*, double)
 {
     EnterCriticalSection(&g_eventsLock);
@@ -74,7 +79,10 @@ mpv_event* FakeWaitEvent(mpv_handle*, double)
         g_events.pop_front();
     }
     LeaveCriticalSection(&g_eventsLock);
-    if (!have) Sleep(5);
+    if (!have) {
+        ++g_idleWaits;
+        Sleep(5);
+    }
     return have ? &g_current : &g_none;
 }
 void FakeTerminateDestroy(mpv_handle*) { g_calls.push_back("terminate"); }
@@ -288,8 +296,9 @@ bool FeedEvents(std::deque<mpv_event> events)
         LeaveCriticalSection(&g_eventsLock);
         return empty;
     });
-    Sleep(50);   // the last one handled
-    return taken;
+    // The last one handled: the event thread has come back for more.
+    g_idleWaitsSeen = g_idleWaits.load();
+    return taken && WaitUntilTrue([] { return g_idleWaits.load() > g_idleWaitsSeen; });
 }
 
 // A message-only window standing for the main window, with the fake instance made for it.

@@ -123,6 +123,26 @@ inline bool PressKeys(HWND window, const std::vector<WORD>& keys)
     return true;
 }
 
+// Gives the keyboard focus to a control of the program, as a click would.
+inline void FocusControl(HWND control)
+{
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(control);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+}
+
+// A key pressed on the keyboard (SendInput) with the focus on `control`, put there as a
+// click would: it reaches the control through the dialog's own loop, as a user's key.
+// False when the window did not come to the front or the control did not get the focus.
+inline bool PressKeyIn(HWND control, WORD key)
+{
+    if (!BringToFront(control)) return false;
+    FocusControl(control);
+    if (!WaitUntil(5000, [&] { return FocusOf(GetAncestor(control, GA_ROOT)) == control; })) return false;
+    return PressKeys(control, {key});
+}
+
 // Picks `path` in the common file dialog with this caption.
 inline bool PickFile(DWORD pid, const std::string& caption, const WString& path)
 {

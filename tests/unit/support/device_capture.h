@@ -53,6 +53,13 @@ public:
         for (int i = 0; i < seconds * 100 && BASS_ChannelIsActive(stream) != BASS_ACTIVE_STOPPED; ++i) Sleep(10);
         return BASS_ChannelIsActive(stream) == BASS_ACTIVE_STOPPED;
     }
+    // The frames the device has written so far (float stereo after a 44-byte header).
+    size_t WrittenFrames() const
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(wav_.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeLow < 44) return 0;
+        return (data.nFileSizeLow - 44) / 8;
+    }
     // Stops the library and gives what the device wrote.
     Stereo Finish()
     {
