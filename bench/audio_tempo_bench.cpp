@@ -32,11 +32,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "app/ini_text.h"
-#include "app/paths.h"
+#include "base/ini_text.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/settings.h"
-#include "app/settings_rows.h"
+#include "base/settings.h"
+#include "base/settings_rows.h"
 #include "bench/bench_clock.h"
 #include "tests/native_process.h"
 #include "platform/audio/core/bass.h"

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/convolution.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"

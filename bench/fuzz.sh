@@ -6,7 +6,7 @@
 #   bench/fuzz.sh [SECONDS] [TARGET ...]
 #
 # A target file names what it links in its opening comment, on a line
-#   // sources: app/ini_text.cpp tests/fuzz/shim/win32_native.cpp
+#   // sources: base/ini_text.cpp tests/fuzz/shim/win32_native.cpp
 # (paths from the top of the tree) and, when it needs them, extra compiler flags on a line
 #   // flags: -Itests/fuzz/shim
 # Files without a sources line are not targets of this script.

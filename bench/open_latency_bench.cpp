@@ -26,10 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
 #include "bench/device_wav.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "tests/native_process.h"

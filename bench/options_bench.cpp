@@ -6,10 +6,10 @@
 // Run: build/bench/options_bench.exe.so under wine, on a display (Xvfb).
 #define NOMINMAX
 #include "bench/benchmark_win.h"
-#include "app/hotkeys.h"
-#include "app/l10n.h"
-#include "app/options/options_dialog.h"
-#include "app/settings.h"
+#include "window/hotkeys.h"
+#include "base/l10n.h"
+#include "window/options/options_dialog.h"
+#include "base/settings.h"
 #include <commctrl.h>
 #include "resources/resource.h"
 

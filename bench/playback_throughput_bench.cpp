@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include "tests/native_process.h"
 #include "bench/run_times.h"

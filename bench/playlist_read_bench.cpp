@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/playlist/playlist_files.h"
 #include "tests/native_process.h"

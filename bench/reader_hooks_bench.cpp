@@ -5,7 +5,7 @@
 // title set as the player does four times a second. Run with the reader on
 // and with QUORVELLINE_FOCUS_READER=off, in turns: bench/reader_hooks.sh.
 #include "bench/benchmark_win.h"
-#include "app/text.h"
+#include "base/text.h"
 #include <windows.h>
 #include <commctrl.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/enc/bassenc_mp3.h"
 #include "tests/native_process.h"

@@ -5,11 +5,11 @@
 // Run: build/bench/settings_save_bench.exe.so under wine. The reference exit alone
 // takes minutes; --benchmark_filter=-Reference leaves the references out.
 #include "bench/benchmark_win.h"
-#include "app/ini_text.h"
-#include "app/whole_file.h"
-#include "app/playback_state.h"
-#include "app/settings.h"
-#include "app/settings_rows.h"
+#include "base/ini_text.h"
+#include "base/whole_file.h"
+#include "playback/playback_state.h"
+#include "base/settings.h"
+#include "base/settings_rows.h"
 #include "playback/player.h"
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "playback/tempo/tempo_processor.h"
 #include "tests/native_process.h"

@@ -5,7 +5,7 @@
 // Run: build/bench/tags_bench.exe.so under wine (the ./run environment); needs ffmpeg.
 #include "bench/benchmark_win.h"
 #include "tests/native_process.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/core/bass_modules.h"
 #include "platform/paths.h"

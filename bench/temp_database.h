@@ -1,7 +1,7 @@
 // A database of the program's own schema in a temporary folder of this process, open
 // for the benchmark's lifetime and removed after, and the track paths its rows name.
 #pragma once
-#include "app/paths.h"
+#include "base/paths.h"
 #include "storage/database.h"
 
 struct TempDatabase {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "app/settings.h"
+#include "base/settings.h"
 #include "online/youtube/ytdlp_runner.h"
 #include "bench/run_times.h"
 

@@ -2,7 +2,7 @@
 // with the cancel flag read before each write, and the move into place at the end.
 #include "online/download_transfer.h"
 #include "online/http_client.h"
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One download's transfer into its file, run on a thread of its own.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <atomic>
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include <unordered_set>
 #include "online/downloads.h"
 #include "online/download_transfer.h"
-#include "app/window_link.h"
-#include "app/messages.h"
-#include "app/speech_queue.h"
+#include "base/window_link.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
 #include <cstdio>
 
 namespace {

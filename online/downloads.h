@@ -1,7 +1,7 @@
 // The background download manager: a first-in, first-out queue, at most three
 // transfers at once, one spoken summary per batch, cancellation at exit.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <atomic>
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 // The table of web hosts and its lookup, with the per-row test override.
 #include "online/endpoints.h"
-#include "app/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // QUORVELLINE_ENDPOINT_<NAME> (a base URL such as http://127.0.0.1:8123) replaces a row's
 // scheme, host and port, so tests can point a row at a local server.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 enum class Endpoint {
     RadioBrowser,

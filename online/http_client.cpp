@@ -3,7 +3,7 @@
 // so that the time-outs apply, the status and length read, the body bounded in size and
 // time and its transfer ended at once when the bound is passed.
 #include "online/http_client.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "online/plain_http.h"
 #include "online/request_wait.h"
 #include "online/winhttp_headers.h"

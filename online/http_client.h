@@ -1,7 +1,7 @@
 // The one HTTP(S) GET the online code shares: a request opened with
 // time-outs, its status and length, its body read in blocks or whole within bounds.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <memory>
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The one conversion from the Windows paths the program holds to the Unix paths that
 // native libraries and tools open, as Wine maps them, for the program and every layer
 // under platform/, with the UTF-16 string type and the one UTF-8/UTF-16 conversion the
-// program (app/text.h) and the layers share.
+// program (base/text.h) and the layers share.
 #pragma once
 #include <windows.h>
 #include <string>

@@ -2,7 +2,7 @@
 // library, the device menu and switch, and the list of loaded add-ons.
 #pragma once
 #include <windows.h>
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 // The add-on files, in load order.

@@ -3,7 +3,7 @@
 // default one) before the main window exists; InitAudio takes the outcome.
 #pragma once
 #include <windows.h>
-#include "app/text.h"
+#include "base/text.h"
 
 // Starts the worker: its first listing loads the system's audio layers.
 void StartAudioOutputEarly();

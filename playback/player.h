@@ -1,8 +1,8 @@
 // The player's run-time state g_player, opening files and streams, and the
 // synchronisation callbacks of the audio library.
 #pragma once
-#include "app/text.h"
-#include "app/relaxed_atomic.h"
+#include "base/text.h"
+#include "base/relaxed_atomic.h"
 #include <vector>
 
 // What drives output. Every transport, seek, volume, mute and position operation

@@ -1,7 +1,7 @@
 // Recording what is played to WAV, MP3, OGG or FLAC: the toggle, the stop, and the
 // file name made from the time-format template.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <ctime>
 
 enum RecordingFormat { RECORDING_WAV = 0, RECORDING_MP3 = 1, RECORDING_OGG = 2, RECORDING_FLAC = 3 };

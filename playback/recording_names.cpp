@@ -1,8 +1,8 @@
 // Recording file names: the template's English and French tokens, its strftime
 // codes at a given time, and the cleaning that keeps the result one plain file name.
 #include "playback/recording.h"
-#include "app/portable.h"
-#include "app/settings.h"
+#include "base/portable.h"
+#include "base/settings.h"
 #include <cstring>
 
 namespace {

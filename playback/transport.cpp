@@ -1,11 +1,11 @@
 // Moving through the playlist and driving the current item. Everything runs on
 // the window's thread; the video engine takes the requests in video mode.
 #include "playback/transport.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/playback_state.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "playback/playback_state.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
 #include "platform/audio/core/bass.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"

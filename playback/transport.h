@@ -1,7 +1,7 @@
 // Playlist navigation and transport: play, pause, stop, next and previous with
 // repeat and shuffle, seeks, volume, mute and the spoken times.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 enum RepeatMode { REPEAT_OFF = 0, REPEAT_TRACK = 1, REPEAT_ALL = 2 };

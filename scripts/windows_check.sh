@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles every file of the program's own code (app/, storage/, playback/, online/,
+# Compiles every file of the program's own code (base/, window/, storage/, playback/, online/,
 # updates/, and dsp/, the kernels it shares with the layers), platform/paths.cpp and
 # platform/key_names.cpp, which a Windows build keeps, with the mingw-w64 Windows compiler, syntax only,
 # against the headers of our platform layers and SQLite's. Prints one line per file
@@ -39,7 +39,7 @@ check_one() {
 }
 export -f check_one compile_flags
 export cxx work top
-files=$(cd "$top" && { find app storage playback online updates dsp -name '*.cpp'; echo platform/paths.cpp; echo platform/key_names.cpp; } | sort)
+files=$(cd "$top" && { find base window storage playback online updates dsp -name '*.cpp'; echo platform/paths.cpp; echo platform/key_names.cpp; } | sort)
 count=$(wc -l <<<"$files")
 results=$(cd "$top" && xargs -P "$(nproc)" -I{} bash -c 'check_one "$1"' _ {} <<<"$files")
 failed=$(grep -c '^FAIL' <<<"$results")

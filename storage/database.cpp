@@ -2,9 +2,9 @@
 // migrations, and closing it.
 #include "storage/database.h"
 #include "storage/statement.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include <shlobj.h>
 
 static sqlite3* g_db = nullptr;

@@ -1,7 +1,7 @@
 // The per-user database: opening and closing the one connection, the records the
 // program keeps, and one function per statement. User-interface thread only.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -2,7 +2,7 @@
 // with SQLite's reason, told once when it first happens, and again when an action of the
 // user's could not be done because of it.
 #include "storage/database.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include <sqlite3.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // Scheduled events: what to play or record, when, how often, and their list text.
 #include "storage/database.h"
 #include "storage/statement.h"
-#include "app/portable.h"
+#include "base/portable.h"
 #include <ctime>
 
 #define EVENT_COLUMNS                                                                                       \

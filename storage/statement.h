@@ -1,7 +1,7 @@
 // The database connection as the statement functions see it, and a prepared
 // statement that lives for one call: prepared, bound, stepped and finalised there.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <sqlite3.h>
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // Files the program wrote, read back by the unit and end-to-end tests: whole, or split into lines.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <string>
 #include <vector>
 

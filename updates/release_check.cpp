@@ -1,11 +1,11 @@
 // The release check: the request, the reading of the newest release, the comparison
 // with the build, and the threads that run it.
 #include "updates/release_check.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/messages.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
 #include "online/endpoints.h"
 #include "updates/build_info.h"
 #include "updates/update_http.h"

@@ -1,7 +1,7 @@
 // The check for a new release of the program: the release list of its repository,
 // the newest release's version, commit and Windows assets, compared with this build.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "updates/release_json.h"
 
 // The repository whose release list is asked, under the GITHUB_API endpoint.

@@ -1,7 +1,7 @@
 // SHA-256 digests through the system's cryptography provider (bcrypt), fed block by
 // block so a download can be hashed while it is written.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 class Sha256 {
 public:

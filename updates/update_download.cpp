@@ -1,9 +1,9 @@
 // The update download: temporary names, the published digest, the checked download
 // and its thread.
 #include "updates/update_download.h"
-#include "app/l10n.h"
-#include "app/messages.h"
-#include "app/user_window.h"
+#include "base/l10n.h"
+#include "base/messages.h"
+#include "base/user_window.h"
 #include "updates/update_state.h"
 #include <stdio.h>
 

@@ -1,7 +1,7 @@
 // Downloading the chosen release asset into the temporary folder, checked against the
 // SHA-256 digest the release publishes for it, on a worker thread.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "updates/release_json.h"
 #include "updates/update_http.h"
 #include "updates/update_progress.h"

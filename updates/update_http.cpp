@@ -1,7 +1,7 @@
 // WinHTTP requests of the updates: URL policy, one request per hop with WinHTTP's own
 // redirects off, and the text and file readers over it.
 #include "updates/update_http.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "online/endpoints.h"
 #include "online/winhttp_headers.h"
 #include "updates/sha256_pipe.h"

@@ -2,7 +2,7 @@
 // only a 200 answer, following redirects themselves (query kept, each one counted), and
 // only over https (plain http only to this machine while a GitHub endpoint points at it).
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <stdint.h>
 #include <functional>
 

@@ -1,13 +1,13 @@
 // Starting the downloaded installer with "/SILENT", or writing update.bat beside the
 // program and starting it hidden, then closing the main window.
 #include "updates/update_install.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/paths.h"
-#include "app/whole_file.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/paths.h"
+#include "base/whole_file.h"
 #include "updates/update_download.h"
 #include "updates/update_script.h"
-#include "app/seams.h"
+#include "base/seams.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The update progress dialog: its procedure, the status text, and its message loop.
 #include "updates/update_progress.h"
-#include "app/l10n.h"
-#include "app/messages.h"
+#include "base/l10n.h"
+#include "base/messages.h"
 #include "resources/resource.h"
 #include <commctrl.h>
 #include <stdio.h>

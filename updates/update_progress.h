@@ -1,7 +1,7 @@
 // The modeless progress dialog of an update download (resource 995), the progress
 // record it shares with the download thread, and the local loop that runs while it exists.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <stdint.h>
 #include <atomic>
 #include <memory>

@@ -1,12 +1,12 @@
 // The outcome of a release check: error and no-update boxes, the question, and on Yes
 // the progress dialog, the download thread and the local loop.
 #include "updates/update_prompt.h"
-#include "app/l10n.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
 #include "updates/build_info.h"
 #include "updates/update_download.h"
-#include "app/user_window.h"
+#include "base/user_window.h"
 #include "updates/update_state.h"
 #include <new>
 

@@ -1,8 +1,8 @@
 // The update script "update.bat": unpacks the archive over the program folder and
 // starts the program again once it has exited.
 #pragma once
-#include "app/paths.h"
-#include "app/text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 // The file the script leaves in the program folder when the archive did not unpack
 // into the program (the command interpreter's unpacking tool missing or doing nothing,

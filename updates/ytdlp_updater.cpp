@@ -1,8 +1,8 @@
 // The yt-dlp updater: the latest release's tag and digest, the download by tag through
 // the ".new" file, and the thread that runs it once per start.
 #include "updates/ytdlp_updater.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/paths.h"
+#include "base/settings.h"
 #include "online/endpoints.h"
 #include "updates/release_json.h"
 #include "updates/update_http.h"

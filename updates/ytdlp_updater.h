@@ -2,7 +2,7 @@
 // latest release's tag is compared with the installed one and, when they differ or the
 // copy is missing, yt-dlp.exe of that tag is fetched, checked and put in place.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 // The per-user data folder (local application data\Quorvelline), created when missing.
 WString GetLocalDataFolder();

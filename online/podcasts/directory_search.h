@@ -1,6 +1,6 @@
 // The podcast directory search: the request URL and the scan of its JSON answer.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 struct ItunesPodcastResult {

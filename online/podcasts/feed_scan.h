@@ -2,7 +2,7 @@
 // entities, attributes, the enclosure URL, links made absolute, show notes as plain
 // text, a URL's file extension.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <string>
 
 // A feed's (or any XML or JSON answer's) bytes as text: after a byte-order mark in its

@@ -1,6 +1,6 @@
 // OPML files of podcast subscriptions: the reader of feed outlines and the exported text.
 #pragma once
-#include "app/paths.h"
+#include "base/paths.h"
 #include "storage/database.h"
 #include <utility>
 #include <vector>

@@ -1,10 +1,10 @@
 // Import OPML... (subscribes to every feed of a chosen file) and Export OPML...
 // (writes all subscriptions to a new file) of the Podcasts dialog.
-#include "app/file_dialogs.h"
+#include "base/file_dialogs.h"
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/opml.h"
-#include "app/l10n.h"
-#include "app/whole_file.h"
+#include "base/l10n.h"
+#include "base/whole_file.h"
 #include <commdlg.h>
 
 void ImportOpml(HWND dialog)

@@ -3,7 +3,7 @@
 #include "online/podcasts/podcast_chapters.h"
 #include "online/podcasts/podcast_http.h"
 #include "online/http_client.h"
-#include "app/portable.h"
+#include "base/portable.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The podcast GET over the shared client, the record of how far a request got, and
 // the failure report built from it.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <cstdint>
 
 struct FeedFetchDiagnostics {

@@ -2,9 +2,9 @@
 // Ctrl+Down), the episodes list (Ctrl+arrows move the caret, Ctrl+Space toggles a line)
 // and the notes box that always shows its start.
 #include "online/podcasts/podcasts_state.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/speech_queue.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/speech_queue.h"
 #include "resources/resource.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "online/podcasts/podcasts_dialog.h"
 #include "online/podcasts/podcasts_state.h"
 #include "online/podcasts/feed_scan.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
 #include "resources/resource.h"
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // What the Podcasts dialog's parts share: the subscriptions, episodes and search
 // results as the lists show them, the current subscription, and the dialog's message.
 #pragma once
-#include "app/messages.h"
+#include "base/messages.h"
 #include "online/podcasts/directory_search.h"
 #include "online/podcasts/podcast_feed.h"
 #include "storage/database.h"

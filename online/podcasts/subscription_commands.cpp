@@ -1,11 +1,11 @@
 // The subscription commands of the Podcasts dialog: load and refresh a subscription's
 // episodes, unsubscribe, move in the list, search the directory, subscribe, add by URL.
 #include "online/podcasts/podcasts_state.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/speech_queue.h"
-#include "app/text_viewer.h"
-#include "app/seams.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/speech_queue.h"
+#include "base/text_viewer.h"
+#include "base/seams.h"
 #include "resources/resource.h"
 #include <cstdio>
 

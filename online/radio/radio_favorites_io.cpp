@@ -1,12 +1,12 @@
 // Importing radio favourites from PLS and M3U files and exporting them as M3U.
-#include "app/file_dialogs.h"
+#include "base/file_dialogs.h"
 #include "online/radio/radio_favorites_io.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "online/radio/radio_state.h"
-#include "app/l10n.h"
-#include "app/paths.h"
-#include "app/whole_file.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/paths.h"
+#include "base/whole_file.h"
+#include "base/speech_queue.h"
 #include "playback/playlist/playlist_files.h"
 #include <commdlg.h>
 #include <cstdio>

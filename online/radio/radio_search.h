@@ -1,8 +1,8 @@
 // The three station directory searches (radio-browser, TuneIn, iHeartRadio) and the
 // background load of radio-browser's country list.
 #pragma once
-#include "app/messages.h"
-#include "app/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include <vector>
 
 enum RadioSource { RadioBrowser = 0, TuneIn = 1, iHeartRadio = 2 };

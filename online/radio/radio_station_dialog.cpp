@@ -2,12 +2,12 @@
 // offers the playing stream as a new favourite.
 #include "online/radio/radio_dialog.h"
 #include "online/radio/radio_state.h"
-#include "app/dialog_helpers.h"
-#include "app/paths.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/speech_queue.h"
-#include "app/seams.h"
+#include "base/dialog_helpers.h"
+#include "base/paths.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/speech_queue.h"
+#include "base/seams.h"
 #include "playback/player.h"
 #include "resources/resource.h"
 

@@ -4,7 +4,7 @@
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
 #include "online/radio/text_scan.h"
-#include "app/seams.h"
+#include "base/seams.h"
 #include <algorithm>
 #include <cstring>
 #include <set>

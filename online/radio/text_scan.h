@@ -1,7 +1,7 @@
 // The radio code's query encoder and its substring scanners for JSON and XML answers:
 // fixed, case-sensitive matching on UTF-16 text, bounded by the input, no decoding.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 struct TextSpan {
     size_t start = 0;

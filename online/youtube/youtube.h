@@ -1,6 +1,6 @@
 // YouTube: state reset, the modeless dialog and the audio cache hand-off.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 void ResetYouTubeState();
 HWND GetYouTubeDialog();
 void OnYouTubeCacheReady(const WString& videoId);

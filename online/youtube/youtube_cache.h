@@ -1,7 +1,7 @@
 // The YouTube audio cache: its folder and files, the four ways a result is played, the
 // background cache download and refresh, and the hand-over from stream to cached file.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "playback/player.h"
 #include "online/youtube/ytdlp_runner.h"
 

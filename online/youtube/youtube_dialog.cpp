@@ -6,11 +6,11 @@
 #include "online/youtube/youtube_download.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/messages.h"
-#include "app/speech_queue.h"
-#include "app/seams.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
+#include "base/seams.h"
 #include "resources/resource.h"
 
 namespace {

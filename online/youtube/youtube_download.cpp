@@ -3,9 +3,9 @@
 #include "online/youtube/youtube_download.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
-#include "app/l10n.h"
-#include "app/media_types.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/media_types.h"
+#include "base/speech_queue.h"
 #include "resources/resource.h"
 #include <shlobj.h>
 #include <knownfolders.h>

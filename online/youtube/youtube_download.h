@@ -1,6 +1,6 @@
 // Saving a result's audio into the user's Downloads folder, named after its title.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <windows.h>
 
 WString GetYouTubeDownloadFolder();   // ...\Downloads\Quorvelline\YouTube, created on every call

@@ -1,7 +1,7 @@
 // One found video, and reading yt-dlp's JSON lines, a Data API answer and the fields
 // of a JSON text by the program's literal key scanner.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 struct YouTubeResult {

@@ -4,10 +4,10 @@
 #include "online/youtube/youtube_dialog.h"
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
-#include "app/l10n.h"
-#include "app/messages.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
 #include "resources/resource.h"
 #include <set>
 

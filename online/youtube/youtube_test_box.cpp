@@ -2,10 +2,10 @@
 // engine's library loads, and where the log file is, in one message box.
 #include "online/youtube/youtube.h"
 #include "online/youtube/ytdlp_runner.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/settings.h"
-#include "app/seams.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/settings.h"
+#include "base/seams.h"
 #include "playback/video/video.h"
 #include <shlobj.h>
 

@@ -4,8 +4,8 @@
 // the child with every process it started. The argument texts are built in
 // ytdlp_arguments.cpp.
 #include "online/youtube/ytdlp_runner.h"
-#include "app/settings.h"
-#include "app/paths.h"
+#include "base/settings.h"
+#include "base/paths.h"
 #include "online/request_wait.h"
 #include <memory>
 

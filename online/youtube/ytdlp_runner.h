@@ -1,7 +1,7 @@
 // Running yt-dlp as a hidden child and reading what it prints, and every argument text
 // the program builds for it (searches, playlists, the cache, refreshes and downloads).
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 // A child reads as hung only after this long without a byte of output while its output
 // is still open (a download with --quiet prints nothing until it ends); it is then ended.

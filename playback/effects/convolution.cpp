@@ -18,7 +18,7 @@
 #include "playback/effects/effects_state.h"
 #include "playback/effects/real_fft.h"
 #include "dsp/spectrum_kernels.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The convolution reverb: the left and right channels convolved with an impulse
 // response file's, the wet signal one block of 1024 frames late.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include <utility>
 #include <vector>

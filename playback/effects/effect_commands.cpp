@@ -4,9 +4,9 @@
 #include "playback/effects/effect_commands.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
-#include "app/l10n.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
 #include <cstdio>
 
 namespace {

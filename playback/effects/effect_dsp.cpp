@@ -4,7 +4,7 @@
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_state.h"
 #include "playback/player.h"
-#include "app/settings.h"
+#include "base/settings.h"
 
 void StereoWidthFloat(float* s, DWORD frames, float w)
 {

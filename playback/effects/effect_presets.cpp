@@ -3,9 +3,9 @@
 // loaded by the settings file's readers.
 #include "playback/effects/effect_presets.h"
 #include "playback/effects/effects.h"
-#include "app/ini_text.h"
-#include "app/portable.h"
-#include "app/settings.h"
+#include "base/ini_text.h"
+#include "base/portable.h"
+#include "base/settings.h"
 #include <cstdio>
 
 namespace {

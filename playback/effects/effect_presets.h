@@ -1,6 +1,6 @@
 // Named effect presets: listing, saving, loading and deleting.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 std::vector<WString> LoadPresetNames();

@@ -5,7 +5,7 @@
 #include "playback/effects/effects_chain.h"
 #include "playback/effects/effects_state.h"
 #include "playback/player.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include <atomic>
 #include <cmath>
 #include <cstdlib>

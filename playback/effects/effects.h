@@ -1,7 +1,7 @@
 // The effects engine: the 38-parameter table, the parameter state, and the
 // library effects and DSPs kept attached to the played stream.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 enum EffectGroup {
     EFFECT_GROUP_STREAM = -1,

@@ -7,12 +7,12 @@
 #include "playback/effects/center_cancel.h"
 #include "playback/effects/convolution.h"
 #include "playback/effects/spatial.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include "playback/player.h"
 #include "playback/tempo/tempo_processor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/fx/bass_fx.h"
-#include "app/seams.h"
+#include "base/seams.h"
 #include <cmath>
 
 namespace {

@@ -8,7 +8,7 @@
 #include "playback/effects/effects_chain.h"
 #include "playback/fault_guard.h"
 #include "playback/effects/effects_state.h"
-#include "app/speech_queue.h"
+#include "base/speech_queue.h"
 #include "platform/spatial/phonon.h"
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // 3D audio: binaural rendering of the stereo output for headphones through the
 // 3D-audio library (lib\phonon.dll), as a DSP callback on the played stream.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include <string>
 

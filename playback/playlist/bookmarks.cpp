@@ -2,12 +2,12 @@
 // newest first; Enter or a double-click jumps, Delete removes. A jump into a stream
 // whose bytes have not arrived yet seeks again as they come.
 #include "playback/playlist/bookmarks.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/paths.h"
-#include "app/messages.h"
-#include "app/speech_queue.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/paths.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
 #include "playback/player.h"
 #include "playback/transport.h"
 #include "resources/resource.h"

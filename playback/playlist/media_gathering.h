@@ -2,7 +2,7 @@
 // recursive folder scan, the files beside an opened file, the clipboard reader,
 // and the Open and Add Folder commands.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 // One gather (a folder scan, or every folder of one playlist) stops once the list
@@ -39,7 +39,7 @@ void AnnounceGatherLimit();
 void OpenFolderAsPlaylist();   // Add Folder: replaces the playlist with a folder's files
 void OpenFilesDialog();        // Open: replaces the playlist with the chosen files
 
-// The dialogs behind the commands are the seams' (app/seams.h), which tests replace. The
+// The dialogs behind the commands are the seams' (base/seams.h), which tests replace. The
 // Open dialog's buffer holds one full path, or the folder and then each name, each ended
 // by NUL; these are the paths it names (several files: the folder joined with each name).
 std::vector<WString> SplitOpenFileSelection(const std::vector<WCHAR>& selection);

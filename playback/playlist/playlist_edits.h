@@ -1,7 +1,7 @@
 // The Playlist Manager's edits of the playlist, as plain functions over the entry
 // list and the current index: removing, moving and inserting entries.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <vector>
 
 // "%d. %s": the 1-based number and the entry's text after its last '\' or '/'.

@@ -1,10 +1,10 @@
 // Reading M3U/M3U8 line by line and PLS by the settings file's rules, turning each
 // entry text into a playlist entry, and writing M3U files.
 #include "playback/playlist/playlist_files.h"
-#include "app/ini_text.h"
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/whole_file.h"
+#include "base/ini_text.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/whole_file.h"
 #include "playback/playlist/media_gathering.h"
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Playlist files: M3U, M3U8 and PLS read into playlist entries, and the playlist
 // written as an M3U file.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <functional>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The scheduler's time rules: next run of a repeating event and the end timer.
 #include "playback/scheduler/schedule_times.h"
-#include "app/portable.h"
+#include "base/portable.h"
 #include "storage/database.h"
 #include <ctime>
 

@@ -2,10 +2,10 @@
 // 403 ends the last one given a duration (the dialogs are scheduler_dialog.cpp and
 // event_dialog.cpp).
 #include "playback/scheduler/scheduler.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/messages.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
 #include "playback/recording.h"

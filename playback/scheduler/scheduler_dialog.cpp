@@ -1,10 +1,10 @@
 // The Scheduler dialog (870): lists the scheduled events, toggles and removes them,
 // and opens the event dialog to add or edit one.
 #include "playback/scheduler/scheduler.h"
-#include "app/dialog_helpers.h"
-#include "app/l10n.h"
-#include "app/window_link.h"
-#include "app/speech_queue.h"
+#include "base/dialog_helpers.h"
+#include "base/l10n.h"
+#include "base/window_link.h"
+#include "base/speech_queue.h"
 #include "playback/scheduler/event_dialog.h"
 #include "resources/resource.h"
 #include "storage/database.h"

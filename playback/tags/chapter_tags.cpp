@@ -1,7 +1,7 @@
 // Chapter lists read from tags: CHAPTERnnn Vorbis comments and ID3v2 CHAP frames
 // with their TIT2 titles.
 #include "playback/tags/chapters.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include "playback/tags/id3v2.h"
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // over by the podcasts dialog, and the moves to the next and previous chapter.
 // The list is only touched on the window's thread.
 #include "playback/tags/chapters.h"
-#include "app/l10n.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/speech_queue.h"
 #include "platform/audio/core/bass.h"
 #include "playback/tags/id3v2.h"
 #include "playback/transport.h"

@@ -1,7 +1,7 @@
 // ID3v2.3/2.4 frames: the bounded walk over a tag's frames (and a CHAP frame's
 // sub-frames), the four text encodings, and the frame lookup of the tag module.
 #include "playback/tags/id3v2.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "playback/tags/tags.h"
 #include <cstring>
 

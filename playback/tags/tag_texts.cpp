@@ -1,7 +1,7 @@
 // The ten texts of the tag window: each tag of the current item with its
 // fallbacks (ID3v1 fields, the station name), the stream format, the duration
 // and the item's file name.
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "playback/tags/tags.h"

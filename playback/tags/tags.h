@@ -1,6 +1,6 @@
 // Tags of the current item and the texts made from them.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 // The ID3v1 genre list: 80 names (0 "Blues" .. 79 "Hard Rock"), and its first 20.
 extern const char* const g_id3v1GenreNames[80];

@@ -2,8 +2,8 @@
 // item (file name, title line, artist, album, year, track, genre, comment, stream
 // format, duration), from the one tag lookup of the tag module.
 #include "playback/tags/track_info.h"
-#include "app/l10n.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/speech_queue.h"
 #include "platform/audio/core/bass.h"
 #include "playback/player.h"
 #include "playback/tags/tags.h"

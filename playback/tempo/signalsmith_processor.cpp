@@ -1,6 +1,6 @@
 // The Signalsmith processor over the stretch kit (platform/stretch).
 #include "playback/tempo/signalsmith_processor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The SoundTouch processor over the tempo stream of the audio library's FX add-on.
 #include "playback/tempo/soundtouch_processor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/fx/bass_fx.h"
 

@@ -1,6 +1,6 @@
 // The Speedy processor over the speech speed-up kit (platform/speedy).
 #include "playback/tempo/speedy_processor.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "platform/speedy/speedy.h"
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The current tempo processor, the factory and the fall-back to SoundTouch.
 #include "playback/tempo/tempo_processor.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "playback/tempo/soundtouch_processor.h"
 #include "playback/tempo/speedy_processor.h"

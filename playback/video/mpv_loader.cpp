@@ -2,8 +2,8 @@
 // the test of whether a file is a video; every attempt is logged with the tag "MPV".
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
-#include "app/log.h"
-#include "app/media_types.h"
+#include "base/log.h"
+#include "base/media_types.h"
 #include <windows.h>
 
 namespace {

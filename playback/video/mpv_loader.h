@@ -1,6 +1,6 @@
 // Loading libmpv and resolving its entry points (the engine's side of mpv_api.h).
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include "playback/video/mpv_api.h"
 #include <windows.h>
 

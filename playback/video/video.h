@@ -1,6 +1,6 @@
 // The video engine over libmpv and full screen.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 void ShutdownMpv();
 bool IsFullscreen();
 bool IsMpvAvailable();                 // libmpv could be loaded

@@ -1,11 +1,11 @@
 // Video commands over the running libmpv instance (subtitles, audio tracks, aspect
 // ratio, screenshots) and full screen of the main window.
 #include "playback/video/video_commands.h"
-#include "app/l10n.h"
-#include "app/messages.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
-#include "app/window_link.h"
+#include "base/l10n.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
+#include "base/window_link.h"
 #include "playback/video/mpv_api.h"
 #include "playback/video/video.h"
 #include "resources/resource.h"

@@ -1,6 +1,6 @@
 // Video commands: full screen, subtitles, audio tracks, aspect ratio and screenshots.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 
 // Full screen of the main window over its monitor, and back (IsFullscreen in video.h).
 void ToggleFullscreen(HWND mainWindow);

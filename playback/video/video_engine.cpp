@@ -4,9 +4,9 @@
 // the player and the video commands use.
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
-#include "app/window_link.h"
-#include "app/messages.h"
-#include "app/settings.h"
+#include "base/window_link.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "resources/resource.h"
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Fuzzes the podcast directory answer scan: the input is an answer as it arrives (UTF-8).
 // Each result has a name and a feed URL, each a quoted value taken whole from the answer.
-// sources: online/podcasts/directory_search.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
+// sources: online/podcasts/directory_search.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/podcasts/directory_search.h"
 #include "online/endpoints.h"

@@ -2,9 +2,9 @@
 // a size that may differ from what is there, the rest the bytes sent. A path comes out
 // only from a record of ours, whole, ending at the first NUL inside its stated size or
 // at that size.
-// sources: app/handoff_record.cpp
+// sources: window/handoff_record.cpp
 // flags: -Itests/fuzz/shim
-#include "app/handoff_record.h"
+#include "window/handoff_record.h"
 #include "tests/fuzz/fuzz_check.h"
 #include <cstring>
 #include <vector>

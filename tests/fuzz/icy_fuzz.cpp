@@ -3,7 +3,7 @@
 // the in-band metadata's StreamTitle as the player reads it (quoted values, the
 // extended artist/title forms, "artist - title"). The input is the header text, then
 // a blank line, then the metadata text.
-// sources: platform/audio/core/bass_tags.cpp playback/tags/tag_blocks.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: platform/audio/core/bass_tags.cpp playback/tags/tag_blocks.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzzes the settings file reader: any bytes read as a settings file, looked up, changed
 // and written back. What is written reads back to the same text.
-// sources: app/ini_text.cpp app/whole_file.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: base/ini_text.cpp base/whole_file.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
-#include "app/ini_text.h"
+#include "base/ini_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/shim/shim_files.h"
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Fuzzes the OPML reader: the input is a subscriptions file. Every feed has a URL; the
 // feeds exported and read again come back one for one, with the same names and URLs.
-// sources: online/podcasts/opml.cpp online/podcasts/feed_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/radio/text_scan.cpp online/winhttp_headers.cpp
+// sources: online/podcasts/opml.cpp online/podcasts/feed_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/radio/text_scan.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/podcasts/opml.h"
 #include "tests/fuzz/fuzz_check.h"

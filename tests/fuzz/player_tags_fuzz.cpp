@@ -2,7 +2,7 @@
 // file: the ID3v2 frame walk and text lookups, CHAP frames and CHAPTERnnn comments as
 // chapter lists, the ID3v1 fields and the NAME=value lookups; and the frame walk over
 // the raw bytes as a block of their own length.
-// sources: playback/tags/id3v2.cpp playback/tags/chapter_tags.cpp playback/tags/tag_blocks.cpp platform/audio/core/bass_tags.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: playback/tags/id3v2.cpp playback/tags/chapter_tags.cpp playback/tags/tag_blocks.cpp platform/audio/core/bass_tags.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim -lavformat -lavutil
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "playback/tags/chapters.h"
 #include "playback/tags/id3v2.h"
 #include "playback/tags/tags.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include "tests/fuzz/fuzz_check.h"
 
 // The chapter readers' default titles, in English.

@@ -1,11 +1,11 @@
 // Fuzzes the playlist file readers: the first byte picks M3U or PLS, the rest is the file.
 // Every entry is a URL or a path under the playlist's folder or with a drive, and an M3U
 // list written from the entries reads back as the same entries.
-// sources: playback/playlist/playlist_files.cpp app/ini_text.cpp app/whole_file.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: playback/playlist/playlist_files.cpp base/ini_text.cpp base/whole_file.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "playback/playlist/playlist_files.h"
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "playback/playlist/media_gathering.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/shim/shim_files.h"

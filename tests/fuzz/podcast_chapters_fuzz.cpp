@@ -1,6 +1,6 @@
 // Fuzzes the podcast chapters scan: the input is a chapters document as it arrives (UTF-8).
 // Each object of the "chapters" array gives one chapter with a start that is a number.
-// sources: online/podcasts/podcast_chapters.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/portable.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
+// sources: online/podcasts/podcast_chapters.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/portable.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/podcasts/podcast_chapters.h"
 #include "online/podcasts/podcast_http.h"

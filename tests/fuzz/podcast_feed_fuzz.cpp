@@ -1,7 +1,7 @@
 // Fuzzes the podcast feed scan and the scanners under it: the input is a feed as it
 // arrives (UTF-8). Episodes have a title and an audio URL; the summaries, file extensions
 // and plain-text notes keep the shapes the episode list and the downloads rely on.
-// sources: online/podcasts/podcast_feed.cpp online/podcasts/feed_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/radio/text_scan.cpp online/winhttp_headers.cpp
+// sources: online/podcasts/podcast_feed.cpp online/podcasts/feed_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/radio/text_scan.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/podcasts/feed_scan.h"
 #include "online/podcasts/podcast_feed.h"

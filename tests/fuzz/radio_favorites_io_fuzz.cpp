@@ -1,15 +1,15 @@
 // Fuzzes the favourites import: the first byte picks a PLS or an M3U file, the rest is the
 // file. Every station stored has an http(s) URL; exported as M3U and imported again, the
 // favourites come back the same, one station for each, however long their names.
-// sources: online/radio/radio_favorites_io.cpp playback/playlist/playlist_files.cpp app/file_dialogs.cpp app/ini_text.cpp app/whole_file.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: online/radio/radio_favorites_io.cpp playback/playlist/playlist_files.cpp base/file_dialogs.cpp base/ini_text.cpp base/whole_file.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_favorites_io.h"
-#include "app/file_dialogs.h"
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/l10n.h"
-#include "app/seams.h"
-#include "app/speech_queue.h"
+#include "base/file_dialogs.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/l10n.h"
+#include "base/seams.h"
+#include "base/speech_queue.h"
 #include "online/radio/radio_state.h"
 #include "playback/playlist/media_gathering.h"
 #include "tests/fuzz/fuzz_check.h"

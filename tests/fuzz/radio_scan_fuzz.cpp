@@ -2,7 +2,7 @@
 // radio-browser's JSON, TuneIn's XML or iHeartRadio's JSON, the rest is the answer as it
 // arrives (UTF-8). Kept stations have a name and a URL or id; object spans are balanced
 // braces inside the text; the query encoder gives only safe characters that decode back.
-// sources: online/radio/radio_search.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
+// sources: online/radio/radio_search.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/radio_search.h"
 #include "online/endpoints.h"

@@ -1,14 +1,14 @@
 // Fuzzes the settings values: the input is a settings file, loaded through every row into
 // the settings and the effects engine. Each number is finite and within its row's range,
 // and what is saved, loaded and saved again stays the same.
-// sources: app/settings_rows.cpp app/settings.cpp app/ini_text.cpp app/whole_file.cpp app/portable.cpp app/text.cpp platform/paths.cpp playback/effects/effects.cpp playback/effects/effects_table.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
+// sources: base/settings_rows.cpp base/settings.cpp base/ini_text.cpp base/whole_file.cpp base/portable.cpp base/text.cpp platform/paths.cpp playback/effects/effects.cpp playback/effects/effects_table.cpp tests/fuzz/shim/win32_native.cpp tests/fuzz/shim/profile_native.cpp
 // flags: -Itests/fuzz/shim
-#include "app/settings_rows.h"
-#include "app/l10n.h"
-#include "app/paths.h"
-#include "app/speech_queue.h"
-#include "app/system_error.h"
-#include "app/playback_state.h"
+#include "base/settings_rows.h"
+#include "base/l10n.h"
+#include "base/paths.h"
+#include "base/speech_queue.h"
+#include "base/system_error.h"
+#include "playback/playback_state.h"
 #include "online/youtube/youtube.h"
 #include "playback/effects/convolution.h"
 #include "playback/effects/effects.h"

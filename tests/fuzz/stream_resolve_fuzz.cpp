@@ -2,10 +2,10 @@
 // one after another, split at NUL bytes. The PLS/M3U body readers, the playlist hops and
 // the iHeartRadio stream lookup never hand back anything but http(s) URLs, and never
 // fetch more than their limit.
-// sources: online/radio/stream_resolve.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
+// sources: online/radio/stream_resolve.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/radio/stream_resolve.h"
-#include "app/seams.h"
+#include "base/seams.h"
 #include "online/endpoints.h"
 #include "online/radio/radio_http.h"
 #include "tests/fuzz/fuzz_check.h"

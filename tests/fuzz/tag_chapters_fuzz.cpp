@@ -2,11 +2,11 @@
 // (the rest split into comments at NUL bytes) or an ID3v2 tag with CHAP frames. Every
 // chapter has a title and a start that is a number, and the moves between chapters seek
 // to such starts only.
-// sources: playback/tags/chapters.cpp playback/tags/chapter_tags.cpp playback/tags/id3v2.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: playback/tags/chapters.cpp playback/tags/chapter_tags.cpp playback/tags/id3v2.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
 #include "playback/tags/chapters.h"
-#include "app/l10n.h"
-#include "app/speech_queue.h"
+#include "base/l10n.h"
+#include "base/speech_queue.h"
 #include "playback/tags/id3v2.h"
 #include "playback/transport.h"
 #include "platform/audio/core/bass.h"

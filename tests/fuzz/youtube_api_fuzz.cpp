@@ -1,6 +1,6 @@
 // Fuzz target: a Data API search answer as the program reads it (each video's id,
 // title and channel, the next page token) and the literal JSON key scanner under it.
-// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzz target: yt-dlp's one-object-per-line output as the program reads it (results
 // with an id, title, channel and duration), and the URLs and command-line arguments
 // built from the ids and titles it finds.
-// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp app/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
+// sources: online/youtube/youtube_results.cpp online/youtube/ytdlp_arguments.cpp online/endpoints.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp
 // flags: -Itests/fuzz/shim
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <functional>
 #include "wav_files.h"
 #include <windows.h>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "unit/support/audio_decode_util.h"
 #include "platform/audio/enc/enc_writers.h"
 #include "platform/audio/core/bass.h"

@@ -2,7 +2,7 @@
 #include "gtest_win.h"
 #include <cmath>
 #include <windows.h>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "unit/support/audio_decode_util.h"
 #include "platform/audio/enc/enc_writers.h"
 #include "platform/paths.h"

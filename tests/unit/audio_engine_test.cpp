@@ -3,7 +3,7 @@
 #include <windows.h>
 #include "playback/audio_engine.h"
 #include "playback/player.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 
 TEST(AudioEngine, DeviceMenuChecksTheDeviceInUseOrTheDefault)

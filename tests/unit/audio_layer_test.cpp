@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <strings.h>
 #include <algorithm>
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/core/bass_extend.h"
 #include <atomic>

@@ -1,7 +1,7 @@
 // The per-user database: schema and migrations of older files, every record
 // type's statements, and behaviour without a database.
 #include "gtest_win.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
 #include "storage/database.h"
 #include <sqlite3.h>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 #include "dialog_templates.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,7 @@
 #include "online/download_transfer.h"
 #include "online/downloads.h"
 #include "online/podcasts/episode_downloads.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "radio_server.h"
 #include "unit/support/temp_tree.h"
 

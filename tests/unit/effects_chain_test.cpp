@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"
 #include "playback/player.h"

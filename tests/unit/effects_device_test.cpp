@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"
 #include "playback/player.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "unit/support/effect_settings_fixture.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
 

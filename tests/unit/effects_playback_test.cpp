@@ -8,9 +8,9 @@
 #undef min
 #undef max
 #include "wav_files.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/effects/effects_chain.h"
 #include "playback/player.h"

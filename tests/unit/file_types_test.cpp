@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <set>
 #include <string>
-#include "app/file_types.h"
-#include "app/media_types.h"
+#include "base/file_types.h"
+#include "base/media_types.h"
 
 namespace {
 

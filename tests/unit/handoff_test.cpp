@@ -1,7 +1,7 @@
 // The hand-off record as the receiver reads it, and where a handed-over file goes:
 // the playlist the program started with, or the batch that replaces it.
 #include "gtest_win.h"
-#include "app/handoff_record.h"
+#include "window/handoff_record.h"
 #include <vector>
 
 TEST(HandoffRecord, ThePathEndsAtItsTerminatorOrAtTheRecordsSize)

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "app/hotkeys.h"
-#include "app/hotkeys_dialog.h"
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "window/hotkeys.h"
+#include "window/hotkeys_dialog.h"
+#include "window/main_window.h"
+#include "base/settings.h"
 #include "resources/resource.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // file read through both gives the same values, the same changes made through both
 // give the same bytes, and files without a byte-order mark are decoded as meant.
 #include "gtest_win.h"
-#include "app/ini_text.h"
-#include "app/paths.h"
+#include "base/ini_text.h"
+#include "base/paths.h"
 #include "unit/support/ini_files.h"
 #include "unit/support/temp_tree.h"
 #include "win_thread.h"

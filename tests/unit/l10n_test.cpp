@@ -1,7 +1,7 @@
 // The translation lookup and its fall-backs, the language switch, and menus and
 // dialogs translated in place.
 #include "gtest_win.h"
-#include "app/l10n.h"
+#include "base/l10n.h"
 #include <atomic>
 #include <vector>
 

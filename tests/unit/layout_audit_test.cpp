@@ -12,11 +12,11 @@
 #include "dialog_templates.h"
 #include "start_process.h"
 #include "unit/support/temp_tree.h"
-#include "app/l10n.h"
-#include "app/layout_audit.h"
-#include "app/paths.h"
-#include "app/options/options_dialog.h"
-#include "app/translations.h"
+#include "base/l10n.h"
+#include "window/layout_audit.h"
+#include "base/paths.h"
+#include "window/options/options_dialog.h"
+#include "base/translations.h"
 #include "resources/resource.h"
 
 namespace {

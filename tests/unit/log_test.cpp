@@ -4,7 +4,7 @@
 #include <regex>   // before windows.h and its min/max macros
 #include <string>
 #include <vector>
-#include "app/log.h"
+#include "base/log.h"
 #include "read_file.h"
 
 namespace {

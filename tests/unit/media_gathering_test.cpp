@@ -2,13 +2,13 @@
 // of one file, the clipboard, and the Open and Add Folder commands with their
 // dialogs replaced.
 #include "gtest_win.h"
-#include "app/seams.h"
-#include "app/settings.h"
+#include "base/seams.h"
+#include "base/settings.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/player.h"
 #include "playback/playlist/playlist_files.h"
 #include "unit/support/temp_tree.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
 #include <shlobj.h>
 #include <unistd.h>

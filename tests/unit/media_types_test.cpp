@@ -1,7 +1,7 @@
 // The media types table: each list read from its column holds the types it always
 // held, in the order each user of it relies on.
 #include "gtest_win.h"
-#include "app/media_types.h"
+#include "base/media_types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fault_server.h"
 #include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "native_process.h"
 #include "platform/audio/core/bass.h"
 #include "playback/player.h"

@@ -13,11 +13,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include "dialog_templates.h"
-#include "app/main_window.h"
-#include "app/options/field_checks.h"
-#include "app/options/options_dialog.h"
-#include "app/options/pages.h"
-#include "app/settings.h"
+#include "window/main_window.h"
+#include "window/options/field_checks.h"
+#include "window/options/options_dialog.h"
+#include "window/options/pages.h"
+#include "base/settings.h"
 #include "resources/options_ids.h"
 #include "resources/resource.h"
 

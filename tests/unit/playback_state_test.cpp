@@ -2,8 +2,8 @@
 // threshold, the last run's playlist read back, and the seek-step cycle as a table.
 #include "gtest_win.h"
 #include "wav_files.h"
-#include "app/playback_state.h"
-#include "app/settings.h"
+#include "playback/playback_state.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "online/radio/radio_state.h"
 #include "playback/player.h"

@@ -2,7 +2,7 @@
 // and the exact bytes of a written M3U file.
 #include "gtest_win.h"
 #include "playback/playlist/playlist_files.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "unit/support/temp_tree.h"
 #include <algorithm>
 #include <vector>

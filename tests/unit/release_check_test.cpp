@@ -1,7 +1,7 @@
 // Reading release lists (versions, commits, assets, notes with braces and quotes, both
 // JSON layouts), checksum files, the prompt, and the check against a local server.
 #include "gtest_win.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "radio_server.h"
 #include "update_fixtures.h"
 #include "updates/release_check.h"

@@ -1,11 +1,11 @@
 // The settings file: location, every key's default, range and correction on load,
 // the saved bytes, UTF-16 text, the protected API key and the yt-dlp search.
 #include "gtest_win.h"
-#include "app/l10n.h"
-#include "app/paths.h"
-#include "app/playback_state.h"
-#include "app/settings.h"
-#include "app/settings_rows.h"
+#include "base/l10n.h"
+#include "base/paths.h"
+#include "playback/playback_state.h"
+#include "base/settings.h"
+#include "base/settings_rows.h"
 #include "playback/player.h"
 #include "online/youtube/youtube.h"
 #include "unit/support/ini_files.h"

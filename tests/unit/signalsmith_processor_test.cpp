@@ -12,7 +12,7 @@
 #include <atomic>
 #include "unit/support/device_capture.h"
 #include "unit/support/tempo_free_check.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/tempo/signalsmith_processor.h"
 #include "playback/tempo/tempo_processor.h"
 #include "platform/stretch/stretch.h"

@@ -2,7 +2,7 @@
 // the position it shows, the clipboard texts Open URL takes, the cleaned preset name.
 #include "gtest_win.h"
 #include <string>
-#include "app/small_dialogs.h"
+#include "window/small_dialogs.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // line format, dropping before arming and after shutdown, and producers on
 // several threads (also while the queue shuts down).
 #include "gtest_win.h"
-#include "app/main_window.h"
-#include "app/messages.h"
-#include "app/speech_queue.h"
+#include "window/main_window.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
 #include "unit/support/speech_transcript.h"
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "unit/support/device_capture.h"
 #include "unit/support/tempo_free_check.h"
 #include "unit/support/wait_until.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/tempo/speedy_processor.h"
 #include "playback/tempo/tempo_processor.h"
 

@@ -2,9 +2,9 @@
 // nothing loaded, playing, paused, stopped, live, recording, muted and video; and the
 // status bar itself, whose parts are set only when their texts change.
 #include "gtest_win.h"
-#include "app/settings.h"
-#include "app/status_bar.h"
-#include "app/status_texts.h"
+#include "base/settings.h"
+#include "window/status_bar.h"
+#include "window/status_texts.h"
 #include "platform/audio/core/bass.h"
 #include <commctrl.h>
 #include <string>

@@ -6,7 +6,7 @@
 #include "native_process.h"
 #include "unit/support/temp_tree.h"
 #include <windows.h>
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/audio/core/bass.h"
 #include "platform/audio/core/bass_modules.h"
 #include "platform/paths.h"

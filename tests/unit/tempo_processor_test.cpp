@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 #include "playback/tempo/tempo_processor.h"
 

@@ -1,8 +1,8 @@
 // Clock times, file names and the UTF-8/UTF-16 conversions.
 #include "gtest_win.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/text.h"
+#include "base/text.h"
 
 TEST(FormatClockTime, Table)
 {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 #include "gtest_win.h"
-#include "app/l10n.h"
-#include "app/translations.h"
+#include "base/l10n.h"
+#include "base/translations.h"
 #include "source_path.h"
 
 namespace {
@@ -393,7 +393,7 @@ TEST_F(TranslationTables, EveryLiteralTheCodeTranslatesIsAKey)
     static const std::regex call("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
     int translated = 0;
     for (const std::string& f : files) {
-        if (f.find("/app/translations/") != std::string::npos || f.find("/app/l10n.") != std::string::npos) continue;
+        if (f.find("/base/translations/") != std::string::npos || f.find("/base/l10n.") != std::string::npos) continue;
         std::string src = WithoutComments(ReadText(f));
         for (std::sregex_iterator it(src.begin(), src.end(), call), end; it != end; ++it) {
             std::string name = (*it)[1].str();

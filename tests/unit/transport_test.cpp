@@ -4,9 +4,9 @@
 // what a failed open leaves behind.
 #include "gtest_win.h"
 #include "wav_files.h"
-#include "app/main_window.h"
-#include "app/messages.h"
-#include "app/settings.h"
+#include "window/main_window.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "platform/audio/core/bass.h"
 #include "playback/audio_engine.h"
 #include "playback/player.h"

@@ -1,7 +1,7 @@
 // The tray menu as it is built for each right click: its items, ids and texts.
 #include "gtest_win.h"
-#include "app/text.h"
-#include "app/tray.h"
+#include "base/text.h"
+#include "window/tray.h"
 #include <string>
 #include <vector>
 

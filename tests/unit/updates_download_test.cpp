@@ -3,7 +3,7 @@
 // checksum file), cancellation, and the temporary names.
 #include "gtest_win.h"
 #include "radio_server.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "unit/support/temp_tree.h"
 #include "update_fixtures.h"
 #include "updates/update_download.h"

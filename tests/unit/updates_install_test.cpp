@@ -2,11 +2,11 @@
 // (recorded, never run), the progress dialog, and the whole offer from Yes to ready
 // and to a cancelled download, against a local server.
 #include "gtest_win.h"
-#include "app/messages.h"
-#include "app/user_window.h"
-#include "app/paths.h"
-#include "app/whole_file.h"
-#include "app/seams.h"
+#include "base/messages.h"
+#include "base/user_window.h"
+#include "base/paths.h"
+#include "base/whole_file.h"
+#include "base/seams.h"
 #include "radio_server.h"
 #include "resources/resource.h"
 #include "unit/support/temp_tree.h"

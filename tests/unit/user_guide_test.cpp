@@ -12,7 +12,7 @@
 #include <vector>
 #include <windows.h>
 #include <commctrl.h>
-#include "app/text.h"
+#include "base/text.h"
 #include "read_file.h"
 #include "resources/resource.h"
 

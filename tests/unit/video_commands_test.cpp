@@ -2,12 +2,12 @@
 // is told, heard through the speech transcript; and full screen of a real window with
 // the program's menu and status bar.
 #include "gtest_win.h"
-#include "app/l10n.h"
-#include "app/main_window.h"
-#include "app/messages.h"
-#include "app/settings.h"
-#include "app/speech_queue.h"
-#include "app/status_bar.h"
+#include "base/l10n.h"
+#include "window/main_window.h"
+#include "base/messages.h"
+#include "base/settings.h"
+#include "base/speech_queue.h"
+#include "window/status_bar.h"
 #include "playback/video/mpv_api.h"
 #include "playback/video/video.h"
 #include "playback/video/video_commands.h"

@@ -6,9 +6,9 @@
 #include <deque>
 #include <string>
 #include <vector>
-#include "app/main_window.h"
-#include "app/messages.h"
-#include "app/settings.h"
+#include "window/main_window.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "playback/video/mpv_loader.h"
 #include "playback/video/video.h"
 

@@ -8,15 +8,15 @@
 #include "radio_server.h"
 #include "watch_links.h"
 #include "win_thread.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_cache.h"
 #include "online/youtube/youtube_download.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include <set>
 
 namespace {

@@ -10,7 +10,7 @@
 #include "online/youtube/ytdlp_runner.h"
 #include "platform/ytdlp/native_args.h"
 #include "platform/ytdlp/windows_args.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
 #include <signal.h>
 

@@ -2,8 +2,8 @@
 // with its redirects, the digest check before the ".new" file replaces the tool, and
 // the settings it records.
 #include "gtest_win.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/paths.h"
+#include "base/settings.h"
 #include "radio_server.h"
 #include "unit/support/temp_tree.h"
 #include "update_fixtures.h"

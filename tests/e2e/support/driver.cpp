@@ -1,6 +1,6 @@
 // End-to-end driver: processes, windows, messages and files of the program under test.
 #include "e2e/support/driver.h"
-#include "app/handoff_record.h"
+#include "window/handoff_record.h"
 #include <algorithm>
 #include "read_file.h"
 #include "start_process.h"

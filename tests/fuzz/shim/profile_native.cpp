@@ -1,7 +1,7 @@
 // The profile reader for native fuzzing builds: the in-memory file read by IniText,
 // which follows the platform's rules for splitting, trimming and matching lines.
 #include <windows.h>
-#include "app/ini_text.h"
+#include "base/ini_text.h"
 #include <cstring>
 
 DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,

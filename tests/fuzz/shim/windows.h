@@ -143,7 +143,7 @@ DWORD GetCurrentThreadId(void);
 void Sleep(DWORD milliseconds);
 
 // The profile reader over the in-memory files, by the settings file's own rules
-// (profile_native.cpp, which links app/ini_text.cpp).
+// (profile_native.cpp, which links base/ini_text.cpp).
 DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
                                DWORD bufferChars, const WCHAR* path);
 UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* path);

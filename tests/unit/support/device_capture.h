@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 #include "wav_files.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/paths.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/audio/core/bass.h"
 
 namespace capture {

@@ -1,7 +1,7 @@
 // A test fixture that starts from the effects' defaults: nothing playing, every effect
 // group off and an empty settings file of the test's own in the temporary folder.
 #pragma once
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playback/effects/effects.h"
 #include "playback/player.h"
 

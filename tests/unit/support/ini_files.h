@@ -2,7 +2,7 @@
 // files written whole or deleted, and the profile functions' cached copy dropped.
 #pragma once
 #include "gtest_win.h"
-#include "app/text.h"
+#include "base/text.h"
 #include <string>
 
 // UTF-8 text with '\n' line ends as a UTF-16LE file with its byte-order mark.

@@ -2,7 +2,7 @@
 // conversion to UTF-16 and one look at every character, or their fetch), both measured
 // in one run, so that a loaded machine slows both alike. Include it after gtest_win.h.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <algorithm>
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 // Hearing the program in unit tests: a window procedure that delivers the speech queue as
 // the main window does, and a transcript file of its own for each test.
 #pragma once
-#include "app/messages.h"
-#include "app/speech_queue.h"
-#include "app/text.h"
+#include "base/messages.h"
+#include "base/speech_queue.h"
+#include "base/text.h"
 #include "read_file.h"
 #include <string>
 #include <vector>

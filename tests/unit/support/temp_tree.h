@@ -1,6 +1,6 @@
 // A temporary folder tree for tests, removed with everything in it at the end.
 #pragma once
-#include "app/text.h"
+#include "base/text.h"
 #include <string>
 
 class TempTree {
