@@ -25,7 +25,7 @@ struct Winsock {
     decltype(&::socket) socket;
     decltype(&::ioctlsocket) ioctlsocket;
     decltype(&::connect) connect;
-    decltype(&::getsockopt) getsockopt;
+    int(WINAPI* getsockopt)(SOCKET, int, int, char*, int*);   // one of the native build's two
     decltype(&::select) select;
     decltype(&::send) send;
     decltype(&::recv) recv;
