@@ -1,6 +1,7 @@
 // Gathering a 10,000-file folder tree, and reading and writing a 10,000-entry M3U.
 // Run: build/bench/gathering_bench.exe.so under wine (the ./run environment).
 #include "bench/benchmark_win.h"
+#include <functional>   // before windows.h defines min and max (playlist_files.h takes a std::function)
 #include "base/paths.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/playlist/playlist_files.h"

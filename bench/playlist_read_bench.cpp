@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <functional>   // before windows.h defines min and max (playlist_files.h takes a std::function)
 #include "base/paths.h"
 #include "playback/playlist/media_gathering.h"
 #include "playback/playlist/playlist_files.h"
