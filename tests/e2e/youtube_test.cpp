@@ -277,12 +277,17 @@ TEST_F(YouTube, SearchPlayFromCacheDownloadAndClear)
     WString saved = DownloadFolder() + u"\\Tone  One.m4a";
     DeleteFileW(saved.c_str());
     SendMessageW(list, LB_SETCURSEL, 0, 0);
+    size_t runsBefore = Runs(log(), "").size();
     PostMessageW(dialog, WM_COMMAND, kDownload, 0);
     EXPECT_TRUE(SpokeAfterRun(s, "Downloaded: Tone  One.m4a"));
     EXPECT_EQ(ReadFileBytes(saved), media);
+    // The download's run is among those since it was asked for (the video engine's own
+    // run for the stream before may come later on a loaded machine).
     std::vector<std::string> all = Runs(log(), "");
-    ASSERT_FALSE(all.empty());
-    EXPECT_NE(all.back().find("--no-overwrites"), std::string::npos) << all.back();
+    ASSERT_GT(all.size(), runsBefore);
+    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(runsBefore), all.end(), [](const std::string& run) {
+        return run.find("--no-overwrites") != std::string::npos && run.find("Tone  One.%(ext)s") != std::string::npos;
+    })) << all.back();
     DeleteFileW(saved.c_str());
     // The download made its folders in the user's Downloads: they go again once empty.
     WString downloads = DownloadFolder();
