@@ -188,14 +188,14 @@ TEST_F(AudioNetwork, ProgressiveFileHasItsLengthDecodesToTheToneSeeksAndSignalsI
     EXPECT_EQ(rest.size() * 4, localSamples * 4 - twoSeconds);
     EXPECT_NEAR(ToneFrequency(rest), 441, 3);
 
-    for (int i = 0; i < 500 && Counted(downloads) == 0; ++i) Sleep(20);
+    WaitUntil(10000, [&] { return Counted(downloads) != 0; }, 20);
     Sleep(300);   // long enough for a second, wrong DOWNLOAD sync to show
     EXPECT_EQ(Counted(downloads), 1);
     EXPECT_EQ(Counted(onceOnly), 1);
     // Set after the download ended, a DOWNLOAD sync fires at once.
     Recorder late;
     ASSERT_NE(BASS_ChannelSetSync(h, BASS_SYNC_DOWNLOAD, 0, Count, &late), 0u);
-    for (int i = 0; i < 250 && Counted(late) == 0; ++i) Sleep(20);
+    WaitUntil(5000, [&] { return Counted(late) != 0; }, 20);
     EXPECT_EQ(Counted(late), 1);
     EXPECT_TRUE(BASS_StreamFree(h));
 }
@@ -216,7 +216,7 @@ TEST_F(AudioNetwork, SeekingAProgressiveFileDoesNotWaitForTheDownload) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
     EXPECT_LT(GetTickCount() - started, 1000u);   // the download would take two seconds
     EXPECT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 0.2), BASS_POS_BYTE)) << BASS_ErrorGetCode();
-    for (int i = 0; i < 250 && Counted(downloads) == 0; ++i) Sleep(20);
+    WaitUntil(5000, [&] { return Counted(downloads) != 0; }, 20);
     EXPECT_EQ(Counted(downloads), 1);
     QWORD target = BASS_ChannelSeconds2Bytes(h, 3.5);
     EXPECT_TRUE(BASS_ChannelSetPosition(h, target, BASS_POS_BYTE)) << BASS_ErrorGetCode();

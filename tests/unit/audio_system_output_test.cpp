@@ -17,6 +17,7 @@
 #include "native_process.h"
 #include "numbered_frames.h"
 #include "unit/support/run_folder.h"
+#include "unit/support/wait_until.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ TEST(AudioSystemOutput, ASoundReachesTheSystemDeviceWholeThroughTheAudioClient)
     BASS_ChannelSetSync(h, BASS_SYNC_END, 0, OnEnd, ended);
     ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
     // Half way through it plays through the audio client alone.
-    DWORD start = GetTickCount();
-    while (BASS_ChannelGetPosition(h, BASS_POS_BYTE) < 22050u * 8 && GetTickCount() - start < 10000) Sleep(10);
+    EXPECT_TRUE(WaitUntil(10000, [&] { return BASS_ChannelGetPosition(h, BASS_POS_BYTE) >= 22050u * 8; }, 10));
     EXPECT_EQ(WinmmThreads(), 0);
     ASSERT_EQ(WaitForSingleObject(ended, 20000), WAIT_OBJECT_0);
     CloseHandle(ended);
