@@ -16,6 +16,7 @@
 #define WM_APP_HANDOFF_CHECK        (WM_USER + 11)
 #define WM_APP_RECORDING_FAILED     (WM_USER + 12)   // wParam: the encoder whose file could not be written
 #define WM_APP_VIDEO_LOADED         (WM_USER + 13)   // the video engine has opened its new file
+#define WM_APP_FOCUS_RETURN         (WM_USER + 14)   // the foreground may be given back (window/focus_return.h)
 #define WM_APP_DOWNLOAD_FINISHED    (WM_USER + 101)
 // To the update progress dialog (the same values as above, for another window).
 #define WM_APP_UPDATE_PROGRESS            (WM_USER + 100)

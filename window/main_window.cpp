@@ -2,6 +2,7 @@
 // the messages posted by worker threads.
 #include "window/main_window.h"
 #include "window/commands.h"
+#include "window/focus_return.h"
 #include "window/handoff_record.h"
 #include "window/hotkeys.h"
 #include "base/l10n.h"
@@ -183,6 +184,7 @@ static LRESULT OnCreate(HWND window)
     InitSpeechQueue();
     AnnounceDatabaseProblem();   // found while the announcements were not taken yet
     RegisterAllHotkeys();
+    StartFocusReturn();
     HMENU menu = GetMenu(window);
     CheckMenuItem(menu, IDM_SHUFFLE, MF_BYCOMMAND | (g_settings.shuffle ? MF_CHECKED : MF_UNCHECKED));
     LocalizeMenu(menu);
@@ -229,6 +231,7 @@ static void OnDestroy(HWND window)
     KillTimer(window, TIMER_SCHEDULE_END);
     RemoveTrayIcon();
     UnregisterAllHotkeys();
+    StopFocusReturn();
     StopRecording();
     CancelAllDownloads();
     SaveCurrentItemPosition();
@@ -406,6 +409,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_APP_UPDATE_READY: WhenNoModalOpen(ApplyUpdate); return 0;
     case WM_APP_UPDATE_NOT_APPLIED: WhenNoModalOpen(ReportUnappliedUpdate); return 0;
     case WM_APP_SHOW_BOX: OnBoxPosted(lParam); return 0;
+    case WM_ACTIVATEAPP: OnProgramActivation(window, wParam != FALSE); return 0;
+    case WM_APP_FOCUS_RETURN: ReturnLostFocus(); return 0;
     default:
         if (message == TaskbarCreatedMessage() && message != 0) {
             OnTaskbarCreated();
