@@ -123,6 +123,9 @@ struct UrlSource : Source {
     std::deque<float> ring;
     size_t capacity = 0, prebuffer = 0;   // samples
     bool finished = false, buffering = true;
+    // Counts the seeks; changed under both locks, so read under either. A block decoded
+    // before a seek and stored after it would be heard at the new place.
+    uint64_t seeks = 0;
 
     ~UrlSource() override {
         Cancel();
@@ -374,8 +377,10 @@ struct UrlSource : Source {
                 if (cancel) break;
             }
             DWORD r;
+            uint64_t seeksBefore;
             {
                 std::lock_guard<std::mutex> hold(decodeLock);
+                seeksBefore = seeks;
                 try {
                     r = decoder.Read(block.data(), (DWORD)(block.size() * 4));
                 } catch (...) {   // a stream that cannot be decoded further ends here
@@ -386,6 +391,7 @@ struct UrlSource : Source {
             bool end = (r & BASS_STREAMPROC_END) != 0 || (n == 0 && decoder.eof);
             {
                 std::lock_guard<std::mutex> hold(ringLock);
+                if (seeks != seeksBefore) continue;   // from before the seek: decoded again from the new place
                 ring.insert(ring.end(), block.data(), block.data() + n / 4);
                 if (ring.size() >= prebuffer) buffering = false;
                 if (end) { finished = true; buffering = false; }
@@ -436,6 +442,7 @@ struct UrlSource : Source {
         std::lock_guard<std::mutex> dec(decodeLock);
         if (!decoder.Seek(pos)) return false;
         std::lock_guard<std::mutex> hold(ringLock);
+        ++seeks;
         ring.clear();
         finished = false;
         buffering = true;
