@@ -18,5 +18,5 @@ bool HandoffJoinsStart(const HandoffMoment& moment)
 {
     if (moment.playlistEmpty || moment.disableBatchDelay) return false;
     if (moment.starting || moment.followsJoined) return true;
-    return moment.sinceStartMs < 300;
+    return moment.sinceStartMs < kHandoffJoinMs;
 }

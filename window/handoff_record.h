@@ -56,6 +56,9 @@ struct HandoffMoment {
     bool followsJoined;      // a further file (HANDOFF_MORE_FILE) after one that joined
 };
 
+// How long after the start-up clock a file handed over joins the started playlist.
+const DWORD kHandoffJoinMs = 300;
+
 // True when the file joins the playlist the program started with; false when it goes
 // to the hand-off batch, which replaces the playlist 300 ms after its last file.
 // Only a started playlist is joined, and never with the batch delay off. A file sent

@@ -433,6 +433,8 @@ TEST_F(CommonDialogs, AFileHandedOverLeavesTheKeysInTheOpenDialog)
     ASSERT_TRUE(heard::WriteSweep(copy.Path("first.wav"), 30, heard::kTracks[0].base, heard::kSlope));
     ASSERT_TRUE(heard::WriteSweep(copy.Path("handed.wav"), 30, heard::kTracks[1].base, heard::kSlope));
     StartApp({}, {copy.Path("first.wav")});
+    // A file handed over at once would join the playlist the player started with.
+    ASSERT_TRUE(WaitPastStartJoin(app->window));
     struct Case {
         int command;
         const char* caption;

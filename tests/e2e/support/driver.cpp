@@ -336,6 +336,15 @@ bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes)
            result != 0;
 }
 
+bool WaitPastStartJoin(HWND window)
+{
+    // The property is set as the start ends, after the clock the join is timed from.
+    return WaitUntil(30000, [&] {
+        DWORD ended = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(GetPropW(window, kHandoffStartEndedProperty)));
+        return ended != 0 && GetTickCount() - ended > 2 * kHandoffJoinMs;
+    });
+}
+
 bool SendHandoff(HWND window, ULONG_PTR kind, const WString& path)
 {
     return SendRawCopyData(window, kind, path.c_str(), static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR)));

@@ -76,6 +76,9 @@ void SendKey(HWND window, WORD virtualKey, bool ctrl = false, bool shift = false
              const std::function<bool()>& taken = nullptr);
 bool SendHandoff(HWND window, ULONG_PTR kind, const WString& path);
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes);
+// Waits until a file handed over to the player of `window` no longer joins the playlist
+// it started with (a while after its start ended), as a start the user makes later.
+bool WaitPastStartJoin(HWND window);
 void Close(HWND window);   // WM_CLOSE
 
 // Real key input (SendInput), as the keyboard gives it to the window that has the
