@@ -60,17 +60,34 @@ std::string IntegrityCheck(const WString& db)
     return rows.empty() ? "(no answer: " + native.Error() + ")" : rows[0];
 }
 
-// The Unix process of the running copy: the one whose command line names its folder.
+// The wine prefix a Unix process runs in ("" when it names none).
+std::string PrefixOf(const std::string& pid)
+{
+    std::string environment = ReadAll("/proc/" + pid + "/environ");
+    for (size_t start = 0, end; start < environment.size(); start = end + 1) {
+        end = environment.find('\0', start);
+        if (end == std::string::npos) end = environment.size();
+        if (environment.compare(start, 11, "WINEPREFIX=") == 0) return environment.substr(start + 11, end - start - 11);
+    }
+    return "";
+}
+
+// The Unix process of the running copy: the one of this wine prefix whose command line
+// names its folder (other test runs on the machine have copies of the same name, each
+// in a prefix of its own).
 pid_t UnixProcessOf(const PortableCopy& copy)
 {
     std::string folder = U8(copy.Dir().substr(copy.Dir().find_last_of(u'\\') + 1));
+    std::string prefix = PrefixOf("self");
     pid_t found = 0;
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
         if (pid <= 0 || pid == getpid()) continue;
         std::string cmdline = ReadAll("/proc/" + std::string(entry->d_name) + "/cmdline");
-        if (cmdline.find(folder) != std::string::npos && cmdline.find("Quorvelline.exe") != std::string::npos) found = pid;
+        if (cmdline.find(folder) != std::string::npos && cmdline.find("Quorvelline.exe") != std::string::npos &&
+            PrefixOf(entry->d_name) == prefix)
+            found = pid;
     }
     if (proc) closedir(proc);
     return found;
