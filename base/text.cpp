@@ -1,4 +1,5 @@
-// UTF-8/UTF-16 conversion (over platform/paths), clock time, file names and number formatting.
+// UTF-8/UTF-16 conversion (over platform/paths), JSON string escapes, clock time, file
+// names and number formatting.
 #include "base/text.h"
 #include <cstdarg>
 #include <cstdint>
@@ -13,6 +14,81 @@ WString Utf8ToWide(const std::string& utf8) { return Utf16Of(utf8.c_str()); }
 std::string WideToUtf8(const WCHAR* wide) { return Utf8Of(wide); }
 
 std::string WideToUtf8(const WString& wide) { return Utf8Of(wide.c_str()); }
+
+namespace {
+
+int HexDigit(WCHAR c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits of a \u escape at text[at] (the backslash) ending before `to`, or -1.
+int EscapedUnit(const WString& text, size_t at, size_t to)
+{
+    if (at + 6 > to || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+        int digit = HexDigit(text[k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+}  // namespace
+
+WString JsonUnescape(const WString& text, size_t from, size_t to)
+{
+    if (to > text.size()) to = text.size();
+    if (from >= to) return WString();
+    size_t escape = text.find('\\', from);
+    // Most values hold no escape: one copy.
+    if (escape == WString::npos || escape >= to) return text.substr(from, to - from);
+    WString out;
+    out.reserve(to - from);
+    out.append(text, from, escape - from);
+    for (size_t i = escape; i < to; ++i) {
+        if (text[i] != '\\' || i + 1 == to) {
+            out += text[i];
+            continue;
+        }
+        WCHAR next = text[i + 1];
+        int unit = EscapedUnit(text, i, to);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            int low = EscapedUnit(text, i + 6, to);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out += static_cast<WCHAR>(unit);
+                out += static_cast<WCHAR>(low);
+                i += 11;
+            } else {
+                out += static_cast<WCHAR>(0xFFFD);
+                i += 5;
+            }
+        } else if (unit >= 0) {
+            out += static_cast<WCHAR>(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit < 0x20 ? ' ' : unit);
+            i += 5;
+        } else if (next == '"' || next == '\\' || next == '/') {
+            out += next;
+            ++i;
+        } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
+            out += WCHAR(' ');
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+size_t JsonStringEnd(const WString& text, size_t start)
+{
+    size_t end = start;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    return end < text.size() ? end : text.size();
+}
 
 WString FormatClockTime(double seconds)
 {
