@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -435,9 +436,17 @@ void RefreshFavoritesList(HWND dialog)
 void PlayStationUrl(const WString& url, const WString& name)
 {
     // A station's link may answer with a playlist, whatever its name says (a redirect to
-    // a .pls file, an ASX or XSPF list): the stream it names is played.
-    bool unplayable = false;
-    WString stream = ResolveStationLink(url, unplayable);
+    // a .pls file, an ASX or XSPF list): the stream it names is played. The look may wait
+    // on a slow or dead host, so the user hears it begin, once for it and the open after
+    // it, and Escape during it gives the station up.
+    std::unique_ptr<ConnectingSaidAhead> connecting;
+    if (IsHttpUrl(url)) connecting = std::make_unique<ConnectingSaidAhead>();
+    bool unplayable = false, givenUp = false;
+    WString stream = ResolveStationLink(url, unplayable, &givenUp);
+    if (givenUp) {
+        SpeakUtf8(TranslateUtf8("Connection cancelled"), true);
+        return;
+    }
     if (unplayable) {
         SpeakUtf8(TranslateUtf8("This station's link is a playlist with no stream the player can open"), true);
         return;
