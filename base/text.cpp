@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 WString Utf8ToWide(const char* utf8) { return Utf16Of(utf8); }
@@ -44,41 +45,50 @@ WString JsonUnescape(const WString& text, size_t from, size_t to)
 {
     if (to > text.size()) to = text.size();
     if (from >= to) return WString();
-    size_t escape = text.find('\\', from);
-    // Most values hold no escape: one copy.
-    if (escape == WString::npos || escape >= to) return text.substr(from, to - from);
+    const WCHAR* base = text.data();
+    // The next backslash before `to`, or `to`: the runs between escapes are copied whole.
+    auto nextEscape = [&](size_t at) {
+        const WCHAR* found = std::char_traits<WCHAR>::find(base + at, to - at, '\\');
+        return found ? static_cast<size_t>(found - base) : to;
+    };
+    size_t escape = nextEscape(from);
+    if (escape == to) return text.substr(from, to - from);   // most values hold no escape
     WString out;
     out.reserve(to - from);
     out.append(text, from, escape - from);
-    for (size_t i = escape; i < to; ++i) {
-        if (text[i] != '\\' || i + 1 == to) {
+    for (size_t i = escape; i < to;) {
+        if (i + 1 == to) {   // a backslash that ends the value stays
             out += text[i];
-            continue;
+            break;
         }
         WCHAR next = text[i + 1];
         int unit = EscapedUnit(text, i, to);
+        size_t used = 2;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             int low = EscapedUnit(text, i + 6, to);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out += static_cast<WCHAR>(unit);
                 out += static_cast<WCHAR>(low);
-                i += 11;
+                used = 12;
             } else {
                 out += static_cast<WCHAR>(0xFFFD);
-                i += 5;
+                used = 6;
             }
         } else if (unit >= 0) {
             out += static_cast<WCHAR>(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit < 0x20 ? ' ' : unit);
-            i += 5;
+            used = 6;
         } else if (next == '"' || next == '\\' || next == '/') {
             out += next;
-            ++i;
         } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
             out += WCHAR(' ');
-            ++i;
         } else {
-            out += text[i];
+            out += text[i];   // not an escape of JSON's: the backslash stays, and what follows is read as text
+            used = 1;
         }
+        i += used;
+        size_t run = i < to ? nextEscape(i) : to;
+        out.append(text, i, run - i);
+        i = run;
     }
     return out;
 }
