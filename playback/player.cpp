@@ -110,8 +110,10 @@ void FreeSource()
 // Why the last open failed, when no box said so (a local file inside a playlist).
 WString g_unsaidOpenFailure;
 
-// "Connecting" was said ahead of the next URL open (ConnectingSaidAhead).
+// "Connecting" was said ahead of the next URL open (ConnectingSaidAhead), by this many
+// of them, one inside another.
 bool g_connectingSaidAhead = false;
+int g_connectingAheadDepth = 0;
 
 // A chapter list handed over for the item being opened (a podcast episode's) belongs to
 // that open: one that fails, or opens what reads no chapters (a live stream, a video),
@@ -225,11 +227,15 @@ bool LastOpenGivenUp() { return g_lastOpenGivenUp; }
 
 ConnectingSaidAhead::ConnectingSaidAhead()
 {
+    if (g_connectingAheadDepth++ > 0) return;   // said by the one around it
     SpeakWideCStr(Translate("Connecting"), true);
     g_connectingSaidAhead = true;
 }
 
-ConnectingSaidAhead::~ConnectingSaidAhead() { g_connectingSaidAhead = false; }
+ConnectingSaidAhead::~ConnectingSaidAhead()
+{
+    if (--g_connectingAheadDepth == 0) g_connectingSaidAhead = false;
+}
 
 static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 {

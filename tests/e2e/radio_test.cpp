@@ -475,30 +475,41 @@ TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
     EXPECT_TRUE(WaitGone(dialog));
 }
 
-// A station on a host that takes the request and never answers. Enter on it says
+// Stations on hosts that take the request and never answer. Enter on one says
 // "Connecting" at once, while its link is still being looked at (the look waits up to
-// 5 s); when the look runs out the open follows without saying it again, and Escape gives
-// the open up. Escape during the look gives the station up: nothing is opened after it.
+// 5 s) or its playlist fetched; when the look runs out the open follows without saying
+// it again, and Escape gives the open up. Escape during the look or the fetch gives the
+// station up: nothing is opened after it.
 TEST_F(RadioDialog, LookingAtADeadStationsLinkIsHeardAndGivenUpByEscape)
 {
-    server.Route("/json/stations/search", R"([{"name":"Dead Air","url_resolved":")" + server.Url("/hang") + R"("}])");
+    server.Route("/dead.pls", "[playlist]\nFile1=" + server.Url("/stream.mp3") + "\n", 200, "{}",
+                 R"({"pause_at":0,"pause_ms":30000})");
+    server.Route("/json/stations/search", R"([{"name":"Dead Air","url_resolved":")" + server.Url("/hang") +
+                                              R"("},{"name":"Dead List","url_resolved":")" + server.Url("/dead.pls") +
+                                              R"("}])");
     PlaybackSession s("radio-dead-link");
     HWND dialog = Searched(s, "dead");
     ASSERT_TRUE(dialog) << s.State();
-    ASSERT_TRUE(Spoke(s, "Found 1 stations"));
+    ASSERT_TRUE(Spoke(s, "Found 2 stations"));
     ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
-    auto asked = [&] {
-        std::vector<std::string> lines = server.RequestLines();
-        return std::count(lines.begin(), lines.end(), "GET /hang HTTP/1.1");
-    };
     auto connectings = [&](size_t from) {
         int n = 0;
         for (const std::string& t : SpokenTexts(s.speech, from))
             for (size_t at = 0; (at = t.find("Connecting", at)) != std::string::npos; ++at) ++n;
         return n;
     };
-    for (bool escapeDuringLook : {false, true}) {
-        SCOPED_TRACE(escapeDuringLook ? "Escape while the link is looked at" : "the open follows the look");
+    struct Case {
+        int row;
+        const char* path;
+        bool escapeDuringLook;
+    } cases[] = {{0, "/hang", false}, {0, "/hang", true}, {1, "/dead.pls", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.escapeDuringLook ? ": Escape while the link is looked at" : ": the open follows the look"));
+        auto asked = [&] {
+            std::vector<std::string> lines = server.RequestLines();
+            return std::count(lines.begin(), lines.end(), "GET " + std::string(c.path) + " HTTP/1.1");
+        };
+        SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, c.row, 0);
         server.ClearRequests();
         size_t from = ReadSpeech(s.speech).size();   // SPEAK and STOP lines
         ULONGLONG pressed = GetTickCount64();
@@ -506,7 +517,7 @@ TEST_F(RadioDialog, LookingAtADeadStationsLinkIsHeardAndGivenUpByEscape)
         EXPECT_TRUE(WaitUntil(3000, [&] { return connectings(from) > 0; })) << "nothing said as the look began";
         EXPECT_LT(GetTickCount64() - pressed, 4000u);
         EXPECT_LE(asked(), 1) << "the open had begun";
-        if (!escapeDuringLook) {
+        if (!c.escapeDuringLook) {
             // The look gives up on the host, the open asks it again, and says nothing more.
             ASSERT_TRUE(WaitUntil(20000, [&] { return asked() == 2; }));
             ASSERT_TRUE(WaitUntil(5000, [&] { return StatusBarPart(s.Window(), 2) == "Connecting"; }));
