@@ -1,9 +1,11 @@
-// UTF-8/UTF-16 conversion (over platform/paths), clock time, file names and number formatting.
+// UTF-8/UTF-16 conversion (over platform/paths), JSON string escapes, clock time, file
+// names and number formatting.
 #include "base/text.h"
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 WString Utf8ToWide(const char* utf8) { return Utf16Of(utf8); }
@@ -13,6 +15,90 @@ WString Utf8ToWide(const std::string& utf8) { return Utf16Of(utf8.c_str()); }
 std::string WideToUtf8(const WCHAR* wide) { return Utf8Of(wide); }
 
 std::string WideToUtf8(const WString& wide) { return Utf8Of(wide.c_str()); }
+
+namespace {
+
+int HexDigit(WCHAR c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits of a \u escape at text[at] (the backslash) ending before `to`, or -1.
+int EscapedUnit(const WString& text, size_t at, size_t to)
+{
+    if (at + 6 > to || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (size_t k = at + 2; k < at + 6; ++k) {
+        int digit = HexDigit(text[k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+}  // namespace
+
+WString JsonUnescape(const WString& text, size_t from, size_t to)
+{
+    if (to > text.size()) to = text.size();
+    if (from >= to) return WString();
+    const WCHAR* base = text.data();
+    // The next backslash before `to`, or `to`: the runs between escapes are copied whole.
+    auto nextEscape = [&](size_t at) {
+        const WCHAR* found = std::char_traits<WCHAR>::find(base + at, to - at, '\\');
+        return found ? static_cast<size_t>(found - base) : to;
+    };
+    size_t escape = nextEscape(from);
+    if (escape == to) return text.substr(from, to - from);   // most values hold no escape
+    WString out;
+    out.reserve(to - from);
+    out.append(text, from, escape - from);
+    for (size_t i = escape; i < to;) {
+        if (i + 1 == to) {   // a backslash that ends the value stays
+            out += text[i];
+            break;
+        }
+        WCHAR next = text[i + 1];
+        int unit = EscapedUnit(text, i, to);
+        size_t used = 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            int low = EscapedUnit(text, i + 6, to);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out += static_cast<WCHAR>(unit);
+                out += static_cast<WCHAR>(low);
+                used = 12;
+            } else {
+                out += static_cast<WCHAR>(0xFFFD);
+                used = 6;
+            }
+        } else if (unit >= 0) {
+            out += static_cast<WCHAR>(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit < 0x20 ? ' ' : unit);
+            used = 6;
+        } else if (next == '"' || next == '\\' || next == '/') {
+            out += next;
+        } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
+            out += WCHAR(' ');
+        } else {
+            out += text[i];   // not an escape of JSON's: the backslash stays, and what follows is read as text
+            used = 1;
+        }
+        i += used;
+        size_t run = i < to ? nextEscape(i) : to;
+        out.append(text, i, run - i);
+        i = run;
+    }
+    return out;
+}
+
+size_t JsonStringEnd(const WString& text, size_t start)
+{
+    size_t end = start;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    return end < text.size() ? end : text.size();
+}
 
 WString FormatClockTime(double seconds)
 {

@@ -28,6 +28,15 @@ WString Utf8OrAnsiToWide(const std::string& bytes);
 WString DecodeTextFileBytes(const std::string& bytes);
 // True when the bytes start with a UTF-16LE, UTF-16BE or UTF-8 byte-order mark.
 bool HasByteOrderMark(const std::string& bytes);
+// The JSON string value text[from, to) (without its quotes) with its escapes undone, in
+// one pass: \" \\ \/ as their character, \uXXXX as its UTF-16 unit (a surrogate pair is
+// kept whole; a half without its other half becomes U+FFFD), and the line breaks and
+// other control characters as one blank, as a list row shows a name on one line. An
+// escape the JSON grammar does not have stays as written. Nothing at or after `to` is read.
+WString JsonUnescape(const WString& text, size_t from, size_t to);
+// Where the JSON string value that starts at text[start] ends: the first quote that no
+// backslash escapes (an escaped backslash before a quote escapes nothing), or the text's size.
+size_t JsonStringEnd(const WString& text, size_t start);
 
 // "m:ss" below one hour, "h:mm:ss" from one hour on; negative counts as 0.
 WString FormatClockTime(double seconds);

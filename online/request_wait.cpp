@@ -100,7 +100,11 @@ void DeliverHeldKeys(std::vector<MSG>& held)
     if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+std::atomic<unsigned> g_givenUpByEscape{0};
+
 }  // namespace
+
+unsigned WaitsGivenUpByEscape() { return g_givenUpByEscape.load(); }
 
 bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work,
                               const std::atomic<bool>* giveUp)
@@ -128,6 +132,7 @@ bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancel
         if (!TakeMessages(held)) {
             // Escape gives the request up, and with it what was typed meanwhile.
             job->cancelled = true;
+            ++g_givenUpByEscape;
             return false;
         }
         if (giveUp && *giveUp) {

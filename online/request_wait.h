@@ -17,3 +17,7 @@
 // held so far are typed again.
 bool RunWithoutBlockingWindow(std::function<void(const std::atomic<bool>& cancelled)> work,
                               const std::atomic<bool>* giveUp = nullptr);
+// How many waits Escape has given up in the program's run: a caller whose step runs
+// several requests (a playlist followed link by link) compares the count before and
+// after it to tell a step the user gave up from one that failed.
+unsigned WaitsGivenUpByEscape();

@@ -110,6 +110,11 @@ void FreeSource()
 // Why the last open failed, when no box said so (a local file inside a playlist).
 WString g_unsaidOpenFailure;
 
+// "Connecting" was said ahead of the next URL open (ConnectingSaidAhead), by this many
+// of them, one inside another.
+bool g_connectingSaidAhead = false;
+int g_connectingAheadDepth = 0;
+
 // A chapter list handed over for the item being opened (a podcast episode's) belongs to
 // that open: one that fails, or opens what reads no chapters (a live stream, a video),
 // drops it, so that the next item does not play with it.
@@ -220,6 +225,18 @@ const WString& UnsaidOpenFailure() { return g_unsaidOpenFailure; }
 
 bool LastOpenGivenUp() { return g_lastOpenGivenUp; }
 
+ConnectingSaidAhead::ConnectingSaidAhead()
+{
+    if (g_connectingAheadDepth++ > 0) return;   // said by the one around it
+    SpeakWideCStr(Translate("Connecting"), true);
+    g_connectingSaidAhead = true;
+}
+
+ConnectingSaidAhead::~ConnectingSaidAhead()
+{
+    if (--g_connectingAheadDepth == 0) g_connectingSaidAhead = false;
+}
+
 static bool OpenLocalFile(const WString& path, double startAt, bool paused)
 {
     PlayerState& p = g_player;
@@ -314,7 +331,9 @@ bool OpenAndPlayUrl(const WString& url, bool quiet)
     // The server may take its time: the window answers meanwhile, says so, shows that
     // nothing plays yet, and Escape gives up.
     p.isConnecting = true;
-    if (!quiet) SpeakWideCStr(Translate("Connecting"), true);
+    bool saidAhead = g_connectingSaidAhead;
+    g_connectingSaidAhead = false;   // only this open's: one it waits beside says its own
+    if (!quiet && !saidAhead) SpeakWideCStr(Translate("Connecting"), true);
     UpdateWindowTitle();
     UpdateStatusBar();
     UrlConnection connection = ConnectUrlSource(WideToUtf8(url), kUrlStreamFlags, BASS_STREAM_BLOCK);

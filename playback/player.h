@@ -73,6 +73,16 @@ void ResizeMainWindow(int width, int height);
 bool OpenAndPlayUrl(const WString& url, bool quiet);
 // The last URL open was given up (Escape, or another open replaced it) rather than failed.
 bool LastOpenGivenUp();
+// While it lives: "Connecting" is said once, as the open of a URL says it, for a wait
+// that comes before the open (a station's link looked at first), and neither one made
+// inside it nor the first URL open meanwhile says it again.
+class ConnectingSaidAhead {
+public:
+    ConnectingSaidAhead();
+    ~ConnectingSaidAhead();
+    ConnectingSaidAhead(const ConnectingSaidAhead&) = delete;
+    ConnectingSaidAhead& operator=(const ConnectingSaidAhead&) = delete;
+};
 bool PlayVideoFile(const WString& path);
 bool PlayVideoUrl(const WString& url);
 

@@ -5,6 +5,7 @@
 #include "online/radio/radio_state.h"
 #include "online/radio/radio_http.h"
 #include "online/radio/stream_resolve.h"
+#include "online/request_wait.h"
 #include "base/dialog_helpers.h"
 #include "base/l10n.h"
 #include "base/window_link.h"
@@ -15,6 +16,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,6 +27,8 @@ WNDPROC g_oldFavoritesProc = nullptr, g_oldResultsProc = nullptr, g_oldSearchEdi
 const WCHAR kAnyCountry[] = TEXT("(Any)");
 
 void Say(const char* english) { SpeakUtf8(TranslateUtf8(english), true); }
+// A station's connection given up with Escape, in the open's own words.
+void SayConnectionCancelled() { Say("Connection cancelled"); }
 
 int Selected(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
 
@@ -242,8 +246,18 @@ void PlaySelectedResult(HWND dialog)
 {
     const RadioSearchResult* result = SelectedResult(dialog);
     if (!result) return;
+    // A directory station's playlist is fetched before the station plays, from a host that
+    // may be dead: heard as it begins, once for it and the play after it, and given up by
+    // Escape. (The other directories' streams are fetched for a menu, which the user hears.)
+    std::unique_ptr<ConnectingSaidAhead> connecting;
+    if (result->source == RadioBrowser) connecting = std::make_unique<ConnectingSaidAhead>();
+    unsigned givenUp = WaitsGivenUpByEscape();
     bool had = false;
     WString url = PickResultStreamUrl(*result, dialog, had);
+    if (WaitsGivenUpByEscape() != givenUp) {
+        SayConnectionCancelled();
+        return;
+    }
     if (!url.empty()) PlayStationUrl(url);
     else if (!had) Say("Could not get stream URL");
 }
@@ -435,9 +449,17 @@ void RefreshFavoritesList(HWND dialog)
 void PlayStationUrl(const WString& url, const WString& name)
 {
     // A station's link may answer with a playlist, whatever its name says (a redirect to
-    // a .pls file, an ASX or XSPF list): the stream it names is played.
-    bool unplayable = false;
-    WString stream = ResolveStationLink(url, unplayable);
+    // a .pls file, an ASX or XSPF list): the stream it names is played. The look may wait
+    // on a slow or dead host, so the user hears it begin, once for it and the open after
+    // it, and Escape during it gives the station up.
+    std::unique_ptr<ConnectingSaidAhead> connecting;
+    if (IsHttpUrl(url)) connecting = std::make_unique<ConnectingSaidAhead>();
+    bool unplayable = false, givenUp = false;
+    WString stream = ResolveStationLink(url, unplayable, &givenUp);
+    if (givenUp) {
+        SayConnectionCancelled();
+        return;
+    }
     if (unplayable) {
         SpeakUtf8(TranslateUtf8("This station's link is a playlist with no stream the player can open"), true);
         return;

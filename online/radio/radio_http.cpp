@@ -31,7 +31,7 @@ bool BeginsAsText(const std::string& bytes)
 
 }  // namespace
 
-std::string HttpGetStart(const WString& url, size_t maxBytes)
+std::string HttpGetStart(const WString& url, size_t maxBytes, bool* givenUp)
 {
     struct Transfer {
         WString url;
@@ -62,5 +62,6 @@ std::string HttpGetStart(const WString& url, size_t maxBytes)
         if (t->bytes.size() > t->maxBytes) t->bytes.resize(t->maxBytes);
         t->ok = true;
     });
+    if (givenUp) *givenUp = !finished;
     return finished && t->ok ? t->bytes : std::string();
 }

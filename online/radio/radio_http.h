@@ -12,5 +12,6 @@ WString HttpGetTextLimited(const WString& url, const WCHAR* extraHeaders, const 
 
 // The start of a 2xx answer, on a worker while the window answers: the whole of an answer
 // that begins as text does (a playlist), up to `maxBytes`; only its first block when it
-// begins as media does (a stream is not read on). Empty when no 2xx answer came.
-std::string HttpGetStart(const WString& url, size_t maxBytes);
+// begins as media does (a stream is not read on). Empty when no 2xx answer came, and
+// when the user gave the wait up with Escape, which sets `givenUp` (when given).
+std::string HttpGetStart(const WString& url, size_t maxBytes, bool* givenUp = nullptr);

@@ -293,11 +293,17 @@ WString ResolvePlaylistUrl(const WString& url)
     return current;
 }
 
-WString ResolveStationLink(const WString& url, bool& unplayable)
+WString ResolveStationLink(const WString& url, bool& unplayable, bool* givenUp)
 {
     unplayable = false;
+    if (givenUp) *givenUp = false;
     if (!IsHttpUrl(url)) return url;
-    std::string start = HttpGetStart(url, 256 * 1024);
+    bool cancelled = false;
+    std::string start = HttpGetStart(url, 256 * 1024, &cancelled);
+    if (cancelled) {
+        if (givenUp) *givenUp = true;
+        return WString();
+    }
     std::string lower = LowerAscii(start);
     bool playlist = IsPlsBody(lower) || !XmlPlaylistEntries(start, lower).empty() || lower.find("<asx") != std::string::npos ||
                     (lower.find("<playlist") != std::string::npos && lower.find("xspf") != std::string::npos) ||

@@ -20,8 +20,9 @@ std::vector<StationStream> FetchPlaylistEntries(const WString& url);
 // What a station's link leads to: the link itself when it answers with a stream (or not
 // at all, which the player then says), else the first stream of the playlist it answers
 // with (PLS, M3U, ASX, XSPF; a redirect to one too), its inner playlists followed. An
-// answer that is a playlist naming no http(s) stream gives empty, `unplayable` set.
-WString ResolveStationLink(const WString& url, bool& unplayable);
+// answer that is a playlist naming no http(s) stream gives empty, `unplayable` set. A
+// look the user gave up with Escape gives empty, `givenUp` set (when given).
+WString ResolveStationLink(const WString& url, bool& unplayable, bool* givenUp = nullptr);
 // Letters, digits, '-' and '_' only: the id goes into a request path.
 bool IsSafeStationId(const WString& stationId);
 WString GetIHeartStreamUrl(const WString& stationId);

@@ -19,14 +19,10 @@ size_t AfterKeyColon(const WString& json, const WString& key)
     return at == WString::npos ? at : at + pattern.size();
 }
 
-// The string whose first character is at `start`, up to the next quote that has no
-// backslash just before it, or the end of the text.
-WString StringFrom(const WString& json, size_t start)
-{
-    size_t end = start;
-    while (end < json.size() && !(json[end] == kQuote && (end == start || json[end - 1] != '\\'))) ++end;
-    return json.substr(start, end - start);
-}
+// The string whose first character is at `start`, up to the next quote that no backslash
+// escapes, or the end of the text, with its escapes undone: what a station is called and
+// where it plays, as the directory meant them.
+WString StringFrom(const WString& json, size_t start) { return JsonUnescape(json, start, JsonStringEnd(json, start)); }
 
 size_t SkipBlanks(const WString& text, size_t at)
 {
@@ -35,7 +31,8 @@ size_t SkipBlanks(const WString& text, size_t at)
 }
 
 // From the opening character at `open`, the position just after its match, or npos
-// when the text ends first. Quotes flip the in-string state unless escaped.
+// when the text ends first. Quotes flip the in-string state; inside a string a backslash
+// escapes the character after it (so "C:\\" ends at its last quote).
 size_t MatchingEnd(const WString& text, size_t open, WCHAR opener, WCHAR closer)
 {
     size_t depth = 1;
@@ -43,8 +40,10 @@ size_t MatchingEnd(const WString& text, size_t open, WCHAR opener, WCHAR closer)
     for (size_t i = open + 1; i < text.size(); ++i) {
         WCHAR c = text[i];
         if (c == kQuote) {
-            if (text[i - 1] != '\\') inString = !inString;
-        } else if (!inString) {
+            inString = !inString;
+        } else if (inString) {
+            if (c == '\\') ++i;
+        } else {
             if (c == opener) ++depth;
             else if (c == closer && --depth == 0) return i + 1;
         }

@@ -1,5 +1,6 @@
 // The radio code's query encoder and its substring scanners for JSON and XML answers:
-// fixed, case-sensitive matching on UTF-16 text, bounded by the input, no decoding.
+// fixed, case-sensitive matching on UTF-16 text, bounded by the input. JSON string values
+// come with their escapes undone; XML attributes as written.
 #pragma once
 #include "base/text.h"
 
@@ -25,7 +26,8 @@ private:
 // Letters, digits and "-._~" stay, a space becomes '+', anything else its UTF-8 bytes as %XX.
 WString UrlEncodeQuery(const WString& value);
 
-// The string after "key":" up to the next quote not preceded by a backslash (or the end).
+// The string after "key":" up to the next quote no backslash escapes (or the end), its
+// escapes undone (JsonUnescape).
 WString JsonGetString(const WString& json, const WString& key);
 // After "key": and blanks: a quoted string as above, or a bare token up to ',', '}' or ']'.
 WString JsonGetValue(const WString& json, const WString& key);

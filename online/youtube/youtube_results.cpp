@@ -4,73 +4,6 @@
 #include "online/youtube/ytdlp_runner.h"
 #include <algorithm>
 
-namespace {
-
-int HexDigit(WCHAR c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The four hex digits of a \u escape at raw[at] (the backslash), or -1.
-int EscapedUnit(const WString& raw, size_t at)
-{
-    if (at + 6 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') return -1;
-    int unit = 0;
-    for (size_t k = at + 2; k < at + 6; ++k) {
-        int digit = HexDigit(raw[k]);
-        if (digit < 0) return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
-}
-
-// A JSON string value's escapes undone, in one pass: \" \\ \/ as their character, \uXXXX
-// as its UTF-16 unit (a surrogate pair is kept whole; a half without its other half
-// becomes U+FFFD), and the line breaks and other control escapes as one blank, as a
-// list row shows its title on one line. An escape the JSON grammar does not have stays
-// as written.
-WString Unescape(const WString& raw)
-{
-    WString out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\' || i + 1 == raw.size()) {
-            out += raw[i];
-            continue;
-        }
-        WCHAR next = raw[i + 1];
-        int unit = EscapedUnit(raw, i);
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            int low = EscapedUnit(raw, i + 6);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                out += static_cast<WCHAR>(unit);
-                out += static_cast<WCHAR>(low);
-                i += 11;
-            } else {
-                out += static_cast<WCHAR>(0xFFFD);
-                i += 5;
-            }
-        } else if (unit >= 0) {
-            out += static_cast<WCHAR>(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit < 0x20 ? ' ' : unit);
-            i += 5;
-        } else if (next == '"' || next == '\\' || next == '/') {
-            out += next;
-            ++i;
-        } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
-            out += WCHAR(' ');
-            ++i;
-        } else {
-            out += raw[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 WString JsonFindString(const WString& text, const WCHAR* key)
 {
     WString quoted = TEXT("\"") + WString(key) + TEXT("\"");
@@ -84,12 +17,8 @@ WString JsonFindString(const WString& text, const WCHAR* key)
     // the next string of the text.
     for (size_t i = colon + 1; i < open; ++i)
         if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return WString();
-    // The value ends at the first quote that no backslash escapes (an escaped backslash
-    // before a quote escapes nothing).
-    size_t start = open + 1, end = start;
-    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-    end = std::min(end, text.size());
-    return Unescape(text.substr(start, end - start));
+    size_t start = open + 1;
+    return JsonUnescape(text, start, JsonStringEnd(text, start));
 }
 
 WString JsonGetFirstString(const WString& text, std::initializer_list<const WCHAR*> keys)

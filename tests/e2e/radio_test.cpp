@@ -39,6 +39,23 @@ std::vector<std::string> StoredFavorites(const WString& db)
     return rows;
 }
 
+// `text` with every '/' escaped as a JSON encoder may write it (a backslash before it).
+std::string SlashesEscaped(std::string text)
+{
+    for (size_t at = 0; (at = text.find('/', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+}
+
+// Whether something read since reading `from` contains `text`, waited for a few seconds.
+bool ReadSince(PlaybackSession& s, size_t from, const std::string& text)
+{
+    return WaitUntil(5000, [&] {
+        for (const std::string& t : ReadTexts(s.speech, from))
+            if (t.find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
 // A key pressed on the keyboard (SendInput) with the focus on `control`, put there as a
 // click would: it reaches the control through the dialog's own loop, as a user's key.
 void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
@@ -63,11 +80,12 @@ protected:
         ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
                              "-ac", "2", "-b:a", "128k", mp3}),
                   0);
-        server.Route("/json/countries", R"([{"name":"Testland"}])");
+        // Escaped as many JSON encoders send them: letters, non-ASCII characters and every '/'.
+        server.Route("/json/countries", R"([{"name":"Test\u006cand"}])");
         server.Route("/json/stations/search",
-                     R"([{"name":"Local Jazz","url":"x","url_resolved":")" + server.Url("/station.pls") +
-                         R"(","country":"Testland","bitrate":128},{"name":"Bare","url":")" + server.Url("/stream.mp3") +
-                         R"("}])");
+                     R"([{"name":"Local \u004aazz","url":"x","url_resolved":")" + SlashesEscaped(server.Url("/station.pls")) +
+                         R"(","country":"Test\u006cand","bitrate":128},{"name":"B\u00e4re \ud83c\udfb5","url":")" +
+                         SlashesEscaped(server.Url("/stream.mp3")) + R"("}])");
         server.Route("/station.pls", "[playlist]\nFile1=" + server.Url("/stream.mp3") + "\nTitle1=Jazz\n");
         SetEnvironmentVariableW(u"QUORVELLINE_ENDPOINT_RADIOBROWSER", W(server.Base()).c_str());
     }
@@ -110,11 +128,15 @@ TEST_F(RadioDialog, SearchPlayKeepFavoritesInOrderAndMoveThemThroughFiles)
     EXPECT_TRUE(WaitUntil(5000, [&] { return SendDlgItemMessageW(dialog, 864, CB_GETCOUNT, 0, 0) == 2; }));
 
     SetControlText(dialog, kQuery, "jazz");
+    size_t read = ReadTexts(s.speech).size();
     Key(GetDlgItem(dialog, kQuery), VK_RETURN);
     Texts said = s.SaidUntil(1, "Found 2 stations");
     EXPECT_NE(std::find(said.begin(), said.end(), "Found 2 stations"), said.end());
     EXPECT_NE(std::find(said.begin(), said.end(), "Searching"), said.end());
-    EXPECT_EQ(ListRows(dialog, kResults), (std::vector<std::string>{"Local Jazz (Testland) [128k]", "Bare"}));
+    EXPECT_EQ(ListRows(dialog, kResults),
+              (std::vector<std::string>{"Local Jazz (Testland) [128k]", "B\xC3\xA4re \xF0\x9F\x8E\xB5"}));
+    // The results list takes the focus and its first station is read by its name.
+    EXPECT_TRUE(ReadSince(s, read, "Local Jazz (Testland) [128k]"));
     std::vector<std::string> lines = server.RequestLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "GET /json/stations/search?limit=100&hidebroken=true&name=jazz HTTP/1.1"),
@@ -251,7 +273,12 @@ TEST_F(RadioDialog, AddStreamToFavoritesStoresThePlayingUrlOnce)
     SetControlText(dialog, kQuery, "bare");
     Key(GetDlgItem(dialog, kQuery), VK_RETURN);
     EXPECT_TRUE(Spoke(s, "Found 2 stations"));
-    SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, 1, 0);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
+    // Down reads the second station as its escaped name stands for.
+    size_t read = ReadTexts(s.speech).size();
+    ASSERT_TRUE(PressKeys(dialog, {VK_DOWN}));
+    EXPECT_TRUE(ReadSince(s, read, "B\xC3\xA4re \xF0\x9F\x8E\xB5"));
+    EXPECT_EQ(SendDlgItemMessageW(dialog, kResults, LB_GETCURSEL, 0, 0), 1);
     size_t before = s.Now();
     Key(GetDlgItem(dialog, kResults), VK_RETURN);
     EXPECT_TRUE(HeardTone(s, before));
@@ -444,6 +471,74 @@ TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
     EXPECT_TRUE(Spoke(s, "Added to favorites"));
     EXPECT_EQ(StoredFavorites(s.copy.Path("Quorvelline.db")),
               (std::vector<std::string>{"HLS Radio | " + server.Url("/hls.m3u8")}));
+    PressEscape(dialog);
+    EXPECT_TRUE(WaitGone(dialog));
+}
+
+// Stations on hosts that take the request and never answer. Enter on one says
+// "Connecting" at once, while its link is still being looked at (the look waits up to
+// 5 s) or its playlist fetched; when the look runs out the open follows without saying
+// it again, and Escape gives the open up. Escape during the look or the fetch gives the
+// station up: nothing is opened after it.
+TEST_F(RadioDialog, LookingAtADeadStationsLinkIsHeardAndGivenUpByEscape)
+{
+    server.Route("/dead.pls", "[playlist]\nFile1=" + server.Url("/stream.mp3") + "\n", 200, "{}",
+                 R"({"pause_at":0,"pause_ms":30000})");
+    server.Route("/json/stations/search", R"([{"name":"Dead Air","url_resolved":")" + server.Url("/hang") +
+                                              R"("},{"name":"Dead List","url_resolved":")" + server.Url("/dead.pls") +
+                                              R"("}])");
+    PlaybackSession s("radio-dead-link");
+    HWND dialog = Searched(s, "dead");
+    ASSERT_TRUE(dialog) << s.State();
+    ASSERT_TRUE(Spoke(s, "Found 2 stations"));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kResults); }));
+    auto connectings = [&](size_t from) {
+        int n = 0;
+        for (const std::string& t : SpokenTexts(s.speech, from))
+            for (size_t at = 0; (at = t.find("Connecting", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    struct Case {
+        int row;
+        const char* path;
+        bool escapeDuringLook;
+    } cases[] = {{0, "/hang", false}, {0, "/hang", true}, {1, "/dead.pls", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.escapeDuringLook ? ": Escape while the link is looked at" : ": the open follows the look"));
+        auto asked = [&] {
+            std::vector<std::string> lines = server.RequestLines();
+            return std::count(lines.begin(), lines.end(), "GET " + std::string(c.path) + " HTTP/1.1");
+        };
+        SendDlgItemMessageW(dialog, kResults, LB_SETCURSEL, c.row, 0);
+        server.ClearRequests();
+        size_t from = ReadSpeech(s.speech).size();   // SPEAK and STOP lines
+        ULONGLONG pressed = GetTickCount64();
+        ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
+        EXPECT_TRUE(WaitUntil(3000, [&] { return connectings(from) > 0; })) << "nothing said as the look began";
+        EXPECT_LT(GetTickCount64() - pressed, 4000u);
+        EXPECT_LE(asked(), 1) << "the open had begun";
+        if (!c.escapeDuringLook) {
+            // The look gives up on the host, the open asks it again, and says nothing more.
+            ASSERT_TRUE(WaitUntil(20000, [&] { return asked() == 2; }));
+            ASSERT_TRUE(WaitUntil(5000, [&] { return StatusBarPart(s.Window(), 2) == "Connecting"; }));
+            ASSERT_TRUE(PressKeys(dialog, {VK_ESCAPE}));
+            EXPECT_TRUE(WaitForSpeech(s.speech, "Connection cancelled", 5000, from));
+            EXPECT_EQ(connectings(from), 1) << ::testing::PrintToString(SpokenTexts(s.speech, from));
+        } else {
+            ASSERT_TRUE(WaitUntil(5000, [&] { return asked() == 1; }));
+            pressed = GetTickCount64();
+            ASSERT_TRUE(PressKeys(dialog, {VK_ESCAPE}));
+            EXPECT_TRUE(WaitForSpeech(s.speech, "Connection cancelled", 3000, from));
+            EXPECT_LT(GetTickCount64() - pressed, 3000u);
+            // The status bar answers once the give-up is said: no open is under way, and
+            // the host was asked only by the look.
+            EXPECT_NE(StatusBarPart(s.Window(), 2), "Connecting");
+            EXPECT_EQ(asked(), 1);
+            EXPECT_EQ(connectings(from), 1) << ::testing::PrintToString(SpokenTexts(s.speech, from));
+        }
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(WaitForDialog(s.app->pid, "Quorvelline", 500), nullptr);   // no failure box for what was given up
+    }
     PressEscape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }

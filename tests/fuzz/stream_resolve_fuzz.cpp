@@ -26,8 +26,9 @@ WString HttpGetText(const WString& url, const WCHAR*)
     if (!IsHttpUrl(url) || g_next >= g_answers.size()) return WString();
     return DecodeUtf8Bytes(g_answers[g_next++]);
 }
-std::string HttpGetStart(const WString& url, size_t maxBytes)
+std::string HttpGetStart(const WString& url, size_t maxBytes, bool* givenUp)
 {
+    if (givenUp) *givenUp = false;   // no one presses Escape here
     if (!IsHttpUrl(url) || g_next >= g_answers.size()) return std::string();
     return g_answers[g_next++].substr(0, maxBytes);
 }

@@ -285,8 +285,11 @@ TEST_F(Radio, AListOfManyStreamsCostsAFewFetchesOfIt)
 
 TEST_F(Radio, IHeartStreamsByKeyWithTheirLabels)
 {
+    // The first stream's URL as many encoders write it, every '/' escaped.
+    std::string escapedSc = server.Url("/sc");
+    for (size_t at = 0; (at = escapedSc.find('/', at)) != std::string::npos; at += 2) escapedSc.insert(at, "\\");
     server.Route("/api/v2/content/liveStations/4417",
-                 R"({"hits":[{"id":4417,"streams":{"shoutcast_stream":")" + server.Url("/sc") +
+                 R"({"hits":[{"id":4417,"streams":{"shoutcast_stream":")" + escapedSc +
                      R"(","secure_shoutcast_stream":")" + server.Url("/sc") + R"(","pls_stream":")" +
                      server.Url("/st.pls") + R"(","hls_stream":"ftp://x/y","stw_stream":""}}]})");
     server.Route("/st.pls", "[playlist]\nFile1=" + server.Url("/from-pls") + "\n");
@@ -311,7 +314,8 @@ TEST_F(Radio, IHeartStreamsByKeyWithTheirLabels)
 
 TEST_F(Radio, CountryListLoadsOnceOnItsThreadAndTellsOnlyALiveListener)
 {
-    server.Route("/json/countries", R"([{"name":"Germany","stationcount":9},{"name":""},{"name":"France"}])");
+    server.Route("/json/countries",
+                 R"([{"name":"Germany","stationcount":9},{"name":""},{"name":"France"},{"name":"C\u00f4te d\u0027Ivoire"}])");
     // A listener that is gone before the load ends is not posted to.
     HWND gone = CreateWindowExW(0, TEXT("STATIC"), TEXT(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(StartCountryLoad(gone));
@@ -322,7 +326,7 @@ TEST_F(Radio, CountryListLoadsOnceOnItsThreadAndTellsOnlyALiveListener)
     ASSERT_TRUE(CountriesLoaded());
     std::vector<std::string> names;
     for (const WString& n : RadioCountries()) names.push_back(U(n));
-    EXPECT_EQ(names, (std::vector<std::string>{"Germany", "France"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Germany", "France", "C\xC3\xB4te d'Ivoire"}));
     EXPECT_TRUE(Got("GET /json/countries?hidebroken=true&order=stationcount&reverse=true HTTP/1.1"));
     EXPECT_FALSE(StartCountryLoad(nullptr));   // once per run
     EXPECT_EQ(server.RequestLines().size(), 1u);

@@ -44,8 +44,8 @@ TEST(JsonScanners, StringValueAndIntFollowTheirRules)
     } cases[] = {
         {R"({"name":"Jazz FM","bitrate":128})", "name", "Jazz FM", "Jazz FM", 0},
         {R"({"name": "Jazz"})", "name", "", "Jazz", 0},                       // blank after the colon
-        {R"({"name":"say \"hi\" now"})", "name", R"(say \"hi\" now)", R"(say \"hi\" now)", 0},
-        {R"({"u":"http:\/\/a\u00e9"})", "u", R"(http:\/\/a\u00e9)", R"(http:\/\/a\u00e9)", 0},
+        {R"({"name":"say \"hi\" now"})", "name", R"(say "hi" now)", R"(say "hi" now)", 0},
+        {R"({"u":"http:\/\/a\u00e9"})", "u", "http://a\xC3\xA9", "http://a\xC3\xA9", 0},
         {R"({"inner":{"name":"nested"},"name":"outer"})", "name", "nested", "nested", 0},
         {R"({"id":12345,"x":1})", "id", "", "12345", 12345},
         {R"({"id":"abc-1"})", "id", "abc-1", "abc-1", 0},                    // quoted: no number
@@ -64,6 +64,50 @@ TEST(JsonScanners, StringValueAndIntFollowTheirRules)
         EXPECT_EQ(U(JsonGetValue(W(c.json), W(c.key))), c.value) << c.json;
         EXPECT_EQ(JsonGetInt(W(c.json), W(c.key)), c.number) << c.json;
     }
+}
+
+// Directories escape what they send (many encoders every non-ASCII character and every
+// '/'): the values come back as the text they stand for, and a broken escape stays
+// readable without anything after the value's end being read into it.
+TEST(JsonScanners, StringValuesComeWithTheirEscapesUndone)
+{
+    struct Case {
+        const char* json;
+        const char* value;   // of "name", by JsonGetString and JsonGetValue alike
+    } cases[] = {
+        {R"({"name":"Radio \u00c9t\u00E9 \ud83c\udfb5"})", "Radio \xC3\x89t\xC3\xA9 \xF0\x9F\x8E\xB5"},
+        {R"({"name":"http:\/\/host\/live"})", "http://host/live"},
+        {R"({"name":"say \"hi\"","x":"y"})", "say \"hi\""},
+        {R"({"name":"AC\\DC"})", "AC\\DC"},
+        {R"({"name":"C:\\","url":"x"})", "C:\\"},                              // an escaped backslash ends nothing
+        {R"({"name":"one\ntwo\tthree\u0000four"})", "one two three four"},     // control characters as blanks
+        {R"({"name":"lone \ud83c high, lone \udfb5 low"})", "lone \xEF\xBF\xBD high, lone \xEF\xBF\xBD low"},
+        {R"({"name":"x\ud83c","b":"\udfb5"})", "x\xEF\xBF\xBD"},              // the other half is in the next value
+        {R"({"name":"short \u12","b":"34"})", "short \\u12"},
+        {R"({"name":"bad \u00zz and \x"})", "bad \\u00zz and \\x"},
+        {R"({"name":"cut \u00e)", "cut \\u00e"},                              // the text ends inside the escape
+        {R"({"name":"ends \)", "ends \\"},
+        {R"({"name":"\u00e9"})", "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(U(JsonGetString(W(c.json), W("name"))), c.value) << c.json;
+        EXPECT_EQ(U(JsonGetValue(W(c.json), W("name"))), c.value) << c.json;
+    }
+    // The escape is cut by the end of the value, not read on past it.
+    WString text = W(R"({"name":"a\u00)") + W(R"(e9"})");
+    EXPECT_EQ(U(JsonUnescape(text, 9, 14)), "a\\u00");
+    EXPECT_EQ(U(JsonUnescape(text, 9, 16)), "a\xC3\xA9");
+    // A bare token is no string: its text as written.
+    EXPECT_EQ(U(JsonGetValue(W(R"({"id":\u0031})"), W("id"))), "\\u0031");
+    // Objects and arrays end where their strings really end: a value ending in an escaped
+    // backslash does not swallow the next station.
+    TextSpan span;
+    WString two = W(R"([{"name":"C:\\"},{"name":"Next"}])");
+    ASSERT_TRUE(NextJsonObject(two, 0, span));
+    EXPECT_EQ(U(two.substr(span.start, span.end - span.start)), R"({"name":"C:\\"})");
+    WString array;
+    ASSERT_TRUE(JsonArrayAfter(W(R"(["a\\"],1)"), 0, array));
+    EXPECT_EQ(U(array), R"(["a\\"])");
 }
 
 TEST(JsonScanners, ObjectsAndArraysAreBalancedOutsideStrings)
@@ -133,6 +177,19 @@ TEST(DirectoryAnswers, RadioBrowserKeepsNamedStationsWithAUrl)
     EXPECT_EQ(r[0].bitrateKbps, 128);
     EXPECT_EQ(U(r[1].streamUrl), "http://a/2");
     EXPECT_EQ(r[1].source, RadioBrowser);
+    // Escaped as many directories send them: read and played as meant.
+    ASSERT_TRUE(ReadRadioBrowserStations(W(R"([
+        {"name":"Radio \u00c9t\u00e9 \ud83c\udfb5","url_resolved":"http:\/\/host\/live","country":"C\u00f4te d\u0027Ivoire","codec":"AAC\/HE"},
+        {"name":"Back\\slash\\","url":"http:\/\/h\/2"},
+        {"name":"Third","url":"http://h/3"}])"), r));
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(U(r[0].name), "Radio \xC3\x89t\xC3\xA9 \xF0\x9F\x8E\xB5");
+    EXPECT_EQ(U(r[0].streamUrl), "http://host/live");
+    EXPECT_EQ(U(r[0].location), "C\xC3\xB4te d'Ivoire");
+    EXPECT_EQ(U(r[0].codec), "AAC/HE");
+    EXPECT_EQ(U(r[1].name), "Back\\slash\\");
+    EXPECT_EQ(U(r[1].streamUrl), "http://h/2");
+    EXPECT_EQ(U(r[2].name), "Third");
     EXPECT_FALSE(ReadRadioBrowserStations(W("not json at all"), r));
     EXPECT_TRUE(r.empty());
 }
@@ -177,6 +234,15 @@ TEST(DirectoryAnswers, IHeartNamesLocationsAndArrays)
     EXPECT_EQ(U(r[3].name), "KIIS KIIS-FM");
     EXPECT_TRUE(r[0].streamUrl.empty());
     EXPECT_EQ(r[0].source, iHeartRadio);
+    // Escaped names, call letters and places; the call letters are looked for in the name as read.
+    ASSERT_TRUE(ReadIHeartStations(W(R"({"hits":[
+        {"id":"a\/1","name":"Caf\u00e9 FM \u2014 WCAF","callLetters":"W\u0043AF","city":"Montr\u00e9al","state":"Qu\u00e9bec"},
+        {"id":2,"name":"","description":"Desc \"quoted\"","callLetters":"K\/X"}]})"), r));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(U(r[0].name), "Caf\xC3\xA9 FM \xE2\x80\x94 WCAF");
+    EXPECT_EQ(U(r[0].stationId), "a/1");
+    EXPECT_EQ(U(r[0].location), "Montr\xC3\xA9" "al, Qu\xC3\xA9" "bec");
+    EXPECT_EQ(U(r[1].name), "K/X - Desc \"quoted\"");
     // The search answer: "results" after "stations".
     ASSERT_TRUE(ReadIHeartStations(W(R"({"stations":{"total":1,"results":[{"id":5,"name":"Five"}]}})"), r));
     ASSERT_EQ(r.size(), 1u);
