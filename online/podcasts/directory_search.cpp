@@ -15,8 +15,7 @@ const size_t npos = WString::npos;
 class QuotedValue {
 public:
     QuotedValue(const WString& text, const WString& key)
-        : text_(text), keySize_(key.size()), key_(text, key), colon_(text, TEXT(":")), open_(text, TEXT("\"")),
-          close_(text, TEXT("\""))
+        : text_(text), keySize_(key.size()), key_(text, key), colon_(text, TEXT(":")), open_(text, TEXT("\""))
     {
     }
     WString In(size_t from, size_t to)
@@ -28,15 +27,15 @@ public:
         if (colon == npos || colon >= to) return WString();
         size_t open = open_.From(colon);
         if (open == npos || open >= to) return WString();
-        size_t close = close_.From(open + 1);
-        if (close == npos || close >= to) return WString();
-        return text_.substr(open + 1, close - open - 1);
+        size_t close = JsonStringEnd(text_, open + 1);
+        if (close >= to) return WString();
+        return JsonUnescape(text_, open + 1, close);
     }
 
 private:
     const WString& text_;
     size_t keySize_;
-    ForwardFind key_, colon_, open_, close_;
+    ForwardFind key_, colon_, open_;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The chapters scan: the objects of the "chapters" array found by counting braces,
-// each read for its "startTime" number and "title" string as they stand.
+// each read for its "startTime" number and "title" string, its escapes undone.
 #include "online/podcasts/podcast_chapters.h"
 #include "online/podcasts/podcast_http.h"
 #include "online/http_client.h"
 #include "base/portable.h"
+#include "base/text.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ WString TitleOf(const WString& object)
     if (colon == npos) return WString();
     size_t open = object.find('"', colon);
     if (open == npos) return WString();
-    for (size_t i = open + 1; i < object.size(); ++i)
-        if (object[i] == '"' && object[i - 1] != '\\') return object.substr(open + 1, i - open - 1);
-    return WString();
+    size_t close = JsonStringEnd(object, open + 1);
+    if (close >= object.size()) return WString();
+    return JsonUnescape(object, open + 1, close);
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST(PodcastChapters, ObjectsInFileOrderWithTitlesAsWritten)
     EXPECT_DOUBLE_EQ(chapters[0].startSeconds, 0);
     EXPECT_EQ(U(chapters[0].title), "Intro");
     EXPECT_DOUBLE_EQ(chapters[1].startSeconds, 65.5);
-    EXPECT_EQ(U(chapters[1].title), "Say \\\"hi\\\"");          // escapes kept as they stand
+    EXPECT_EQ(U(chapters[1].title), "Say \"hi\"");                 // its escapes undone
     EXPECT_DOUBLE_EQ(chapters[2].startSeconds, 130);
     EXPECT_EQ(U(chapters[2].title), "Place first");            // the nested object's title comes first
     EXPECT_DOUBLE_EQ(chapters[3].startSeconds, 0);             // a quoted start is no number
@@ -376,6 +376,15 @@ TEST(PodcastDirectory, TermEncodingAndTheWindowAroundEachName)
     std::string distant = "{\"collectionName\":\"Far\",\"pad\":\"" + std::string(1100, 'x') + "\",\"feedUrl\":\"http://h/f\"}";
     EXPECT_FALSE(ParseItunesAnswer(W(distant), results));
     EXPECT_FALSE(ParseItunesAnswer(W("{\"errorMessage\":\"Invalid\"}"), results));
+    // Values sent with JSON escapes, as many encoders send every non-ASCII character and '/'.
+    std::string escaped = "{\"results\":[{\"artistName\":\"Ren\\u00e9e \\\"RJ\\\" \\\\ Co\","
+                          "\"collectionName\":\"Caf\\u00e9 \\ud83c\\udfb5 Talk\","
+                          "\"feedUrl\":\"https:\\/\\/127.0.0.1\\/caf\\u00e9.xml\"}]}";
+    ASSERT_TRUE(ParseItunesAnswer(W(escaped), results));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(U(results[0].collectionName), "Caf\xC3\xA9 \xF0\x9F\x8E\xB5 Talk");
+    EXPECT_EQ(U(results[0].artistName), "Ren\xC3\xA9" "e \"RJ\" \\ Co");
+    EXPECT_EQ(U(results[0].feedUrl), "https://127.0.0.1/caf\xC3\xA9.xml");
 }
 
 // Built so that looking for each name's keys through the rest of the answer, not only its
