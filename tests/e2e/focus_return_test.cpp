@@ -14,13 +14,40 @@ using namespace e2e;
 
 namespace {
 
-// The X focus given to the player's window and then to the screen's root window, which
-// is no window of wine's: the driver hears the focus leave the player for nothing of its own.
-bool MoveXFocusOffWine()
+// The X windows the focus is moved between: the player's and the screen's root window,
+// which is no window of wine's. Found before the box opens, so that the move after it
+// closes is one quick run.
+struct XWindows {
+    std::string player, root;
+};
+
+XWindows FindXWindows(PlaybackSession& s)
 {
-    return RunNative({"sh", "-c",
-                      "xdotool search --onlyvisible --name '^Quorvelline$' windowfocus --sync && "
-                      "xdotool windowfocus $(xwininfo -root | awk '/Window id/ {print $4}')"}) == 0;
+    std::string list = UnixPath(s.copy.Path("xwindows.txt"));
+    pid_t finder = SpawnWritingTo({"sh", "-c",
+                                   "timeout 10 xdotool search --sync --onlyvisible --name '^Quorvelline$' | head -n 1; "
+                                   "xwininfo -root | awk '/Window id/ {print $4}'"},
+                                  list);
+    int status = 0;
+    if (finder) waitpid(finder, &status, 0);
+    std::string text = ReadAll(list);
+    XWindows w;
+    size_t line = text.find('\n');
+    if (line == std::string::npos) return w;
+    w.player = text.substr(0, line);
+    w.root = text.substr(line + 1, text.find('\n', line + 1) - line - 1);
+    return w;
+}
+
+// The X focus given to the player's window and then to the root: the driver hears the
+// focus leave the player for nothing of its own.
+bool MoveXFocusOffWine(const XWindows& w, HWND player)
+{
+    if (RunNative({"xdotool", "windowfocus", "--sync", w.player, "windowfocus", w.root}) != 0) return false;
+    // The player's thread reads the X server's events as it takes its messages: once it
+    // has answered one, it has heard the focus go (and lost the foreground, for now).
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(player, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) != 0;
 }
 
 bool OnTheDesktop() { return GetForegroundWindow() == GetDesktopWindow(); }
@@ -42,20 +69,25 @@ TEST(FocusReturn, AFocusLostAsABoxClosesComesBackToThePlayer)
     PlaybackSession s("focus-return");
     s.Start({}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
+    XWindows x = FindXWindows(s);
+    ASSERT_FALSE(x.player.empty() || x.root.empty());
 
     ASSERT_TRUE(OpenAndCloseABox(s));
-    ASSERT_TRUE(MoveXFocusOffWine());
-    EXPECT_TRUE(WaitUntil(5000, [&] { return GetForegroundWindow() == s.Window(); }))
-        << "foreground on the desktop: " << OnTheDesktop();
-    // The player's keys answer there: Ctrl+Shift+E says that nothing plays.
-    size_t from = SpokenTexts(s.speech).size();
-    PressKey('E', true, true);
-    EXPECT_TRUE(WaitForSpeech(s.speech, "Nothing playing", 5000, from));
+    ASSERT_TRUE(MoveXFocusOffWine(x, s.Window()));
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        HWND focus = FocusOf(s.Window());
+        return GetForegroundWindow() == s.Window() && (focus == s.Window() || IsChild(s.Window(), focus));
+    })) << "foreground on the desktop: " << OnTheDesktop();
+    // The player's keys answer there: H turns shuffle on. (A key without modifiers: the
+    // X server's word of the keyboard's state, as the X focus moves, knows nothing of the
+    // modifiers a test presses through wine.)
+    PressKey('H');
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Shuffle on", 5000));
 
     // Long after the box, the X focus moved elsewhere is the user's: it is left there.
     ASSERT_TRUE(OpenAndCloseABox(s));
     Sleep(3000);   // longer than a late focus event takes
-    ASSERT_TRUE(MoveXFocusOffWine());
+    ASSERT_TRUE(MoveXFocusOffWine(x, s.Window()));
     ASSERT_TRUE(WaitUntil(5000, OnTheDesktop));
     EXPECT_FALSE(WaitUntil(2000, [&] { return GetForegroundWindow() == s.Window(); }));
 }
