@@ -16,6 +16,7 @@
 #include "platform/audio/core/bass.h"
 #include <shlobj.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -228,13 +229,55 @@ void LeaveEntryFor()
     SaveCurrentItemPosition();
     g_player.directItem.clear();
     g_player.directTitle.clear();
+    g_player.replayDirect = nullptr;
 }
 
-void PlayingDirectly(const WString& item, const WString& id)
+void PlayingDirectly(const WString& item, const WString& id, std::function<bool()> replay = nullptr)
 {
     g_player.directItem = item;
     g_player.directTitle = ListedTitle(id);
+    g_player.replayDirect = std::move(replay);
     UpdateWindowTitle();
+}
+
+bool ReplayStreamed(const WString& id);
+
+// The sound of the watch link through the video engine, without the picture, while a
+// worker caches the audio; false when the engine would not take the link.
+bool StreamWhileCaching(const WString& id)
+{
+    // The watch URL goes to the video engine itself, whatever host serves it.
+    InitMpv(g_player.videoHost);
+    SetMpvAudioOnly(true);
+    if (!PlayVideoUrl(BuildWatchUrl(id))) {
+        SetMpvAudioOnly(false);
+        return false;
+    }
+    if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
+        LeaveFullscreen(GetMainWindow());
+        ShowWindow(g_player.videoHost, SW_HIDE);
+        ResizeMainWindow(500, 150);
+        g_player.videoVisible = false;
+    }
+    PlayingDirectly(BuildWatchUrl(id), id, [id] { return ReplayStreamed(id); });
+    g_streamedVideoId = id;
+    g_streamedCachePending.exchange(true);
+    StartWorker(CacheDownloadThread, id);
+    return true;
+}
+
+// Play after Stop of a stream heard while its audio was cached: the cached audio from
+// its beginning once it is there (the hand-over has nothing left to do), else the
+// stream again.
+bool ReplayStreamed(const WString& id)
+{
+    WString path = FindCachedAudio(id);
+    if (!path.empty() && KeepIfItOpens(id, path) && ReopenFileAt(path, 0.0, false)) {
+        g_streamedCachePending.exchange(false);
+        PlayingDirectly(path, id);
+        return true;
+    }
+    return IsMpvAvailable() && StreamWhileCaching(id);
 }
 
 }  // namespace
@@ -269,26 +312,9 @@ bool PlayYouTubeVideo(const WString& videoId)
             return true;
         }
     }
-    if (IsMpvAvailable()) {
-        // Sound only while the audio is cached. The watch URL goes to the video engine
-        // itself, whatever host serves it.
-        InitMpv(g_player.videoHost);
-        SetMpvAudioOnly(true);
-        if (PlayVideoUrl(BuildWatchUrl(id))) {
-            if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
-                LeaveFullscreen(GetMainWindow());
-                ShowWindow(g_player.videoHost, SW_HIDE);
-                ResizeMainWindow(500, 150);
-                g_player.videoVisible = false;
-            }
-            PlayingDirectly(BuildWatchUrl(id), id);
-            Say("Streaming, effects will activate shortly");
-            g_streamedVideoId = id;
-            g_streamedCachePending.exchange(true);
-            StartWorker(CacheDownloadThread, id);
-            return true;
-        }
-        SetMpvAudioOnly(false);
+    if (IsMpvAvailable() && StreamWhileCaching(id)) {
+        Say("Streaming, effects will activate shortly");
+        return true;
     }
     Say("Downloading audio");
     WString path;
