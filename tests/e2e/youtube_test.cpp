@@ -11,6 +11,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/window_probe.h"
 #include "radio_server.h"
 #include "watch_links.h"
 #include "native_process.h"
@@ -149,7 +150,8 @@ protected:
     void TearDown() override { EmptyCache(); }
     // `tool`: the native tool the bridge runs, when not the stand-in.
     void Start(PlaybackSession& s, bool withTool, const std::vector<WString>& files = {},
-               const std::string& speed = "2", const std::string& tool = "")
+               const std::string& speed = "2", const std::string& tool = "",
+               const std::map<std::string, std::string>& env = {})
     {
         if (withTool) AddBridge(s.copy);
         StartOptions options;
@@ -163,6 +165,7 @@ protected:
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
         // The video engine's sound.
         options.env["QUORVELLINE_VIDEO_AO"] = "pcm:" + UnixPath(s.copy.Path("stream.wav"));
+        for (const auto& e : env) options.env[e.first] = e.second;
         s.copy.WriteIni("Effects", "Pitch", "1");
         s.copy.WriteIni("Playback", "Pitch", "5");
         SpeechEnv(options, s.speech);
@@ -528,6 +531,67 @@ TEST_F(YouTube, PlayAfterStopStartsTheResultAgain)
         ASSERT_EQ(entry.size(), 1u);
         EXPECT_NEAR(std::stod(entry[0]), entryLeftAt, 1.0);
     }
+}
+
+// Without the video engine a result not cached is downloaded first, with the window
+// answering: announced at once, and Escape gives the download up at once. What played
+// before (a result from the cache) plays on and is still what the keys name.
+TEST_F(YouTube, ADownloadGivenUpLeavesWhatPlayedBefore)
+{
+    PlaybackSession s("youtube-given-up");
+    const Keystroke kFileName{'0', false, false, 260}, kTitle{'1', false, false, 261};
+    std::vector<WString> files = MakeSweeps(s.copy, 120, 0);
+    ASSERT_FALSE(CacheSweep(kSweepBase).empty());
+    DeleteFileW(s.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
+    Start(s, true, {files[0]}, "1", "", {{"YTDLP_STANDIN_RUN_PAUSE", "20"}});
+    ASSERT_TRUE(s.Window()) << s.State();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: one.wav"}; }));
+    s.Key({'Y', true, false, 105});
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    SetControlText(dialog, kQuery, "tone");
+    ASSERT_TRUE(BringToFront(edit));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "Playing from cache"));
+
+    // The second result, which is not cached: its download is announced, the window
+    // answers while it runs, and Escape gives it up at once.
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }));
+    size_t from = SpokenTexts(s.speech).size();
+    WindowProbe probe(s.Window());
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Downloading audio", 20000, from));
+    ASSERT_TRUE(WaitUntil(20000, [&] { return !Runs(log(), "yt-gone2.%(ext)s").empty(); }));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return probe.Answers() >= 5; }));
+    ULONGLONG pressed = GetTickCount64();
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(SpokeAfterRun(s, "Failed to play this video"));
+    EXPECT_LT(GetTickCount64() - pressed, 3000u);
+    EXPECT_LT(probe.Stop(), 500u);
+    // The Escape gave up the download, not the dialog; the next one closes it.
+    EXPECT_TRUE(IsWindow(dialog));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+
+    // The cached result plays on and is what the keys name.
+    EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
+    EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
+    size_t before = s.Now();
+    double hz = 0;
+    EXPECT_TRUE(WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < before + 22050) return false;
+        hz = heard::Frequency(a, a.Frames() - 4410, 4410) / kPitched;
+        return heard::Level(a, a.Frames() - 4410, 4410) > 0.05;
+    }));
+    EXPECT_GT(hz, kSweepBase - 10) << "heard " << hz * kPitched << " Hz";
 }
 
 // The program's boxes (dialogs other than `except`) open now.
