@@ -241,10 +241,14 @@ void LeaveEntryFor()
     g_player.replayDirect = nullptr;
 }
 
+// `item` plays for the result `id`. Its title is the one it was listed under, or the
+// one it had while it played before (the list may have been emptied since).
 void PlayingDirectly(const WString& item, const WString& id, std::function<bool()> replay = nullptr)
 {
+    WString listed = ListedTitle(id);
+    bool sameVideo = !g_player.directItem.empty() && !g_streamedVideoId.empty() && id == g_streamedVideoId;
+    if (!listed.empty() || !sameVideo) g_player.directTitle = listed;
     g_player.directItem = item;
-    g_player.directTitle = ListedTitle(id);
     g_player.replayDirect = std::move(replay);
     UpdateWindowTitle();
 }

@@ -90,6 +90,20 @@ bool CachedStart(const WString& wav, size_t from, double* position)
     });
 }
 
+// The frequency the device plays once it has played half a second more than `from`
+// frames, taken back through the pitch effect; 0 when no sound came in time.
+double PitchedHeard(PlaybackSession& s, size_t from)
+{
+    double hz = 0;
+    WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 22050 || heard::Level(a, a.Frames() - 4410, 4410) <= 0.05) return false;
+        hz = heard::Frequency(a, a.Frames() - 4410, 4410) / kPitched;
+        return true;
+    });
+    return hz;
+}
+
 bool HeardPitchedTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from, nullptr, kPitched); }
 
 // The stand-in's runs (JSON arrays of arguments) with `part` among them.
@@ -473,7 +487,7 @@ TEST_F(YouTube, PlayAfterStopStartsTheResultAgain)
 {
     const Keystroke kRight{VK_RIGHT, false, false, 206}, kPause{VK_SPACE, false, false, 201};
     const Keystroke kStop{'V', false, false, 202}, kPlay{'X', false, false, 212};
-    const Keystroke kFileName{'0', false, false, 260};
+    const Keystroke kFileName{'0', false, false, 260}, kTitle{'1', false, false, 261};
     const struct {
         const char* name;
         bool cached;        // in the cache before it is played
@@ -490,6 +504,8 @@ TEST_F(YouTube, PlayAfterStopStartsTheResultAgain)
         if (c.cached) {
             ASSERT_FALSE(CacheSweep(kSweepBase).empty());
         }
+        // Play while it is cached: a server slow enough that Play comes first.
+        if (!c.cached && !c.playWhenIn) ServeWatchLink(server, "tone1", media, static_cast<int>(media.size() / 2), 15000);
         Start(s, true, {files[0]}, "1");
         ASSERT_TRUE(s.Window()) << s.State();
         ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: one.wav"}; }));
@@ -501,29 +517,33 @@ TEST_F(YouTube, PlayAfterStopStartsTheResultAgain)
 
         ASSERT_TRUE(PlayFirstResult(s, c.cached ? "Playing from cache" : "Streaming, effects will activate shortly"));
         s.Key(kStop);
+        // The dialog opened again starts with an empty list: the title stays the video's.
+        s.Key({'Y', true, false, 105});
+        HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(PressKeys(GetDlgItem(dialog, kQuery), {VK_ESCAPE}));
+        ASSERT_TRUE(WaitGone(dialog));
         if (!c.cached && c.playWhenIn) {
             ASSERT_TRUE(WaitUntil(30000, [&] { return PathExists(CacheFolder() + u"\\yt-tone1.v2"); }));
         }
         size_t before = s.Now();
+        ULONGLONG played = GetTickCount64();
+        // No further into the video than the time since Play (it began at its beginning).
+        auto sincePlay = [&] { return (GetTickCount64() - played) / 1000.0 + 1.5; };
         s.Key(kPlay);
         if (!c.cached && !c.playWhenIn) {
             EXPECT_TRUE(SpokeAfterRun(s, "Effects activated"));
             before = s.Now();
         }
         EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
+        EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
         double elapsed = s.Elapsed();
         EXPECT_GE(elapsed, 0.0);
-        EXPECT_LT(elapsed, 8.0);
-        // The device plays the video's sweep (pitched by the effect), near its beginning.
-        double hz = 0;
-        EXPECT_TRUE(WaitUntil(20000, [&] {
-            wav::Audio a = wav::Read(s.wav);
-            if (a.Frames() < before + 22050) return false;
-            hz = heard::Frequency(a, a.Frames() - 4410, 4410) / kPitched;
-            return heard::Level(a, a.Frames() - 4410, 4410) > 0.05;
-        }));
+        EXPECT_LT(elapsed, sincePlay());
+        // The device plays the video's sweep (pitched by the effect).
+        double hz = PitchedHeard(s, before);
         EXPECT_GT(hz, kSweepBase - 10) << "heard " << hz * kPitched << " Hz";
-        EXPECT_LT(hz, kSweepBase + 12 * kSweepSlope) << "heard " << hz * kPitched << " Hz";
+        EXPECT_LT(hz, kSweepBase + sincePlay() * kSweepSlope) << "heard " << hz * kPitched << " Hz";
         // The entry's remembered position is where it was left.
         NativeDb db(s.copy.Path("Quorvelline.db"));
         std::vector<std::string> entry =
@@ -584,13 +604,7 @@ TEST_F(YouTube, ADownloadGivenUpLeavesWhatPlayedBefore)
     EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
     EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
     size_t before = s.Now();
-    double hz = 0;
-    EXPECT_TRUE(WaitUntil(20000, [&] {
-        wav::Audio a = wav::Read(s.wav);
-        if (a.Frames() < before + 22050) return false;
-        hz = heard::Frequency(a, a.Frames() - 4410, 4410) / kPitched;
-        return heard::Level(a, a.Frames() - 4410, 4410) > 0.05;
-    }));
+    double hz = PitchedHeard(s, before);
     EXPECT_GT(hz, kSweepBase - 10) << "heard " << hz * kPitched << " Hz";
 }
 
