@@ -3,6 +3,7 @@
 #pragma once
 #include "base/text.h"
 #include "base/relaxed_atomic.h"
+#include <functional>
 #include <vector>
 
 // What drives output. Every transport, seek, volume, mute and position operation
@@ -45,6 +46,10 @@ struct PlayerState {
     // watch link) and the title it was offered under; empty while an entry plays.
     WString directItem;
     WString directTitle;
+    // How Play after Stop starts `directItem` again when it is no file or address to
+    // open as it stands (a stream heard without its picture while it is cached); empty:
+    // it is opened as an entry would be.
+    std::function<bool()> replayDirect;
 };
 
 extern PlayerState g_player;

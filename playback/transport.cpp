@@ -98,15 +98,18 @@ void AnnounceTrack(DWORD channel)
     }
 }
 
-// Without a stream: the current item is opened again directly (no recent-file
-// entry, no announcement); with no current item the first one plays.
+// Without a stream: the item that played is opened again directly (no recent-file
+// entry, no announcement), the one outside the playlist when that was it; with no
+// current item the first one plays.
 void ReopenCurrentItem()
 {
     int index = g_player.currentIndex;
-    if (ValidIndex(index)) {
+    if (!g_player.directItem.empty() || ValidIndex(index)) {
         // A copy: the playlist may grow while the item opens (a file handed over).
-        const WString item = g_player.playlist[static_cast<size_t>(index)];
-        if (IsNetworkUrl(item.c_str())) OpenAndPlayUrl(item, false);
+        const WString item = PlayingItem();
+        std::function<bool()> replay = g_player.directItem.empty() ? nullptr : g_player.replayDirect;
+        if (replay) replay();
+        else if (IsNetworkUrl(item.c_str())) OpenAndPlayUrl(item, false);
         else OpenAndPlayFile(item);
         if (g_player.outputStream) {
             BASS_ChannelPlay(g_player.outputStream, FALSE);
@@ -126,7 +129,7 @@ void SpeakTime(double seconds)
 // item opened again. False when the first item was started, which needs nothing more.
 bool PlayWithoutStream()
 {
-    if (!ValidIndex(g_player.currentIndex) && PlaylistCount() > 0) {
+    if (g_player.directItem.empty() && !ValidIndex(g_player.currentIndex) && PlaylistCount() > 0) {
         PlayPlaylistItem(0, true);
         return false;
     }
@@ -151,8 +154,10 @@ bool PlayPlaylistItem(int index, bool play)
     int previousIndex = p.currentIndex;
     HSTREAM previousOutput = p.outputStream;
     WString previousDirect, previousDirectTitle;
+    std::function<bool()> previousReplay;
     previousDirect.swap(p.directItem);
     previousDirectTitle.swap(p.directTitle);
+    previousReplay.swap(p.replayDirect);
     bool opened = false;
     for (int tries = 0; tries < kMaxOpenTries; ++tries) {
         p.currentIndex = index;
@@ -172,6 +177,7 @@ bool PlayPlaylistItem(int index, bool play)
             p.currentIndex = previousIndex;
             p.directItem.swap(previousDirect);
             p.directTitle.swap(previousDirectTitle);
+            p.replayDirect.swap(previousReplay);
         }
         p.isSwitchingItem = false;
         return false;

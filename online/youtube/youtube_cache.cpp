@@ -4,6 +4,7 @@
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_search.h"
 #include "online/youtube/ytdlp_runner.h"
+#include "online/request_wait.h"
 #include "base/l10n.h"
 #include "base/window_link.h"
 #include "base/media_types.h"
@@ -16,6 +17,7 @@
 #include "platform/audio/core/bass.h"
 #include <shlobj.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -40,22 +42,31 @@ std::set<WString>& Claimed()
     return claimed;
 }
 
-// Takes `key`, waiting up to `waitMs` for another holder; false when it stays taken.
-bool Claim(const WString& key, DWORD waitMs)
+// Takes `key` when no one holds it.
+bool Claim(const WString& key)
 {
     EnterCriticalSection(ClaimLock());
-    DWORD start = GetTickCount();
-    while (Claimed().count(key)) {
-        DWORD waited = GetTickCount() - start;
-        DWORD rest = waitMs == INFINITE ? INFINITE : waited >= waitMs ? 0 : waitMs - waited;
-        if (rest == 0 || !SleepConditionVariableCS(&g_claimDone, ClaimLock(), rest)) {
-            if (!Claimed().count(key)) break;
-            LeaveCriticalSection(ClaimLock());
-            return false;
-        }
-    }
-    Claimed().insert(key);
+    bool taken = Claimed().insert(key).second;
     LeaveCriticalSection(ClaimLock());
+    return taken;
+}
+
+// Returns once no one holds `key`, or soon after `cancelled` is set.
+void WaitTillFree(const WString& key, const std::atomic<bool>& cancelled)
+{
+    EnterCriticalSection(ClaimLock());
+    while (Claimed().count(key) && !cancelled) SleepConditionVariableCS(&g_claimDone, ClaimLock(), 100);
+    LeaveCriticalSection(ClaimLock());
+}
+
+// Takes `key`, waiting for another holder (a run ends, as every run does, once its
+// output closes or it falls silent) the way every long wait of the window's thread
+// waits: the window answers meanwhile, and Escape gives the wait up (false).
+bool ClaimOnceFree(const WString& key)
+{
+    while (!Claim(key))
+        if (!RunWithoutBlockingWindow([key](const std::atomic<bool>& cancelled) { WaitTillFree(key, cancelled); }))
+            return false;
     return true;
 }
 void Release(const WString& key)
@@ -109,7 +120,7 @@ DWORD WINAPI CacheRefreshThread(void* param)
     WString id = *heap;
     heap.reset();
     WString key = TEXT("refresh:") + id;
-    if (!Claim(key, 0)) return 0;   // a refresh of this id is already running
+    if (!Claim(key)) return 0;   // a refresh of this id is already running
     if (IsYtdlpAvailable()) RunYtdlp(YtdlpRefreshArguments(GetYouTubeCacheFolder(), id));
     Release(key);
     return 0;
@@ -198,9 +209,8 @@ bool DownloadToCache(const WString& videoId, WString& path, DWORD silenceMs)
     path = FindCachedAudio(id);
     if (!path.empty()) return true;
     if (!IsYtdlpAvailable()) return false;
-    // Another run may be writing this id's file: wait for it (it ends, as every run
-    // does, once its output closes or it falls silent) and take what it wrote.
-    if (!Claim(id, INFINITE)) return false;
+    // Another run may be writing this id's file: wait for it and take what it wrote.
+    if (!ClaimOnceFree(id)) return false;
     path = FindCachedAudio(id);
     if (path.empty()) {
         RunYtdlp(YtdlpCacheArguments(GetYouTubeCacheFolder(), id), silenceMs);
@@ -228,26 +238,93 @@ void LeaveEntryFor()
     SaveCurrentItemPosition();
     g_player.directItem.clear();
     g_player.directTitle.clear();
+    g_player.replayDirect = nullptr;
 }
 
-void PlayingDirectly(const WString& item, const WString& id)
+// `item` plays for the result `id`. Its title is the one it was listed under, or the
+// one it had while it played before (the list may have been emptied since).
+void PlayingDirectly(const WString& item, const WString& id, std::function<bool()> replay = nullptr)
 {
+    WString listed = ListedTitle(id);
+    bool sameVideo = !g_player.directItem.empty() && !g_streamedVideoId.empty() && id == g_streamedVideoId;
+    if (!listed.empty() || !sameVideo) g_player.directTitle = listed;
     g_player.directItem = item;
-    g_player.directTitle = ListedTitle(id);
+    g_player.replayDirect = std::move(replay);
     UpdateWindowTitle();
 }
+
+bool ReplayStreamed(const WString& id);
+
+// The sound of the watch link through the video engine, without the picture, while a
+// worker caches the audio; false when the engine would not take the link.
+bool StreamWhileCaching(const WString& id)
+{
+    // The watch URL goes to the video engine itself, whatever host serves it.
+    InitMpv(g_player.videoHost);
+    SetMpvAudioOnly(true);
+    if (!PlayVideoUrl(BuildWatchUrl(id))) {
+        SetMpvAudioOnly(false);
+        return false;
+    }
+    if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
+        LeaveFullscreen(GetMainWindow());
+        ShowWindow(g_player.videoHost, SW_HIDE);
+        ResizeMainWindow(500, 150);
+        g_player.videoVisible = false;
+    }
+    PlayingDirectly(BuildWatchUrl(id), id, [id] { return ReplayStreamed(id); });
+    g_streamedVideoId = id;
+    g_streamedCachePending.exchange(true);
+    StartWorker(CacheDownloadThread, id);
+    return true;
+}
+
+// Play after Stop of a stream heard while its audio was cached: the cached audio from
+// its beginning once it is there (the hand-over has nothing left to do), else the
+// stream again.
+bool ReplayStreamed(const WString& id)
+{
+    WString path = FindCachedAudio(id);
+    if (!path.empty() && KeepIfItOpens(id, path) && ReopenFileAt(path, 0.0, false)) {
+        g_streamedCachePending.exchange(false);
+        PlayingDirectly(path, id);
+        return true;
+    }
+    return IsMpvAvailable() && StreamWhileCaching(id);
+}
+
+// What played when a result was asked for. When the result does not play and nothing
+// else was opened meanwhile (its download given up, or refused), that plays on and is
+// still what the keys name, its stream still handed over to its audio once cached.
+struct WhatPlayed {
+    WString item = g_player.directItem, title = g_player.directTitle;
+    std::function<bool()> replay = g_player.replayDirect;
+    DWORD output = g_player.outputStream;
+    PlaybackMode mode = g_player.mode;
+    bool pending;
+
+    explicit WhatPlayed(bool wasPending) : pending(wasPending) {}
+    bool Failed() const
+    {
+        if (g_player.directItem.empty() && g_player.outputStream == output && g_player.mode == mode) {
+            g_player.directItem = item;
+            g_player.directTitle = title;
+            g_player.replayDirect = replay;
+            if (pending) g_streamedCachePending.exchange(true);
+        }
+        Say("Failed to play this video");
+        return false;
+    }
+};
 
 }  // namespace
 
 bool PlayYouTubeVideo(const WString& videoId)
 {
     CleanLegacyTempFolder();
-    g_streamedCachePending.exchange(false);
+    WhatPlayed before(g_streamedCachePending.exchange(false));
     WString id = StripShellChars(videoId);
-    if (!IsSafeYouTubeId(id)) {
-        Say("Failed to play this video");
-        return false;
-    }
+    if (!IsSafeYouTubeId(id)) return before.Failed();
     LeaveEntryFor();
     if (g_videoMode) {
         if (OpenAndPlayUrl(BuildWatchUrl(id), true)) {
@@ -269,26 +346,9 @@ bool PlayYouTubeVideo(const WString& videoId)
             return true;
         }
     }
-    if (IsMpvAvailable()) {
-        // Sound only while the audio is cached. The watch URL goes to the video engine
-        // itself, whatever host serves it.
-        InitMpv(g_player.videoHost);
-        SetMpvAudioOnly(true);
-        if (PlayVideoUrl(BuildWatchUrl(id))) {
-            if (g_player.videoHost && IsWindowVisible(g_player.videoHost)) {
-                LeaveFullscreen(GetMainWindow());
-                ShowWindow(g_player.videoHost, SW_HIDE);
-                ResizeMainWindow(500, 150);
-                g_player.videoVisible = false;
-            }
-            PlayingDirectly(BuildWatchUrl(id), id);
-            Say("Streaming, effects will activate shortly");
-            g_streamedVideoId = id;
-            g_streamedCachePending.exchange(true);
-            StartWorker(CacheDownloadThread, id);
-            return true;
-        }
-        SetMpvAudioOnly(false);
+    if (IsMpvAvailable() && StreamWhileCaching(id)) {
+        Say("Streaming, effects will activate shortly");
+        return true;
     }
     Say("Downloading audio");
     WString path;
@@ -300,8 +360,7 @@ bool PlayYouTubeVideo(const WString& videoId)
         }
         KeepIfItOpens(id, path);   // refused, as said: fetched again next time
     }
-    Say("Failed to play this video");
-    return false;
+    return before.Failed();
 }
 
 bool CacheReadyApplies(bool pending, const WString& streamedId, const WString& id, PlaybackMode mode)

@@ -11,6 +11,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/window_probe.h"
 #include "radio_server.h"
 #include "watch_links.h"
 #include "native_process.h"
@@ -89,6 +90,20 @@ bool CachedStart(const WString& wav, size_t from, double* position)
     });
 }
 
+// The frequency the device plays once it has played half a second more than `from`
+// frames, taken back through the pitch effect; 0 when no sound came in time.
+double PitchedHeard(PlaybackSession& s, size_t from)
+{
+    double hz = 0;
+    WaitUntil(20000, [&] {
+        wav::Audio a = wav::Read(s.wav);
+        if (a.Frames() < from + 22050 || heard::Level(a, a.Frames() - 4410, 4410) <= 0.05) return false;
+        hz = heard::Frequency(a, a.Frames() - 4410, 4410) / kPitched;
+        return true;
+    });
+    return hz;
+}
+
 bool HeardPitchedTone(PlaybackSession& s, size_t from) { return HeardSweep(s.wav, from, nullptr, kPitched); }
 
 // The stand-in's runs (JSON arrays of arguments) with `part` among them.
@@ -149,7 +164,8 @@ protected:
     void TearDown() override { EmptyCache(); }
     // `tool`: the native tool the bridge runs, when not the stand-in.
     void Start(PlaybackSession& s, bool withTool, const std::vector<WString>& files = {},
-               const std::string& speed = "2", const std::string& tool = "")
+               const std::string& speed = "2", const std::string& tool = "",
+               const std::map<std::string, std::string>& env = {})
     {
         if (withTool) AddBridge(s.copy);
         StartOptions options;
@@ -163,12 +179,51 @@ protected:
         options.env["QUORVELLINE_ENDPOINT_YOUTUBE_WEB"] = server.Base();
         // The video engine's sound.
         options.env["QUORVELLINE_VIDEO_AO"] = "pcm:" + UnixPath(s.copy.Path("stream.wav"));
+        for (const auto& e : env) options.env[e.first] = e.second;
         s.copy.WriteIni("Effects", "Pitch", "1");
         s.copy.WriteIni("Playback", "Pitch", "5");
         SpeechEnv(options, s.speech);
         s.app.reset(new App(e2e::Start(s.copy, options)));
     }
     std::string log() const { return server.Root() + "/args.log"; }
+    // The first result's audio in the cache, marked: a sweep of 150 s from `base` Hz
+    // rising as the media's does. Its path, or empty when it could not be made.
+    WString CacheSweep(double base)
+    {
+        WString cached = CacheFolder() + u"\\yt-tone1.m4a";
+        CreateDirectoryW(CacheFolder().substr(0, CacheFolder().rfind(u'\\')).c_str(), nullptr);
+        CreateDirectoryW(CacheFolder().c_str(), nullptr);
+        char sweep[96];
+        snprintf(sweep, sizeof sweep, "aevalsrc=0.5*sin(2*PI*(%g*t+%g*t*t)):s=44100:d=150", base, kSweepSlope / 2);
+        if (RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", sweep, "-ac", "2", "-c:a", "aac",
+                       "-b:a", "128k", UnixPath(cached)}) != 0)
+            return WString();
+        HANDLE marker = CreateFileW((CacheFolder() + u"\\yt-tone1.v2").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr);
+        if (marker == INVALID_HANDLE_VALUE) return WString();
+        CloseHandle(marker);
+        return cached;
+    }
+    // The YouTube dialog opened with Ctrl+Y in the main window, a search for "tone", and
+    // Enter on its first result, which says `said`; then Escape closes the dialog.
+    bool PlayFirstResult(PlaybackSession& s, const std::string& said)
+    {
+        s.Key({'Y', true, false, 105});
+        HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+        if (!dialog) return false;
+        HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+        SetControlText(dialog, kQuery, "tone");
+        if (!BringToFront(edit)) return false;
+        PressKey(VK_RETURN);
+        if (!SpokeAfterRun(s, "2 results")) return false;
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        PressKey(VK_TAB);
+        if (!WaitUntil(3000, [&] { return FocusOf(dialog) == list; })) return false;
+        PressKey(VK_RETURN);
+        if (!SpokeAfterRun(s, said)) return false;
+        PressKey(VK_ESCAPE);
+        return WaitGone(dialog);
+    }
     // A search for "clips" typed in the dialog, in front, with Enter: exactly 50 results
     // ("Clip 00" to "Clip 49"), so that Load More is offered. The dialog, or null.
     HWND SearchFiftyClips(PlaybackSession& s)
@@ -382,17 +437,8 @@ TEST_F(YouTube, ACachedResultIsWhatPositionsBookmarksAndInformationKeysName)
     std::vector<WString> files = MakeSweeps(s.copy, 120);
     s.copy.WriteIni("Playback", "RememberPosMinutes", "1");
     // The cached audio of the first result, long enough to be remembered too.
-    WString cached = CacheFolder() + u"\\yt-tone1.m4a";
-    CreateDirectoryW(CacheFolder().substr(0, CacheFolder().rfind(u'\\')).c_str(), nullptr);
-    CreateDirectoryW(CacheFolder().c_str(), nullptr);
-    ASSERT_EQ(RunNative({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                         "aevalsrc=0.5*sin(2*PI*(300*t+10*t*t)):s=44100:d=150", "-ac", "2", "-c:a", "aac", "-b:a",
-                         "128k", UnixPath(cached)}),
-              0);
-    HANDLE marker = CreateFileW((CacheFolder() + u"\\yt-tone1.v2").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                0, nullptr);
-    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
-    CloseHandle(marker);
+    WString cached = CacheSweep(kSweepBase);
+    ASSERT_FALSE(cached.empty());
     Start(s, true, {files[0], files[1]}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
 
@@ -406,21 +452,7 @@ TEST_F(YouTube, ACachedResultIsWhatPositionsBookmarksAndInformationKeysName)
     double entryLeftAt = std::stoi(elapsed[0]) * 60 + std::stoi(elapsed[0].substr(elapsed[0].find(':') + 1));
     ASSERT_GT(entryLeftAt, 8.0);
 
-    PostCommand(s.Window(), 105);
-    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
-    ASSERT_TRUE(dialog);
-    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
-    SetControlText(dialog, kQuery, "tone");
-    ASSERT_TRUE(BringToFront(edit));
-    PressKey(VK_RETURN);
-    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
-    SendMessageW(list, LB_SETCURSEL, 0, 0);
-    PressKey(VK_TAB);
-    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
-    PressKey(VK_RETURN);
-    ASSERT_TRUE(Spoke(s, "Playing from cache"));
-    PressKey(VK_ESCAPE);
-    ASSERT_TRUE(WaitGone(dialog));
+    ASSERT_TRUE(PlayFirstResult(s, "Playing from cache"));
 
     // The video, moved on to about 30 s, is what the keys name and what M marks.
     for (int i = 0; i < 6; ++i) s.Press(kRight, 1);
@@ -444,6 +476,136 @@ TEST_F(YouTube, ACachedResultIsWhatPositionsBookmarksAndInformationKeysName)
         db.Row("SELECT position FROM file_positions WHERE path = " + NativeDb::Quote(U8(cached)) + ";");
     ASSERT_EQ(video.size(), 1u);
     EXPECT_GT(std::stod(video[0]), 25.0);
+}
+
+// Stop and Play while a result is current, played from the cache or streamed while
+// it was cached: Play starts the video again from its beginning, as it does a file (the
+// cached audio once it is there, else the stream, handed over when the audio is in),
+// not the playlist entry the video replaced, whose remembered position stays where the
+// entry was left.
+TEST_F(YouTube, PlayAfterStopStartsTheResultAgain)
+{
+    const Keystroke kRight{VK_RIGHT, false, false, 206}, kPause{VK_SPACE, false, false, 201};
+    const Keystroke kStop{'V', false, false, 202}, kPlay{'X', false, false, 212};
+    const Keystroke kFileName{'0', false, false, 260}, kTitle{'1', false, false, 261};
+    const struct {
+        const char* name;
+        bool cached;        // in the cache before it is played
+        bool playWhenIn;    // streamed: Play once its audio is cached, else at once
+    } cases[] = {{"from the cache", true, false}, {"streamed, Play once cached", false, true},
+                 {"streamed, Play while it is cached", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmptyCache();
+        PlaybackSession s("youtube-stop-play");
+        // A steady tone below the video's sweep: what is heard tells which plays.
+        std::vector<WString> files = MakeSweeps(s.copy, 120, 0);
+        s.copy.WriteIni("Playback", "RememberPosMinutes", "1");
+        if (c.cached) {
+            ASSERT_FALSE(CacheSweep(kSweepBase).empty());
+        }
+        // Play while it is cached: a server slow enough that Play comes first.
+        if (!c.cached && !c.playWhenIn) ServeWatchLink(server, "tone1", media, static_cast<int>(media.size() / 2), 15000);
+        Start(s, true, {files[0]}, "1");
+        ASSERT_TRUE(s.Window()) << s.State();
+        ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: one.wav"}; }));
+        s.Press(kRight, 1);
+        s.Press(kRight, 1);
+        s.Key(kPause);
+        double entryLeftAt = s.Elapsed();
+        ASSERT_GT(entryLeftAt, 8.0);
+
+        ASSERT_TRUE(PlayFirstResult(s, c.cached ? "Playing from cache" : "Streaming, effects will activate shortly"));
+        s.Key(kStop);
+        // The dialog opened again starts with an empty list: the title stays the video's.
+        s.Key({'Y', true, false, 105});
+        HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(PressKeys(GetDlgItem(dialog, kQuery), {VK_ESCAPE}));
+        ASSERT_TRUE(WaitGone(dialog));
+        if (!c.cached && c.playWhenIn) {
+            ASSERT_TRUE(WaitUntil(30000, [&] { return PathExists(CacheFolder() + u"\\yt-tone1.v2"); }));
+        }
+        size_t before = s.Now();
+        ULONGLONG played = GetTickCount64();
+        // No further into the video than the time since Play (it began at its beginning).
+        auto sincePlay = [&] { return (GetTickCount64() - played) / 1000.0 + 1.5; };
+        s.Key(kPlay);
+        if (!c.cached && !c.playWhenIn) {
+            EXPECT_TRUE(SpokeAfterRun(s, "Effects activated"));
+            before = s.Now();
+        }
+        EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
+        EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
+        double elapsed = s.Elapsed();
+        EXPECT_GE(elapsed, 0.0);
+        EXPECT_LT(elapsed, sincePlay());
+        // The device plays the video's sweep (pitched by the effect).
+        double hz = PitchedHeard(s, before);
+        EXPECT_GT(hz, kSweepBase - 10) << "heard " << hz * kPitched << " Hz";
+        EXPECT_LT(hz, kSweepBase + sincePlay() * kSweepSlope) << "heard " << hz * kPitched << " Hz";
+        // The entry's remembered position is where it was left.
+        NativeDb db(s.copy.Path("Quorvelline.db"));
+        std::vector<std::string> entry =
+            db.Row("SELECT position FROM file_positions WHERE path = " + NativeDb::Quote(U8(files[0])) + ";");
+        ASSERT_EQ(entry.size(), 1u);
+        EXPECT_NEAR(std::stod(entry[0]), entryLeftAt, 1.0);
+    }
+}
+
+// Without the video engine a result not cached is downloaded first, with the window
+// answering: announced at once, and Escape gives the download up at once. What played
+// before (a result from the cache) plays on and is still what the keys name.
+TEST_F(YouTube, ADownloadGivenUpLeavesWhatPlayedBefore)
+{
+    PlaybackSession s("youtube-given-up");
+    const Keystroke kFileName{'0', false, false, 260}, kTitle{'1', false, false, 261};
+    std::vector<WString> files = MakeSweeps(s.copy, 120, 0);
+    ASSERT_FALSE(CacheSweep(kSweepBase).empty());
+    DeleteFileW(s.copy.Path("lib\\libmpv-2.dll").c_str());   // no video engine
+    Start(s, true, {files[0]}, "1", "", {{"YTDLP_STANDIN_RUN_PAUSE", "20"}});
+    ASSERT_TRUE(s.Window()) << s.State();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return s.Press(kFileName, 1) == Texts{"Filename: one.wav"}; }));
+    s.Key({'Y', true, false, 105});
+    HWND dialog = WaitForDialog(s.app->pid, "YouTube");
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kQuery), list = GetDlgItem(dialog, kResults);
+    SetControlText(dialog, kQuery, "tone");
+    ASSERT_TRUE(BringToFront(edit));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "2 results"));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return FocusOf(dialog) == list; }));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(SpokeAfterRun(s, "Playing from cache"));
+
+    // The second result, which is not cached: its download is announced, the window
+    // answers while it runs, and Escape gives it up at once.
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil(3000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }));
+    size_t from = SpokenTexts(s.speech).size();
+    WindowProbe probe(s.Window());
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitForSpeech(s.speech, "Downloading audio", 20000, from));
+    ASSERT_TRUE(WaitUntil(20000, [&] { return !Runs(log(), "yt-gone2.%(ext)s").empty(); }));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return probe.Answers() >= 5; }));
+    ULONGLONG pressed = GetTickCount64();
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(SpokeAfterRun(s, "Failed to play this video"));
+    EXPECT_LT(GetTickCount64() - pressed, 3000u);
+    EXPECT_LT(probe.Stop(), 500u);
+    // The Escape gave up the download, not the dialog; the next one closes it.
+    EXPECT_TRUE(IsWindow(dialog));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitGone(dialog));
+
+    // The cached result plays on and is what the keys name.
+    EXPECT_EQ(s.Press(kFileName, 1), Texts{"Filename: yt-tone1.m4a"});
+    EXPECT_EQ(s.Press(kTitle, 1), Texts{"Tone: One"});
+    size_t before = s.Now();
+    double hz = PitchedHeard(s, before);
+    EXPECT_GT(hz, kSweepBase - 10) << "heard " << hz * kPitched << " Hz";
 }
 
 // The program's boxes (dialogs other than `except`) open now.

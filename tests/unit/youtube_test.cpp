@@ -8,6 +8,7 @@
 #include "radio_server.h"
 #include "watch_links.h"
 #include "win_thread.h"
+#include "unit/support/wait_until.h"
 #include "base/paths.h"
 #include "platform/paths.h"
 #include "base/settings.h"
@@ -369,6 +370,91 @@ TEST_F(StandinRuns, OneDownloadOfAnIdAtATime)
     EXPECT_TRUE(PathExists(CacheMarkerPath(TEXT("same1"))));
     EXPECT_EQ(ClearYouTubeCache(), 2);
     EXPECT_EQ(GetYouTubeCacheSize(), 0u);
+}
+
+// A cache download asked for on a thread with a window while another run of the same id
+// holds it (the real tool, from a server that stops for 5 s): the thread goes on taking
+// its messages meanwhile (a probe's questions are answered at once). Escape, typed to
+// the window, gives the wait up at once, and the other run goes on and keeps its file;
+// without Escape the wait ends with the other run and takes its file, with no run of
+// its own.
+TEST_F(StandinRuns, AWaitForAnotherRunOfTheIdLeavesTheWindowAnswering)
+{
+    RadioServer server;
+    ASSERT_TRUE(server.Running());
+    ServeWatchLink(server, "held1", "ID3 not really audio", 10, 5000);
+    SetEnv("QUORVELLINE_ENDPOINT_YOUTUBE_WEB", server.Base());
+    HWND window = CreateWindowExW(0, TEXT("STATIC"), TEXT("cache wait"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                  200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "no Escape");
+        ClearYouTubeCache();
+        ASSERT_TRUE(WaitUntil(2000, [&] {
+            SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        }));
+        size_t runsBefore = Runs().size();
+        WString otherPath;
+        bool otherOk = false;
+        WinThread other([&] { otherOk = DownloadToCache(TEXT("held1"), otherPath); });
+        // The other run has the id once the tool has started.
+        ASSERT_TRUE(WaitUntil(20000, [&] { return Runs().size() > runsBefore; }));
+        std::atomic<bool> stop{false};
+        std::atomic<unsigned long long> longest{0}, pressedAt{0};
+        std::atomic<int> answers{0};
+        std::atomic<bool> probeDone{false};
+        WinThread probe([&] {
+            for (; !stop; Sleep(100)) {
+                ULONGLONG asked = GetTickCount64();
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+                longest = std::max<unsigned long long>(longest, GetTickCount64() - asked);
+                ++answers;
+            }
+            probeDone = true;
+        });
+        WinThread key([&] {
+            if (!escape || !WaitUntil(10000, [&] { return answers >= 5; })) return;
+            INPUT inputs[2] = {};
+            for (INPUT& input : inputs) {
+                input.type = INPUT_KEYBOARD;
+                input.ki.wVk = VK_ESCAPE;
+                input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC));
+            }
+            inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            pressedAt = GetTickCount64();
+            SendInput(2, inputs, sizeof(INPUT));
+        });
+        WString path;
+        bool ok = DownloadToCache(TEXT("held1"), path);
+        ULONGLONG endedAt = GetTickCount64();
+        // The window's thread answers the probe's last question before it waits for it.
+        stop = true;
+        WaitUntil(10000, [&] {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            return probeDone.load();
+        });
+        probe.Join();
+        key.Join();
+        other.Join();
+        EXPECT_LT(longest, 500u) << "the window did not answer for " << longest << " ms";
+        EXPECT_GE(answers, 5);
+        EXPECT_TRUE(otherOk);
+        EXPECT_EQ(ReadAll(ToUnixPath(otherPath)), "ID3 not really audio");
+        if (escape) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(path.empty());
+            ASSERT_GT(pressedAt, 0u);
+            EXPECT_LT(endedAt - pressedAt, 1000u) << "Escape took " << endedAt - pressedAt << " ms";
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(path, otherPath);
+        }
+        EXPECT_EQ(Runs().size(), runsBefore + 1) << "one run of the tool";
+    }
+    DestroyWindow(window);
 }
 
 // Long runs, side by side: a download that takes 40 s from a slow server (silent all the
