@@ -378,12 +378,25 @@ TEST_F(NetworkFaults, SlowAnswersEndWithinTheLimitsTheCallerSets)
     }
 }
 
+// The largest size the system lets a TCP socket's buffer grow to ("tcp_rmem" or
+// "tcp_wmem", the third of its numbers), 0 when it cannot be read.
+long long LargestSocketBuffer(const std::string& which)
+{
+    std::string numbers = ReadAll("/proc/sys/net/ipv4/" + which);
+    long long low = 0, initial = 0, most = 0;
+    return sscanf(numbers.c_str(), "%lld %lld %lld", &low, &initial, &most) == 3 ? most : 0;
+}
+
 // An answer far past a client's bound (a gigabyte announced and sent as fast as it is
 // taken): the client gives up at its bound and closes the connection, so the server gets
 // to send little more than the bound, however much it had to give. All clients at once.
 TEST_F(NetworkFaults, AHugeAnswerEndsTheTransferAtTheBound)
 {
-    const long long kGigabyte = 1000LL * 1000 * 1000, kSlack = 4 << 20;
+    // Past the bound the client reads, the server can still hand the kernel as much as
+    // both ends' socket buffers hold: its send buffer and the client's receive buffer,
+    // which grow up to the system's limits (32 MB for the receive side on some machines).
+    const long long kGigabyte = 1000LL * 1000 * 1000,
+                    kSlack = (std::max)(4LL << 20, LargestSocketBuffer("tcp_rmem") + LargestSocketBuffer("tcp_wmem"));
     SetEnv("QUORVELLINE_ENDPOINT_GITHUB_API", server.Base());
     server.SetFault("/huge/releases?bytes=" + std::to_string(kGigabyte));
     struct Case {
