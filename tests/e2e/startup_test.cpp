@@ -516,7 +516,7 @@ TEST(HandoffBatch, ABatchArrivingWhileAFailureBoxIsOpenPlaysOnceTheBoxCloses)
     EXPECT_TRUE(SendHandoff(app.window, 1, bad));
     HWND box = WaitForDialog(app.pid, "Quorvelline");
     ASSERT_NE(box, nullptr);
-    size_t spoken = SpokenTexts(speech).size();
+    size_t spoken = SpeechMark(speech);
     // The user opens another file while the box still asks about the broken one.
     EXPECT_TRUE(SendHandoff(app.window, 1, good));
     Sleep(800);   // past the batch delay, inside the box's own message loop

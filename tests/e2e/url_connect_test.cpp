@@ -59,7 +59,7 @@ TEST_F(UrlConnect, ASilentServerIsAnnouncedShownAndGivenUpByEscape)
     ASSERT_TRUE(WaitUntil(10000, [&] { return State(s.Window()).compare(0, 7, "Playing") == 0; })) << State(s.Window());
     ASSERT_NE(Title(s.Window()).find("tone.wav"), std::string::npos) << Title(s.Window());
 
-    size_t from = SpokenTexts(s.speech).size();
+    size_t from = SpeechMark(s.speech);
     WindowProbe probe(s.Window());
     ASSERT_TRUE(OpenUrlByKeys(s, server.Url("/silent")));
     EXPECT_TRUE(WaitForSpeech(s.speech, "Connecting", 10000, from));
@@ -97,7 +97,7 @@ TEST_F(UrlConnect, ATricklingServerPlaysWhileTheWindowAnswers)
     server.Put("tone.ogg", ogg);
     s.Start({}, "1");
     ASSERT_TRUE(s.Window()) << s.State();
-    size_t from = SpokenTexts(s.speech).size();
+    size_t from = SpeechMark(s.speech);
     WindowProbe probe(s.Window());
     // 8 KB a second, a little more than the file's own rate.
     ASSERT_TRUE(OpenUrlByKeys(s, server.Url("/trickle/tone.ogg?every=100&chunk=800")));

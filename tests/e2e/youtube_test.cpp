@@ -584,7 +584,7 @@ TEST_F(YouTube, ADownloadGivenUpLeavesWhatPlayedBefore)
     // answers while it runs, and Escape gives it up at once.
     PressKey(VK_DOWN);
     ASSERT_TRUE(WaitUntil(3000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }));
-    size_t from = SpokenTexts(s.speech).size();
+    size_t from = SpeechMark(s.speech);
     WindowProbe probe(s.Window());
     PressKey(VK_RETURN);
     EXPECT_TRUE(WaitForSpeech(s.speech, "Downloading audio", 20000, from));

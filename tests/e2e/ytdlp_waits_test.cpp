@@ -100,7 +100,7 @@ TEST_F(YtdlpWaits, ASleepingToolKeepsTheWindowAnsweringAndTheKeysTypedMeanwhile)
     SetControlText(dialog, kQuery, "tones");
     {
         SCOPED_TRACE("a search");
-        size_t from = SpokenTexts(s.speech).size();
+        size_t from = SpeechMark(s.speech);
         WindowProbe probe(dialog);
         PressKey(VK_RETURN);
         HeardAtTheStart(s, from, "Searching", "50 results");
@@ -115,7 +115,7 @@ TEST_F(YtdlpWaits, ASleepingToolKeepsTheWindowAnsweringAndTheKeysTypedMeanwhile)
         SCOPED_TRACE("Load More");
         PressKey(VK_TAB);
         ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kLoadMore); }));
-        size_t from = SpokenTexts(s.speech).size();
+        size_t from = SpeechMark(s.speech);
         WindowProbe probe(dialog);
         PressKey(VK_SPACE);
         HeardAtTheStart(s, from, "Loading more", "10 more loaded");
@@ -132,7 +132,7 @@ TEST_F(YtdlpWaits, ASleepingToolKeepsTheWindowAnsweringAndTheKeysTypedMeanwhile)
         ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == list; })) << "focus on " << FocusOf(dialog);
         PressKey(VK_HOME);
         ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
-        size_t from = SpokenTexts(s.speech).size();
+        size_t from = SpeechMark(s.speech);
         WindowProbe probe(dialog);
         PressKey('D', false, false, true);
         HeardAtTheStart(s, from, "Downloading", "Downloaded: Tone One.m4a");
@@ -174,7 +174,7 @@ TEST_F(YtdlpWaits, EscapeGivesUpAToolThatHangsAndEndsItWithWhatItStarted)
         HWND dialog = OpenDialog(s);
         ASSERT_TRUE(dialog);
         SetControlText(dialog, kQuery, "tones");
-        size_t from = SpokenTexts(s.speech).size();
+        size_t from = SpeechMark(s.speech);
         WindowProbe probe(dialog);
         PressKey(VK_RETURN);
         EXPECT_TRUE(WaitForSpeech(s.speech, "Searching", 20000, from));

@@ -111,6 +111,9 @@ std::vector<std::string> ReadSpeech(const WString& transcriptPath);   // every S
 std::vector<std::string> ReadTexts(const WString& transcriptPath, size_t fromRead = 0);
 // The texts of the SPEAK lines from line `fromLine` on.
 std::vector<std::string> SpokenTexts(const WString& transcriptPath, size_t fromLine = 0);
+// The line from which what is said next will be: the `fromLine` of the two calls around
+// it (a count of SpokenTexts leaves out the STOP lines, and falls earlier).
+inline size_t SpeechMark(const WString& transcriptPath) { return ReadSpeech(transcriptPath).size(); }
 // Waits until a SPEAK line from `fromLine` on has exactly this text.
 bool WaitForSpeech(const WString& transcriptPath, const std::string& text, DWORD timeoutMs = 5000,
                    size_t fromLine = 0);
