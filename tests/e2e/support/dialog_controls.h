@@ -45,15 +45,6 @@ inline bool WaitGone(HWND dialog, DWORD timeoutMs = 5000)
     return WaitUntil(timeoutMs, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
 }
 
-// The window that has the keyboard focus in the thread that owns `window`.
-inline HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndFocus;
-}
-
 inline std::string ControlText(HWND dialog, int id)
 {
     // Sent, not read from the window: another process's control answers with its own text.
