@@ -73,11 +73,14 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
     // Each key is pressed on the keyboard once the window is in front with the focus,
-    // and the next one once its command is traced.
+    // and the next one once its command is traced. A key that gave none fails here and
+    // is left out of the rest, so that every key after it is still waited for as its own.
     auto traced = [&] { return Trace(trace).size() >= expected.size(); };
     auto press = [&](const KeyCase& k) {
         EXPECT_TRUE(PressKeyOn(app.window, k.key, k.ctrl, k.shift)) << k.command;
-        EXPECT_TRUE(WaitUntil(10000, traced)) << k.command;
+        bool came = WaitUntil(10000, traced);
+        EXPECT_TRUE(came) << "no command " << k.command;
+        if (!came) expected.pop_back();
     };
 
     // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options, Podcasts and
