@@ -170,15 +170,17 @@ TEST(EffectPresets, TheMenuWithoutPresetsSaysSoAndEscapeClosesIt)
     // Down reaches the grayed line, read as unavailable, and Down again Save; Escape then
     // closes without choosing.
     ChooseFromMenu(s, {{VK_DOWN, "(No presets saved), unavailable"}, {VK_DOWN, "Save current"}, {VK_ESCAPE, nullptr}});
-    Sleep(1000);   // long enough for a command chosen by mistake to show
-    EXPECT_EQ(s.Commands(), std::vector<int>{238});
+    // A key pressed after the menu has gone is taken after any command it chose by mistake.
+    ASSERT_TRUE(PressKeyOn(s.Window(), 'E', true, true));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return s.Commands().size() >= 2; }));
+    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 209}));
     // Up from the top reaches Save, the last line.
     ChooseFromMenu(s, {{VK_UP, "Save current"}, {VK_RETURN, nullptr}});
     HWND dialog = WaitForDialog(s.app->pid, "Save Effect Preset");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE));
     EXPECT_TRUE(WaitGone(dialog));
-    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 238, 7200}));
+    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 209, 238, 7200}));
 }
 
 // Names equal but for letter case are one preset: the second save rewrites the first's
