@@ -119,17 +119,6 @@ inline bool MenuKeys(const WString& transcript, const std::vector<MenuKey>& keys
     return true;
 }
 
-// OLD-MENUKEYS-BEGIN
-inline void MenuKeys(HWND popup, const std::vector<WORD>& keys)
-{
-    for (WORD key : keys) {
-        HWND target = FindWindowW(u"#32768", nullptr);
-        PostMessageW(target ? target : popup, WM_KEYDOWN, key, 0);
-        Sleep(150);
-    }
-}
-// OLD-MENUKEYS-END
-
 // Keys pressed on the keyboard (SendInput), one after the other: each goes, as a user's
 // key does, to the focused control of the foreground window through the program's own
 // message loop, which translates it into its character. `window`'s top-level window is
