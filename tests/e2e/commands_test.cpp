@@ -72,9 +72,16 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     ASSERT_NE(app.window, nullptr);
     WString trace = copy.Path("trace.txt");
     std::vector<int> expected;
-    // Each key's modifiers are held until its command is traced: under load the program
-    // may read a key, and the modifiers with it, long after it was sent.
+    // Each key is pressed on the keyboard once the window is in front with the focus,
+    // and the next one once its command is traced. A key that gave none fails here and
+    // is left out of the rest, so that every key after it is still waited for as its own.
     auto traced = [&] { return Trace(trace).size() >= expected.size(); };
+    auto press = [&](const KeyCase& k) {
+        EXPECT_TRUE(PressKeyOn(app.window, k.key, k.ctrl, k.shift)) << k.command;
+        bool came = WaitUntil(10000, traced);
+        EXPECT_TRUE(came) << "no command " << k.command;
+        if (!came) expected.pop_back();
+    };
 
     // Open, Add Folder, Open URL, Jump to Time, Internet Radio, Options, Podcasts and
     // YouTube show their dialogs (YouTube its warning that yt-dlp is missing); Cancel
@@ -84,7 +91,7 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
                               KeyCase{'R', true, false, 107}, KeyCase{VK_OEM_COMMA, true, false, 103},
                               KeyCase{'P', true, true, 940}, KeyCase{'Y', true, false, 105}}) {
         expected.push_back(dialogKey.command);
-        SendKey(app.window, dialogKey.key, dialogKey.ctrl, dialogKey.shift, traced);
+        press(dialogKey);
         EXPECT_FALSE(WaitAndDismissDialog(app.pid, 10000, IDCANCEL).empty()) << dialogKey.command;
         EXPECT_TRUE(WaitUntil(5000, [&] { return DismissDialogs(app.pid, IDCANCEL).empty(); }));
         EXPECT_EQ(Trace(trace), expected) << dialogKey.command;
@@ -92,20 +99,19 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
 
     // A: the output device menu, P: the effect preset menu; Escape closes each.
     for (KeyCase menuKey : {KeyCase{'A', false, false, 237}, KeyCase{'P', false, false, 238}}) {
-        SendKey(app.window, menuKey.key);
         expected.push_back(menuKey.command);
-        HWND popup = nullptr;
-        EXPECT_TRUE(
-            WaitUntil(10000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); }));
-        if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(
-            WaitUntil(5000, [&] { return !(popup = FindWindowW(u"#32768", nullptr)) || !IsWindowVisible(popup); }));
+        press(menuKey);
+        HWND popup = WaitForPopupMenu();
+        EXPECT_NE(popup, nullptr) << menuKey.command;
+        if (popup) {
+            EXPECT_TRUE(MenuKeys(copy.Path("speech.txt"), {{VK_ESCAPE, nullptr}})) << menuKey.command;
+        }
         EXPECT_EQ(Trace(trace), expected) << menuKey.command;
     }
 
     for (const KeyCase& k : kKeys) {
         expected.push_back(k.command);
-        SendKey(app.window, k.key, k.ctrl, k.shift, traced);
+        press(k);
         // The tag-window keys open the modal text viewer, and Schedule, Playlist,
         // Bookmarks and Song History their dialogs: each is closed before the next key.
         bool opensDialog = k.command == 108 || k.command == 111 || k.command == 801 || k.command == 990;
@@ -118,8 +124,7 @@ TEST(CommandKeys, EveryAcceleratorReachesItsCommand)
     }
     // Ctrl+H last: it hides the window to the tray.
     expected.push_back(106);
-    SendKey(app.window, 'H', true, false, traced);
-    EXPECT_TRUE(WaitUntil(10000, [&] { return Trace(trace).size() >= expected.size(); }));
+    press(KeyCase{'H', true, false, 106});
     std::vector<int> got = Trace(trace);
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(app.window); }));

@@ -25,16 +25,27 @@ void SavePreset(PlaybackSession& s, const char* name)
     EXPECT_EQ(s.Said(1), Texts{std::string("Saved preset ") + name});
 }
 
-// Opens the menu with P and presses `keys` in it; returns where it opened.
-RECT ChooseFromMenu(PlaybackSession& s, const std::vector<WORD>& keys)
+// Opens the menu with P on the keyboard and presses `keys` in it, each once the menu has
+// answered the one before; returns where it opened.
+RECT ChooseFromMenu(PlaybackSession& s, const std::vector<MenuKey>& keys)
 {
-    s.Key(kPresetMenu);
+    size_t before = s.Commands().size();
+    EXPECT_TRUE(PressKeyOn(s.Window(), kPresetMenu.key));
     HWND popup = WaitForPopupMenu();
     RECT at = {};
     EXPECT_NE(popup, nullptr);
     if (!popup) return at;
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        std::vector<int> commands = s.Commands();
+        return std::find(commands.begin() + before, commands.end(), kPresetMenu.command) != commands.end();
+    }));
     GetWindowRect(popup, &at);
-    MenuKeys(popup, keys);
+    size_t read = ReadTexts(s.speech).size();
+    EXPECT_TRUE(MenuKeys(s.speech, keys)) << [&] {
+        std::string lines;
+        for (const std::string& line : ReadTexts(s.speech, read)) lines += line + " | ";
+        return lines;
+    }();
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(popup); }));
     return at;
 }
@@ -95,7 +106,7 @@ TEST(EffectPresets, SaveChangeLoadAndDeleteThroughTheMenu)
     GetWindowRect(s.Window(), &window);
     SetCursorPos(window.right + 200, window.bottom + 200);
     // The menu: Twice, Twice, Before, Mine, the Delete submenu, Save.
-    RECT at = ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    RECT at = ChooseFromMenu(s, {{VK_DOWN, "Twice"}, {VK_DOWN, ""}, {VK_DOWN, "Before"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(at.left, window.left + 20);
     EXPECT_EQ(at.top, window.top + 40);
     EXPECT_EQ(s.Said(1), Texts{"Loaded preset Before"});
@@ -103,7 +114,7 @@ TEST(EffectPresets, SaveChangeLoadAndDeleteThroughTheMenu)
 
     // Opened with the mouse inside the window: at the mouse.
     SetCursorPos(window.left + 60, window.top + 70);
-    at = ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    at = ChooseFromMenu(s, {{VK_DOWN, "Twice"}, {VK_DOWN, ""}, {VK_DOWN, "Before"}, {VK_DOWN, "Mine"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(at.left, window.left + 60);
     EXPECT_EQ(at.top, window.top + 70);
     EXPECT_EQ(s.Said(1), Texts{"Loaded preset Mine"});
@@ -111,7 +122,7 @@ TEST(EffectPresets, SaveChangeLoadAndDeleteThroughTheMenu)
     EXPECT_EQ(s.Press(kNext, 1), Texts{"Pitch +3 semitones"});
 
     // Delete > Twice removes both entries.
-    ChooseFromMenu(s, {VK_UP, VK_UP, VK_RIGHT, VK_RETURN});
+    ChooseFromMenu(s, {{VK_UP, "Save current"}, {VK_UP, "Delete preset"}, {VK_RIGHT, "Twice"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(s.Said(1), Texts{"Deleted preset Twice"});
     EXPECT_EQ(s.Commands().back(), 7100);
 
@@ -156,17 +167,20 @@ TEST(EffectPresets, TheMenuWithoutPresetsSaysSoAndEscapeClosesIt)
     PlaybackSession s("nopresets");
     s.Start({}, "2");
     ASSERT_NE(s.Window(), nullptr) << s.State();
-    // Down moves past the grayed line to Save; Escape then closes without choosing.
-    ChooseFromMenu(s, {VK_DOWN, VK_ESCAPE});
-    Sleep(1000);   // long enough for a command chosen by mistake to show
-    EXPECT_EQ(s.Commands(), std::vector<int>{238});
+    // Down reaches the grayed line, read as unavailable, and Down again Save; Escape then
+    // closes without choosing.
+    ChooseFromMenu(s, {{VK_DOWN, "(No presets saved), unavailable"}, {VK_DOWN, "Save current"}, {VK_ESCAPE, nullptr}});
+    // A key pressed after the menu has gone is taken after any command it chose by mistake.
+    ASSERT_TRUE(PressKeyOn(s.Window(), 'E', true, true));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return s.Commands().size() >= 2; }));
+    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 209}));
     // Up from the top reaches Save, the last line.
-    ChooseFromMenu(s, {VK_UP, VK_RETURN});
+    ChooseFromMenu(s, {{VK_UP, "Save current"}, {VK_RETURN, nullptr}});
     HWND dialog = WaitForDialog(s.app->pid, "Save Effect Preset");
     ASSERT_NE(dialog, nullptr);
-    PressEscape(dialog);
+    ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE));
     EXPECT_TRUE(WaitGone(dialog));
-    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 238, 7200}));
+    EXPECT_EQ(s.Commands(), (std::vector<int>{238, 209, 238, 7200}));
 }
 
 // Names equal but for letter case are one preset: the second save rewrites the first's
@@ -195,18 +209,18 @@ TEST(EffectPresets, ANameMapsToOneEntryAndOneSection)
     EXPECT_EQ(Section(ini, "Presets"), "[Presets]\r\nCount=3\r\nName0=" + rock + "\r\nName1=a=b\r\nName2=a[b\r\n");
 
     // The menu: Rock & Roll, a=b, a[b. Each loads its own settings.
-    ChooseFromMenu(s, {VK_DOWN, VK_RETURN});
+    ChooseFromMenu(s, {{VK_DOWN, "Roll"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(s.Said(1), Texts{"Loaded preset " + rock});
     EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});   // the second save's: echo off
-    ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_RETURN});
+    ChooseFromMenu(s, {{VK_DOWN, "Roll"}, {VK_DOWN, "a=b"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(s.Said(1), Texts{"Loaded preset a=b"});
     EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo enabled"});
-    ChooseFromMenu(s, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    ChooseFromMenu(s, {{VK_DOWN, "Roll"}, {VK_DOWN, "a=b"}, {VK_DOWN, "a[b"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(s.Said(1), Texts{"Loaded preset a[b"});
     EXPECT_EQ(s.Press(kEcho, 1), Texts{"Echo disabled"});
 
     // Delete > Rock & Roll: its one entry and its section go.
-    ChooseFromMenu(s, {VK_UP, VK_UP, VK_RIGHT, VK_RETURN});
+    ChooseFromMenu(s, {{VK_UP, "Save current"}, {VK_UP, "Delete preset"}, {VK_RIGHT, "Roll"}, {VK_RETURN, nullptr}});
     EXPECT_EQ(s.Said(1), Texts{"Deleted preset " + rock});
     ini = IniText(s.copy);
     EXPECT_EQ(Section(ini, "Presets"), "[Presets]\r\nCount=2\r\nName0=a=b\r\nName1=a[b\r\n");

@@ -7,6 +7,7 @@
 #include "e2e/support/session.h"
 #include "e2e/support/status_bar_reader.h"
 #include "e2e/support/unix_locale.h"
+#include <cctype>
 #include <commctrl.h>
 
 using namespace e2e;
@@ -90,10 +91,10 @@ TEST(InterfaceLanguage, FirstStartFollowsTheSessionLanguageInMenusDialogsStatusA
 
         // The menu bar's mnemonics are those of the relabelled menu: Alt and the Help
         // menu's letter, then the item's letter, open the Loaded Plugins box.
-        PostMessageW(w, WM_SYSCOMMAND, SC_KEYMENU, l.helpMenu);
+        ASSERT_TRUE(PressKeyOn(w, static_cast<WORD>(toupper(l.helpMenu)), false, false, /*alt=*/true));
         HWND popup = WaitForPopupMenu();
         ASSERT_NE(popup, nullptr);
-        MenuKeys(popup, {l.pluginsItem});
+        EXPECT_TRUE(MenuKeys(s.speech, {{l.pluginsItem, nullptr}}));
         HWND box = WaitForDialog(s.app->pid, l.pluginsCaption);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(ControlText(box, 0xFFFF).rfind(l.pluginsLead, 0), 0u) << ControlText(box, 0xFFFF);

@@ -49,12 +49,15 @@ void RadioSearches(FaultServer& server)
     PostCommand(s.Window(), kRadio);
     HWND dialog = WaitForDialog(s.app->pid, "Internet Radio");
     ASSERT_TRUE(dialog);
-    SendKey(GetDlgItem(dialog, kTabs), VK_RIGHT);
+    // Right on the tabs: the search page.
+    HWND tabs = GetDlgItem(dialog, kTabs);
+    ASSERT_TRUE(PressKeyIn(tabs, VK_RIGHT));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1; }));
     SetControlText(dialog, kQuery, "jazz");
     {
         SCOPED_TRACE("a gigabyte");
         StatusBarWatch watch(s.Window());
-        SendKey(GetDlgItem(dialog, kQuery), VK_RETURN);
+        ASSERT_TRUE(PressKeyIn(GetDlgItem(dialog, kQuery), VK_RETURN));
         EXPECT_TRUE(Heard(s, "No stations found"));
         EXPECT_LT(watch.Stop(), kLongestAnswerMs);
         long long sent = SentFor(server, "radio");
@@ -66,7 +69,7 @@ void RadioSearches(FaultServer& server)
         server.Put("stations.json", R"([{"name":"S","url":"http://a/s"}])");
         server.SetFault("/trickle/stations.json?every=200");
         StatusBarWatch watch(s.Window());
-        SendKey(GetDlgItem(dialog, kQuery), VK_RETURN);
+        ASSERT_TRUE(PressKeyIn(GetDlgItem(dialog, kQuery), VK_RETURN));
         EXPECT_TRUE(Heard(s, "Found 1 stations", 30000));
         EXPECT_LT(watch.Stop(), kLongestAnswerMs);
         EXPECT_GE(watch.Reads(), 30);
@@ -75,16 +78,15 @@ void RadioSearches(FaultServer& server)
         SCOPED_TRACE("Escape during a slow answer");
         server.Put("endless.json", std::string(5000, ' '));
         server.SetFault("/trickle/endless.json?every=200");
-        SendKey(GetDlgItem(dialog, kQuery), VK_RETURN);
+        ASSERT_TRUE(PressKeyIn(GetDlgItem(dialog, kQuery), VK_RETURN));
         EXPECT_TRUE(Heard(s, "Searching"));
-        Sleep(500);
         ULONGLONG pressed = GetTickCount64();
-        PressEscape(dialog);
+        ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE));
         EXPECT_TRUE(Heard(s, "No stations found"));
         EXPECT_LT(GetTickCount64() - pressed, 3000u);
         // The Escape ended the wait, not the dialog; the next one closes it.
         EXPECT_TRUE(IsWindow(dialog));
-        PressEscape(dialog);
+        ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE));
         EXPECT_TRUE(WaitGone(dialog));
     }
 }
@@ -123,7 +125,7 @@ void PodcastFeeds(FaultServer& server)
         ASSERT_TRUE(viewer);
         EXPECT_NE(ControlText(viewer, kViewerText).find("Error: Response larger than 32 MB or slower than two minutes"),
                   std::string::npos);
-        PressEscape(viewer);
+        ASSERT_TRUE(PressKeyOn(viewer, VK_ESCAPE));
         EXPECT_TRUE(WaitGone(viewer));
     }
     {
@@ -134,7 +136,7 @@ void PodcastFeeds(FaultServer& server)
         EXPECT_LT(watch->Stop(), kLongestAnswerMs);
         EXPECT_GE(watch->Reads(), 60);
     }
-    PressEscape(dialog);
+    ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE));
     EXPECT_TRUE(WaitGone(dialog));
 }
 

@@ -14,7 +14,7 @@ TEST(Speech, ShuffleKeyAndCommandAreSpokenAndExitStopsSpeech)
     App app = Start(copy, opt);
     ASSERT_NE(app.window, nullptr);
 
-    SendKey(app.window, 'H');
+    ASSERT_TRUE(PressKeyOn(app.window, 'H'));
     ASSERT_TRUE(WaitForSpeech(transcript, "Shuffle on"));
     // An interrupting announcement stops current speech first.
     EXPECT_EQ(ReadSpeech(transcript), (std::vector<std::string>{"STOP", "SPEAK\t1\tShuffle on"}));

@@ -875,9 +875,9 @@ TEST(Keys, AcceleratorKeyReachesItsCommand)
     PortableCopy copy("keys");
     App app = Start(copy);
     ASSERT_NE(app.window, nullptr);
-    SendKey(app.window, 'H');   // Shuffle: flips the setting and saves it at once
+    ASSERT_TRUE(PressKeyOn(app.window, 'H'));   // Shuffle: flips the setting and saves it at once
     EXPECT_TRUE(WaitUntil(5000, [&] { return copy.ReadIni("Playback", "Shuffle") == "1"; }));
-    SendKey(app.window, 'H', /*ctrl=*/true);   // Ctrl+H hides to the tray, not shuffle
+    ASSERT_TRUE(PressKeyOn(app.window, 'H', /*ctrl=*/true));   // Ctrl+H hides to the tray, not shuffle
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(app.window); }));
     EXPECT_EQ(copy.ReadIni("Playback", "Shuffle"), "1");
     Close(app.window);

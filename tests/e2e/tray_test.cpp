@@ -180,7 +180,11 @@ TEST(Tray, ItsMenuAnswersTheKeysWhileTheWindowIsHidden)
     EXPECT_TRUE(WaitUntil(5000, [&] { return Shown(w); }));
     // The window back in front is read by its title, as the focus lands in it.
     EXPECT_TRUE(ReadAgain(s, from)) << Joined(ReadTexts(s.speech, from));
-    if (HWND still = FindWindowW(u"#32768", nullptr); still && IsWindowVisible(still)) MenuKeys(still, {VK_ESCAPE});
+    // A menu Return left open (a failure above) is closed with Escape, as the user would.
+    if (HWND still = FindWindowW(u"#32768", nullptr); still && IsWindowVisible(still)) {
+        RunNative({"xdotool", "key", "Escape"});
+        WaitGone(still);
+    }
     DestroyWindow(area);
 }
 

@@ -66,14 +66,14 @@ RECT MenuBand(HWND main)
 // closes it again; the pixels of the open menu, empty when it did not open.
 std::string PlaybackMenuPicture(PlaybackSession& s)
 {
-    PostMessageW(s.Window(), WM_SYSCOMMAND, SC_KEYMENU, 'p');
+    if (!PressKeyOn(s.Window(), 'P', false, false, /*alt=*/true)) return std::string();
     HWND popup = WaitForPopupMenu(5000);
     if (!popup) return std::string();
     Sleep(400);   // drawn
     Shot shot = Screenshot(s.copy.Path("menu.rgb"));
     std::string picture = shot.Crop(WindowRect(popup));
-    MenuKeys(popup, {VK_ESCAPE, VK_ESCAPE});
-    WaitUntil(3000, [&] { return !IsWindowVisible(popup); });
+    // Escape closes the menu, and the next one leaves the menu bar.
+    EXPECT_TRUE(MenuKeys(s.speech, {{VK_ESCAPE, nullptr}, {VK_ESCAPE, "leaving menu"}}));
     return picture;
 }
 
@@ -186,9 +186,16 @@ TEST_F(VideoCommands, FullScreenFillsTheScreenAndComesBackWithMenuShuffleCheckAn
     ASSERT_FALSE(playbackMenu.empty());
     s.Said(0);
 
-    // Escape in the window does nothing.
-    SendKey(main_, VK_ESCAPE);
-    s.Elapsed();   // every key before it has been carried out
+    // Escape in the window does nothing: the key pressed after it, Ctrl+Shift+E (the
+    // elapsed time, silent while a video plays), is carried out after it, as the
+    // keyboard's keys are taken in order.
+    size_t before = s.Commands().size();
+    ASSERT_TRUE(PressKeyOn(main_, VK_ESCAPE));
+    ASSERT_TRUE(PressKeyOn(main_, 'E', true, true));
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        std::vector<int> ids = s.Commands();
+        return std::find(ids.begin() + before, ids.end(), 209) != ids.end();
+    }));
     EXPECT_EQ(Count(s.Commands(), 1200), 0);
     EXPECT_TRUE(Same(WindowRect(main_), windowed));
     EXPECT_NE(GetMenu(main_), nullptr);
@@ -314,7 +321,8 @@ TEST_F(VideoCommands, AspectSubtitlesAudioTracksContextMenuAndScreenshotDoWhatTh
     ASSERT_TRUE(ClickAt((host.left + host.right) / 2, (host.top + host.bottom) / 2, 3, 1));
     HWND popup = WaitForPopupMenu(5000);
     ASSERT_TRUE(popup);
-    MenuKeys(popup, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(MenuKeys(s.speech, {{VK_DOWN, "Fullscreen"}, {VK_DOWN, "Cycle Subtitles"}, {VK_DOWN, "Load Subtitle"},
+                                    {VK_DOWN, "Cycle Audio"}, {VK_DOWN, "Cycle Aspect"}, {VK_RETURN, nullptr}}));
     EXPECT_EQ(s.LastSaid("Aspect: 4:3"), "Aspect: 4:3");
 
     // Ctrl+Shift+S: a picture file appears where libmpv keeps screenshots (the working folder).

@@ -45,15 +45,6 @@ inline bool WaitGone(HWND dialog, DWORD timeoutMs = 5000)
     return WaitUntil(timeoutMs, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
 }
 
-// The window that has the keyboard focus in the thread that owns `window`.
-inline HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndFocus;
-}
-
 inline std::string ControlText(HWND dialog, int id)
 {
     // Sent, not read from the window: another process's control answers with its own text.
@@ -82,22 +73,50 @@ inline void PressEscape(HWND dialog)
     PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001);
 }
 
+// The popup menu in front now (the last submenu opened), or null.
+inline HWND ShownPopupMenu()
+{
+    HWND popup = FindWindowW(u"#32768", nullptr);
+    return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
 // The popup menu shown now (class #32768), waiting up to `timeoutMs`.
 inline HWND WaitForPopupMenu(DWORD timeoutMs = 10000)
 {
     HWND popup = nullptr;
-    WaitUntil(timeoutMs, [&] { return (popup = FindWindowW(u"#32768", nullptr)) && IsWindowVisible(popup); });
-    return popup && IsWindowVisible(popup) ? popup : nullptr;
+    WaitUntil(timeoutMs, [&] { return (popup = ShownPopupMenu()) != nullptr; });
+    return popup;
 }
 
-// Keys pressed in the open popup menu, one after the other.
-inline void MenuKeys(HWND popup, const std::vector<WORD>& keys)
+// A key pressed in an open menu, and the menu's answer to it: `reads`, a part of the
+// focus reader's reading of the item the key reaches; null for a key that closes the
+// popup menu it is pressed in; empty for a key that reaches an item read like the one
+// before, of which the reader says nothing new (the next key's answer shows it was
+// taken: the keyboard's keys are taken in order).
+struct MenuKey {
+    WORD key;
+    const char* reads;
+};
+
+// Keys pressed on the keyboard in the menu open now (it has the keyboard while it is
+// shown), one after the other, each once the menu has answered the one before (the
+// reading in `transcript`, or the popup gone). False when a key got no answer in time.
+inline bool MenuKeys(const WString& transcript, const std::vector<MenuKey>& keys)
 {
-    for (WORD key : keys) {
-        HWND target = FindWindowW(u"#32768", nullptr);
-        PostMessageW(target ? target : popup, WM_KEYDOWN, key, 0);
-        Sleep(150);
+    for (const MenuKey& k : keys) {
+        size_t from = ReadTexts(transcript).size();
+        HWND popup = ShownPopupMenu();
+        PressKey(k.key);
+        bool answered = WaitUntil(5000, [&] {
+            if (!k.reads) return !popup || !IsWindowVisible(popup);
+            if (!*k.reads) return true;
+            for (const std::string& line : ReadTexts(transcript, from))
+                if (line.find(k.reads) != std::string::npos) return true;
+            return false;
+        });
+        if (!answered) return false;
     }
+    return true;
 }
 
 // Keys pressed on the keyboard (SendInput), one after the other: each goes, as a user's

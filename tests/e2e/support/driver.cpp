@@ -294,6 +294,14 @@ bool BringToFront(HWND window)
     });
 }
 
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
 void PressKey(WORD virtualKey, bool ctrl, bool shift, bool alt)
 {
     std::vector<INPUT> inputs;
@@ -322,6 +330,18 @@ void PressKey(WORD virtualKey, bool ctrl, bool shift, bool alt)
     if (shift) add(VK_SHIFT, true);
     if (ctrl) add(VK_CONTROL, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool PressKeyOn(HWND window, WORD virtualKey, bool ctrl, bool shift, bool alt)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!BringToFront(root)) return false;
+    bool focused = WaitUntil(5000, [&] {
+        HWND focus = FocusOf(root);
+        return GetForegroundWindow() == root && (focus == root || IsChild(root, focus));
+    });
+    if (focused) PressKey(virtualKey, ctrl, shift, alt);
+    return focused;
 }
 
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes)

@@ -84,7 +84,14 @@ void Close(HWND window);   // WM_CLOSE
 // Real key input (SendInput), as the keyboard gives it to the window that has the
 // focus: `window`'s top-level window is brought to the foreground first.
 bool BringToFront(HWND window);
+// The window that has the keyboard focus in the thread that owns `window`.
+HWND FocusOf(HWND window);
 void PressKey(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
+// A key pressed on the keyboard for `window`, as the user presses it there: its top-level
+// window brought to the front, and the key (with its modifiers) sent once the keyboard
+// focus is in that window, on it or on one of its controls. False, and no key sent, when
+// the focus did not come there in time.
+bool PressKeyOn(HWND window, WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
 
 // Message boxes and dialogs (class #32770) of a process: their texts, and pressing
 // the button with `buttonId` (IDOK by default) on each one found.

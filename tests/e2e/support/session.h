@@ -125,17 +125,16 @@ public:
         seenLines_ = lines;
         return texts;
     }
-    // Posts the key to the program's queue with the modifier state its accelerator
-    // check reads, and keeps that state until the key's command shows in the
-    // command trace: under load the program may take the key up much later.
+    // Presses the key on the keyboard, with the window in front and the focus in it, and
+    // waits until the key's command shows in the command trace.
     void Key(Keystroke k)
     {
         size_t before = Commands().size();
-        bool carried = false;
-        SendKey(Window(), k.key, k.ctrl, k.shift, [&] {
+        EXPECT_TRUE(PressKeyOn(Window(), k.key, k.ctrl, k.shift)) << "key " << k.key << " found no focus";
+        bool carried = WaitUntil(10000, [&] {
             std::vector<int> ids = Commands();
             for (size_t i = before; i < ids.size(); ++i)
-                if (ids[i] == k.command) return carried = true;
+                if (ids[i] == k.command) return true;
             return false;
         });
         EXPECT_TRUE(carried) << "key " << k.key << " gave no command " << k.command;
