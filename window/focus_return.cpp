@@ -5,8 +5,9 @@
 namespace {
 
 // How long after a box closed its late focus event is still looked for: an X round trip
-// on a loaded machine, with room to spare, and short of a user going elsewhere.
-const ULONGLONG kLateFocusEventMs = 1500;
+// on a loaded machine, whose thread may take the X server's events seconds late, and
+// short of a user going elsewhere.
+const ULONGLONG kLateFocusEventMs = 3000;
 
 struct Handover {
     HWND to = nullptr;   // the window the activation went to

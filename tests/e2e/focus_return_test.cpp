@@ -86,7 +86,7 @@ TEST(FocusReturn, AFocusLostAsABoxClosesComesBackToThePlayer)
 
     // Long after the box, the X focus moved elsewhere is the user's: it is left there.
     ASSERT_TRUE(OpenAndCloseABox(s));
-    Sleep(3000);   // longer than a late focus event takes
+    Sleep(4000);   // longer than a late focus event is waited for
     ASSERT_TRUE(MoveXFocusOffWine(x, s.Window()));
     ASSERT_TRUE(WaitUntil(5000, OnTheDesktop));
     EXPECT_FALSE(WaitUntil(2000, [&] { return GetForegroundWindow() == s.Window(); }));
