@@ -3,6 +3,7 @@
 // and the Loaded Plugins box with and without the add-on files.
 #include "gtest_win.h"
 #include "wav_files.h"
+#include "support/dialog_controls.h"
 #include "support/driver.h"
 #include <cstdio>
 
@@ -119,12 +120,12 @@ TEST(AudioDevices, TheNamedDeviceIsUsedAndSwitchingMovesTheOutput)
     EXPECT_TRUE(Grows(d.headphones));
     EXPECT_FALSE(PathExists(d.speakers));
 
-    // The device menu opens (its items are checked by the unit test); Escape closes it.
+    // The device menu opens (its items are checked by the unit test); Escape on the
+    // keyboard closes it. The window is in front, so the menu it shows has the keyboard.
+    ASSERT_TRUE(BringToFront(app.window));
     PostCommand(app.window, kDeviceMenu);
-    HWND popup = nullptr;
-    ASSERT_TRUE(WaitUntil(5000, [&] { return (popup = FindWindowW(u"#32768", nullptr)) != nullptr; }));
-    PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
-    ASSERT_TRUE(WaitUntil(5000, [&] { return FindWindowW(u"#32768", nullptr) == nullptr || !IsWindowVisible(popup); }));
+    ASSERT_NE(WaitForPopupMenu(5000), nullptr);
+    ASSERT_TRUE(MenuKeys(transcript, {{VK_ESCAPE, nullptr}})) << "Escape left the menu open";
 
     size_t seen = ReadSpeech(transcript).size();
     PostCommand(app.window, 5001);

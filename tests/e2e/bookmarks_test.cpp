@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/native_db.h"
 #include "e2e/support/stream_server.h"
 #include "native_process.h"
@@ -84,7 +85,7 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
 
     // Delete on the last row removes it from the list and the table; the new last row is selected.
     SelectListRow(dialog, kList, 4);
-    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_DELETE)) << "the control never had the focus";
     EXPECT_EQ(s.LastSaid("Bookmark removed"), "Bookmark removed");
     EXPECT_EQ(ListRows(dialog, kList).size(), 4u);
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{3});
@@ -93,7 +94,7 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
 
     // Enter on the second item's bookmark plays that item at 0:20, keeping the playlist.
     SelectListRow(dialog, kList, 2);
-    KeyInControl(dialog, kList, VK_RETURN);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_RETURN)) << "the control never had the focus";
     ASSERT_TRUE(WaitGone(dialog));
     Heard h = s.After(s.Now());
     EXPECT_EQ(h.item, 1);
@@ -105,7 +106,7 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     EXPECT_EQ(ListRows(dialog, kList), std::vector<std::string>{"two.wav @ 0:20"});   // now current
     ChooseComboItem(dialog, kFilter, 1);
     SelectListRow(dialog, kList, 3);
-    KeyInControl(dialog, kList, VK_RETURN);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_RETURN)) << "the control never had the focus";
     ASSERT_TRUE(WaitGone(dialog));
     h = s.After(s.Now());
     EXPECT_EQ(h.item, 2);
@@ -114,14 +115,14 @@ TEST(Bookmarks, AddedFilteredDeletedAndJumpedToWhereTheyWereSet)
     HWND playlist = WaitForDialog(s.app->pid, "Playlist Manager");
     ASSERT_NE(playlist, nullptr);
     EXPECT_EQ(ListRows(playlist, 931), std::vector<std::string>{"1. three.wav"});
-    PressEscape(playlist);
+    EXPECT_TRUE(PressKeyOn(playlist, VK_ESCAPE)) << "the focus is not in the window";
     ASSERT_TRUE(WaitGone(playlist));
 
     // Escape closes the dialog and nothing moves.
     dialog = OpenBookmarks(s);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ListRows(dialog, kList), std::vector<std::string>{"three.wav @ 0:12"});
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM bookmarks;"), 4);
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
@@ -155,7 +156,7 @@ TEST(Bookmarks, AJumpIntoAStreamStillDownloadingLandsAtTheBookmark)
     ASSERT_EQ(ListRows(dialog, kList).size(), 1u);
     size_t mark = s.Now();
     SelectListRow(dialog, kList, 0);
-    KeyInControl(dialog, kList, VK_RETURN);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_RETURN)) << "the control never had the focus";
     ASSERT_TRUE(WaitGone(dialog));
 
     // The first two stretches of the stream heard one after the other past 0:15: the

@@ -136,7 +136,7 @@ void EachListSaysWhy(PlaybackSession& s, const std::string& why)
         ASSERT_TRUE(dialog);
         Texts said = SaidUntilWithin(s, why);
         EXPECT_EQ(std::count(said.begin(), said.end(), why), 1);
-        PressEscape(dialog);
+        EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
         EXPECT_TRUE(WaitGone(dialog));
     }
 }
@@ -264,7 +264,7 @@ TEST(Database, AnOrderResetThatCouldNotBeWrittenIsSaidAsNotDone)
         Texts said = SaidUntilWithin(s, "The order could not be reset", 10000);
         Texts more = SaidUntilWithin(s, "Order reset to alphabetical", 1000);
         said.insert(said.end(), more.begin(), more.end());
-        PressEscape(options);
+        EXPECT_TRUE(PressKeyOn(options, VK_ESCAPE)) << "the focus is not in the window";
         EXPECT_TRUE(WaitGone(options));
         return said;
     };

@@ -87,11 +87,11 @@ TEST_F(NetworkFaultsSeen, AFeedCutOffPartWayIsReportedAndNotSubscribed)
             << report;
         EXPECT_NE(report.find("\r\nBytes received: " + std::to_string(feed.size() - 200) + "\r\n"), std::string::npos)
             << report;
-        PressEscape(viewer);
+        EXPECT_TRUE(PressKeyOn(viewer, VK_ESCAPE)) << "the focus is not in the window";
         EXPECT_TRUE(WaitGone(viewer));
         HWND list = GetDlgItem(dialog, kSubscriptions);
         EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
-        PressEscape(dialog);
+        EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
         EXPECT_TRUE(WaitGone(dialog));
         NativeDb db(s.copy.Path("Quorvelline.db"));
         EXPECT_EQ(db.Int("SELECT COUNT(*) FROM podcast_subscriptions"), 0);
@@ -163,7 +163,7 @@ TEST_F(NetworkFaultsSeen, DownloadsCutOffBeforeTheirEndAreFailedAndNotKept)
     FindClose(h);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"Ep A.mp3", "Ep B.mp3"}));
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
 }
 

@@ -6,6 +6,7 @@
 #include "gtest_win.h"
 #include <algorithm>
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/session.h"
 #include <commctrl.h>
 
@@ -98,8 +99,7 @@ TEST(OptionsDialog, OkStoresEveryPageAndAppliesWhatItCanAtOnce)
 
     // The Right key on the tab strip turns to the Recording page.
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 503)));
-    PostMessageW(GetDlgItem(dialog, 501), WM_KEYDOWN, VK_RIGHT, 1);
-    PostMessageW(GetDlgItem(dialog, 501), WM_KEYUP, VK_RIGHT, 0xC0000001);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, 501, VK_RIGHT)) << "the tab strip never had the focus";
     EXPECT_TRUE(WaitUntil(3000, [&] { return IsWindowVisible(GetDlgItem(dialog, 832)); }));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 503)));
 
@@ -199,8 +199,11 @@ TEST(OptionsDialog, CancelAndEscapeChangeNothingButAHotkeyAddedStays)
         SetControlText(dialog, 832, "never-%H");
         SetControlText(dialog, 574, "800");
         Select(dialog, 1310, 1);
-        if (escape) PressEscape(dialog);
-        else PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if (escape) {
+            EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in Options";
+        } else {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
         ASSERT_TRUE(WaitGone(dialog)) << escape;
     }
     // Nothing applied, nothing stored: the same file, loud as before, the title kept.
@@ -224,7 +227,7 @@ TEST(OptionsDialog, CancelAndEscapeChangeNothingButAHotkeyAddedStays)
     WCHAR row[256] = {0};
     SendDlgItemMessageW(dialog, 540, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
     EXPECT_EQ(U8(row).rfind("Ctrl+Alt+K - ", 0), 0u) << U8(row);
-    PressEscape(dialog);
+    ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in Options";
     ASSERT_TRUE(WaitGone(dialog));
     EXPECT_EQ(s.copy.ReadIni("Hotkeys", "Count"), "1");
     EXPECT_EQ(s.copy.ReadIni("Hotkeys", "Hotkey0").rfind("3,75,", 0), 0u) << s.copy.ReadIni("Hotkeys", "Hotkey0");

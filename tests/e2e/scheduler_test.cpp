@@ -5,6 +5,7 @@
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/native_db.h"
 #include "e2e/support/unix_locale.h"
 #include <algorithm>
@@ -323,7 +324,7 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
 
     // Enter toggles the selected event.
     SelectListRow(dialog, kList, 1);
-    KeyInControl(dialog, kList, VK_RETURN);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_RETURN)) << "the control never had the focus";
     EXPECT_EQ(s.LastSaid("Disabled"), "Disabled");
     EXPECT_EQ(ListRows(dialog, kList)[1].substr(0, 12), "[Off] Later ");
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
@@ -402,19 +403,19 @@ TEST(Scheduler, TheDialogsListToggleRemoveAddAndEditEvents)
     event = WaitForDialog(s.app->pid, "Edit Scheduled Event");
     ASSERT_NE(event, nullptr);
     SetControlText(event, kName, "Renamed");
-    PressEscape(event);
+    EXPECT_TRUE(PressKeyOn(event, VK_ESCAPE)) << "the focus is not in the window";
     ASSERT_TRUE(WaitGone(event));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM scheduled_events WHERE name = 'Renamed';"), 0);
 
     // Delete the last row: the new last row is selected.
     SelectListRow(dialog, kList, 2);
-    KeyInControl(dialog, kList, VK_DELETE);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, VK_DELETE)) << "the control never had the focus";
     EXPECT_EQ(s.LastSaid("Schedule removed"), "Schedule removed");
     EXPECT_EQ(ListRows(dialog, kList).size(), 2u);
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM scheduled_events;"), 2);
 
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
     EXPECT_TRUE(DismissDialogs(s.app->pid).empty());
 }
@@ -452,6 +453,6 @@ TEST(Scheduler, AFrenchSessionShowsAndKeepsTheUsersOwnTexts)
     EXPECT_EQ(s.LastSaid("Programmation mise \xC3\xA0 jour"), "Programmation mise \xC3\xA0 jour");
     EXPECT_EQ(db.Row("SELECT name, source_path FROM scheduled_events WHERE id = " + std::to_string(id) + ";"),
               (std::vector<std::string>{"Playback", "Error"}));
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
 }

@@ -117,7 +117,7 @@ TEST(SmallDialogs, JumpToTimeLandsWhereTheEntrySaysAndBadEntriesJumpNowhere)
     HWND dialog = WaitForDialog(s.app->pid, "Jump to Time");
     ASSERT_NE(dialog, nullptr);
     SetControlText(dialog, kTimeEdit, "2");
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     ASSERT_TRUE(WaitGone(dialog));
     size_t mark = s.Now();
     s.Press(kPlay, 0);
@@ -155,7 +155,7 @@ TEST(SmallDialogs, OpenUrlTakesAnHttpClipboardAndPlaysTheStreamTyped)
         ASSERT_NE(dialog, nullptr) << c.clipboard;
         EXPECT_EQ(ControlText(dialog, kUrlEdit), c.shown) << c.clipboard;
         EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kUrlEdit)) << c.clipboard;
-        PressEscape(dialog);
+        EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
         EXPECT_TRUE(WaitGone(dialog)) << c.clipboard;
     }
     // Escape and an empty field open nothing.
@@ -198,8 +198,11 @@ TEST(SmallDialogs, ThePresetNameIsCleanedAndABlankNameSavesNothing)
         EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kPresetEdit)) << typed;
         EXPECT_EQ(ControlText(dialog, kPresetEdit), "") << typed;
         SetControlText(dialog, kPresetEdit, typed);
-        if (escape) PressEscape(dialog);
-        else PressOk(dialog);
+        if (escape) {
+            EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
+        } else {
+            PressOk(dialog);
+        }
         ASSERT_TRUE(WaitGone(dialog)) << typed;
     };
     saveAs("  Bass [boost]=on  ", false);

@@ -4,6 +4,7 @@
 #include "gtest_win.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/native_db.h"
 #include <ctime>
 
@@ -104,7 +105,7 @@ TEST(SongHistory, ListsTheNewestTitlesCopiesTheSelectedOneAndClearsOnYes)
     EXPECT_EQ(ClipboardText(), "Song 148 – Ünïcode");
     // Ctrl+C in the list copies the selected title too.
     SelectListRow(dialog, kList, 5);
-    KeyInControl(dialog, kList, 'C', true);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, 'C', true)) << "the control never had the focus";
     EXPECT_EQ(s.LastSaid("Song copied"), "Song copied");
     EXPECT_EQ(ClipboardText(), "Song 145 – Ünïcode");
 
@@ -121,11 +122,11 @@ TEST(SongHistory, ListsTheNewestTitlesCopiesTheSelectedOneAndClearsOnYes)
     EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kList));
     PutClipboardText("kept");
     ClickButton(dialog, kCopy);
-    KeyInControl(dialog, kList, 'C', true);
+    EXPECT_TRUE(KeyboardKeyIn(dialog, kList, 'C', true)) << "the control never had the focus";
     EXPECT_EQ(ClipboardText(), "kept");
 
     // Escape in the list closes the dialog.
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
     s.Elapsed();   // every key before it has been handled
     for (const std::string& t : s.Said(0)) EXPECT_NE(t, "Song copied");
@@ -160,6 +161,6 @@ TEST(SongHistory, AResizeKeepsTheControlsApartAndTheSizeHasAFloor)
         EXPECT_LT(clear.right, close.left);
         EXPECT_EQ(copy.top, close.top);
     }
-    PressEscape(dialog);
+    EXPECT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the window";
     EXPECT_TRUE(WaitGone(dialog));
 }

@@ -5,6 +5,7 @@
 // device over Ogg and MP3 chapters.
 #include "gtest_win.h"
 #include "e2e/support/session.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/stream_server.h"
 #include "native_process.h"
 #include <sqlite3.h>
@@ -89,9 +90,10 @@ std::pair<std::string, std::string> ReadTagWindow(PlaybackSession& s, int digit,
     if (!v.dialog || !v.edit) return {"(no viewer)", ""};
     std::pair<std::string, std::string> shown{Caption(v.dialog), EditText(v.edit)};
     EXPECT_TRUE(GetWindowLongW(v.edit, GWL_STYLE) & ES_READONLY);
-    // Typing does not change it.
-    PostMessageW(v.edit, WM_CHAR, 'x', 1);
-    PostMessageW(v.edit, WM_KEYDOWN, closeKey, 1);
+    // Typing does not change it; the keys are pressed with the focus in the text.
+    EXPECT_TRUE(FocusControlOf(v.dialog, v.edit)) << "the text never had the focus";
+    EXPECT_TRUE(PressKeyOn(v.edit, 'X'));
+    EXPECT_TRUE(PressKeyOn(v.edit, closeKey));
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(v.dialog); })) << "the viewer stayed open";
     return shown;
 }
