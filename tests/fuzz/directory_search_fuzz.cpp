@@ -1,5 +1,6 @@
 // Fuzzes the podcast directory answer scan: the input is an answer as it arrives (UTF-8).
-// Each result has a name and a feed URL, each a quoted value taken whole from the answer.
+// Each result has a name and a feed URL, each a quoted value of the answer with its JSON
+// escapes undone: taken whole from an answer that holds no escape.
 // sources: online/podcasts/directory_search.cpp online/radio/text_scan.cpp online/http_client.cpp online/plain_http.cpp online/chunked_body.cpp tests/fuzz/shim/request_wait_native.cpp base/text.cpp platform/paths.cpp tests/fuzz/shim/win32_native.cpp online/winhttp_headers.cpp
 // flags: -Itests/fuzz/shim
 #include "online/podcasts/directory_search.h"
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const ItunesPodcastResult& r : results) {
         FUZZ_CHECK(!r.collectionName.empty() && !r.feedUrl.empty());
         for (const WString* value : {&r.collectionName, &r.feedUrl, &r.artistName}) {
+            FUZZ_CHECK(value->size() <= text.size());
+            if (text.find('\\') != WString::npos) continue;
             FUZZ_CHECK(value->find('"') == WString::npos);
             FUZZ_CHECK(value->empty() || text.find(TEXT("\"") + *value + TEXT("\"")) != WString::npos);
         }
