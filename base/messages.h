@@ -41,6 +41,7 @@ enum MainWindowTimer : UINT_PTR {
     TIMER_SCHEDULER = 402,
     TIMER_SCHEDULE_END = 403,
     TIMER_BOOKMARK_SEEK = 404,   // with its own timer procedure (bookmarks.cpp)
+    TIMER_STREAM_END = 407,      // an item's end held behind the keys typed (player.cpp)
     TIMER_HIDE_CURSOR = 410,
     TIMER_WAITING_BOXES = 420,   // with its own timer procedure (user_window.cpp)
 };

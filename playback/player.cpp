@@ -448,9 +448,32 @@ void CALLBACK OnStreamEndSync(DWORD, DWORD channel, DWORD, void*)
     PostMessageW(GetMainWindow(), WM_APP_STREAM_ENDED, channel, 0);
 }
 
+namespace {
+
+DWORD g_endBehindKeys;   // the stream whose end waits for the keys typed before it
+
+void CALLBACK EndBehindKeys(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    DWORD stream = g_endBehindKeys;
+    g_endBehindKeys = 0;
+    OnStreamEnded(stream);
+}
+
+}  // namespace
+
 void OnStreamEnded(DWORD stream)
 {
     if (!stream || stream != g_player.outputStream) return;
+    // The end is a posted message, and those are taken before the keys already typed: a
+    // Next pressed as the item ended would move on again after the end's own move. The
+    // end waits for a timer, which comes only once no key is left before it, and is
+    // dropped there if a key has moved on meanwhile.
+    if (HIWORD(GetQueueStatus(QS_KEY))) {
+        g_endBehindKeys = stream;
+        SetTimer(GetMainWindow(), TIMER_STREAM_END, USER_TIMER_MINIMUM, EndBehindKeys);
+        return;
+    }
     // Without auto-advance and repeat the next item is only loaded, left paused.
     LPARAM loadOnly = (!g_settings.autoAdvance && g_settings.repeatMode == REPEAT_OFF) ? 1 : 0;
     // Through the command dispatch, as Next from any other source.

@@ -623,13 +623,15 @@ TEST(Transport, AnItemThatEndsWhileNextWaitsToBeHandledMovesOnOnce)
         return start < a.Frames();
     }));
 
-    // Next is pressed while the window's thread is busy, and the first item
-    // ends before that thread takes the key: the end queues up behind Next.
+    // Next is pressed on the keyboard while the window's thread is busy, and the first
+    // item ends before that thread takes the key: the end's posted message comes before
+    // the key in the queue's order, and must not move on ahead of it.
+    ASSERT_TRUE(BringToFront(s.Window()));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return FocusOf(s.Window()) == s.Window(); }));
     WindowThreadHold hold(s.Window());
     ASSERT_TRUE(hold.Held());
     ASSERT_LT(s.Now(), start + static_cast<size_t>((kFirstSeconds - 1) * kRate)) << "the item ended too soon";
-    PostMessageW(s.Window(), WM_KEYDOWN, 'B', 1);
-    PostMessageW(s.Window(), WM_KEYUP, 'B', static_cast<LPARAM>(0xC0000001));
+    PressKey('B');
     ASSERT_TRUE(WaitUntil(20000, [&] {
         wav::Audio a = wav::Read(s.wav);
         size_t last = heard::LastSound(a, a.Frames());
