@@ -6,6 +6,7 @@
 #include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/control_keys.h"
 #include "e2e/support/native_db.h"
 #include "native_process.h"
 #include <ctime>
@@ -39,16 +40,45 @@ bool SaveAs(DWORD pid, const WString& path)
     return WaitGone(picker);
 }
 
-// The list's rows once a move has been carried out. A key posted to the dialog's thread
-// is taken after any message sent to it, so the list is waited for, not read at once.
+// The list's rows, read while a key may be changing them: a row can grow between the
+// reading of its length and of its text, so the text is read into room to spare.
+std::vector<std::string> Rows(HWND dialog)
+{
+    std::vector<std::string> rows;
+    HWND list = GetDlgItem(dialog, kList);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        WString text(static_cast<size_t>(length > 0 ? length : 0) + 4096, 0);
+        if (SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0])) == LB_ERR) continue;
+        rows.push_back(U8(text.c_str()));
+    }
+    return rows;
+}
+
+// The list's rows once a move has been carried out. A key pressed on the keyboard is
+// taken by the dialog's loop a while later, so the list is waited for, not read at once.
 ::testing::AssertionResult RowsBecome(HWND dialog, const std::vector<std::string>& expected)
 {
     std::vector<std::string> rows;
-    if (WaitUntil(5000, [&] { return (rows = ListRows(dialog, kList)) == expected; }))
+    if (WaitUntil(5000, [&] { return (rows = Rows(dialog)) == expected; }))
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure() << "the rows are";
     for (const std::string& row : rows) failure << " \"" << row << "\"";
     return failure;
+}
+
+// A key pressed on the keyboard in the dialog's list, with Ctrl or Alt held when asked.
+void ListKey(HWND dialog, WORD key, bool ctrl = false, bool alt = false)
+{
+    ASSERT_TRUE(PressKeyInControl(dialog, GetDlgItem(dialog, kList), key, ctrl, false, alt))
+        << "the list never had the focus";
+}
+
+// Escape on the keyboard where the dialog has the focus.
+void Escape(HWND dialog)
+{
+    ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the dialog";
 }
 
 void Settle(HWND dialog)
@@ -73,36 +103,42 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kList));
     EXPECT_EQ(TabCycle(dialog), (std::vector<int>{kList, kSave}));
     EXPECT_TRUE(UnlabelledControls(dialog).empty());
-    EXPECT_EQ(ListRows(dialog, kList),
+    EXPECT_EQ(Rows(dialog),
               (std::vector<std::string>{"1. one.wav", "2. two.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
 
     // Alt+Down moves the playing entry down; it stays selected and current.
-    AltKeyInControl(dialog, kList, VK_DOWN);
+    ListKey(dialog, VK_DOWN, false, true);
     EXPECT_TRUE(RowsBecome(dialog, {"1. two.wav", "2. one.wav", "3. three.wav", "4. four.mp3", "5. five.mp3"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
     // Alt+Up with two rows selected moves both; at the top another Alt+Up moves nothing.
     HWND list = GetDlgItem(dialog, kList);
     SendMessageW(list, LB_SETSEL, TRUE, 2);
-    AltKeyInControl(dialog, kList, VK_UP);
-    AltKeyInControl(dialog, kList, VK_UP);
+    ListKey(dialog, VK_UP, false, true);
+    ListKey(dialog, VK_UP, false, true);
     EXPECT_TRUE(RowsBecome(dialog, {"1. one.wav", "2. three.wav", "3. two.wav", "4. four.mp3", "5. five.mp3"}));
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
+    // Keys are taken in order: once the Down after them has left one row selected, the
+    // second Alt+Up was taken too, and it moved nothing.
+    ListKey(dialog, VK_DOWN);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListSelection(dialog, kList).size() == 1; }));
+    EXPECT_EQ(Rows(dialog),
+              (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav", "4. four.mp3", "5. five.mp3"}));
 
     // Delete removes the rows 4 and 5 selected together.
     SelectListRow(dialog, kList, 3);
     SendMessageW(list, LB_SETSEL, TRUE, 4);
-    KeyInControl(dialog, kList, VK_DELETE);
+    ListKey(dialog, VK_DELETE);
     EXPECT_EQ(s.LastSaid("2 removed"), "2 removed");
-    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"1. one.wav", "2. three.wav", "3. two.wav"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{2});
 
     // Ctrl+V pastes a file and a stream URL after the caret row.
     SelectListRow(dialog, kList, 0);
     PutClipboardText(U8(four) + "\r\nhttp://127.0.0.1:9/radio/live.mp3\r\n");
-    KeyInControl(dialog, kList, 'V', true);
+    ListKey(dialog, 'V', true);
     EXPECT_EQ(s.LastSaid("2 files pasted"), "2 files pasted");
-    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. one.wav", "2. four.mp3", "3. live.mp3",
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"1. one.wav", "2. four.mp3", "3. live.mp3",
                                                                  "4. three.wav", "5. two.wav"}));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{1});
 
@@ -117,7 +153,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
 
     // Enter plays the caret row's entry and closes the dialog.
     SelectListRow(dialog, kList, 3);
-    KeyInControl(dialog, kList, VK_RETURN);
+    ListKey(dialog, VK_RETURN);
     ASSERT_TRUE(WaitGone(dialog));
     // The dialog may close before the new item reaches the device on a loaded machine.
     Heard h;
@@ -128,11 +164,12 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     dialog = OpenManager(s);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{3});
-    KeyInControl(dialog, kList, 'A', true);
-    EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1, 2, 3, 4}));
-    KeyInControl(dialog, kList, VK_DELETE);
+    ListKey(dialog, 'A', true);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListSelection(dialog, kList) == std::vector<int>{0, 1, 2, 3, 4}; }))
+        << ListSelection(dialog, kList).size() << " rows selected";
+    ListKey(dialog, VK_DELETE);
     EXPECT_EQ(s.LastSaid("5 removed"), "5 removed");
-    EXPECT_TRUE(ListRows(dialog, kList).empty());
+    EXPECT_TRUE(Rows(dialog).empty());
     ClickButton(dialog, kSave);
     HWND box = WaitForDialog(s.app->pid, "Save Playlist");
     ASSERT_NE(box, nullptr);
@@ -141,7 +178,7 @@ TEST(PlaylistManager, MovesRemovesPastesPlaysAndSavesThePlaylist)
     ASSERT_TRUE(WaitGone(box));
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_TRUE(WaitUntil(5000, [&] { return FocusOf(dialog) == GetDlgItem(dialog, kList); }));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
     // The removed item keeps playing.
     h = s.After(s.Now());
@@ -165,16 +202,16 @@ TEST(PlaylistManager, AltArrowsOnTheKeyboardLeaveTheKeysWithTheList)
     const std::vector<std::string> moved = {"1. two.wav", "2. one.wav", "3. three.wav"};
     size_t read = ReadTexts(s.speech).size();
     ASSERT_EQ(RunNative({"xdotool", "key", "alt+Down"}), 0);
-    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == moved; }));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Rows(dialog) == moved; }));
     // Alt+Up at the top moves nothing; Alt+Down again moves the row back down.
     ASSERT_EQ(RunNative({"xdotool", "key", "alt+Up", "alt+Up", "alt+Down"}), 0);
     EXPECT_TRUE(WaitUntil(5000, [&] {
-        return ListRows(dialog, kList) == moved && ListSelection(dialog, kList) == std::vector<int>{1};
+        return Rows(dialog) == moved && ListSelection(dialog, kList) == std::vector<int>{1};
     })) << ListSelection(dialog, kList).size();
     Settle(dialog);
     PressKey(VK_DELETE);
     EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
-    EXPECT_EQ(ListRows(dialog, kList), (std::vector<std::string>{"1. two.wav", "2. three.wav"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"1. two.wav", "2. three.wav"}));
     EXPECT_EQ(FocusOf(dialog), list);
     for (const std::string& line : ReadTexts(s.speech, read))
         EXPECT_EQ(line.find("menu"), std::string::npos) << line;
@@ -205,7 +242,7 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
         for (size_t i = 0; i < names.size(); ++i) out.push_back(std::to_string(i + 1) + ". " + names[i]);
         return out;
     };
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(Rows(dialog), rows());
 
     // Rows 30 and 32 (not together) move down one place each; the list is scrolled first.
     SendMessageW(list, LB_SETTOPINDEX, 20, 0);
@@ -214,7 +251,7 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
     ASSERT_GT(top, 0) << "the list shows every row: it cannot show the view staying put";
     SelectListRow(dialog, kList, 30);
     SendMessageW(list, LB_SETSEL, TRUE, 32);
-    AltKeyInControl(dialog, kList, VK_DOWN);
+    ListKey(dialog, VK_DOWN, false, true);
     std::swap(names[32], names[33]);
     std::swap(names[30], names[31]);
     EXPECT_TRUE(RowsBecome(dialog, rows()));
@@ -225,42 +262,45 @@ TEST(PlaylistManager, EditsOfALongPlaylistChangeOnlyTheirRows)
     // Deleting rows 25 and 26 renumbers every row after them; row 25 is then selected.
     SelectListRow(dialog, kList, 25);
     SendMessageW(list, LB_SETSEL, TRUE, 26);
-    KeyInControl(dialog, kList, VK_DELETE);
+    ListKey(dialog, VK_DELETE);
     EXPECT_EQ(s.LastSaid("2 removed"), "2 removed");
     names.erase(names.begin() + 25, names.begin() + 27);
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_EQ(Rows(dialog), rows());
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{25});
     EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top);
 
     // The first row (the one playing) and the last go; the new last row is selected.
     SelectListRow(dialog, kList, 0);
-    KeyInControl(dialog, kList, VK_DELETE);
+    ListKey(dialog, VK_DELETE);
     EXPECT_EQ(s.LastSaid("1 removed"), "1 removed");
     names.erase(names.begin());
     SelectListRow(dialog, kList, static_cast<int>(names.size()) - 1);
-    KeyInControl(dialog, kList, VK_DELETE);
+    ListKey(dialog, VK_DELETE);
     names.pop_back();
-    EXPECT_EQ(ListRows(dialog, kList), rows());
+    EXPECT_TRUE(RowsBecome(dialog, rows()));
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{static_cast<int>(names.size()) - 1});
 
     // Alt+Up of the top row moves nothing; Alt+Up of rows 1 and 2 swaps them with row 0.
     SelectListRow(dialog, kList, 0);
-    AltKeyInControl(dialog, kList, VK_UP);
-    EXPECT_TRUE(RowsBecome(dialog, rows()));
+    ListKey(dialog, VK_UP, false, true);
+    // Keys are taken in order: the Down after it moving the selection shows it was taken.
+    ListKey(dialog, VK_DOWN);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListSelection(dialog, kList) == std::vector<int>{1}; }));
+    EXPECT_EQ(Rows(dialog), rows());
     SelectListRow(dialog, kList, 1);
     SendMessageW(list, LB_SETSEL, TRUE, 2);
-    AltKeyInControl(dialog, kList, VK_UP);
+    ListKey(dialog, VK_UP, false, true);
     std::rotate(names.begin(), names.begin() + 1, names.begin() + 3);
     EXPECT_TRUE(RowsBecome(dialog, rows()));
     EXPECT_EQ(ListSelection(dialog, kList), (std::vector<int>{0, 1}));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 
     // The playlist itself took every edit: the manager opened again shows the same rows.
     dialog = OpenManager(s);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(ListRows(dialog, kList), rows());
-    PressEscape(dialog);
+    EXPECT_EQ(Rows(dialog), rows());
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -277,7 +317,7 @@ TEST(PlaylistManager, TheListFollowsAPlaylistReplacedUnderneath)
     s.Played(kRate / 4);
     HWND dialog = OpenManager(s);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(ListRows(dialog, kList).size(), 8u);
+    ASSERT_EQ(Rows(dialog).size(), 8u);
 
     NativeDb db(s.copy.Path("Quorvelline.db"));
     ASSERT_TRUE(db.Exec("INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, "
@@ -287,20 +327,20 @@ TEST(PlaylistManager, TheListFollowsAPlaylistReplacedUnderneath)
         << db.Error();
     PostMessageW(s.Window(), WM_TIMER, 402, 0);   // the scheduler's tick
     ASSERT_TRUE(WaitForSpeech(s.speech, "Scheduled event: Swap", 10000));
-    EXPECT_TRUE(WaitUntil(5000, [&] { return ListRows(dialog, kList) == std::vector<std::string>{"1. three.wav"}; }))
-        << ListRows(dialog, kList).size() << " rows";
+    EXPECT_TRUE(WaitUntil(5000, [&] { return Rows(dialog) == std::vector<std::string>{"1. three.wav"}; }))
+        << Rows(dialog).size() << " rows";
     EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{0});
 
     ASSERT_TRUE(BringToFront(GetDlgItem(dialog, kList)));
     PressKey(VK_DELETE);
     EXPECT_TRUE(WaitForSpeech(s.speech, "1 removed", 5000)) << s.LastSaid("removed");
-    EXPECT_TRUE(ListRows(dialog, kList).empty());
-    PressEscape(dialog);
+    EXPECT_TRUE(Rows(dialog).empty());
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
     dialog = OpenManager(s);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(ListRows(dialog, kList).empty());
-    PressEscape(dialog);
+    EXPECT_TRUE(Rows(dialog).empty());
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -321,7 +361,7 @@ TEST(PlaylistManager, TheSelectionFollowsTheCurrentItemOnlyWhenAsked)
         ASSERT_TRUE(WaitUntil(10000, [&] { return (h = s.After(s.Now())).item == 1; })) << follow;
         Settle(dialog);
         EXPECT_EQ(ListSelection(dialog, kList), std::vector<int>{follow ? 1 : 0}) << follow;
-        PressEscape(dialog);
+        Escape(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
 }

@@ -7,6 +7,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/control_keys.h"
 #include "e2e/support/window_probe.h"
 #include "radio_server.h"
 #include <cmath>
@@ -25,6 +26,9 @@ void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
 
 // Enter on the keyboard with the focus on control `id`: the dialog acts for that control.
 void Enter(HWND dialog, int id) { Key(GetDlgItem(dialog, id), VK_RETURN); }
+
+// Escape on the keyboard where the dialog (or the window) has the focus.
+void Escape(HWND dialog) { ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the dialog"; }
 
 std::string Item(const std::string& title, const std::string& url, const std::string& extra = "")
 {
@@ -170,7 +174,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     // Ctrl+Up moves "Test & Cast" to the top; Ctrl+Up there does nothing.
     HWND subs = GetDlgItem(dialog, kSubscriptions);
     SendMessageW(subs, LB_SETCURSEL, 1, 0);
-    SendKey(subs, VK_UP, true, false, [&] { return WaitForSpeech(s.speech, "Test & Cast moved to top", 0); });
+    ASSERT_TRUE(PressKeyInControl(dialog, subs, VK_UP, true)) << "the subscriptions never had the focus";
     EXPECT_TRUE(Spoke(s, "Test & Cast moved to top"));
     EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast", "Other Cast"}));
 
@@ -213,7 +217,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
 
     // Closed and started again: the subscriptions are still there.
-    PressEscape(dialog);
+    Escape(dialog);
     ASSERT_TRUE(WaitGone(dialog));
     Close(s.Window());
     WaitForExit(*s.app);
@@ -224,7 +228,7 @@ TEST_F(PodcastsDialog, SubscribeListPlayWithChaptersDownloadReorderExportImportA
     kept = ListRows(dialog, kSubscriptions);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"Other Cast", "Test & Cast"}));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -262,7 +266,7 @@ TEST_F(PodcastsDialog, AFirstEpisodeThatFailsTakesItsChaptersWithIt)
     ASSERT_TRUE(WaitGone(box));
     EXPECT_TRUE(Spoke(s, "Playing 2 episodes"));
     EXPECT_TRUE(HeardTone(s, before));
-    PressEscape(dialog);
+    Escape(dialog);
     ASSERT_TRUE(WaitGone(dialog));
     Texts step = s.Press({VK_OEM_PERIOD, false, false, 221}, 1);
     ASSERT_FALSE(step.empty());
@@ -378,7 +382,7 @@ TEST_F(PodcastsDialog, ALatin1FeedWithEntitiesRelativeAndWrappedLinks)
     FocusControl(episodes);
     ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
     EXPECT_TRUE(Spoke(s, "This episode's audio link cannot be played"));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -405,7 +409,7 @@ TEST_F(PodcastsDialog, AChaptersFileThatNeverComesIsSaidAndTheEpisodePlays)
     EXPECT_TRUE(WaitUntil(40000, [&] { return said("The chapters file could not be loaded"); }));
     EXPECT_TRUE(said("Playing"));
     EXPECT_TRUE(HeardTone(s, before));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -450,7 +454,7 @@ TEST_F(PodcastsDialog, ARefusedDuplicateIsSaidAsSuchAndNotAsADatabaseFailure)
         ASSERT_TRUE(PickFile(s.app->pid, l.importCaption, opml));
         EXPECT_EQ(s.SaidUntil(1, l.skipped), (Texts{l.importing, l.imported, l.skipped}));
         EXPECT_EQ(ListRows(dialog, kSubscriptions), (std::vector<std::string>{"Test & Cast"}));
-        PressEscape(dialog);
+        Escape(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
 }
@@ -492,7 +496,7 @@ TEST_F(PodcastsDialog, KeysTypedDuringARequestArriveAfterIt)
     Sleep(500);
     EXPECT_EQ(ControlText(dialog, kQuery), "abceD");
     EXPECT_TRUE(IsWindow(dialog));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -511,12 +515,12 @@ TEST_F(PodcastsDialog, AFeedThatFailsShowsItsReport)
               "Feed URL:\r\n" + server.Url("/gone.xml") + "\r\n\r\nHTTP status: 404\r\nBytes received: 17\r\n"
               "<item> tags in XML: 0\r\nEpisodes extracted (had audio URL + title): 0\r\n\r\n"
               "Response preview (first 400 chars):\r\n<html>gone</html>");
-    PressEscape(viewer);
+    Escape(viewer);
     EXPECT_TRUE(WaitGone(viewer));
     // The report belongs to the Podcasts dialog: closing it leaves the main window disabled.
     EXPECT_FALSE(IsWindowEnabled(s.Window()));
     EXPECT_TRUE(ListRows(dialog, kSubscriptions).empty());
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -561,7 +565,7 @@ TEST_F(PodcastsDialog, DownloadAllOnAHugeFeedKeepsTheWindowAnswering)
     EXPECT_TRUE(SaidWithin(s.speech, "Downloading " + std::to_string(kCount) + " episodes", 60000, from));
     EXPECT_LT(probe.Stop(), 500u);
     EXPECT_GE(probe.Answers(), 1);
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 

@@ -6,6 +6,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
+#include "e2e/support/control_keys.h"
 #include "e2e/support/status_bar_reader.h"
 #include "e2e/support/window_probe.h"
 #include "e2e/support/native_db.h"
@@ -60,16 +61,21 @@ bool ReadSince(PlaybackSession& s, size_t from, const std::string& text)
 // click would: it reaches the control through the dialog's own loop, as a user's key.
 void Key(HWND control, WORD key) { ASSERT_TRUE(PressKeyIn(control, key)); }
 
-// A key with Ctrl held, as the control's subclass reads it, kept until `text` is spoken.
+// A key with Ctrl held, pressed on the keyboard with the focus in `control` (given it
+// as the dialog's Tab gives it), and then `text` waited for among what is said.
 void CtrlKey(PlaybackSession& s, HWND control, WORD key, const std::string& text)
 {
-    SendKey(control, key, true, false, [&] {
-        std::vector<std::string> all = SpokenTexts(s.speech);
-        for (const std::string& t : all)
+    size_t from = SpeechMark(s.speech);
+    ASSERT_TRUE(PressKeyInControl(GetParent(control), control, key, true)) << "the control never had the focus";
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        for (const std::string& t : SpokenTexts(s.speech, from))
             if (t.find(text) != std::string::npos) return true;
         return false;
-    });
+    })) << "\"" << text << "\" was not said";
 }
+
+// Escape on the keyboard where the dialog has the focus.
+void Escape(HWND dialog) { ASSERT_TRUE(PressKeyOn(dialog, VK_ESCAPE)) << "the focus is not in the dialog"; }
 
 class RadioDialog : public ::testing::Test {
 protected:
@@ -238,7 +244,7 @@ TEST_F(RadioDialog, AFavoriteIsAnnouncedByItsName)
     // The database is made as the dialog first opens.
     HWND dialog = OpenRadio(s);
     ASSERT_TRUE(dialog);
-    PressEscape(dialog);
+    Escape(dialog);
     ASSERT_TRUE(WaitGone(dialog));
     {
         sqlite3* h = nullptr;
@@ -255,7 +261,7 @@ TEST_F(RadioDialog, AFavoriteIsAnnouncedByItsName)
     ASSERT_TRUE(PressKeys(dialog, {VK_RETURN}));
     EXPECT_TRUE(HeardTone(s, before));
     EXPECT_EQ(s.LastSaid("Night Jazz FM"), "Night Jazz FM");
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -377,7 +383,7 @@ TEST_F(RadioDialog, EnterOnAStationOfSeveralStreamsPlaysTheOneChosenFromTheMenu)
         EXPECT_GE(PlaybackSession::ClockSeconds(said[0]), 0) << all;
         EXPECT_TRUE(HeardTone(s, s.Now(), 660.0));
         server.ClearRequests();
-        PressEscape(dialog);
+        Escape(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
 }
@@ -471,7 +477,7 @@ TEST_F(RadioDialog, AnHlsStationPlaysAllItsSegmentsAndIsKeptAsThePlaylist)
     EXPECT_TRUE(Spoke(s, "Added to favorites"));
     EXPECT_EQ(StoredFavorites(s.copy.Path("Quorvelline.db")),
               (std::vector<std::string>{"HLS Radio | " + server.Url("/hls.m3u8")}));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -539,7 +545,7 @@ TEST_F(RadioDialog, LookingAtADeadStationsLinkIsHeardAndGivenUpByEscape)
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_EQ(WaitForDialog(s.app->pid, "Quorvelline", 500), nullptr);   // no failure box for what was given up
     }
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -560,7 +566,7 @@ TEST_F(RadioDialog, ADeadDirectoryIsSpokenAndAnEmptySearchAsksForATerm)
     EXPECT_TRUE(ListRows(dialog, kResults).empty());
     PostMessageW(dialog, WM_COMMAND, kAddResult, 0);
     EXPECT_TRUE(Spoke(s, "Select a station first"));
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
@@ -617,7 +623,7 @@ TEST(RadioImport, ALargeFileIsStoredAtOnceWithoutFreezingTheWindow)
         std::string last = std::to_string(c.stations);
         EXPECT_EQ(std::count(stored.begin(), stored.end(), "Station " + last + " | http://radio" + last + ".example/live"),
                   1);
-        PressEscape(dialog);
+        Escape(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
 }
@@ -662,7 +668,7 @@ TEST(RadioImport, MovesInALargeImportedListKeepTheWindowAnswering)
     EXPECT_EQ(db.Int("SELECT COUNT(DISTINCT sort_order) FROM radio_favorites;"), kStations);
     EXPECT_EQ(ListRows(dialog, kFavorites).at(2), "Station 1");
     EXPECT_EQ(SendMessageW(favorites, LB_GETCURSEL, 0, 0), 2);
-    PressEscape(dialog);
+    Escape(dialog);
     EXPECT_TRUE(WaitGone(dialog));
 }
 
