@@ -40,21 +40,7 @@ bool SaveAs(DWORD pid, const WString& path)
     return WaitGone(picker);
 }
 
-// The list's rows, read while a key may be changing them: a row can grow between the
-// reading of its length and of its text, so the text is read into room to spare.
-std::vector<std::string> Rows(HWND dialog)
-{
-    std::vector<std::string> rows;
-    HWND list = GetDlgItem(dialog, kList);
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        WString text(static_cast<size_t>(length > 0 ? length : 0) + 4096, 0);
-        if (SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0])) == LB_ERR) continue;
-        rows.push_back(U8(text.c_str()));
-    }
-    return rows;
-}
+std::vector<std::string> Rows(HWND dialog) { return ListRows(dialog, kList); }
 
 // The list's rows once a move has been carried out. A key pressed on the keyboard is
 // taken by the dialog's loop a while later, so the list is waited for, not read at once.

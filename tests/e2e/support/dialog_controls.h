@@ -183,9 +183,11 @@ inline std::vector<std::string> ListRows(HWND dialog, int id)
     HWND list = GetDlgItem(dialog, id);
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
+        // With room to spare: a key taken meanwhile may lengthen the row between the two
+        // questions, and LB_GETTEXT writes the whole row whatever room it is given.
         LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        WString text(length > 0 ? static_cast<size_t>(length) + 1 : 1, 0);
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+        WString text(static_cast<size_t>(length > 0 ? length : 0) + 4096, 0);
+        if (SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0])) == LB_ERR) continue;
         rows.push_back(U8(text.c_str()));
     }
     return rows;
