@@ -484,10 +484,11 @@ TEST(Transport, ALiveStreamCannotPauseAndPlayPauseStopsIt)
     // Pause only says it cannot; the stream goes on.
     EXPECT_EQ(WithoutTitles(s.PressUntil(kPause, "Cannot pause live stream")), Texts{"Cannot pause live stream"});
     EXPECT_GT(s.After(s.Now()).level, 0.1);
-    // Play/Pause stops it and frees it: silence, and no time to speak.
+    // Play/Pause stops it and frees it: silence, and no time to speak (the time keys say
+    // that nothing plays).
     s.Press(kPlayPause, 0);
     EXPECT_TRUE(s.After(s.Now()).Silent());
-    s.Press(kTotal, 0);
+    EXPECT_EQ(WithoutTitles(s.PressUntil(kTotal, "Nothing playing")), Texts{"Nothing playing"});
     EXPECT_EQ(WithoutTitles(s.PressUntil(kVolumeUp, "Volume 100%")), Texts{"Volume 100%"});
     s.Played(s.Now() + kRate);
     EXPECT_TRUE(s.Before(s.Now()).Silent());
