@@ -6,7 +6,7 @@
 #include <algorithm>
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
-#include "e2e/support/control_keys.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/native_db.h"
 #include "native_process.h"
 #include <ctime>

@@ -7,7 +7,7 @@
 #include "wav_files.h"
 #include "e2e/support/session.h"
 #include "e2e/support/dialog_controls.h"
-#include "e2e/support/control_keys.h"
+#include "e2e/support/keyboard_in_dialog.h"
 #include "e2e/support/window_probe.h"
 #include "radio_server.h"
 #include <cmath>

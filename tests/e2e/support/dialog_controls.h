@@ -64,15 +64,6 @@ inline void PressOk(HWND dialog)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
-// Escape as the user presses it, in the control that has the focus.
-inline void PressEscape(HWND dialog)
-{
-    HWND target = FocusOf(dialog);
-    if (!target) target = dialog;
-    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1);
-    PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001);
-}
-
 // The popup menu in front now (the last submenu opened), or null.
 inline HWND ShownPopupMenu()
 {
@@ -227,22 +218,6 @@ inline void ChooseComboItem(HWND dialog, int id, int index)
 inline void ClickButton(HWND dialog, int id)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-// A key pressed in a control (with Ctrl held when asked), as the user types it there.
-inline void KeyInControl(HWND dialog, int id, WORD key, bool ctrl = false)
-{
-    SendKey(GetDlgItem(dialog, id), key, ctrl, false);
-}
-
-// A key pressed with Alt held, in a control.
-inline void AltKeyInControl(HWND dialog, int id, WORD key)
-{
-    HWND control = GetDlgItem(dialog, id);
-    PostMessageW(control, WM_SYSKEYDOWN, key, 0x20000001);
-    PostMessageW(control, WM_SYSKEYUP, key, static_cast<LPARAM>(0xE0000001));
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(control, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
 }
 
 // The controls Tab reaches from the focused one, in order, by id.

@@ -257,31 +257,6 @@ bool IsRunning(const App& app) { return app.process && WaitForSingleObject(app.p
 
 void PostCommand(HWND window, int id, LPARAM lParam) { PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(id), lParam); }
 
-void SendKey(HWND window, WORD virtualKey, bool ctrl, bool shift, const std::function<bool()>& taken)
-{
-    // Accelerators are checked by the program's message loop, so the key must be
-    // posted to its queue, with the modifier state it reads from GetKeyState.
-    // First wait until the program is idle (a save in progress would otherwise
-    // outlast the modifier state set here).
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
-    BYTE state[256];
-    GetKeyboardState(state);
-    if (ctrl) state[VK_CONTROL] = 0x80;
-    if (shift) state[VK_SHIFT] = 0x80;
-    DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
-    SetKeyboardState(state);
-    PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
-    PostMessageW(window, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
-    if (taken) WaitUntil(10000, taken);
-    else Sleep(100);
-    state[VK_CONTROL] = 0;
-    state[VK_SHIFT] = 0;
-    SetKeyboardState(state);
-    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
-}
-
 bool BringToFront(HWND window)
 {
     HWND root = GetAncestor(window, GA_ROOT);

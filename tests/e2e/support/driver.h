@@ -70,10 +70,6 @@ int WaitForExit(App& app, DWORD timeoutMs = 15000);
 bool IsRunning(const App& app);
 
 void PostCommand(HWND window, int id, LPARAM lParam = 0);
-// With `taken`, the modifier state is kept until it returns true (at most 10 s): under
-// load the program may read the key, and GetKeyState, much later than 100 ms.
-void SendKey(HWND window, WORD virtualKey, bool ctrl = false, bool shift = false,
-             const std::function<bool()>& taken = nullptr);
 bool SendHandoff(HWND window, ULONG_PTR kind, const WString& path);
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes);
 // Waits until a file handed over to the player of `window` no longer joins the playlist

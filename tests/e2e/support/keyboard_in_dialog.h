@@ -16,12 +16,23 @@ inline bool WaitForFocusIn(HWND control, DWORD timeoutMs = 5000)
     });
 }
 
-// `dialog` brought to the front and the focus moved to `control` by the dialog itself.
+// `dialog` brought to the front and the focus moved to `control` by the dialog itself,
+// unless it (or its edit) has it already.
 inline bool FocusControlOf(HWND dialog, HWND control)
 {
     if (!control || !BringToFront(dialog)) return false;
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (!WaitForFocusIn(control, 0)) PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
     return WaitForFocusIn(control);
+}
+
+// The same with the control's handle, the key pressed once the focus is there. The key is
+// taken later, by the dialog's loop: the caller waits for what it does.
+inline bool PressKeyInControl(HWND dialog, HWND control, WORD key, bool ctrl = false, bool shift = false,
+                              bool alt = false)
+{
+    if (!FocusControlOf(dialog, control)) return false;
+    PressKey(key, ctrl, shift, alt);
+    return true;
 }
 
 // A key (with its modifiers) pressed with the focus in control `id` of `dialog`.
