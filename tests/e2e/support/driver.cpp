@@ -315,8 +315,15 @@ bool PressKeyOn(HWND window, WORD virtualKey, bool ctrl, bool shift, bool alt)
         HWND focus = FocusOf(root);
         return GetForegroundWindow() == root && (focus == root || IsChild(root, focus));
     });
-    if (focused) PressKey(virtualKey, ctrl, shift, alt);
-    return focused;
+    if (!focused) return false;
+    // The window's thread reads the X server's events as it takes its messages: those of
+    // its activation, among them the keyboard's state (which knows nothing of modifiers
+    // pressed through wine and would take them back), are read before the key, not in
+    // the middle of it.
+    DWORD_PTR ignored = 0;
+    for (int i = 0; i < 2; ++i) SendMessageTimeoutW(root, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    PressKey(virtualKey, ctrl, shift, alt);
+    return true;
 }
 
 bool SendRawCopyData(HWND window, ULONG_PTR kind, const void* data, DWORD bytes)
